@@ -1,0 +1,30 @@
+# velmor_add_test(<target> SOURCES <files...> [LIBRARIES <libs...>])
+#
+# One GoogleTest binary; every test case becomes its own ctest entry, so each
+# runs in a fresh process. The label is the top-level folder, or the subfolder
+# under controller/ ("updater", "device" ...), so `ctest -L <label>` runs one layer.
+
+include(GoogleTest)
+find_package(GTest REQUIRED)
+enable_testing()
+
+function(velmor_test_label out)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" ";" parts "${rel}")
+  list(GET parts 0 label)
+  if(label STREQUAL "controller")
+    list(GET parts 1 label)
+  endif()
+  set(${out} ${label} PARENT_SCOPE)
+endfunction()
+
+function(velmor_add_test target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
+  velmor_test_label(label)
+  gtest_discover_tests(${target}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${label} TIMEOUT 120
+    ENVIRONMENT "VELMOR_STAGE_DIR=${VELMOR_STAGE_DIR}")
+endfunction()
