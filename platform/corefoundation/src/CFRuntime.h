@@ -28,6 +28,7 @@ enum TypeID : CFTypeID {
   kTypeRunLoopSource,
   kTypeRunLoopTimer,
   kTypeMachPort,
+  kTypeError,
 };
 
 class Object {
@@ -71,6 +72,16 @@ template <typename T>
 T* asMutable(CFTypeRef ref, CFTypeID typeID) {
   return const_cast<T*>(as<T>(ref, typeID));
 }
+
+// True when range lies inside [0, count).
+inline bool validRange(CFRange range, CFIndex count) {
+  return range.location >= 0 && range.length >= 0 && range.location <= count &&
+         range.length <= count - range.location;
+}
+
+// Retain and release callbacks of the CF-type collection callbacks.
+inline const void* retainValue(CFAllocatorRef, const void* value) { return CFRetain(value); }
+inline void releaseValue(CFAllocatorRef, const void* value) { CFRelease(value); }
 
 // Makes an immortal constant object from a heap-allocated one.
 template <typename T>

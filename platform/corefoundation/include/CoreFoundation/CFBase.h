@@ -48,6 +48,9 @@ enum {
 
 enum { kCFNotFound = -1 };
 
+typedef CFComparisonResult (*CFComparatorFunction)(const void* val1, const void* val2,
+                                                   void* context);
+
 // Allocators exist for signature compatibility; every object comes from the
 // process heap whichever allocator is named.
 CF_EXPORT const CFAllocatorRef kCFAllocatorDefault;

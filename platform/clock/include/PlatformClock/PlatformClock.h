@@ -1,0 +1,136 @@
+#pragma once
+// The one clock of the process. Every clock read, sleep and timed wait of the
+// system goes through it. It is either real (the monotonic clock) or virtual:
+// a test sets the time and advances it, and the threads sleeping on it wake
+// at their deadlines, in order, without any real waiting. Times are
+// nanoseconds on the platform clock (mach_absolute_time() ticks).
+//
+// Timed condition waits take the caller's mutex and condition variable; as
+// with any condition variable, change the waited-for state with the mutex
+// held, then notify. A deadline cannot be missed: the clock takes the
+// waiter's mutex before it wakes the waiter.
+//
+// Under the virtual clock advance() moves through the pending deadlines in
+// order. At each, it wakes the threads due then and waits until every one of
+// them has waited on the clock again (any wait of this API, with or without a
+// deadline) or ended, so a woken thread that sleeps again with a deadline
+// inside the advance wakes again within it. A thread woken by such a thread
+// through notifyAll() is waited for too. Threads woken by an advance should
+// therefore do their other blocking waits through this API as well; one that
+// blocks elsewhere holds an advance up for kSettleLimit of real time.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+#define PLATFORM_CLOCK_EXPORT __attribute__((visibility("default")))
+
+namespace platform::clock {
+
+// A deadline that is never reached: such a wait ends only by a notify.
+inline constexpr uint64_t kNever = UINT64_MAX;
+// Where the virtual clock starts unless a test says otherwise: not zero, so
+// nothing comes to rely on time starting at zero.
+inline constexpr uint64_t kVirtualStart = 1'000'000'000'000;
+// How long, in real time, an advance waits for a woken thread to wait again.
+inline constexpr std::chrono::milliseconds kSettleLimit{2000};
+
+// Lock-free and allocation-free: fit for IO cycles and completion paths.
+PLATFORM_CLOCK_EXPORT uint64_t nowNanos();
+
+// The deadline ns from now, saturating at kNever.
+PLATFORM_CLOCK_EXPORT uint64_t deadlineAfter(uint64_t ns);
+
+// A deadline already reached returns at once.
+PLATFORM_CLOCK_EXPORT void sleepUntil(uint64_t deadline);
+PLATFORM_CLOCK_EXPORT void sleepFor(uint64_t ns);
+
+class VirtualTimeline;
+
+namespace detail {
+
+struct ThreadState;
+
+// One wait of one thread on a condition variable, registered with the virtual
+// clock while it blocks. Used by the wait templates below.
+class PLATFORM_CLOCK_EXPORT TimedWait {
+ public:
+  TimedWait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint64_t deadline);
+  ~TimedWait();
+  TimedWait(const TimedWait&) = delete;
+  TimedWait& operator=(const TimedWait&) = delete;
+
+  // Blocks until a notify, a spurious wake-up or the deadline; false, without
+  // blocking, once the deadline is reached.
+  bool block();
+  // Ends the wait; may release and retake the lock while the clock finishes
+  // waking this waiter.
+  void finish();
+
+ private:
+  friend class platform::clock::VirtualTimeline;
+  enum class State : uint8_t { Idle, Waiting, Firing, Fired };
+
+  std::unique_lock<std::mutex>& lock_;
+  std::mutex* const mutex_;
+  std::condition_variable& cv_;
+  const uint64_t deadline_;
+  ThreadState* const thread_;  // null under the real clock
+  State state_ = State::Idle;  // under the virtual clock's mutex
+  bool finished_ = false;
+  TimedWait* prev_ = nullptr;
+  TimedWait* next_ = nullptr;
+};
+
+}  // namespace detail
+
+// Waits with the lock held until pred() is true or the clock reaches the
+// deadline; returns pred()'s final value. A deadline already reached does
+// not block.
+template <class Predicate>
+bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint64_t deadline,
+               Predicate pred) {
+  detail::TimedWait wait(lock, cv, deadline);
+  while (!pred() && wait.block()) {
+  }
+  wait.finish();
+  return pred();
+}
+
+template <class Predicate>
+bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint64_t ns,
+             Predicate pred) {
+  return waitUntil(lock, cv, deadlineAfter(ns), pred);
+}
+
+// An untimed wait; under the virtual clock it counts as waiting on the clock.
+template <class Predicate>
+void wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Predicate pred) {
+  waitUntil(lock, cv, kNever, pred);
+}
+
+// cv.notify_all(), and when the calling thread was woken by an advance still
+// in progress, the advance also waits for the threads this wakes. Call it
+// with the waiters' mutex held for that to be exact.
+PLATFORM_CLOCK_EXPORT void notifyAll(std::condition_variable& cv);
+
+// Test control. Switch the mode while no thread waits on the clock.
+PLATFORM_CLOCK_EXPORT void useVirtualClock(uint64_t startNanos = kVirtualStart);
+PLATFORM_CLOCK_EXPORT void useRealClock();
+PLATFORM_CLOCK_EXPORT bool isVirtual();
+
+// Virtual clock only; one advancing thread at a time, holding no lock that a
+// waiter uses. Time never goes back: advanceTo a past time does nothing.
+PLATFORM_CLOCK_EXPORT void advance(uint64_t ns);
+PLATFORM_CLOCK_EXPORT void advanceTo(uint64_t time);
+
+// How many waits are parked on the virtual clock, with or without a deadline.
+PLATFORM_CLOCK_EXPORT size_t pendingWaiters();
+// Waits, in real time up to realTimeout, until at least count threads wait
+// on the virtual clock, so a test can advance once a thread is parked.
+PLATFORM_CLOCK_EXPORT bool waitForWaiters(
+    size_t count, std::chrono::milliseconds realTimeout = std::chrono::seconds(10));
+
+}  // namespace platform::clock

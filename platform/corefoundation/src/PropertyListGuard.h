@@ -1,0 +1,25 @@
+#pragma once
+// Screens untrusted property-list bytes before libplist reads them. libplist
+// 2.2 recurses once per nesting level while reading and freeing, and expands
+// binary objects that are referenced many times into separate copies, so a
+// small crafted file could exhaust the stack or memory. These checks bound
+// the nesting depth and the number of values, and make sure every binary
+// object lies inside the file.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace cf::plist {
+
+constexpr size_t kMaxBytes = size_t(64) << 20;
+constexpr size_t kMaxDepth = 512;
+constexpr size_t kMaxValues = size_t(1) << 21;
+
+// bytes start with "bplist00".
+bool binaryShapeIsSafe(const uint8_t* bytes, size_t length);
+
+// Tags must nest properly under a single root element, no DOCTYPE may carry
+// an internal subset, and the text must hold no 0 byte.
+bool xmlShapeIsSafe(const uint8_t* bytes, size_t length);
+
+}  // namespace cf::plist
