@@ -4,13 +4,14 @@
 #   IDENTIFIER <CFBundleIdentifier>
 #   [NAME <bundle and executable name, default: target>]
 #   [INFO_KEYS <file: further Info.plist keys, an XML fragment of <key>/<value> pairs>]
-#   [EXPORTS <symbols the executable exports; C++ names as "Class::member">]
+#   [EXPORTS <further symbols the executable exports; C++ names as "Class::member">]
 #   [RESOURCES <files copied into Contents/Resources>]
 #   SOURCES <files...> [LIBRARIES <libs...>])
 #
 # Builds <stage>/<DESTINATION>/<NAME>.<EXTENSION>/ with Contents/Info.plist,
 # Contents/MacOS/<NAME> (an ELF shared object) and Contents/Resources/.
-# The executable is built with hidden visibility, exports only EXPORTS and binds
+# The executable is built with hidden visibility, exports only the factory
+# functions its Info.plist names under CFPlugInFactories and EXPORTS, and binds
 # its own symbols to itself (-Bsymbolic), so bundles loaded with RTLD_LOCAL that
 # define the same names each keep their own code and data.
 
@@ -32,6 +33,19 @@ function(velmor_version_script out)
   endif()
   string(APPEND text "  local: *;\n};\n")
   file(CONFIGURE OUTPUT ${out} CONTENT "${text}" @ONLY)
+endfunction()
+
+# The function names of "<key>factory UUID</key><string>name</string>" pairs.
+function(velmor_factory_functions out keys)
+  set(hex "[0-9A-Fa-f]+")
+  string(REGEX MATCHALL "<key>${hex}-${hex}-${hex}-${hex}-${hex}</key>[ \t\r\n]*<string>[A-Za-z_][A-Za-z0-9_]*</string>"
+         pairs "${keys}")
+  set(names "")
+  foreach(pair IN LISTS pairs)
+    string(REGEX REPLACE ".*<string>([A-Za-z0-9_]+)</string>" "\\1" name "${pair}")
+    list(APPEND names ${name})
+  endforeach()
+  set(${out} ${names} PARENT_SCOPE)
 endfunction()
 
 function(velmor_add_bundle target)
@@ -61,12 +75,6 @@ function(velmor_add_bundle target)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
 
-  set(version_script ${CMAKE_CURRENT_BINARY_DIR}/${target}.exports)
-  velmor_version_script(${version_script} ${ARG_EXPORTS})
-  target_link_options(${target} PRIVATE
-    -Wl,-Bsymbolic -Wl,--no-undefined -Wl,--version-script=${version_script})
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${version_script})
-
   # Info.plist: the common keys, then the bundle's own.
   set(BUNDLE_NAME ${ARG_NAME})
   set(BUNDLE_IDENTIFIER ${ARG_IDENTIFIER})
@@ -81,6 +89,13 @@ function(velmor_add_bundle target)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARG_INFO_KEYS})
   endif()
   configure_file(${VELMOR_INFO_PLIST_TEMPLATE} ${contents}/Info.plist @ONLY)
+
+  velmor_factory_functions(factories "${BUNDLE_EXTRA_KEYS}")
+  set(version_script ${CMAKE_CURRENT_BINARY_DIR}/${target}.exports)
+  velmor_version_script(${version_script} ${factories} ${ARG_EXPORTS})
+  target_link_options(${target} PRIVATE
+    -Wl,-Bsymbolic -Wl,--no-undefined -Wl,--version-script=${version_script})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${version_script})
 
   foreach(resource IN LISTS ARG_RESOURCES)
     get_filename_component(resource_name ${resource} NAME)

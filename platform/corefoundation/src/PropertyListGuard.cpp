@@ -17,6 +17,25 @@ uint64_t readBigEndian(const uint8_t* p, size_t size) {
 }
 
 // The objects of a binary property list, between the header and the offset table.
+// libplist keeps a date as 32-bit seconds since 2001 and wraps any other
+// silently, so such a date is refused rather than read as a wrong one.
+bool dateFits(uint64_t bits) {
+  double seconds;
+  std::memcpy(&seconds, &bits, sizeof seconds);
+  return seconds >= -2147483648.0 && seconds < 2147483648.0;
+}
+
+// The same bound for XML dates, by their year: 1933 to 2068 lie inside it.
+bool xmlDateFits(const uint8_t* text, size_t length) {
+  if (length < 4) return true;
+  int year = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    if (text[i] < '0' || text[i] > '9') return true;  // not a date libplist reads
+    year = year * 10 + (text[i] - '0');
+  }
+  return year >= 1933 && year <= 2068;
+}
+
 class BinaryObjects {
  public:
   BinaryObjects(const uint8_t* bytes, size_t tableOffset, size_t offsetSize, size_t refSize)
@@ -44,15 +63,23 @@ class BinaryObjects {
       case 0x2:
         return info <= 4 && fits(pos, size_t(1) << info);
       case 0x3:
-        return info == 3 && fits(pos, 8);
+        return info == 3 && fits(pos, 8) && dateFits(readBigEndian(bytes_ + pos, 8));
       case 0x8:
         return fits(pos, info + 1);
-      case 0x4:
+      case 0x4: {
+        uint64_t count;
+        return readCount(info, pos, count) && fits(pos, count);
+      }
       case 0x5:
       case 0x6: {
+        // A string holding a 0 character would stop libplist on an
+        // assertion when it is a dictionary key; such text is refused.
+        const size_t unit = type == 0x6 ? 2 : 1;
         uint64_t count;
-        if (!readCount(info, pos, count)) return false;
-        return type == 0x6 ? count <= (end_ - pos) / 2 : fits(pos, count);
+        if (!readCount(info, pos, count) || count > (end_ - pos) / unit) return false;
+        for (size_t i = 0; i < count; ++i)
+          if (bytes_[pos + i * unit] == 0 && bytes_[pos + i * unit + unit - 1] == 0) return false;
+        return true;
       }
       case 0xA:
       case 0xC:
@@ -223,6 +250,7 @@ bool xmlShapeIsSafe(const uint8_t* bytes, size_t length) {
       } else {
         if (++elements > 2 * kMaxValues || (open.empty() && ++roots > 1)) return false;
         if (bytes[end - 2] != '/') {
+          if (name == "date" && !xmlDateFits(bytes + end, length - end)) return false;
           open.push_back(name);
           if (open.size() > kMaxDepth) return false;
         }

@@ -3,8 +3,9 @@
 // 2.2 recurses once per nesting level while reading and freeing, and expands
 // binary objects that are referenced many times into separate copies, so a
 // small crafted file could exhaust the stack or memory. These checks bound
-// the nesting depth and the number of values, and make sure every binary
-// object lies inside the file.
+// the nesting depth and the number of values, make sure every binary object
+// lies inside the file, and refuse what libplist would read wrongly or stop
+// on: text holding a 0 character, dates outside its 32-bit range.
 
 #include <cstddef>
 #include <cstdint>

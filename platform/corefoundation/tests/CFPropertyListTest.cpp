@@ -266,6 +266,16 @@ TEST(PropertyList_Read, RejectsMalformedInput) {
       {"binary reference out of range", binaryPlist({arrayObject({7})})},
       {"binary string past the end", binaryPlist({"\x5F\x10\x7F"
                                                   "abc"})},
+      {"binary key holding a zero character",
+       binaryPlist({std::string("\xD1\0\0\0\x01\0\0\0\x02", 9), std::string("\x53"
+                                                                         "a\0b",
+                                                                         4),
+                    "\x09"})},
+      {"binary utf16 holding a zero character", binaryPlist({std::string("\x62\0a\0\0", 5)})},
+      // libplist would wrap these dates into other years.
+      {"binary date after 2068", binaryPlist({std::string("\x33\x41\xE6\x5A\x0B\xC0\0\0\0", 9)})},
+      {"xml date in 2100", xmlDocument("<date>2100-01-01T00:00:00Z</date>")},
+      {"xml date in 1900", xmlDocument("<date>1900-01-01T00:00:00Z</date>")},
   };
   for (const auto& c : cases) {
     Parsed parsed = parse(c.bytes);
