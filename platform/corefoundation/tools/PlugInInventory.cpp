@@ -4,6 +4,7 @@
 #include <CoreFoundation/CoreFoundation.h>
 #include <PlatformRoot/SimulatedRoot.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -70,13 +71,16 @@ int main() {
     return 1;
   }
   std::printf("Simulated computer at %s\n", root.c_str());
+  std::vector<std::string> bundles;
   std::error_code error;
   auto options = std::filesystem::directory_options::skip_permission_denied;
   for (auto it = std::filesystem::recursive_directory_iterator(root + "/Library", options, error);
        !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
     if (!it->is_directory() || !isBundleFolder(it->path())) continue;
-    listPlugIn(it->path().string().substr(root.size()));
+    bundles.push_back(it->path().string().substr(root.size()));
     it.disable_recursion_pending();
   }
+  std::sort(bundles.begin(), bundles.end());
+  for (const std::string& bundle : bundles) listPlugIn(bundle);
   return 0;
 }
