@@ -1,12 +1,45 @@
 // Property-list bytes come from files other programs write: any input must
 // read as a value or as null, and what we write of a value must read back as
-// the same tree. Trees are compared by their descriptions, which show dates
-// to the second: the binary form keeps dates only to the microsecond.
+// the same tree.
 
 #include <CoreFoundation/CoreFoundation.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
+
+namespace {
+
+// CFEqual, but dates need only agree to a few microseconds: the binary form
+// keeps a date as seconds and microseconds, so a round trip may round it.
+bool sameTree(CFTypeRef a, CFTypeRef b) {
+  if (CFGetTypeID(a) != CFGetTypeID(b)) return false;
+  const CFTypeID type = CFGetTypeID(a);
+  if (type == CFDateGetTypeID())
+    return std::fabs(CFDateGetAbsoluteTime(CFDateRef(a)) - CFDateGetAbsoluteTime(CFDateRef(b))) < 5e-6;
+  if (type == CFArrayGetTypeID()) {
+    const CFIndex count = CFArrayGetCount(CFArrayRef(a));
+    if (count != CFArrayGetCount(CFArrayRef(b))) return false;
+    for (CFIndex i = 0; i < count; ++i)
+      if (!sameTree(CFArrayGetValueAtIndex(CFArrayRef(a), i), CFArrayGetValueAtIndex(CFArrayRef(b), i))) return false;
+    return true;
+  }
+  if (type == CFDictionaryGetTypeID()) {
+    const CFIndex count = CFDictionaryGetCount(CFDictionaryRef(a));
+    if (count != CFDictionaryGetCount(CFDictionaryRef(b))) return false;
+    std::vector<const void*> keys(static_cast<size_t>(count)), values(static_cast<size_t>(count));
+    CFDictionaryGetKeysAndValues(CFDictionaryRef(a), keys.data(), values.data());
+    for (size_t i = 0; i < keys.size(); ++i) {
+      CFTypeRef other = CFDictionaryGetValue(CFDictionaryRef(b), keys[i]);
+      if (other == nullptr || !sameTree(values[i], other)) return false;
+    }
+    return true;
+  }
+  return CFEqual(a, b);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   CFDataRef data = CFDataCreate(kCFAllocatorDefault, bytes, CFIndex(size));
@@ -18,12 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (CFDataRef binary = CFPropertyListCreateData(kCFAllocatorDefault, plist, kCFPropertyListBinaryFormat_v1_0, 0, nullptr)) {
     CFPropertyListRef again =
         CFPropertyListCreateWithData(kCFAllocatorDefault, binary, kCFPropertyListImmutable, nullptr, nullptr);
-    if (again == nullptr) std::abort();
-    CFStringRef before = CFCopyDescription(plist);
-    CFStringRef after = CFCopyDescription(again);
-    if (!CFEqual(before, after)) std::abort();
-    CFRelease(after);
-    CFRelease(before);
+    if (again == nullptr || !sameTree(plist, again)) std::abort();
     CFRelease(again);
     CFRelease(binary);
   }

@@ -137,7 +137,10 @@ CFTypeRef fromNode(plist_t node, CFOptionFlags options, size_t depth) {
       int32_t seconds = 0;
       int32_t microseconds = 0;
       plist_get_date_val(node, &seconds, &microseconds);
-      return CFDateCreate(kCFAllocatorDefault, seconds + microseconds / 1e6);
+      // libplist answers a date before 2001 as the seconds cut toward zero and
+      // the fraction's size, so the fraction counts further back from them.
+      const double fraction = std::abs(microseconds) / 1e6;
+      return CFDateCreate(kCFAllocatorDefault, seconds < 0 ? seconds - fraction : seconds + fraction);
     }
     case PLIST_ARRAY:
       return arrayFromNode(node, options, depth);

@@ -18,11 +18,12 @@ uint64_t readBigEndian(const uint8_t* p, size_t size) {
 
 // The objects of a binary property list, between the header and the offset table.
 // libplist keeps a date as 32-bit seconds since 2001 and wraps any other
-// silently, so such a date is refused rather than read as a wrong one.
+// silently, and it loses the sign of a date less than a second before 2001;
+// such dates are refused rather than read as wrong ones.
 bool dateFits(uint64_t bits) {
   double seconds;
   std::memcpy(&seconds, &bits, sizeof seconds);
-  return seconds >= -2147483648.0 && seconds < 2147483648.0;
+  return seconds >= -2147483648.0 && seconds < 2147483648.0 && !(seconds > -1.0 && seconds < 0.0);
 }
 
 // The same bound for XML dates, by their year: 1933 to 2068 lie inside it.

@@ -201,10 +201,13 @@ TEST(PropertyList_RoundTrip, KeepsUnsignedIntegersAboveInt64) {
 }
 
 TEST(PropertyList_RoundTrip, BinaryKeepsFractionalSeconds) {
-  Owned<CFDateRef> when(CFDateCreate(kCFAllocatorDefault, 600000000.5));
-  Parsed back = parse(serialize(when.get(), kCFPropertyListBinaryFormat_v1_0));
-  ASSERT_NE(back.plist, nullptr);
-  EXPECT_EQ(CFDateGetAbsoluteTime(CFDateRef(back.plist.get())), 600000000.5);
+  // Before 2001 too, where the stored seconds are negative.
+  for (CFAbsoluteTime at : {600000000.5, 3.75, 0.0, -1.0, -2.25, -819313199.875, -2147483648.0}) {
+    Owned<CFDateRef> when(CFDateCreate(kCFAllocatorDefault, at));
+    Parsed back = parse(serialize(when.get(), kCFPropertyListBinaryFormat_v1_0));
+    ASSERT_NE(back.plist, nullptr) << at;
+    EXPECT_EQ(CFDateGetAbsoluteTime(CFDateRef(back.plist.get())), at);
+  }
 }
 
 TEST(PropertyList_Read, MutabilityOptionsDecideWhatCanChange) {
@@ -274,6 +277,7 @@ TEST(PropertyList_Read, RejectsMalformedInput) {
       {"binary utf16 holding a zero character", binaryPlist({std::string("\x62\0a\0\0", 5)})},
       // libplist would wrap these dates into other years.
       {"binary date after 2068", binaryPlist({std::string("\x33\x41\xE6\x5A\x0B\xC0\0\0\0", 9)})},
+      {"binary date half a second before 2001", binaryPlist({std::string("\x33\xBF\xE0\0\0\0\0\0\0", 9)})},
       {"xml date in 2100", xmlDocument("<date>2100-01-01T00:00:00Z</date>")},
       {"xml date in 1900", xmlDocument("<date>1900-01-01T00:00:00Z</date>")},
   };
