@@ -21,7 +21,7 @@ CFBundleRef openBundle(const std::string& path) {
 
 std::string pathOf(CFURLRef url) {
   CFStringRef path = url ? CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle) : nullptr;
-  std::string result = utf8Of(path);
+  std::string result = utf8(path);
   if (path) CFRelease(path);
   if (url) CFRelease(url);
   return result;
@@ -35,7 +35,7 @@ TEST(CFBundle_Open, ReadsInfoAndAnswersItsFolders) {
 
   CFBundleRef bundle = openBundle(folder);
   ASSERT_NE(bundle, nullptr);
-  EXPECT_EQ(utf8Of(CFBundleGetIdentifier(bundle)), "com.velmor.tests.Sample");
+  EXPECT_EQ(utf8(CFBundleGetIdentifier(bundle)), "com.velmor.tests.Sample");
   auto rates = static_cast<CFArrayRef>(CFBundleGetValueForInfoDictionaryKey(bundle, CFSTR("SampleRates")));
   ASSERT_NE(rates, nullptr);
   EXPECT_EQ(CFArrayGetCount(rates), 2);

@@ -26,7 +26,7 @@ std::vector<std::string> factoryTexts(CFArrayRef factories) {
   std::vector<std::string> texts;
   for (CFIndex i = 0; factories && i < CFArrayGetCount(factories); ++i) {
     CFStringRef string = CFUUIDCreateString(kCFAllocatorDefault, static_cast<CFUUIDRef>(CFArrayGetValueAtIndex(factories, i)));
-    texts.push_back(utf8Of(string));
+    texts.push_back(utf8(string));
     CFRelease(string);
   }
   if (factories) CFRelease(factories);

@@ -12,7 +12,7 @@ const std::string kAnyUserFile = "/Library/Preferences/com.velmor.driver.USBAudi
 
 std::string stringValue(CFStringRef key, CFStringRef domain = kDomain) {
   CFPropertyListRef value = CFPreferencesCopyAppValue(key, domain);
-  std::string result = value && CFGetTypeID(value) == CFStringGetTypeID() ? utf8Of(static_cast<CFStringRef>(value)) : "<none>";
+  std::string result = value && CFGetTypeID(value) == CFStringGetTypeID() ? utf8(static_cast<CFStringRef>(value)) : "<none>";
   if (value) CFRelease(value);
   return result;
 }
@@ -112,7 +112,7 @@ TEST(CFPreferences_Domains, UnsafeOrUnkeptDomainsTouchNoFile) {
   const CFStringRef unsafe[] = {CFSTR("../escape"), CFSTR("a/b"), CFSTR(".."), CFSTR("")};
   for (CFStringRef domain : unsafe) {
     CFPreferencesSetAppValue(CFSTR("k"), CFSTR("v"), domain);
-    EXPECT_FALSE(CFPreferencesAppSynchronize(domain)) << utf8Of(domain);
+    EXPECT_FALSE(CFPreferencesAppSynchronize(domain)) << utf8(domain);
     EXPECT_EQ(stringValue(CFSTR("k"), domain), "<none>");
   }
   EXPECT_FALSE(CFPreferencesSynchronize(kDomain, CFSTR("someone"), kCFPreferencesAnyHost));

@@ -4,30 +4,22 @@
 #include <fstream>
 #include <string>
 
-#include "CFTestSupport.h"
 #include "PropertyListFile.h"
+#include "TemporaryRoot.h"
 
 namespace {
 
 class PropertyListFile : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmor-plist-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code error;
-    std::filesystem::remove_all(folder_, error);
-  }
+  void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
 
-  std::string path(const std::string& name) const { return (folder_ / name).string(); }
+  std::string path(const std::string& name) const { return folder_.path() + "/" + name; }
 
   void write(const std::string& name, const std::string& contents) const {
     std::ofstream(path(name), std::ios::binary) << contents;
   }
 
-  std::filesystem::path folder_;
+  TemporaryFolder folder_;
 };
 
 Owned<CFDictionaryRef> settings() {
@@ -52,7 +44,7 @@ TEST_F(PropertyListFile, WritesAtomicallyAndReadsBack) {
     EXPECT_EQ(found, format);
     EXPECT_TRUE(CFEqual(back.get(), original.get()));
     // Only the target is left: the temporary file was renamed over it.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_),
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()),
                             std::filesystem::directory_iterator()),
               1);
   }
@@ -87,7 +79,7 @@ TEST_F(PropertyListFile, WriteFailuresLeaveTheOldFile) {
                                          kCFPropertyListBinaryFormat_v1_0));
   std::ifstream in(path("keep.plist"));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_),
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()),
                           std::filesystem::directory_iterator()),
             1);
 }

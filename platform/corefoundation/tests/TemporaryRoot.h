@@ -1,7 +1,9 @@
 #pragma once
-// A temporary folder as the simulated computer's root, removed afterwards.
+// Temporary folders for the tests, removed afterwards; one of them can be the
+// simulated computer's root.
 
-#include <CoreFoundation/CoreFoundation.h>
+#include "CFTestSupport.h"
+
 #include <PlatformRoot/SimulatedRoot.h>
 
 #include <cstdlib>
@@ -9,20 +11,30 @@
 #include <fstream>
 #include <string>
 
-class TemporaryRoot {
+class TemporaryFolder {
 public:
-  TemporaryRoot() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmor-root-XXXXXX").string();
-    m_path = mkdtemp(pattern.data());
-    platform::setSimulatedRoot(m_path);
+  TemporaryFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmor-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
   }
-  ~TemporaryRoot() {
-    platform::setSimulatedRoot("");
+  ~TemporaryFolder() {
     std::error_code error;
-    std::filesystem::remove_all(m_path, error);
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, error);
   }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
+  // Empty when the folder could not be made.
   const std::string& path() const { return m_path; }
+
+private:
+  std::string m_path;
+};
+
+class TemporaryRoot : public TemporaryFolder {
+public:
+  TemporaryRoot() { platform::setSimulatedRoot(path()); }
+  ~TemporaryRoot() { platform::setSimulatedRoot(""); }
 
   // Writes a file at a system path ("/Library/...") below the root.
   void write(const std::string& systemPath, const std::string& contents) const {
@@ -39,9 +51,6 @@ public:
   void makeFolder(const std::string& systemPath) const {
     std::filesystem::create_directories(platform::hostPath(systemPath));
   }
-
-private:
-  std::string m_path;
 };
 
 // A property-list document around the given XML body.
@@ -54,9 +63,4 @@ inline CFURLRef folderURL(const std::string& path) {
   CFURLRef url = CFURLCreateWithFileSystemPath(kCFAllocatorDefault, text, kCFURLPOSIXPathStyle, true);
   CFRelease(text);
   return url;
-}
-
-inline std::string utf8Of(CFStringRef string) {
-  char buffer[1024];
-  return string && CFStringGetCString(string, buffer, sizeof buffer, kCFStringEncodingUTF8) ? buffer : "<null>";
 }
