@@ -1,0 +1,5 @@
+#pragma once
+// The Core Audio stand-in as a whole.
+
+#include <CoreAudio/AudioHardware.h>
+#include <CoreAudio/AudioHardwareBase.h>
