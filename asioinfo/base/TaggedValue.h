@@ -1,0 +1,58 @@
+#pragma once
+// A value with a kind: an 8-bit or 16-bit string, an object, or a plain
+// 8-byte number. Copies own what they hold: strings are duplicated, objects
+// gain a reference.
+
+#include "FUnknown.h"
+
+#include <cstdint>
+
+namespace Quenhardt {
+
+class TaggedValue {
+public:
+  enum Kind : uint16_t {
+    kInteger = 1,
+    kString8 = 4,
+    kObject = 8,
+    kOwned = 0x10,
+    kString16 = 0x20,
+  };
+
+  TaggedValue() = default;
+  // These hold the pointer without owning it.
+  explicit TaggedValue(int64_t integer) : m_kind(kInteger) { m_value.integer = integer; }
+  explicit TaggedValue(const char* text) : m_kind(kString8) { m_value.string8 = text; }
+  explicit TaggedValue(const char16_t* text) : m_kind(kString16) { m_value.string16 = text; }
+  explicit TaggedValue(FUnknown* object) : m_kind(kObject) { m_value.object = object; }
+
+  TaggedValue(const TaggedValue& other) { copy(other); }
+  // Safe against assigning a value to itself.
+  TaggedValue& operator=(const TaggedValue& other);
+  ~TaggedValue() { empty(); }
+
+  // Frees an owned string or releases an owned object, then clears.
+  void empty();
+
+  uint16_t kind() const { return m_kind; }
+  bool owned() const { return (m_kind & kOwned) != 0; }
+  int64_t integer() const { return m_value.integer; }
+  const char* string8() const { return m_value.string8; }
+  const char16_t* string16() const { return m_value.string16; }
+  FUnknown* object() const { return m_value.object; }
+
+private:
+  void copy(const TaggedValue& other);
+
+  uint16_t m_kind = 0;
+  union {
+    int64_t integer;
+    const char* string8;
+    const char16_t* string16;
+    FUnknown* object;
+  } m_value{0};
+};
+
+static_assert(sizeof(int64_t) == 8 && sizeof(void*) <= 8, "the value is 8 bytes");
+
+}  // namespace Quenhardt

@@ -1,0 +1,195 @@
+#include "factory/CPluginFactory.h"
+
+#include "base/FAtomic.h"
+#include "base/TextFields.h"
+#include "factory/IHostContext.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace Quenhardt {
+
+namespace {
+
+CPluginFactory* gFactory = nullptr;
+
+// The Unicode part of an entry, from its 8-bit part.
+void fillUnicode(ClassEntry& entry) {
+  const ClassInformationExtended& from = entry.extended;
+  ClassInformationUnicode& to = entry.unicode;
+  std::memcpy(to.classId, from.basic.classId, sizeof to.classId);
+  to.cardinality = from.basic.cardinality;
+  copyText(to.category, from.basic.category, sizeof from.basic.category);
+  widenText(to.name, from.basic.name, sizeof from.basic.name);
+  to.classFlags = from.classFlags;
+  copyText(to.subCategories, from.subCategories, sizeof from.subCategories);
+  widenText(to.vendor, from.vendor, sizeof from.vendor);
+  widenText(to.version, from.version, sizeof from.version);
+  widenText(to.sdkVersion, from.sdkVersion, sizeof from.sdkVersion);
+}
+
+}  // namespace
+
+CPluginFactory::CPluginFactory(const FactoryInformation& information)
+    : m_information(information) {
+  gFactory = this;
+}
+
+CPluginFactory::~CPluginFactory() {
+  if (gFactory == this) gFactory = nullptr;
+  std::free(m_entries);
+}
+
+CPluginFactory* CPluginFactory::current() { return gFactory; }
+
+Result CPluginFactory::queryInterface(const uint8_t* iid, void** object) {
+  if (object == nullptr) return Results::kNoInterface;
+  if (IPluginFactory::iid.matches(iid) || IPluginFactory2::iid.matches(iid) ||
+      IPluginFactory3::iid.matches(iid) || FUnknown::iid.matches(iid)) {
+    addRef();
+    *object = static_cast<IPluginFactory3*>(this);
+    return Results::kSuccess;
+  }
+  *object = nullptr;
+  return Results::kNoInterface;
+}
+
+uint32_t CPluginFactory::addRef() { return uint32_t(Atomic::increment(m_refCount)); }
+
+uint32_t CPluginFactory::release() {
+  const int32_t remaining = Atomic::decrement(m_refCount);
+  if (remaining == 0) {
+    delete this;
+    return 0;
+  }
+  return uint32_t(remaining);
+}
+
+Result CPluginFactory::getFactoryInfo(FactoryInformation* out) {
+  if (out != nullptr) *out = m_information;
+  return Results::kSuccess;
+}
+
+int32_t CPluginFactory::countClasses() {
+  return m_hostMode == kHostModeFirst || m_marked ? m_classCount : 0;
+}
+
+Result CPluginFactory::getClassInfo(int32_t index, ClassInformation* out) {
+  if (!validIndex(index) || out == nullptr) return Results::kInvalidArgument;
+  if (m_entries[index].unicodeOnly) {
+    std::memset(out, 0, sizeof *out);
+    return Results::kFalse;
+  }
+  *out = m_entries[index].extended.basic;
+  return Results::kSuccess;
+}
+
+Result CPluginFactory::getClassInfo2(int32_t index, ClassInformationExtended* out) {
+  if (!validIndex(index) || out == nullptr) return Results::kInvalidArgument;
+  if (m_entries[index].unicodeOnly) {
+    std::memset(out, 0, sizeof *out);
+    return Results::kFalse;
+  }
+  *out = m_entries[index].extended;
+  return Results::kSuccess;
+}
+
+Result CPluginFactory::getClassInfoUnicode(int32_t index, ClassInformationUnicode* out) {
+  if (!validIndex(index) || out == nullptr) return Results::kInvalidArgument;
+  *out = m_entries[index].unicode;
+  return Results::kSuccess;
+}
+
+Result CPluginFactory::createInstance(const uint8_t* classId, const uint8_t* iid,
+                                      void** object) {
+  if (object == nullptr) return Results::kNoInterface;
+  *object = nullptr;
+  if (classId == nullptr) return Results::kNoInterface;
+  for (int32_t i = 0; i < m_classCount; ++i) {
+    const ClassEntry& entry = m_entries[i];
+    if (std::memcmp(entry.unicode.classId, classId, sizeof entry.unicode.classId) != 0) continue;
+    FUnknown* instance = entry.create(entry.context);
+    if (instance == nullptr) return Results::kNoInterface;
+    const Result result = instance->queryInterface(iid, object);
+    instance->release();
+    if (result != Results::kSuccess) {
+      *object = nullptr;
+      return Results::kNoInterface;
+    }
+    return Results::kSuccess;
+  }
+  return Results::kNoInterface;
+}
+
+// The context is the host's object, reached through its table alone: it need
+// not be a C++ object of this module's types, so the vptr check stays off.
+__attribute__((no_sanitize("vptr"))) Result CPluginFactory::setHostContext(FUnknown* context) {
+  if (context == nullptr) return Results::kInvalidArgument;
+  void* answer = nullptr;
+  if (context->queryInterface(IHostContext::iid.data(), &answer) == Results::kSuccess &&
+      answer != nullptr) {
+    auto* host = static_cast<IHostContext*>(answer);
+    m_hostMode = host->isSecondMode() ? kHostModeSecond : kHostModeFirst;
+    host->release();
+  }
+  return Results::kSuccess;
+}
+
+ClassEntry* CPluginFactory::newEntry() {
+  if (m_classCount == m_entryCapacity) {
+    const int32_t capacity = m_entryCapacity + kEntryGrowth;
+    void* grown = std::realloc(m_entries, size_t(capacity) * sizeof(ClassEntry));
+    if (grown == nullptr) return nullptr;
+    m_entries = static_cast<ClassEntry*>(grown);
+    m_entryCapacity = capacity;
+  }
+  ClassEntry* entry = &m_entries[m_classCount];
+  std::memset(entry, 0, sizeof *entry);
+  return entry;
+}
+
+bool CPluginFactory::registerClass(const ClassInformation* information, CreateFunction create,
+                                   void* context) {
+  if (information == nullptr) return false;
+  ClassInformationExtended extended;
+  std::memset(&extended, 0, sizeof extended);
+  extended.basic = *information;
+  return registerClass(&extended, create, context);
+}
+
+bool CPluginFactory::registerClass(const ClassInformationExtended* information,
+                                   CreateFunction create, void* context) {
+  if (information == nullptr || create == nullptr) return false;
+  ClassEntry* entry = newEntry();
+  if (entry == nullptr) return false;
+  entry->extended = *information;
+  fillUnicode(*entry);
+  entry->create = create;
+  entry->context = context;
+  ++m_classCount;
+  return true;
+}
+
+bool CPluginFactory::registerClass(const ClassInformationUnicode* information,
+                                   CreateFunction create, void* context) {
+  if (information == nullptr || create == nullptr) return false;
+  ClassEntry* entry = newEntry();
+  if (entry == nullptr) return false;
+  entry->unicode = *information;
+  entry->create = create;
+  entry->context = context;
+  entry->unicodeOnly = true;
+  ++m_classCount;
+  return true;
+}
+
+bool CPluginFactory::isClassRegistered(const FUID& classId) const {
+  for (int32_t i = 0; i < m_classCount; ++i) {
+    if (classId.matches(m_entries[i].unicode.classId)) return true;
+  }
+  return false;
+}
+
+void CPluginFactory::removeAllClasses() { m_classCount = 0; }
+
+}  // namespace Quenhardt

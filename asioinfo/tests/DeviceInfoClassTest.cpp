@@ -1,0 +1,80 @@
+// The device information class in-process: its interfaces, names and
+// counts, and the answers that need no host.
+
+#include "info/VelmorQuenhardtUSBASIOInfo.h"
+
+#include "PublishedDevice.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Quenhardt;
+using Tessivar::ITessivarInfo;
+
+template <class Interface>
+Interface* query(FUnknown* object, const FUID& iid) {
+  void* answer = nullptr;
+  EXPECT_EQ(object->queryInterface(iid.data(), &answer), Results::kSuccess);
+  return static_cast<Interface*>(answer);
+}
+
+TEST(DeviceInfoClass, InterfacesLeadToOneObject) {
+  FUnknown* created = VelmorQuenhardtUSBASIOInfo::create(nullptr);
+  auto* object = static_cast<VelmorQuenhardtUSBASIOInfo*>(static_cast<IPluginBase*>(created));
+  EXPECT_EQ(created, static_cast<FUnknown*>(static_cast<IPluginBase*>(object)));
+
+  auto* base = query<IPluginBase>(created, IPluginBase::iid);
+  auto* info = query<ITessivarInfo>(base, ITessivarInfo::iid);
+  EXPECT_EQ(info, static_cast<ITessivarInfo*>(object));
+  auto* again = query<IPluginBase>(info, IPluginBase::iid);
+  EXPECT_EQ(again, base);
+  auto* dependent = query<IDependent>(info, IDependent::iid);
+  EXPECT_EQ(dependent, static_cast<IDependent*>(object));
+  auto* root = query<FUnknown>(base, FUnknown::iid);
+  EXPECT_EQ(root, static_cast<FUnknown*>(static_cast<IDependent*>(object)));
+  auto* self = query<FObject>(info, FObject::iid);
+  EXPECT_EQ(static_cast<IDependent*>(self), dependent);
+
+  void* none = info;
+  EXPECT_EQ(info->queryInterface(FUID(1, 2, 3, 4).data(), &none), Results::kNoInterface);
+  EXPECT_EQ(none, nullptr);
+
+  EXPECT_EQ(base->initialize(nullptr), Results::kSuccess);
+  EXPECT_EQ(base->terminate(), Results::kSuccess);
+
+  // created, base, info, again, dependent, root, self
+  EXPECT_EQ(self->release(), 6u);
+  EXPECT_EQ(root->release(), 5u);
+  EXPECT_EQ(dependent->release(), 4u);
+  EXPECT_EQ(again->release(), 3u);
+  EXPECT_EQ(base->release(), 2u);
+  EXPECT_EQ(info->release(), 1u);
+  EXPECT_EQ(created->release(), 0u);
+}
+
+TEST(DeviceInfoClass, NamesItsClass) {
+  FUnknown* created = VelmorQuenhardtUSBASIOInfo::create(nullptr);
+  auto* object = static_cast<VelmorQuenhardtUSBASIOInfo*>(static_cast<IPluginBase*>(created));
+  EXPECT_STREQ(object->className(), "VelmorQuenhardtUSBASIOInfo");
+  EXPECT_TRUE(object->isClass("VelmorQuenhardtUSBASIOInfo"));
+  EXPECT_FALSE(object->isClass("FObject"));
+  EXPECT_TRUE(object->isTypeOf("FObject", true));
+  EXPECT_TRUE(object->isTypeOf("VelmorQuenhardtUSBASIOInfo", false));
+  EXPECT_FALSE(object->isTypeOf(nullptr, true));
+  EXPECT_FALSE(object->isTypeOf("velmorquenhardtusbasioinfo", true));
+  created->release();
+}
+
+TEST(DeviceInfoClass, NullResultAreaIsAFailedRead) {
+  PublishedDevice device(CFSTR("Quenhardt TK9X"));
+  FUnknown* created = VelmorQuenhardtUSBASIOInfo::create(nullptr);
+  auto* info = query<ITessivarInfo>(created, ITessivarInfo::iid);
+  EXPECT_EQ(info->getDeviceInfo(device.id(), nullptr), ITessivarInfo::kReadFailed);
+  uint8_t result[3] = {7, 7, 7};
+  EXPECT_EQ(info->getDeviceInfo(device.id(), result), ITessivarInfo::kListed);
+  info->release();
+  created->release();
+}
+
+}  // namespace
