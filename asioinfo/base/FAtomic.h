@@ -8,8 +8,12 @@
 namespace Quenhardt::Atomic {
 
 // The new value.
-inline int32_t increment(int32_t& value) { return std::atomic_ref(value).fetch_add(1) + 1; }
-inline int32_t decrement(int32_t& value) { return std::atomic_ref(value).fetch_sub(1) - 1; }
+inline int32_t increment(int32_t& value) {
+  return std::atomic_ref(value).fetch_add(1) + 1;
+}
+inline int32_t decrement(int32_t& value) {
+  return std::atomic_ref(value).fetch_sub(1) - 1;
+}
 // The previous value.
 inline int32_t add(int32_t& value, int32_t amount) {
   return std::atomic_ref(value).fetch_add(amount);

@@ -1,8 +1,8 @@
 #include "FObject.h"
 
-#include "FAtomic.h"
-
 #include <cstring>
+
+#include "FAtomic.h"
 
 namespace Quenhardt {
 
@@ -33,7 +33,9 @@ Result FObject::queryInterface(const uint8_t* iid, void** object) {
   return Results::kNoInterface;
 }
 
-uint32_t FObject::addRef() { return uint32_t(Atomic::increment(m_refCount)); }
+uint32_t FObject::addRef() {
+  return uint32_t(Atomic::increment(m_refCount));
+}
 
 uint32_t FObject::release() {
   const int32_t remaining = Atomic::decrement(m_refCount);
@@ -47,9 +49,13 @@ uint32_t FObject::release() {
 
 void FObject::update(FUnknown*, int32_t) {}
 
-const char* FObject::className() const { return kClassName; }
+const char* FObject::className() const {
+  return kClassName;
+}
 
-bool FObject::isClass(const char* name) const { return isTypeOf(name, false); }
+bool FObject::isClass(const char* name) const {
+  return isTypeOf(name, false);
+}
 
 bool FObject::isTypeOf(const char* name, bool) const {
   return name != nullptr && std::strcmp(name, kClassName) == 0;

@@ -7,7 +7,7 @@
 namespace Quenhardt {
 
 class FObject : public IDependent {
-public:
+ public:
   FObject() = default;
   FObject(const FObject&) = delete;
   FObject& operator=(const FObject&) = delete;
@@ -42,7 +42,7 @@ public:
   static const FUID iid;
   static constexpr const char* kClassName = "FObject";
 
-private:
+ private:
   int32_t m_refCount = 1;
 };
 

@@ -10,7 +10,7 @@
 namespace Quenhardt {
 
 class FUID {
-public:
+ public:
   using Bytes = std::array<uint8_t, 16>;
 
   enum DeclarationKind : int {
@@ -26,10 +26,9 @@ public:
   constexpr FUID() = default;
   constexpr explicit FUID(const Bytes& bytes) : m_bytes(bytes) {}
   constexpr FUID(uint32_t l1, uint32_t l2, uint32_t l3, uint32_t l4)
-      : m_bytes{byte(l1, 24), byte(l1, 16), byte(l1, 8), byte(l1, 0),
-                byte(l2, 24), byte(l2, 16), byte(l2, 8), byte(l2, 0),
-                byte(l3, 24), byte(l3, 16), byte(l3, 8), byte(l3, 0),
-                byte(l4, 24), byte(l4, 16), byte(l4, 8), byte(l4, 0)} {}
+      : m_bytes{byte(l1, 24), byte(l1, 16), byte(l1, 8),  byte(l1, 0),  byte(l2, 24), byte(l2, 16),
+                byte(l2, 8),  byte(l2, 0),  byte(l3, 24), byte(l3, 16), byte(l3, 8),  byte(l3, 0),
+                byte(l4, 24), byte(l4, 16), byte(l4, 8),  byte(l4, 0)} {}
   constexpr FUID(const FUID&) = default;
   constexpr FUID& operator=(const FUID&) = default;
   // Written out: a defaulted constexpr virtual destructor trips g++.
@@ -61,7 +60,7 @@ public:
   // printed to the standard output, followed by a new line.
   void print(int kind, char* out = nullptr, size_t size = 0) const;
 
-private:
+ private:
   static constexpr uint8_t byte(uint32_t word, int shift) { return uint8_t(word >> shift); }
 
   Bytes m_bytes{};

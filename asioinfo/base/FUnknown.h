@@ -3,9 +3,9 @@
 // three slots are query interface, add reference and release; hosts call
 // them through that table, so slot order is binding.
 
-#include "FUID.h"
-
 #include <cstdint>
+
+#include "FUID.h"
 
 namespace Quenhardt {
 
@@ -19,7 +19,7 @@ constexpr Result kNoInterface = -1;
 }  // namespace Results
 
 class FUnknown {
-public:
+ public:
   // Slot 0: iid points at 16 bytes; on success *object holds a counted reference.
   virtual Result queryInterface(const uint8_t* iid, void** object) = 0;
   // Slot 1: the new count.
@@ -29,7 +29,7 @@ public:
 
   static constexpr FUID iid{0x00000000, 0x00000000, 0xC0000000, 0x00000046};
 
-protected:
+ protected:
   ~FUnknown() = default;
 };
 

@@ -1,9 +1,9 @@
 #include "ModuleObjects.h"
 
-#include "FObject.h"
-
 #include <memory>
 #include <vector>
+
+#include "FObject.h"
 
 namespace Quenhardt::ModuleObjects {
 

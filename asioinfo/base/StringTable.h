@@ -10,7 +10,7 @@
 namespace Quenhardt {
 
 class StringTable {
-public:
+ public:
   static StringTable& instance();
 
   // The same pointer for the same address; null for null.
@@ -18,7 +18,7 @@ public:
   // A one-character 16-bit string.
   const char16_t* wide(char c);
 
-private:
+ private:
   std::mutex m_lock;
   std::map<const char*, std::u16string> m_strings;
   std::map<char, std::u16string> m_characters;

@@ -5,18 +5,18 @@
 // shrinking the buffer below the elements it holds. Places that are out of
 // range read as the empty element.
 
-#include "TContainer.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
+#include "TContainer.h"
+
 namespace Quenhardt {
 
 template <class T>
 class TArrayBase : public TContainer<T> {
-public:
+ public:
   explicit TArrayBase(int32_t growStep = 10, T empty = nullptr)
       : m_empty(empty), m_growStep(growStep) {}
   TArrayBase(const TArrayBase&) = delete;
@@ -61,7 +61,7 @@ public:
     return int32_t(std::count(m_elements, m_elements + m_count, element));
   }
 
-private:
+ private:
   bool grow() {
     int64_t next;
     if (m_growStep == 0) return false;
@@ -89,7 +89,7 @@ private:
 
 template <class T>
 class TArrayIterator final : public TIterator<T> {
-public:
+ public:
   explicit TArrayIterator(const TArrayBase<T>& array) : m_array(array) {}
 
   bool done() const override { return m_position < 0 || m_position >= m_array.total(); }
@@ -99,7 +99,7 @@ public:
   void first() override { m_position = 0; }
   void last() override { m_position = m_array.total() - 1; }
 
-private:
+ private:
   T step(int32_t direction) {
     if (done()) return m_array.at(m_position);
     const T element = m_array.at(m_position);
@@ -113,7 +113,7 @@ private:
 
 template <class T>
 class TArray final : public TArrayBase<T> {
-public:
+ public:
   using TArrayBase<T>::TArrayBase;
 
   TIterator<T>* newIterator() const override { return new TArrayIterator<T>(*this); }

@@ -10,7 +10,7 @@ template <class T>
 class TIterator {
   static_assert(std::is_pointer_v<T>, "the containers hold pointers");
 
-public:
+ public:
   virtual ~TIterator() = default;
   virtual bool done() const = 0;
   virtual T next() = 0;
@@ -24,7 +24,7 @@ template <class T>
 class TContainer {
   static_assert(std::is_pointer_v<T>, "the containers hold pointers");
 
-public:
+ public:
   virtual ~TContainer() = default;
   virtual int32_t total() const = 0;
   // The caller deletes the iterator.

@@ -3,14 +3,14 @@
 // 8-byte number. Copies own what they hold: strings are duplicated, objects
 // gain a reference.
 
-#include "FUnknown.h"
-
 #include <cstdint>
+
+#include "FUnknown.h"
 
 namespace Quenhardt {
 
 class TaggedValue {
-public:
+ public:
   enum Kind : uint16_t {
     kInteger = 1,
     kString8 = 4,
@@ -41,7 +41,7 @@ public:
   const char16_t* string16() const { return m_value.string16; }
   FUnknown* object() const { return m_value.object; }
 
-private:
+ private:
   void copy(const TaggedValue& other);
 
   uint16_t m_kind = 0;

@@ -1,8 +1,8 @@
 #include "entry/ModuleBundles.h"
 
-#include "base/TArray.h"
-
 #include <cstdint>
+
+#include "base/TArray.h"
 
 namespace Quenhardt::ModuleBundles {
 
@@ -26,9 +26,8 @@ bool enter(CFBundleRef bundle) {
   if (gModuleBundle == nullptr) {
     gModuleBundle = bundle;
     CFURLRef url = CFBundleCopyBundleURL(bundle);
-    if (url == nullptr ||
-        !CFURLGetFileSystemRepresentation(url, true, reinterpret_cast<UInt8*>(gModulePath),
-                                          kPathSize)) {
+    if (url == nullptr || !CFURLGetFileSystemRepresentation(
+                              url, true, reinterpret_cast<UInt8*>(gModulePath), kPathSize)) {
       gModulePath[0] = '\0';
     }
     if (url != nullptr) CFRelease(url);
@@ -47,8 +46,12 @@ bool exit() {
   return true;
 }
 
-CFBundleRef moduleBundle() { return gModuleBundle; }
+CFBundleRef moduleBundle() {
+  return gModuleBundle;
+}
 
-const char* modulePath() { return gModulePath; }
+const char* modulePath() {
+  return gModulePath;
+}
 
 }  // namespace Quenhardt::ModuleBundles

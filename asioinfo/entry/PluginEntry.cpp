@@ -1,14 +1,13 @@
 // The bundle's exported entry points.
 
-#include "entry/ModuleBundles.h"
-#include "factory/CPluginFactory.h"
-#include "info/VelmorQuenhardtUSBASIOInfo.h"
-
-#include "base/TextFields.h"
-
 #include <CoreFoundation/CFBundle.h>
 
 #include <cstring>
+
+#include "base/TextFields.h"
+#include "entry/ModuleBundles.h"
+#include "factory/CPluginFactory.h"
+#include "info/VelmorQuenhardtUSBASIOInfo.h"
 
 #define PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -41,9 +40,13 @@ ClassInformation makeClassInformation() {
 
 }  // namespace
 
-PLUGIN_EXPORT bool bundleEntry(CFBundleRef bundle) { return ModuleBundles::enter(bundle); }
+PLUGIN_EXPORT bool bundleEntry(CFBundleRef bundle) {
+  return ModuleBundles::enter(bundle);
+}
 
-PLUGIN_EXPORT bool bundleExit() { return ModuleBundles::exit(); }
+PLUGIN_EXPORT bool bundleExit() {
+  return ModuleBundles::exit();
+}
 
 PLUGIN_EXPORT IPluginFactory* GetPluginFactory() {
   if (CPluginFactory* factory = CPluginFactory::current()) {

@@ -1,11 +1,11 @@
 #include "factory/CPluginFactory.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "base/FAtomic.h"
 #include "base/TextFields.h"
 #include "factory/IHostContext.h"
-
-#include <cstdlib>
-#include <cstring>
 
 namespace Quenhardt {
 
@@ -28,10 +28,20 @@ void fillUnicode(ClassEntry& entry) {
   widenText(to.sdkVersion, from.sdkVersion, sizeof from.sdkVersion);
 }
 
+// A Unicode-only entry has no 8-bit forms: zeros and kFalse.
+template <class Information>
+Result eightBitForm(const ClassEntry& entry, const Information& form, Information* out) {
+  if (entry.unicodeOnly) {
+    std::memset(out, 0, sizeof *out);
+    return Results::kFalse;
+  }
+  *out = form;
+  return Results::kSuccess;
+}
+
 }  // namespace
 
-CPluginFactory::CPluginFactory(const FactoryInformation& information)
-    : m_information(information) {
+CPluginFactory::CPluginFactory(const FactoryInformation& information) : m_information(information) {
   gFactory = this;
 }
 
@@ -40,7 +50,9 @@ CPluginFactory::~CPluginFactory() {
   std::free(m_entries);
 }
 
-CPluginFactory* CPluginFactory::current() { return gFactory; }
+CPluginFactory* CPluginFactory::current() {
+  return gFactory;
+}
 
 Result CPluginFactory::queryInterface(const uint8_t* iid, void** object) {
   if (object == nullptr) return Results::kNoInterface;
@@ -54,7 +66,9 @@ Result CPluginFactory::queryInterface(const uint8_t* iid, void** object) {
   return Results::kNoInterface;
 }
 
-uint32_t CPluginFactory::addRef() { return uint32_t(Atomic::increment(m_refCount)); }
+uint32_t CPluginFactory::addRef() {
+  return uint32_t(Atomic::increment(m_refCount));
+}
 
 uint32_t CPluginFactory::release() {
   const int32_t remaining = Atomic::decrement(m_refCount);
@@ -76,22 +90,12 @@ int32_t CPluginFactory::countClasses() {
 
 Result CPluginFactory::getClassInfo(int32_t index, ClassInformation* out) {
   if (!validIndex(index) || out == nullptr) return Results::kInvalidArgument;
-  if (m_entries[index].unicodeOnly) {
-    std::memset(out, 0, sizeof *out);
-    return Results::kFalse;
-  }
-  *out = m_entries[index].extended.basic;
-  return Results::kSuccess;
+  return eightBitForm(m_entries[index], m_entries[index].extended.basic, out);
 }
 
 Result CPluginFactory::getClassInfo2(int32_t index, ClassInformationExtended* out) {
   if (!validIndex(index) || out == nullptr) return Results::kInvalidArgument;
-  if (m_entries[index].unicodeOnly) {
-    std::memset(out, 0, sizeof *out);
-    return Results::kFalse;
-  }
-  *out = m_entries[index].extended;
-  return Results::kSuccess;
+  return eightBitForm(m_entries[index], m_entries[index].extended, out);
 }
 
 Result CPluginFactory::getClassInfoUnicode(int32_t index, ClassInformationUnicode* out) {
@@ -100,8 +104,7 @@ Result CPluginFactory::getClassInfoUnicode(int32_t index, ClassInformationUnicod
   return Results::kSuccess;
 }
 
-Result CPluginFactory::createInstance(const uint8_t* classId, const uint8_t* iid,
-                                      void** object) {
+Result CPluginFactory::createInstance(const uint8_t* classId, const uint8_t* iid, void** object) {
   if (object == nullptr) return Results::kNoInterface;
   *object = nullptr;
   if (classId == nullptr) return Results::kNoInterface;
@@ -190,6 +193,8 @@ bool CPluginFactory::isClassRegistered(const FUID& classId) const {
   return false;
 }
 
-void CPluginFactory::removeAllClasses() { m_classCount = 0; }
+void CPluginFactory::removeAllClasses() {
+  m_classCount = 0;
+}
 
 }  // namespace Quenhardt

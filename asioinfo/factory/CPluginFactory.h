@@ -9,7 +9,7 @@
 namespace Quenhardt {
 
 class CPluginFactory : public IPluginFactory3 {
-public:
+ public:
   enum HostMode : int32_t { kHostModeUnset = 0, kHostModeFirst = 1, kHostModeSecond = 2 };
 
   // Count 1; becomes the module-wide factory.
@@ -47,7 +47,7 @@ public:
 
   static CPluginFactory* current();
 
-private:
+ private:
   static constexpr int32_t kEntryGrowth = 10;
 
   ClassEntry* newEntry();

@@ -8,7 +8,7 @@
 namespace Quenhardt {
 
 class IHostContext : public FUnknown {
-public:
+ public:
   virtual Result hostSlot3() = 0;
   virtual Result hostSlot4() = 0;
   virtual Result hostSlot5() = 0;
@@ -18,7 +18,7 @@ public:
 
   static constexpr FUID iid{0x97E507DA, 0xE5594EEA, 0xA5AC4042, 0xE458F2B4};
 
-protected:
+ protected:
   ~IHostContext() = default;
 };
 

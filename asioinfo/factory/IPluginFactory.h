@@ -7,7 +7,7 @@
 namespace Quenhardt {
 
 class IPluginFactory : public FUnknown {
-public:
+ public:
   // Slot 3: result 0 whether or not out is null.
   virtual Result getFactoryInfo(FactoryInformation* out) = 0;
   // Slot 4.
@@ -19,23 +19,23 @@ public:
 
   static constexpr FUID iid{0x7A4D811C, 0x52114A1F, 0xAED9D2EE, 0x0B43BF9F};
 
-protected:
+ protected:
   ~IPluginFactory() = default;
 };
 
 class IPluginFactory2 : public IPluginFactory {
-public:
+ public:
   // Slot 7.
   virtual Result getClassInfo2(int32_t index, ClassInformationExtended* out) = 0;
 
   static constexpr FUID iid{0x0007B650, 0xF24B4C0B, 0xA464EDB9, 0xF00B2ABB};
 
-protected:
+ protected:
   ~IPluginFactory2() = default;
 };
 
 class IPluginFactory3 : public IPluginFactory2 {
-public:
+ public:
   // Slot 8.
   virtual Result getClassInfoUnicode(int32_t index, ClassInformationUnicode* out) = 0;
   // Slot 9: the host's context object, asked for IHostContext.
@@ -43,7 +43,7 @@ public:
 
   static constexpr FUID iid{0x4555A2AB, 0xC1234E57, 0x9B122910, 0x36878931};
 
-protected:
+ protected:
   ~IPluginFactory3() = default;
 };
 

@@ -2,10 +2,10 @@
 // The records a host exchanges with the factory, byte for byte: fixed,
 // zero-terminated text fields, 16-bit characters in the Unicode forms.
 
-#include "base/FUnknown.h"
-
 #include <cstddef>
 #include <cstdint>
+
+#include "base/FUnknown.h"
 
 namespace Quenhardt {
 

@@ -6,7 +6,7 @@
 namespace Quenhardt {
 
 class IPluginBase : public FUnknown {
-public:
+ public:
   // Slot 3: context is the host's context object.
   virtual Result initialize(FUnknown* context) = 0;
   // Slot 4.
@@ -14,7 +14,7 @@ public:
 
   static constexpr FUID iid{0x22888DDB, 0x156E45AE, 0x8358B348, 0x08190625};
 
-protected:
+ protected:
   ~IPluginBase() = default;
 };
 

@@ -1,14 +1,14 @@
 #pragma once
 // The question a DAW host asks about a Core Audio device.
 
-#include "base/FUnknown.h"
-
 #include <cstdint>
+
+#include "base/FUnknown.h"
 
 namespace Tessivar {
 
 class ITessivarInfo : public Quenhardt::FUnknown {
-public:
+ public:
   enum : Quenhardt::Result {
     kListed = 0,      // result area: 1, the model's flag, 0
     kNotListed = 1,   // result area untouched
@@ -21,7 +21,7 @@ public:
 
   static constexpr Quenhardt::FUID iid{0x899EBA64, 0xF5E74BAD, 0xB4AD20C5, 0x1806B2C9};
 
-protected:
+ protected:
   ~ITessivarInfo() = default;
 };
 

@@ -1,11 +1,11 @@
 #include "info/VelmorQuenhardtUSBASIOInfo.h"
 
-#include "info/ListedDevices.h"
-
 #include <CoreAudio/AudioHardware.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <cstring>
+
+#include "info/ListedDevices.h"
 
 namespace Quenhardt {
 
@@ -34,9 +34,9 @@ const ListedDevice* findListed(CFStringRef name) {
   for (const ListedDevice& listed : kListedDevices) {
     CFStringRef text =
         CFStringCreateWithCString(kCFAllocatorDefault, listed.name, kCFStringEncodingASCII);
-    const bool equal = text != nullptr && CFStringCompareWithOptions(
-                                              name, text, whole, kCFCompareCaseInsensitive) ==
-                                              kCFCompareEqualTo;
+    const bool equal = text != nullptr &&
+                       CFStringCompareWithOptions(name, text, whole, kCFCompareCaseInsensitive) ==
+                           kCFCompareEqualTo;
     if (text != nullptr) CFRelease(text);
     if (equal) return &listed;
   }
@@ -64,11 +64,17 @@ Result VelmorQuenhardtUSBASIOInfo::queryInterface(const uint8_t* iid, void** obj
   return FObject::queryInterface(iid, object);
 }
 
-uint32_t VelmorQuenhardtUSBASIOInfo::addRef() { return FObject::addRef(); }
+uint32_t VelmorQuenhardtUSBASIOInfo::addRef() {
+  return FObject::addRef();
+}
 
-uint32_t VelmorQuenhardtUSBASIOInfo::release() { return FObject::release(); }
+uint32_t VelmorQuenhardtUSBASIOInfo::release() {
+  return FObject::release();
+}
 
-const char* VelmorQuenhardtUSBASIOInfo::className() const { return kClassName; }
+const char* VelmorQuenhardtUSBASIOInfo::className() const {
+  return kClassName;
+}
 
 bool VelmorQuenhardtUSBASIOInfo::isTypeOf(const char* name, bool includeBaseClasses) const {
   if (name == nullptr) return false;
@@ -76,9 +82,13 @@ bool VelmorQuenhardtUSBASIOInfo::isTypeOf(const char* name, bool includeBaseClas
   return includeBaseClasses && FObject::isTypeOf(name, true);
 }
 
-Result VelmorQuenhardtUSBASIOInfo::initialize(FUnknown*) { return Results::kSuccess; }
+Result VelmorQuenhardtUSBASIOInfo::initialize(FUnknown*) {
+  return Results::kSuccess;
+}
 
-Result VelmorQuenhardtUSBASIOInfo::terminate() { return Results::kSuccess; }
+Result VelmorQuenhardtUSBASIOInfo::terminate() {
+  return Results::kSuccess;
+}
 
 Result VelmorQuenhardtUSBASIOInfo::getDeviceInfo(uint32_t deviceId, uint8_t* result) {
   if (result == nullptr) return kReadFailed;

@@ -9,8 +9,10 @@
 
 namespace Quenhardt {
 
-class VelmorQuenhardtUSBASIOInfo : public FObject, public IPluginBase, public Tessivar::ITessivarInfo {
-public:
+class VelmorQuenhardtUSBASIOInfo : public FObject,
+                                   public IPluginBase,
+                                   public Tessivar::ITessivarInfo {
+ public:
   static constexpr const char* kClassName = "VelmorQuenhardtUSBASIOInfo";
 
   // The factory's create function: a new object, its IPluginBase pointer

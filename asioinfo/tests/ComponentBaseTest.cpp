@@ -1,27 +1,20 @@
 // The smaller parts of the component base: the string table, the tagged
 // value, the atomics and the module's object list.
 
-#include "base/FAtomic.h"
-#include "base/FObject.h"
-#include "base/ModuleObjects.h"
-#include "base/StringTable.h"
-#include "base/TaggedValue.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "Probe.h"
+#include "base/FAtomic.h"
+#include "base/ModuleObjects.h"
+#include "base/StringTable.h"
+#include "base/TaggedValue.h"
+
 namespace {
 
 using namespace Quenhardt;
-
-int gDeleted = 0;
-
-class Probe final : public FObject {
-public:
-  ~Probe() override { ++gDeleted; }
-};
 
 uint32_t countOf(FUnknown* object) {
   object->addRef();
@@ -72,7 +65,7 @@ TEST(TaggedValue, CopiesOwnTheirStrings) {
 }
 
 TEST(TaggedValue, CopiesCountTheirObjects) {
-  gDeleted = 0;
+  Probe::deleted = 0;
   auto* object = new Probe;
   {
     TaggedValue plain(static_cast<FUnknown*>(static_cast<IDependent*>(object)));
@@ -86,7 +79,7 @@ TEST(TaggedValue, CopiesCountTheirObjects) {
   }
   EXPECT_EQ(countOf(object), 1u);
   object->release();
-  EXPECT_EQ(gDeleted, 1);
+  EXPECT_EQ(Probe::deleted, 1);
 }
 
 TEST(Atomic, AnswersTheValueTheCallerNeeds) {
@@ -105,7 +98,7 @@ TEST(Atomic, AnswersTheValueTheCallerNeeds) {
 }
 
 TEST(ModuleObjects, TerminationReleasesEachObjectOnce) {
-  gDeleted = 0;
+  Probe::deleted = 0;
   FObject* kept = new Probe;
   FObject* shared = new Probe;
   FObject* sharedOwner = shared;
@@ -115,7 +108,7 @@ TEST(ModuleObjects, TerminationReleasesEachObjectOnce) {
   ModuleObjects::terminate();
   EXPECT_EQ(kept, nullptr);
   EXPECT_EQ(shared, nullptr);
-  EXPECT_EQ(gDeleted, 1);
+  EXPECT_EQ(Probe::deleted, 1);
   EXPECT_EQ(sharedOwner->release(), 0u);
 
   FObject* late = new Probe;

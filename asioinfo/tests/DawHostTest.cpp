@@ -2,11 +2,6 @@
 // its factory and class described, instances created and asked about the
 // devices published in the process, everything released and unloaded.
 
-#include "TestDawHost.h"
-
-#include "CFTestSupport.h"
-#include "PublishedDevice.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,22 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "Bytes.h"
+#include "CFTestSupport.h"
+#include "PublishedDevice.h"
+#include "TestDawHost.h"
+
 namespace {
 
 using namespace host;
 
 constexpr uint8_t kUntouched = 0xA5;
 
-bool allZero(const void* bytes, size_t size) {
-  const auto* p = static_cast<const uint8_t*>(bytes);
-  for (size_t i = 0; i < size; ++i) {
-    if (p[i] != 0) return false;
-  }
-  return true;
-}
-
 class DawHost : public testing::Test {
-protected:
+ protected:
   void SetUp() override { ASSERT_TRUE(daw.load()) << daw.error(); }
   void TearDown() override {
     if (factory != nullptr) {
@@ -46,9 +38,9 @@ protected:
   // A new instance asked for ITessivarInfo, as the host holds it.
   void* createInfo() {
     void* object = nullptr;
-    EXPECT_EQ(factoryTable().createInstance(factory, kInfoClass.data(), kITessivarInfo.data(),
-                                            &object),
-              0);
+    EXPECT_EQ(
+        factoryTable().createInstance(factory, kInfoClass.data(), kITessivarInfo.data(), &object),
+        0);
     return object;
   }
 
@@ -274,9 +266,9 @@ TEST_F(DawHost, FailedCreationsHandBackNothing) {
               -1);
     EXPECT_EQ(object, nullptr);
   }
-  EXPECT_EQ(factoryTable().createInstance(factory, kInfoClass.data(), kITessivarInfo.data(),
-                                          nullptr),
-            -1);
+  EXPECT_EQ(
+      factoryTable().createInstance(factory, kInfoClass.data(), kITessivarInfo.data(), nullptr),
+      -1);
 }
 
 TEST_F(DawHost, FactoryIsSharedUntilItsLastReleaseThenMadeAgain) {

@@ -1,11 +1,10 @@
 // The device information class in-process: its interfaces, names and
 // counts, and the answers that need no host.
 
-#include "info/VelmorQuenhardtUSBASIOInfo.h"
+#include <gtest/gtest.h>
 
 #include "PublishedDevice.h"
-
-#include <gtest/gtest.h>
+#include "info/VelmorQuenhardtUSBASIOInfo.h"
 
 namespace {
 

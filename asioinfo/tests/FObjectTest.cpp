@@ -1,34 +1,27 @@
 // The reference-counted base: counts, deletion and the interface query.
 
-#include "base/FObject.h"
-
 #include <gtest/gtest.h>
+
+#include "Probe.h"
 
 namespace {
 
 using namespace Quenhardt;
 
-int gDeleted = 0;
-
-class Probe final : public FObject {
-public:
-  ~Probe() override { ++gDeleted; }
-};
-
 TEST(FObject, LastReleaseDeletesAndAnswersZero) {
-  gDeleted = 0;
+  Probe::deleted = 0;
   auto* object = new Probe;
   EXPECT_EQ(object->addRef(), 2u);
   EXPECT_EQ(object->addRef(), 3u);
   EXPECT_EQ(object->release(), 2u);
   EXPECT_EQ(object->release(), 1u);
-  EXPECT_EQ(gDeleted, 0);
+  EXPECT_EQ(Probe::deleted, 0);
   EXPECT_EQ(object->release(), 0u);
-  EXPECT_EQ(gDeleted, 1);
+  EXPECT_EQ(Probe::deleted, 1);
 }
 
 TEST(FObject, QueryAnswersItsOwnIdsWithAReference) {
-  gDeleted = 0;
+  Probe::deleted = 0;
   auto* object = new Probe;
   for (const FUID* id : {&FUnknown::iid, &IDependent::iid, &FObject::iid}) {
     void* answer = nullptr;
@@ -39,7 +32,7 @@ TEST(FObject, QueryAnswersItsOwnIdsWithAReference) {
   object->release();
   object->release();
   object->release();
-  EXPECT_EQ(gDeleted, 1);
+  EXPECT_EQ(Probe::deleted, 1);
 }
 
 TEST(FObject, UnknownIdsAndNullsAnswerNoInterface) {

@@ -1,12 +1,12 @@
 // Identifiers: byte order, text forms and their parsing.
 
-#include "base/FObject.h"
-#include "base/FUID.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+
+#include "base/FObject.h"
+#include "base/FUID.h"
 
 namespace {
 

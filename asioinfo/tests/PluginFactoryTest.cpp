@@ -1,15 +1,15 @@
 // The class factory in-process: registration forms, class information,
 // instance creation and its failures, the host context, GetPluginFactory.
 
-#include "factory/CPluginFactory.h"
-#include "factory/IHostContext.h"
-
-#include "base/FObject.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+
+#include "Bytes.h"
+#include "Probe.h"
+#include "factory/CPluginFactory.h"
+#include "factory/IHostContext.h"
 
 extern "C" Quenhardt::IPluginFactory* GetPluginFactory();
 
@@ -17,15 +17,12 @@ namespace {
 
 using namespace Quenhardt;
 
-int gDeleted = 0;
-
-class Probe final : public FObject {
-public:
-  ~Probe() override { ++gDeleted; }
-};
-
-FUnknown* createProbe(void*) { return static_cast<IDependent*>(new Probe); }
-FUnknown* createNothing(void*) { return nullptr; }
+FUnknown* createProbe(void*) {
+  return static_cast<IDependent*>(new Probe);
+}
+FUnknown* createNothing(void*) {
+  return nullptr;
+}
 
 constexpr FUID kClassA{0x11111111, 0x22222222, 0x33333333, 0x44444444};
 constexpr FUID kClassB{0x55555555, 0x66666666, 0x77777777, 0x88888888};
@@ -46,17 +43,9 @@ ClassInformation basic(const FUID& id, const char* name) {
   return info;
 }
 
-bool allZero(const void* bytes, size_t size) {
-  const auto* p = static_cast<const uint8_t*>(bytes);
-  for (size_t i = 0; i < size; ++i) {
-    if (p[i] != 0) return false;
-  }
-  return true;
-}
-
 class PluginFactory : public testing::Test {
-protected:
-  void SetUp() override { gDeleted = 0; }
+ protected:
+  void SetUp() override { Probe::deleted = 0; }
   void TearDown() override {
     if (factory != nullptr) {
       EXPECT_EQ(factory->release(), 0u);
@@ -142,8 +131,8 @@ TEST_F(PluginFactory, BadIndexesAndNullsAreInvalidArguments) {
   EXPECT_EQ(factory->getClassInfoUnicode(0, nullptr), Results::kInvalidArgument);
   EXPECT_EQ(factory->getFactoryInfo(nullptr), Results::kSuccess);
 
-  EXPECT_FALSE(factory->registerClass(static_cast<const ClassInformation*>(nullptr), createProbe,
-                                      nullptr));
+  EXPECT_FALSE(
+      factory->registerClass(static_cast<const ClassInformation*>(nullptr), createProbe, nullptr));
   EXPECT_FALSE(factory->registerClass(&info, nullptr, nullptr));
 }
 
@@ -180,30 +169,29 @@ TEST_F(PluginFactory, CreationFailuresLeaveNothingBehind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    gDeleted = 0;
-    void* out = &gDeleted;
+    Probe::deleted = 0;
+    void* out = &Probe::deleted;
     EXPECT_EQ(factory->createInstance(c.classId->data(), c.iid ? c.iid->data() : nullptr, &out),
               Results::kNoInterface);
     EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(gDeleted, c.deleted);
+    EXPECT_EQ(Probe::deleted, c.deleted);
   }
-  gDeleted = 0;
+  Probe::deleted = 0;
   EXPECT_EQ(factory->createInstance(kClassA.data(), FUnknown::iid.data(), nullptr),
             Results::kNoInterface);
-  EXPECT_EQ(factory->createInstance(nullptr, FUnknown::iid.data(), nullptr),
-            Results::kNoInterface);
-  EXPECT_EQ(gDeleted, 0);
+  EXPECT_EQ(factory->createInstance(nullptr, FUnknown::iid.data(), nullptr), Results::kNoInterface);
+  EXPECT_EQ(Probe::deleted, 0);
 
   void* out = nullptr;
   ASSERT_EQ(factory->createInstance(kClassA.data(), IDependent::iid.data(), &out),
             Results::kSuccess);
   EXPECT_EQ(static_cast<IDependent*>(out)->release(), 0u);
-  EXPECT_EQ(gDeleted, 1);
+  EXPECT_EQ(Probe::deleted, 1);
 }
 
 // A host context: answers IHostContext when asked to, with a fixed mode.
 class HostContext final : public FObject, public IHostContext {
-public:
+ public:
   HostContext(bool answers, bool second) : m_answers(answers), m_second(second) {}
   Result queryInterface(const uint8_t* iid, void** object) override {
     if (m_answers && IHostContext::iid.matches(iid)) {
@@ -221,7 +209,7 @@ public:
   Result hostSlot6() override { return 0; }
   bool isSecondMode() override { return m_second; }
 
-private:
+ private:
   bool m_answers;
   bool m_second;
 };
@@ -258,8 +246,8 @@ TEST_F(PluginFactory, HostContextSetsTheHostMode) {
 
 TEST_F(PluginFactory, AnswersItsInterfacesAndDiesAtTheLastRelease) {
   EXPECT_EQ(CPluginFactory::current(), factory);
-  for (const FUID* id : {&FUnknown::iid, &IPluginFactory::iid, &IPluginFactory2::iid,
-                         &IPluginFactory3::iid}) {
+  for (const FUID* id :
+       {&FUnknown::iid, &IPluginFactory::iid, &IPluginFactory2::iid, &IPluginFactory3::iid}) {
     void* out = nullptr;
     EXPECT_EQ(factory->queryInterface(id->data(), &out), Results::kSuccess);
     EXPECT_EQ(out, static_cast<IPluginFactory3*>(factory));

@@ -1,10 +1,10 @@
 // Pointer arrays: growth by step, insertion, removal, look-ups and iteration.
 
-#include "base/TArray.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "base/TArray.h"
 
 namespace {
 
@@ -12,7 +12,9 @@ using Quenhardt::TArray;
 using Quenhardt::TIterator;
 
 int gItems[64];
-int* item(int i) { return &gItems[i]; }
+int* item(int i) {
+  return &gItems[i];
+}
 
 TEST(TArray, StartsEmpty) {
   TArray<int*> array;

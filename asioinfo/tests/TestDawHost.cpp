@@ -48,7 +48,8 @@ HostContext::HostContext(bool secondMode) : m_secondMode(secondMode) {
 TestDawHost::TestDawHost(const std::string& bundlePath) {
   CFStringRef path =
       CFStringCreateWithCString(kCFAllocatorDefault, bundlePath.c_str(), kCFStringEncodingUTF8);
-  CFURLRef url = CFURLCreateWithFileSystemPath(kCFAllocatorDefault, path, kCFURLPOSIXPathStyle, true);
+  CFURLRef url =
+      CFURLCreateWithFileSystemPath(kCFAllocatorDefault, path, kCFURLPOSIXPathStyle, true);
   m_bundle = CFBundleCreate(kCFAllocatorDefault, url);
   CFRelease(url);
   CFRelease(path);
@@ -67,8 +68,8 @@ bool TestDawHost::load() {
   CFURLRef executable = CFBundleCopyExecutableURL(m_bundle);
   char path[4096] = "";
   const bool found =
-      executable != nullptr &&
-      CFURLGetFileSystemRepresentation(executable, true, reinterpret_cast<UInt8*>(path), sizeof path);
+      executable != nullptr && CFURLGetFileSystemRepresentation(
+                                   executable, true, reinterpret_cast<UInt8*>(path), sizeof path);
   if (executable != nullptr) CFRelease(executable);
   if (!found) {
     m_error = "no executable";
@@ -101,7 +102,9 @@ void TestDawHost::unload() {
   m_factory = nullptr;
 }
 
-void* TestDawHost::symbol(const char* name) const { return dlsym(m_handle, name); }
+void* TestDawHost::symbol(const char* name) const {
+  return dlsym(m_handle, name);
+}
 
 bool TestDawHost::isResident() const {
   void* handle = dlopen(m_executable.c_str(), RTLD_NOW | RTLD_NOLOAD);

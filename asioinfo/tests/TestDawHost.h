@@ -112,20 +112,24 @@ const Table& table(void* object) {
   return **static_cast<const Table* const*>(object);
 }
 
-inline uint32_t release(void* object) { return table<UnknownTable>(object).release(object); }
-inline uint32_t addRef(void* object) { return table<UnknownTable>(object).addRef(object); }
+inline uint32_t release(void* object) {
+  return table<UnknownTable>(object).release(object);
+}
+inline uint32_t addRef(void* object) {
+  return table<UnknownTable>(object).addRef(object);
+}
 // Null when the object does not answer.
 void* query(void* object, const Id& iid, int32_t* result = nullptr);
 
 // The host's context object: answers the host-context interface, whose slot 7
 // says which mode the host runs in.
 class HostContext {
-public:
+ public:
   explicit HostContext(bool secondMode);
   void* object() { return &m_table; }
   int32_t count() const { return m_count; }
 
-private:
+ private:
   struct Table;
   static HostContext* self(void* object);
 
@@ -135,7 +139,7 @@ private:
 };
 
 class TestDawHost {
-public:
+ public:
   using EntryFunction = bool (*)(CFBundleRef);
   using ExitFunction = bool (*)();
   using FactoryFunction = void* (*)();
@@ -161,7 +165,7 @@ public:
   CFBundleRef bundle() const { return m_bundle; }
   const std::string& error() const { return m_error; }
 
-private:
+ private:
   CFBundleRef m_bundle = nullptr;
   std::string m_executable;
   void* m_handle = nullptr;

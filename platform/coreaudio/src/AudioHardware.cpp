@@ -1,12 +1,12 @@
 // The HAL client calls, over the process's registry of published objects.
 
 #include <CoreAudio/AudioHardware.h>
-
 #include <PlatformCoreAudio/AudioObjectRegistry.h>
 
 using platform::coreaudio::AudioObjectRegistry;
 
-Boolean AudioObjectHasProperty(AudioObjectID inObjectID, const AudioObjectPropertyAddress* inAddress) {
+Boolean AudioObjectHasProperty(AudioObjectID inObjectID,
+                               const AudioObjectPropertyAddress* inAddress) {
   return inAddress != nullptr && AudioObjectRegistry::shared().hasProperty(inObjectID, *inAddress);
 }
 
@@ -26,8 +26,8 @@ OSStatus AudioObjectGetPropertyData(AudioObjectID inObjectID,
   if (inAddress == nullptr || ioDataSize == nullptr || outData == nullptr) {
     return kAudioHardwareIllegalOperationError;
   }
-  return AudioObjectRegistry::shared().getPropertyData(
-      inObjectID, *inAddress, inQualifierDataSize, inQualifierData, *ioDataSize, outData);
+  return AudioObjectRegistry::shared().getPropertyData(inObjectID, *inAddress, inQualifierDataSize,
+                                                       inQualifierData, *ioDataSize, outData);
 }
 
 OSStatus AudioObjectAddPropertyListener(AudioObjectID inObjectID,

@@ -8,9 +8,9 @@ namespace platform::coreaudio {
 
 namespace {
 
-constexpr AudioObjectPropertyAddress kDevicesAddress = {
-    kAudioHardwarePropertyDevices, kAudioObjectPropertyScopeGlobal,
-    kAudioObjectPropertyElementMain};
+constexpr AudioObjectPropertyAddress kDevicesAddress = {kAudioHardwarePropertyDevices,
+                                                        kAudioObjectPropertyScopeGlobal,
+                                                        kAudioObjectPropertyElementMain};
 
 }  // namespace
 
@@ -20,8 +20,7 @@ AudioObjectRegistry& AudioObjectRegistry::shared() {
   return *registry;
 }
 
-AudioObjectRegistry::AudioObjectRegistry()
-    : m_system(std::make_shared<AudioSystemObject>(*this)) {}
+AudioObjectRegistry::AudioObjectRegistry() : m_system(std::make_shared<AudioSystemObject>(*this)) {}
 
 AudioObjectID AudioObjectRegistry::publishDevice(std::shared_ptr<AudioObjectProvider> device) {
   AudioObjectID id;

@@ -8,7 +8,7 @@ namespace platform::coreaudio {
 class AudioObjectRegistry;
 
 class AudioSystemObject final : public AudioObjectProvider {
-public:
+ public:
   explicit AudioSystemObject(const AudioObjectRegistry& registry) : m_registry(registry) {}
 
   bool hasProperty(const AudioObjectPropertyAddress& address) const override;
@@ -18,7 +18,7 @@ public:
   OSStatus getPropertyData(const AudioObjectPropertyAddress& address, UInt32 qualifierSize,
                            const void* qualifier, UInt32& ioDataSize, void* data) const override;
 
-private:
+ private:
   const AudioObjectRegistry& m_registry;
 };
 

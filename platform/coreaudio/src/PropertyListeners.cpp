@@ -26,8 +26,8 @@ bool PropertyListeners::add(AudioObjectID id, const AudioObjectPropertyAddress& 
                             AudioObjectPropertyListenerProc proc, void* clientData) {
   std::lock_guard lock(m_lock);
   for (const Listener& listener : m_listeners) {
-    if (listener.object == id && sameAddress(listener.address, address) &&
-        listener.proc == proc && listener.clientData == clientData) {
+    if (listener.object == id && sameAddress(listener.address, address) && listener.proc == proc &&
+        listener.clientData == clientData) {
       return false;
     }
   }

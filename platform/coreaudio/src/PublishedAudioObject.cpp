@@ -1,6 +1,5 @@
-#include <PlatformCoreAudio/PublishedAudioObject.h>
-
 #include <CoreAudio/AudioHardwareBase.h>
+#include <PlatformCoreAudio/PublishedAudioObject.h>
 
 #include <cstring>
 
@@ -53,8 +52,7 @@ OSStatus PublishedAudioObject::getPropertyDataSize(const AudioObjectPropertyAddr
 }
 
 OSStatus PublishedAudioObject::getPropertyData(const AudioObjectPropertyAddress& address, UInt32,
-                                               const void*, UInt32& ioDataSize,
-                                               void* data) const {
+                                               const void*, UInt32& ioDataSize, void* data) const {
   std::lock_guard lock(m_lock);
   const auto found = m_values.find(key(address));
   if (found == m_values.end()) return kAudioHardwareUnknownPropertyError;

@@ -1,12 +1,11 @@
 // The HAL client calls over devices published straight into the registry.
 
-#include "PublishedDevice.h"
-
 #include <CFTestSupport.h>
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "PublishedDevice.h"
 
 namespace {
 
@@ -20,9 +19,9 @@ CFStringRef readName(AudioObjectID id, OSStatus* status, UInt32* size = nullptr)
 
 std::vector<AudioObjectID> publishedDevices() {
   UInt32 size = 0;
-  EXPECT_EQ(AudioObjectGetPropertyDataSize(kAudioObjectSystemObject, &kDevicesAddress, 0, nullptr,
-                                           &size),
-            kAudioHardwareNoError);
+  EXPECT_EQ(
+      AudioObjectGetPropertyDataSize(kAudioObjectSystemObject, &kDevicesAddress, 0, nullptr, &size),
+      kAudioHardwareNoError);
   std::vector<AudioObjectID> ids(size / sizeof(AudioObjectID) + 1);
   EXPECT_EQ(AudioObjectGetPropertyData(kAudioObjectSystemObject, &kDevicesAddress, 0, nullptr,
                                        &size, ids.data()),
@@ -85,8 +84,7 @@ TEST(AudioHardware, FailedReadsLeaveTheBufferAlone) {
   const Case cases[] = {
       {"unknown object", device.id() + 1000, &kNameAddress, 8, true, true,
        kAudioHardwareBadObjectError},
-      {"object 0", kAudioObjectUnknown, &kNameAddress, 8, true, true,
-       kAudioHardwareBadObjectError},
+      {"object 0", kAudioObjectUnknown, &kNameAddress, 8, true, true, kAudioHardwareBadObjectError},
       {"other scope", device.id(), &inputScope, 8, true, true, kAudioHardwareUnknownPropertyError},
       {"unknown selector", device.id(), &unknownSelector, 8, true, true,
        kAudioHardwareUnknownPropertyError},

@@ -1,13 +1,13 @@
 // Property listeners: who hears which change, adding and removing while
 // reports run, and reports from several threads at once.
 
-#include "PublishedDevice.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
+
+#include "PublishedDevice.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ struct Heard {
 struct Recorder {
   std::vector<Heard> heard;
 
-  static OSStatus listen(AudioObjectID id, UInt32 count, const AudioObjectPropertyAddress* addresses,
-                         void* data) {
+  static OSStatus listen(AudioObjectID id, UInt32 count,
+                         const AudioObjectPropertyAddress* addresses, void* data) {
     Heard entry{id, {}};
     for (UInt32 i = 0; i < count; ++i) entry.selectors.push_back(addresses[i].mSelector);
     static_cast<Recorder*>(data)->heard.push_back(entry);
@@ -40,7 +40,8 @@ TEST(PropertyListener, SystemObjectHearsPublishAndUnpublish) {
   ASSERT_EQ(recorder.heard.size(), 2u);
   for (const Heard& heard : recorder.heard) {
     EXPECT_EQ(heard.object, AudioObjectID(kAudioObjectSystemObject));
-    EXPECT_EQ(heard.selectors, std::vector<AudioObjectPropertySelector>{kAudioHardwarePropertyDevices});
+    EXPECT_EQ(heard.selectors,
+              std::vector<AudioObjectPropertySelector>{kAudioHardwarePropertyDevices});
   }
   EXPECT_EQ(AudioObjectRemovePropertyListener(kAudioObjectSystemObject, &kDevicesAddress,
                                               Recorder::listen, &recorder),

@@ -10,12 +10,12 @@
 
 constexpr AudioObjectPropertyAddress kNameAddress = {
     kAudioObjectPropertyName, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
-constexpr AudioObjectPropertyAddress kDevicesAddress = {
-    kAudioHardwarePropertyDevices, kAudioObjectPropertyScopeGlobal,
-    kAudioObjectPropertyElementMain};
+constexpr AudioObjectPropertyAddress kDevicesAddress = {kAudioHardwarePropertyDevices,
+                                                        kAudioObjectPropertyScopeGlobal,
+                                                        kAudioObjectPropertyElementMain};
 
 class PublishedDevice {
-public:
+ public:
   PublishedDevice()
       : m_object(std::make_shared<platform::coreaudio::PublishedAudioObject>()),
         m_id(registry().publishDevice(m_object)) {}
@@ -33,7 +33,7 @@ public:
     return platform::coreaudio::AudioObjectRegistry::shared();
   }
 
-private:
+ private:
   std::shared_ptr<platform::coreaudio::PublishedAudioObject> m_object;
   AudioObjectID m_id;
 };

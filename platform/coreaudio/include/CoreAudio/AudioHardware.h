@@ -24,7 +24,8 @@ typedef OSStatus (*AudioObjectPropertyListenerProc)(AudioObjectID inObjectID,
                                                     const AudioObjectPropertyAddress* inAddresses,
                                                     void* inClientData);
 
-Boolean AudioObjectHasProperty(AudioObjectID inObjectID, const AudioObjectPropertyAddress* inAddress);
+Boolean AudioObjectHasProperty(AudioObjectID inObjectID,
+                               const AudioObjectPropertyAddress* inAddress);
 
 OSStatus AudioObjectGetPropertyDataSize(AudioObjectID inObjectID,
                                         const AudioObjectPropertyAddress* inAddress,

@@ -37,10 +37,7 @@ enum {
   kAudioObjectPropertyScopeWildcard = 0x2A2A2A2A  // '****'
 };
 
-enum {
-  kAudioObjectPropertyElementMain = 0,
-  kAudioObjectPropertyElementWildcard = 0xFFFFFFFF
-};
+enum { kAudioObjectPropertyElementMain = 0, kAudioObjectPropertyElementWildcard = 0xFFFFFFFF };
 
 enum {
   kAudioObjectPropertySelectorWildcard = 0x2A2A2A2A,  // '****'

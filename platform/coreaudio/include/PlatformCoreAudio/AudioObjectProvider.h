@@ -9,7 +9,7 @@
 namespace platform::coreaudio {
 
 class AudioObjectProvider {
-public:
+ public:
   virtual ~AudioObjectProvider() = default;
 
   virtual bool hasProperty(const AudioObjectPropertyAddress& address) const = 0;
@@ -17,9 +17,8 @@ public:
                                        UInt32 qualifierSize, const void* qualifier,
                                        UInt32& dataSize) const = 0;
   // ioDataSize brings the room in data and takes back the bytes written.
-  virtual OSStatus getPropertyData(const AudioObjectPropertyAddress& address,
-                                   UInt32 qualifierSize, const void* qualifier,
-                                   UInt32& ioDataSize, void* data) const = 0;
+  virtual OSStatus getPropertyData(const AudioObjectPropertyAddress& address, UInt32 qualifierSize,
+                                   const void* qualifier, UInt32& ioDataSize, void* data) const = 0;
 };
 
 }  // namespace platform::coreaudio

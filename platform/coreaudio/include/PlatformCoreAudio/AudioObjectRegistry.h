@@ -4,10 +4,9 @@
 // Publishing gives a device its object id; the HAL client calls reach the
 // devices through here. Thread-safe.
 
+#include <CoreAudio/AudioHardware.h>
 #include <PlatformCoreAudio/AudioObjectProvider.h>
 #include <PlatformCoreAudio/PropertyListeners.h>
-
-#include <CoreAudio/AudioHardware.h>
 
 #include <memory>
 #include <mutex>
@@ -18,7 +17,7 @@
 namespace platform::coreaudio {
 
 class AudioObjectRegistry {
-public:
+ public:
   static AudioObjectRegistry& shared();
 
   // A fresh id, never reused in the process; the system object's device list
@@ -36,8 +35,7 @@ public:
   // The client face, as the HAL client calls describe it.
   bool hasProperty(AudioObjectID id, const AudioObjectPropertyAddress& address) const;
   OSStatus getPropertyDataSize(AudioObjectID id, const AudioObjectPropertyAddress& address,
-                               UInt32 qualifierSize, const void* qualifier,
-                               UInt32& dataSize) const;
+                               UInt32 qualifierSize, const void* qualifier, UInt32& dataSize) const;
   OSStatus getPropertyData(AudioObjectID id, const AudioObjectPropertyAddress& address,
                            UInt32 qualifierSize, const void* qualifier, UInt32& ioDataSize,
                            void* data) const;
@@ -46,7 +44,7 @@ public:
   OSStatus removeListener(AudioObjectID id, const AudioObjectPropertyAddress& address,
                           AudioObjectPropertyListenerProc listener, void* clientData);
 
-private:
+ private:
   AudioObjectRegistry();
   std::shared_ptr<const AudioObjectProvider> find(AudioObjectID id) const;
   void devicesChanged();

@@ -13,7 +13,7 @@
 namespace platform::coreaudio {
 
 class PropertyListeners {
-public:
+ public:
   // False when the same listener is already there.
   bool add(AudioObjectID id, const AudioObjectPropertyAddress& address,
            AudioObjectPropertyListenerProc proc, void* clientData);
@@ -23,7 +23,7 @@ public:
   void removeObject(AudioObjectID id);
   void notify(AudioObjectID id, std::span<const AudioObjectPropertyAddress> changed);
 
-private:
+ private:
   struct Listener {
     AudioObjectID object;
     AudioObjectPropertyAddress address;

@@ -4,9 +4,8 @@
 // Values may change while clients read them; tell the registry with
 // propertiesChanged afterwards so listeners hear of it.
 
-#include <PlatformCoreAudio/AudioObjectProvider.h>
-
 #include <CoreFoundation/CFBase.h>
+#include <PlatformCoreAudio/AudioObjectProvider.h>
 
 #include <map>
 #include <memory>
@@ -18,7 +17,7 @@
 namespace platform::coreaudio {
 
 class PublishedAudioObject final : public AudioObjectProvider {
-public:
+ public:
   // Retains value; a null value is answered as a null reference.
   void setObject(const AudioObjectPropertyAddress& address, CFTypeRef value);
   void setBytes(const AudioObjectPropertyAddress& address, const void* bytes, UInt32 size);
@@ -30,14 +29,14 @@ public:
   OSStatus getPropertyData(const AudioObjectPropertyAddress& address, UInt32 qualifierSize,
                            const void* qualifier, UInt32& ioDataSize, void* data) const override;
 
-private:
+ private:
   struct Releaser {
     void operator()(const void* object) const;
   };
   using Object = std::unique_ptr<const void, Releaser>;
   using Value = std::variant<Object, std::vector<UInt8>>;
-  using Key = std::tuple<AudioObjectPropertySelector, AudioObjectPropertyScope,
-                         AudioObjectPropertyElement>;
+  using Key =
+      std::tuple<AudioObjectPropertySelector, AudioObjectPropertyScope, AudioObjectPropertyElement>;
 
   static Key key(const AudioObjectPropertyAddress& address);
   static UInt32 sizeOf(const Value& value);
