@@ -65,6 +65,33 @@ TEST(DeviceInfoClass, NamesItsClass) {
   created->release();
 }
 
+// The main table as a host-side caller sees it: the slots the class adds
+// after FObject's twelve come in the order IPluginBase, then ITessivarInfo.
+TEST(DeviceInfoClass, MainTableHoldsItsSlotsInOrder) {
+  PublishedDevice device(CFSTR("Quenhardt LM2"));
+  FUnknown* created = VelmorQuenhardtUSBASIOInfo::create(nullptr);
+  FObject* object = static_cast<VelmorQuenhardtUSBASIOInfo*>(static_cast<IPluginBase*>(created));
+  void* const* slots = *reinterpret_cast<void* const* const*>(object);
+
+  const auto className = reinterpret_cast<const char* (*)(void*)>(slots[6]);
+  const auto isClass = reinterpret_cast<bool (*)(void*, const char*)>(slots[7]);
+  const auto isTypeOf = reinterpret_cast<bool (*)(void*, const char*, bool)>(slots[8]);
+  const auto initialize = reinterpret_cast<Result (*)(void*, void*)>(slots[12]);
+  const auto terminate = reinterpret_cast<Result (*)(void*)>(slots[13]);
+  const auto getDeviceInfo = reinterpret_cast<Result (*)(void*, uint32_t, uint8_t*)>(slots[14]);
+  EXPECT_STREQ(className(object), "VelmorQuenhardtUSBASIOInfo");
+  EXPECT_TRUE(isClass(object, "VelmorQuenhardtUSBASIOInfo"));
+  EXPECT_TRUE(isTypeOf(object, "FObject", true));
+  EXPECT_EQ(initialize(object, nullptr), Results::kSuccess);
+  EXPECT_EQ(terminate(object), Results::kSuccess);
+  uint8_t result[3] = {0, 9, 9};
+  EXPECT_EQ(getDeviceInfo(object, device.id(), result), ITessivarInfo::kListed);
+  EXPECT_EQ(result[0], 1);
+  EXPECT_EQ(result[1], 1);
+  EXPECT_EQ(result[2], 0);
+  created->release();
+}
+
 TEST(DeviceInfoClass, NullResultAreaIsAFailedRead) {
   PublishedDevice device(CFSTR("Quenhardt TK9X"));
   FUnknown* created = VelmorQuenhardtUSBASIOInfo::create(nullptr);
