@@ -17,8 +17,8 @@ enum {
   kAudioHardwarePropertyDevices = 0x64657623  // 'dev#'
 };
 
-// Called on the thread that changed the properties, never while the caller's
-// own registry lock is held.
+// Called on the thread that reported the change, never under the registry's
+// lock; one report at a time.
 typedef OSStatus (*AudioObjectPropertyListenerProc)(AudioObjectID inObjectID,
                                                     UInt32 inNumberAddresses,
                                                     const AudioObjectPropertyAddress* inAddresses,
