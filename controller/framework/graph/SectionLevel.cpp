@@ -1,5 +1,6 @@
 #include "SectionLevel.h"
 
+#include <algorithm>
 #include <cmath>
 
 double sectionLevel(const FilterCoef& c, double f, double fs) {
@@ -11,5 +12,7 @@ double sectionLevel(const FilterCoef& c, double f, double fs) {
   const double as = 1 - c.a1 - c.a2;
   const double n = (c.b0 * c.b2 * p - (4 * c.b0 * c.b2 + (c.b0 + c.b2) * c.b1)) * p + bs * bs;
   const double d = (-c.a2 * p - (-4 * c.a2 - (1 - c.a2) * c.a1)) * p + as * as;
-  return 10 * std::log10(n / d);
+  // Both are squared magnitudes; rounding can push an exact zero (a notch right on its
+  // frequency) below 0, which must read as minus infinity, not as an undefined level.
+  return 10 * std::log10(std::max(n, 0.0) / std::max(d, 0.0));
 }
