@@ -34,12 +34,9 @@ QVariantList VXGraphCalc::scaleLines(QVariant interval, const GraphAxisMap& axis
   std::vector<double> values;
   if (type == "int" || type == "double") {
     values = axis.sliceAxisRange(interval.toDouble());
-  } else if (type == "QJSValue" || type == "QVariantList") {
-    // A JavaScript array of leading digits; depending on how the engine converts the argument
-    // it arrives as a script value or already as a list.
-    const QVariantList elements = type == "QJSValue"
-                                      ? interval.value<QJSValue>().toVariant().toList()
-                                      : interval.toList();
+  } else if (type == "QJSValue") {
+    // A JavaScript array of leading digits.
+    const QVariantList elements = interval.value<QJSValue>().toVariant().toList();
     std::vector<int> digits;
     for (const QVariant& element : elements) {
       const int digit = element.toInt();
