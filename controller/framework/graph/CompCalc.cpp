@@ -29,10 +29,11 @@ constexpr double kRatios[CompCalc::kRatioCount] = {
 
 constexpr double kThresholdFloor = -54;
 
-// Truncation toward zero that saturates instead of leaving the int range (NaN gives 0).
+// Truncation toward zero that saturates instead of leaving the int range (NaN gives 0); the range
+// is symmetric so that the drive index can be negated.
 int truncToInt(double x) {
   if (std::isnan(x)) return 0;
-  return static_cast<int>(std::clamp(std::trunc(x), double(INT_MIN), double(INT_MAX)));
+  return static_cast<int>(std::clamp(std::trunc(x), double(-INT_MAX), double(INT_MAX)));
 }
 
 // 20 log10(10^(-slope v)): how the curve's terms have always been evaluated.

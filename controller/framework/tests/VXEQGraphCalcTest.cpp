@@ -279,9 +279,7 @@ TEST_F(EqGraph, AllBandsCurveIsTheSumOfTheBandCurves) {
     const std::vector<double> all = gains(calc.generateGraphPath(Calc::BandAll));
     ASSERT_EQ(all.size(), sum.size());
     for (std::size_t i = 0; i < sum.size(); ++i) {
-      if (std::isfinite(sum[i])) {
-        EXPECT_NEAR(all[i], sum[i], 1e-9 * std::max(1.0, std::fabs(sum[i])));
-      }
+      EXPECT_NEAR(all[i], sum[i], 1e-9 * std::max(1.0, std::fabs(sum[i])));
     }
   }
 }
