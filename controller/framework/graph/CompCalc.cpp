@@ -37,12 +37,18 @@ int truncToInt(double x) {
 }
 
 // 20 log10(10^(-slope v)): how the curve's terms have always been evaluated.
-double reduction(double slope, double v) { return 20 * std::log10(std::pow(10.0, -slope * v)); }
+double reduction(double slope, double v) {
+  return 20 * std::log10(std::pow(10.0, -slope * v));
+}
 
 }  // namespace
 
-double CompCalc::Table2Threshold(int index) { return -index * 0.2; }
-double CompCalc::Table2ThresholdOffset(int index) { return index * 0.2 - 20; }
+double CompCalc::Table2Threshold(int index) {
+  return -index * 0.2;
+}
+double CompCalc::Table2ThresholdOffset(int index) {
+  return index * 0.2 - 20;
+}
 double CompCalc::Table2Ratio(int index) {
   if (index >= kRatioCount) return 0;
   return kRatios[std::max(index, 0)];
@@ -69,14 +75,18 @@ void CompCalc::setRatio(double index) {
   slope_ = 1 - 1 / kRatios[std::clamp(truncToInt(index), 0, kRatioCount - 1)];
 }
 
-void CompCalc::setKnee(int mode) { kneeMode_ = mode; }
+void CompCalc::setKnee(int mode) {
+  kneeMode_ = mode;
+}
 
 bool CompCalc::calcThreshold() {
   threshold_ = std::max(effectiveThreshold(), kThresholdFloor);
   return true;
 }
 
-void CompCalc::gainMakeup() { threshold_ = std::clamp(threshold_, kThresholdFloor, 0.0); }
+void CompCalc::gainMakeup() {
+  threshold_ = std::clamp(threshold_, kThresholdFloor, 0.0);
+}
 
 double CompCalc::getCompCurve(double x) const {
   const double u = std::max(x - threshold_, -30.0) / 20;

@@ -15,7 +15,9 @@ FilterCoef secondOrder(double k, double q, double b0, double b1, double b2) {
 
 }  // namespace
 
-double prewarp(double f, double fs) { return std::tan(eqmath::kPi * std::max(f, 15.0) / fs); }
+double prewarp(double f, double fs) {
+  return std::tan(eqmath::kPi * std::max(f, 15.0) / fs);
+}
 
 FilterCoef bandPass(double k, double q, double gain) {
   const double qc = std::max(q, 0.1);
@@ -29,7 +31,9 @@ FilterCoef highPass1(double k) {
   return {b0, -b0, 0, (1 - k) / (1 + k), 0};
 }
 
-FilterCoef highPass2(double k, double qb) { return secondOrder(k, qb, 1, -2, 1); }
+FilterCoef highPass2(double k, double qb) {
+  return secondOrder(k, qb, 1, -2, 1);
+}
 
 FilterCoef lowPass1(double k) {
   const double b0 = k / (1 + k);

@@ -7,7 +7,7 @@
 namespace FixedEq {
 
 // Single-precision values of the Butterworth section Qs.
-constexpr double kQ2ndOrder = 0.7071059942245483;  // 0.707106
+constexpr double kQ2ndOrder = 0.7071059942245483;   // 0.707106
 constexpr double kQ4thOrderA = 0.5411959886550903;  // 0.541196
 constexpr double kQ4thOrderB = 1.3065630197525024;  // 1.306563
 

@@ -26,8 +26,6 @@ class GraphAxisMap {
   std::vector<double> sliceAxisRangeInCanvas(double step) const;
   std::vector<double> logSliceAxisRange(std::vector<int> digits) const;
 
-  double canvasLen() const { return canvasLen_; }
-
  private:
   double rangeMin_ = 0;
   double rangeMax_ = 0;

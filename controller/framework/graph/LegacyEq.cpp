@@ -35,7 +35,8 @@ void calcLegacyCoef(FilterCoef& coef, int fs, unsigned type, double q, double ga
   const double rate = fs > 44100 ? fs : 44100;
   const double fc = std::max(f, 15.0);
   const double qc = std::max(q, 0.1);
-  if (gain == 0 || (type != kLegacyPeaking && type != kLegacyLowShelf && type != kLegacyHighShelf)) {
+  if (gain == 0 ||
+      (type != kLegacyPeaking && type != kLegacyLowShelf && type != kLegacyHighShelf)) {
     MusicalEq::setCoefThru(&coef);
     return;
   }

@@ -3,24 +3,48 @@
 #include <cmath>
 
 namespace {
-uint32_t failIf(bool failed) { return failed ? MusicalEq::kFailure : MusicalEq::kSuccess; }
+uint32_t failIf(bool failed) {
+  return failed ? MusicalEq::kFailure : MusicalEq::kSuccess;
+}
 }  // namespace
 
-double eqmath::dbToLinear(double db) { return std::pow(10.0, db * 0.05); }
+double eqmath::dbToLinear(double db) {
+  return std::pow(10.0, db * 0.05);
+}
 
-uint32_t MusicalEq::checkZeroDiv(double x) { return failIf(std::fabs(x) < 1e-15); }
-bool MusicalEq::check0dB(double gain) { return gain > -0.001 && gain < 0.001; }
+uint32_t MusicalEq::checkZeroDiv(double x) {
+  return failIf(std::fabs(x) < 1e-15);
+}
+bool MusicalEq::check0dB(double gain) {
+  return gain > -0.001 && gain < 0.001;
+}
 uint32_t MusicalEq::checkShelfShape(uint8_t shelfType) {
   return failIf(shelfType != 1 && shelfType != 2);
 }
-uint32_t MusicalEq::checkFa(double f) { return failIf(f <= 0); }
-uint32_t MusicalEq::checkFs(double fs) { return failIf(fs <= 0); }
-uint32_t MusicalEq::checkQf(double q) { return failIf(q <= 0); }
-uint32_t MusicalEq::checkFsOrfanidis(double fs) { return failIf(fs < 44100); }
-uint32_t MusicalEq::checkFc(double f, double fs) { return failIf(f <= 0 || f >= fs / 2); }
-uint32_t MusicalEq::checkF0(double f, double fs) { return checkFc(f, fs); }
-uint32_t MusicalEq::checkQfOrfanidis(double q) { return failIf(q < 0.01); }
-uint32_t MusicalEq::checkQp(double qp) { return failIf(qp > 1 || qp < -0.3); }
+uint32_t MusicalEq::checkFa(double f) {
+  return failIf(f <= 0);
+}
+uint32_t MusicalEq::checkFs(double fs) {
+  return failIf(fs <= 0);
+}
+uint32_t MusicalEq::checkQf(double q) {
+  return failIf(q <= 0);
+}
+uint32_t MusicalEq::checkFsOrfanidis(double fs) {
+  return failIf(fs < 44100);
+}
+uint32_t MusicalEq::checkFc(double f, double fs) {
+  return failIf(f <= 0 || f >= fs / 2);
+}
+uint32_t MusicalEq::checkF0(double f, double fs) {
+  return checkFc(f, fs);
+}
+uint32_t MusicalEq::checkQfOrfanidis(double q) {
+  return failIf(q < 0.01);
+}
+uint32_t MusicalEq::checkQp(double qp) {
+  return failIf(qp > 1 || qp < -0.3);
+}
 
 double MusicalEq::calcNyquistGain(double f, double gain, double q, double fs) {
   if (fs <= 0 || fs / 2 <= 0 || f <= 0 || q <= 0) return 0;

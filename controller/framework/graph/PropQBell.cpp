@@ -35,7 +35,7 @@ uint32_t PropQBell::setCoef(uint8_t shape, double f, double gain, double q, doub
     return MusicalEq::kFailure;
   }
 
-  const double g1 = dbToLinear(std::fabs(gN));   // Nyquist gain, linear
+  const double g1 = dbToLinear(std::fabs(gN));    // Nyquist gain, linear
   const double gl = dbToLinear(std::fabs(gain));  // peak gain, linear
   if (MusicalEq::checkZeroDiv(gl - 1)) return MusicalEq::kFailure;
   const double rho = (g1 - 1) / (gl - 1);
@@ -57,8 +57,8 @@ uint32_t PropQBell::setCoef(uint8_t shape, double f, double gain, double q, doub
   const double dw = (f / qe) * eqmath::kTwoPi / fs;
   const double tanHalf = std::tan(w0 / 2);
   const double w2 = std::sqrt((gl2 - g12) / (gl2 - 1)) * tanHalf * tanHalf;
-  const double dW = (std::sqrt((gb2 - 1) / (gbx2 - g12)) * w2 + 1) * (dw * 0.5) *
-                    (1 - std::tan(f / fs * 1.05));
+  const double dW =
+      (std::sqrt((gb2 - 1) / (gbx2 - g12)) * w2 + 1) * (dw * 0.5) * (1 - std::tan(f / fs * 1.05));
   const double cn = std::fabs(std::fabs(gbx2 - g12) * dW * dW -
                               (std::fabs(gb2 - g1) - std::sqrt((gb2 - 1) * (gbx2 - g12))) * 2 * w2);
   const double dd = (std::fabs(gl2 - g1) - std::sqrt((gl2 - g12) * (gl2 - 1))) * 2 * w2;

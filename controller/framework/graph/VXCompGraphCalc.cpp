@@ -19,7 +19,9 @@ QVariantList VXCompGraphCalc::yScaleLines(QVariant interval, bool dispMinus, boo
   return VXGraphCalc::yScaleLines(interval, dispMinus, dispPlus, useUnitPrefix);
 }
 
-double VXCompGraphCalc::canvasXFromInput(double input) const { return canvasXFromGraphXVal(input); }
+double VXCompGraphCalc::canvasXFromInput(double input) const {
+  return canvasXFromGraphXVal(input);
+}
 double VXCompGraphCalc::canvasYFromOutput(double output) const {
   return canvasYFromGraphYVal(output);
 }

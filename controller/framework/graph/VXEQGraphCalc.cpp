@@ -40,7 +40,8 @@ BandSections designBand(int type, int musicalType, int fs, double f, double g, d
   BandSections out;
   for (FilterCoef& section : out.section) MusicalEq::setCoefThru(&section);
   FilterCoef& first = out.section[0];
-  const bool musical = musicalType >= VXEQGraphCalc::Precise && musicalType <= VXEQGraphCalc::Smooth;
+  const bool musical =
+      musicalType >= VXEQGraphCalc::Precise && musicalType <= VXEQGraphCalc::Smooth;
   const auto shape = static_cast<uint8_t>(musicalType);
   const double k = FixedEq::prewarp(f, fs);
   switch (type) {
@@ -115,8 +116,12 @@ QVariantList VXEQGraphCalc::yScaleLines(QVariant interval, bool dispMinus, bool 
   return VXGraphCalc::yScaleLines(interval, dispMinus, dispPlus, useUnitPrefix);
 }
 
-double VXEQGraphCalc::canvasXFromFreq(double freq) const { return canvasXFromGraphXVal(freq); }
-double VXEQGraphCalc::canvasYFromGain(double gain) const { return canvasYFromGraphYVal(gain); }
+double VXEQGraphCalc::canvasXFromFreq(double freq) const {
+  return canvasXFromGraphXVal(freq);
+}
+double VXEQGraphCalc::canvasYFromGain(double gain) const {
+  return canvasYFromGraphYVal(gain);
+}
 double VXEQGraphCalc::freqFromCanvasX(double canvasX) const {
   return graphXValFromCanvasX(canvasX);
 }
@@ -142,8 +147,12 @@ bool VXEQGraphCalc::setBandFilterParam(BandID bandId, ParamType paramType, doubl
   return true;
 }
 
-void VXEQGraphCalc::setSamplingRate(SamplingRate samplingRate) { samplingRate_ = samplingRate; }
-void VXEQGraphCalc::setMusicalType(MusicalType musicalType) { musicalType_ = musicalType; }
+void VXEQGraphCalc::setSamplingRate(SamplingRate samplingRate) {
+  samplingRate_ = samplingRate;
+}
+void VXEQGraphCalc::setMusicalType(MusicalType musicalType) {
+  musicalType_ = musicalType;
+}
 
 QList<double> VXEQGraphCalc::generateFrequencyList(int count) const {
   QList<double> freqs(std::max(count, 0), 0.0);

@@ -6,7 +6,9 @@
 
 namespace {
 
-QString generalFormat(double value) { return QString::number(value, 'g', 6); }
+QString generalFormat(double value) {
+  return QString::number(value, 'g', 6);
+}
 
 // Truncates toward zero and writes the whole number without sign or grouping; done on the
 // double so that huge values are not cut down to 32 bits.
@@ -49,9 +51,9 @@ QVariantList VXGraphCalc::scaleLines(QVariant interval, const GraphAxisMap& axis
   QVariantList lines;
   lines.reserve(static_cast<qsizetype>(values.size()));
   for (double value : values) {
-    lines.append(QVariantMap{{QStringLiteral("pos"), axis.map(value)},
-                             {QStringLiteral("label"),
-                              makeLabel(value, dispMinus, dispPlus, useUnitPrefix)}});
+    lines.append(QVariantMap{
+        {QStringLiteral("pos"), axis.map(value)},
+        {QStringLiteral("label"), makeLabel(value, dispMinus, dispPlus, useUnitPrefix)}});
   }
   return lines;
 }

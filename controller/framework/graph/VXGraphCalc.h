@@ -66,8 +66,7 @@ class VXGraphCalc : public QObject {
  private:
   void setRangeEnd(double& end, double value, GraphAxisMap& axis, const double& min,
                    const double& max, void (VXGraphCalc::*changed)());
-  void setCanvasLen(double& len, double value, GraphAxisMap& axis,
-                    void (VXGraphCalc::*changed)());
+  void setCanvasLen(double& len, double value, GraphAxisMap& axis, void (VXGraphCalc::*changed)());
 
   double graphXMin_ = 0;
   double graphXMax_ = 0;

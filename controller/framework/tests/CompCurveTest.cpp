@@ -30,9 +30,9 @@ TEST(CompCalc2, StaticCurveWithHardAndSoftKnees) {
       {-20, 0.75, 0, 0, -30, -30},
       {-20, 0.75, 0, 0, -20, -20},
       {-20, 0.75, 0, 0, 0, -15},
-      {-20, 1, 0, 0, 0, -20},     // flat above the threshold
-      {-20, 2.5, 0, 0, 0, -20},   // the ratio is kept within 0 .. 1
-      {-20, -1, 0, 4, 0, 4},      // no compression, make-up gain only
+      {-20, 1, 0, 0, 0, -20},    // flat above the threshold
+      {-20, 2.5, 0, 0, 0, -20},  // the ratio is kept within 0 .. 1
+      {-20, -1, 0, 4, 0, 4},     // no compression, make-up gain only
       // soft knee from -25 to -15
       {-20, 0.5, 5, 3, -26, -23},
       {-20, 0.5, 5, 3, -25, -22},
@@ -57,8 +57,10 @@ TEST(CompCalc2, SoftKneeJoinsBothStraightPartsWithoutStepOrBend) {
   for (double edge : {-25.0, -15.0}) {
     SCOPED_TRACE(edge);
     EXPECT_NEAR(soft.CalcCompressor(edge - h), soft.CalcCompressor(edge + h), 1e-6);
-    const double slopeBelow = (soft.CalcCompressor(edge - h) - soft.CalcCompressor(edge - 2 * h)) / h;
-    const double slopeAbove = (soft.CalcCompressor(edge + 2 * h) - soft.CalcCompressor(edge + h)) / h;
+    const double slopeBelow =
+        (soft.CalcCompressor(edge - h) - soft.CalcCompressor(edge - 2 * h)) / h;
+    const double slopeAbove =
+        (soft.CalcCompressor(edge + 2 * h) - soft.CalcCompressor(edge + h)) / h;
     EXPECT_NEAR(slopeBelow, slopeAbove, 1e-4);
   }
 }
@@ -108,7 +110,8 @@ TEST_F(CompGraph, ConversionsAndSignedScaleLines) {
   EXPECT_NEAR(calc.inputFromCanvasX(30), -45, 1e-12);
   EXPECT_NEAR(calc.outputFromCanvasY(30), -15, 1e-12);
   QStringList labels;
-  for (const QVariant& line : calc.yScaleLines(20)) labels.append(line.toMap().value("label").toString());
+  for (const QVariant& line : calc.yScaleLines(20))
+    labels.append(line.toMap().value("label").toString());
   EXPECT_EQ(labels, QStringList({"-60", "-40", "-20", "0"}));
 }
 
@@ -121,11 +124,19 @@ struct TableCurveCase {
 // 20 is 2:1, so half the level above it goes.
 TEST(CompCalc, TableDrivenCurveWithItsKneeModes) {
   const TableCurveCase cases[] = {
-      {1, -60, -60},     {1, -30, -30},     {1, -25, -25 - 5 * 0.25 * 0.25},
-      {1, -20, -21.25},  {1, -15, -15 - 5 * 0.75 * 0.75},       {1, 0, -10},
-      {0, -60, -60},     {0, -46, -46},
-      {0, -20, -20 - 10 * 0.19231 * 1.3 * 1.3},         {0, 10, -5},
-      {2, -20, -20},   {2, -10, -15},   {-1, 0, -10},
+      {1, -60, -60},
+      {1, -30, -30},
+      {1, -25, -25 - 5 * 0.25 * 0.25},
+      {1, -20, -21.25},
+      {1, -15, -15 - 5 * 0.75 * 0.75},
+      {1, 0, -10},
+      {0, -60, -60},
+      {0, -46, -46},
+      {0, -20, -20 - 10 * 0.19231 * 1.3 * 1.3},
+      {0, 10, -5},
+      {2, -20, -20},
+      {2, -10, -15},
+      {-1, 0, -10},
   };
   for (const TableCurveCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "knee " << c.kneeMode << " input " << c.input);
@@ -151,14 +162,14 @@ struct ThresholdCase {
 
 TEST(CompCalc, ThresholdFromDriveAndOffset) {
   const ThresholdCase cases[] = {
-      {0, 100, 0},          // offset 0, drive 0
-      {10, 100, -2},        // drive -2 plus offset 0
-      {0, 50, 0},           // offset -10 with drive 0: drive * (...) = 0
-      {20, 50, -9.0323},    // -4 * (-10 - 4) / -6.2
-      {10, 50, -3.8710},    // -2 * (-12) / -6.2
-      {100, 0, -40},        // drive -20 is below -6.2: offset + drive
-      {200, 0, -54},        // clamped to -54
-      {-50, 150, 0},        // positive drive and offset, clamped to 0
+      {0, 100, 0},        // offset 0, drive 0
+      {10, 100, -2},      // drive -2 plus offset 0
+      {0, 50, 0},         // offset -10 with drive 0: drive * (...) = 0
+      {20, 50, -9.0323},  // -4 * (-10 - 4) / -6.2
+      {10, 50, -3.8710},  // -2 * (-12) / -6.2
+      {100, 0, -40},      // drive -20 is below -6.2: offset + drive
+      {200, 0, -54},      // clamped to -54
+      {-50, 150, 0},      // positive drive and offset, clamped to 0
   };
   for (const ThresholdCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "drive " << c.drive << " offset " << c.offset);
@@ -186,12 +197,12 @@ struct RatioCase {
 };
 
 TEST(CompCalc, RatioTable) {
-  const RatioCase cases[] = {{0, 1.0},   {1, 1.05},  {20, 2.0},   {60, 4.0},  {61, 4.1},
-                             {70, 5.0},  {71, 5.2},  {80, 7.0},   {81, 7.5},  {86, 10},
-                             {87, 11},   {96, 20},   {97, 22},    {106, 40},  {107, 45},
-                             {112, 70},  {113, 80},  {116, 150},  {119, 500}, {120, 3000},
-                             {121, 0},   {5000, 0},  {-1, 1.0},   {-100, 1.0}};
-  for (const RatioCase& c : cases) EXPECT_DOUBLE_EQ(CompCalc::Table2Ratio(c.index), c.ratio) << c.index;
+  const RatioCase cases[] = {{0, 1.0},   {1, 1.05},   {20, 2.0}, {60, 4.0}, {61, 4.1}, {70, 5.0},
+                             {71, 5.2},  {80, 7.0},   {81, 7.5}, {86, 10},  {87, 11},  {96, 20},
+                             {97, 22},   {106, 40},   {107, 45}, {112, 70}, {113, 80}, {116, 150},
+                             {119, 500}, {120, 3000}, {121, 0},  {5000, 0}, {-1, 1.0}, {-100, 1.0}};
+  for (const RatioCase& c : cases)
+    EXPECT_DOUBLE_EQ(CompCalc::Table2Ratio(c.index), c.ratio) << c.index;
   for (int i = 1; i < CompCalc::kRatioCount; ++i) {
     EXPECT_GT(CompCalc::Table2Ratio(i), CompCalc::Table2Ratio(i - 1)) << i;
   }
@@ -204,9 +215,14 @@ struct SlopeCase {
 };
 
 TEST(CompCalc, RatioIndexOutsideTheTableIsClamped) {
-  const SlopeCase cases[] = {{20, 0.5},  {20.9, 0.5},           {0, 0},
-                             {-1, 0},    {-1e12, 0},            {120, 1 - 1 / 3000.0},
-                             {121, 1 - 1 / 3000.0},             {1e12, 1 - 1 / 3000.0},
+  const SlopeCase cases[] = {{20, 0.5},
+                             {20.9, 0.5},
+                             {0, 0},
+                             {-1, 0},
+                             {-1e12, 0},
+                             {120, 1 - 1 / 3000.0},
+                             {121, 1 - 1 / 3000.0},
+                             {1e12, 1 - 1 / 3000.0},
                              {std::numeric_limits<double>::quiet_NaN(), 0}};
   for (const SlopeCase& c : cases) {
     CompCalc comp;

@@ -57,14 +57,16 @@ TEST(EqFilterDesign, LevelsAtNamedFrequencies) {
       {"legacy high shelf +6", [] { return legacy(kLegacyHighShelf, 10000, 6); }, 20, 0, 0.005},
       {"legacy high shelf +6", [] { return legacy(kLegacyHighShelf, 10000, 6); }, 47999, 6, 1e-3},
       {"legacy 0 dB", [] { return legacy(kLegacyPeaking, 1000, 0); }, 1000, 0, 0},
-      {"HPF 12 dB", [] { return FixedEq::highPass2(FixedEq::prewarp(1000, 96000), FixedEq::kQ2ndOrder); },
-       1000, hp12AtF, 1e-9},
-      {"HPF 6 dB", [] { return FixedEq::highPass1(FixedEq::prewarp(1000, 96000)); }, 1000,
-       -3.0103, 1e-4},
-      {"LPF 6 dB", [] { return FixedEq::lowPass1(FixedEq::prewarp(1000, 96000)); }, 1000,
-       -3.0103, 1e-4},
-      {"LPF 12 dB", [] { return FixedEq::lowPass2(FixedEq::prewarp(1000, 96000), FixedEq::kQ2ndOrder); },
-       1000, hp12AtF, 1e-9},
+      {"HPF 12 dB",
+       [] { return FixedEq::highPass2(FixedEq::prewarp(1000, 96000), FixedEq::kQ2ndOrder); }, 1000,
+       hp12AtF, 1e-9},
+      {"HPF 6 dB", [] { return FixedEq::highPass1(FixedEq::prewarp(1000, 96000)); }, 1000, -3.0103,
+       1e-4},
+      {"LPF 6 dB", [] { return FixedEq::lowPass1(FixedEq::prewarp(1000, 96000)); }, 1000, -3.0103,
+       1e-4},
+      {"LPF 12 dB",
+       [] { return FixedEq::lowPass2(FixedEq::prewarp(1000, 96000), FixedEq::kQ2ndOrder); }, 1000,
+       hp12AtF, 1e-9},
       {"band-pass", [] { return FixedEq::bandPass(FixedEq::prewarp(1000, 96000), 2, 6); }, 1000, 0,
        1e-9},
       {"band-pass sign only", [] { return FixedEq::bandPass(FixedEq::prewarp(1000, 96000), 2, 0); },
@@ -131,18 +133,26 @@ struct FailCase {
 TEST(EqFilterDesign, FailedMusicalDesignsLeaveTheRecordUntouched) {
   const FailCase cases[] = {
       {"bell shape 3", [](FilterCoef* c) { return PropQBell::setCoef(3, 1000, 6, 1, 96000, c); }},
-      {"bell at Nyquist", [](FilterCoef* c) { return PropQBell::setCoef(0, 48000, 6, 1, 96000, c); }},
+      {"bell at Nyquist",
+       [](FilterCoef* c) { return PropQBell::setCoef(0, 48000, 6, 1, 96000, c); }},
       {"bell fs 32000", [](FilterCoef* c) { return PropQBell::setCoef(0, 1000, 6, 1, 32000, c); }},
-      {"bell Q 0.001", [](FilterCoef* c) { return PropQBell::setCoef(0, 1000, 6, 0.001, 96000, c); }},
+      {"bell Q 0.001",
+       [](FilterCoef* c) { return PropQBell::setCoef(0, 1000, 6, 0.001, 96000, c); }},
       {"bell F 0", [](FilterCoef* c) { return PropQBell::setCoef(0, 0, 6, 1, 96000, c); }},
-      {"shelf type 0", [](FilterCoef* c) { return VariQShelf::setCoef(0, 0, 1000, 6, 0, 96000, c); }},
-      {"shelf type 3", [](FilterCoef* c) { return VariQShelf::setCoef(0, 3, 1000, 6, 0, 96000, c); }},
-      {"shelf shape 3", [](FilterCoef* c) { return VariQShelf::setCoef(3, 1, 1000, 6, 0, 96000, c); }},
-      {"shelf slope 1.5", [](FilterCoef* c) { return VariQShelf::setCoef(0, 1, 1000, 6, 1.5, 96000, c); }},
-      {"shelf slope -0.4", [](FilterCoef* c) { return VariQShelf::setCoef(0, 1, 1000, 6, -0.4, 96000, c); }},
+      {"shelf type 0",
+       [](FilterCoef* c) { return VariQShelf::setCoef(0, 0, 1000, 6, 0, 96000, c); }},
+      {"shelf type 3",
+       [](FilterCoef* c) { return VariQShelf::setCoef(0, 3, 1000, 6, 0, 96000, c); }},
+      {"shelf shape 3",
+       [](FilterCoef* c) { return VariQShelf::setCoef(3, 1, 1000, 6, 0, 96000, c); }},
+      {"shelf slope 1.5",
+       [](FilterCoef* c) { return VariQShelf::setCoef(0, 1, 1000, 6, 1.5, 96000, c); }},
+      {"shelf slope -0.4",
+       [](FilterCoef* c) { return VariQShelf::setCoef(0, 1, 1000, 6, -0.4, 96000, c); }},
       {"shelf F 0", [](FilterCoef* c) { return VariQShelf::setCoef(0, 1, 0, 6, 0, 96000, c); }},
       {"shelf fs 0", [](FilterCoef* c) { return VariQShelf::setCoef(0, 1, 1000, 6, 0, 0, c); }},
-      {"shelf +40 dB", [](FilterCoef* c) { return VariQShelf::setCoef(1, 1, 1000, 40, 0, 96000, c); }},
+      {"shelf +40 dB",
+       [](FilterCoef* c) { return VariQShelf::setCoef(1, 1, 1000, 40, 0, 96000, c); }},
   };
   for (const FailCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,7 +195,7 @@ struct NyquistCase {
 
 TEST(EqFilterDesign, NyquistGainOfThePeakingPrototype) {
   const NyquistCase cases[] = {
-      {48000, 12, 1, 96000, 12, 1e-12},     // a peak centred at the Nyquist frequency
+      {48000, 12, 1, 96000, 12, 1e-12},  // a peak centred at the Nyquist frequency
       {48000, -12, 1, 96000, -12, 1e-12},
       // |H(ju)| of (s^2 + s V / Q + 1) / (s^2 + s / Q + 1) at u = fs / 2F, worked by hand
       {1000, 12, 1, 96000, 0.02791, 1e-5},
@@ -207,12 +217,9 @@ struct InterpolationCase {
 
 TEST(EqFilterDesign, LogCurveInterpolationBlendsOverTheDecades) {
   const InterpolationCase cases[] = {
-      {1000, 1.256, 5e-4},
-      {std::sqrt(20.0 * 20000.0), 1.34, 1e-9},  // the midpoint
-      {20, 1.68, 0},
-      {10, 1.68, 0},
-      {20000, 1.0, 0},
-      {40000, 1.0, 0},
+      {1000, 1.256, 5e-4}, {std::sqrt(20.0 * 20000.0), 1.34, 1e-9},  // the midpoint
+      {20, 1.68, 0},       {10, 1.68, 0},
+      {20000, 1.0, 0},     {40000, 1.0, 0},
       {0, 1.68, 0},
   };
   for (const InterpolationCase& c : cases) {

@@ -175,9 +175,8 @@ struct CanvasSliceCase {
 
 TEST(GraphAxisMap, SlicesTheCanvasIntoWholePixelSteps) {
   const CanvasSliceCase cases[] = {
-      {699, 1, 700, 699}, {699.5, 1, 700, 699}, {0, 1, 1, 0},    {10, 3, 4, 9},
-      {10, 2.9, 6, 10},   {10, 0.5, 0, 0},      {10, kNaN, 0, 0}, {10, kInf, 0, 0},
-      {10, -1, 0, 0},
+      {699, 1, 700, 699}, {699.5, 1, 700, 699}, {0, 1, 1, 0},     {10, 3, 4, 9},  {10, 2.9, 6, 10},
+      {10, 0.5, 0, 0},    {10, kNaN, 0, 0},     {10, kInf, 0, 0}, {10, -1, 0, 0},
   };
   for (const CanvasSliceCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "length " << c.len << " step " << c.step);

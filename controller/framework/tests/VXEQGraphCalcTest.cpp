@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QMetaEnum>
+#include <QMetaProperty>
 #include <QPointF>
 #include <cmath>
 #include <random>
+#include <string_view>
 
 #include "FixedEq.h"
 #include "SectionLevel.h"
@@ -50,8 +53,25 @@ TEST(EqGraphFresh, WithoutRangesAndCanvasThePathIsEmpty) {
   calc.setBandOnOff(Calc::Band1, true);
   EXPECT_TRUE(calc.generateGraphPath(Calc::BandAll).isEmpty());
   EXPECT_TRUE(calc.generateGraphPath(Calc::Band1).isEmpty());
-  EXPECT_EQ(calc.property("bandIds").toList(),
-            QVariantList({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(calc.property("bandIds").toList(), QVariantList({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST(EqGraphFresh, RangePropertiesAnnounceThroughTheBaseSignals) {
+  Calc calc;
+  const std::pair<const char*, const char*> properties[] = {
+      {"freqMin", "graphXMinChanged()"},       {"freqMax", "graphXMaxChanged()"},
+      {"gainMin", "graphYMinChanged()"},       {"gainMax", "graphYMaxChanged()"},
+      {"canvasWidth", "canvasWidthChanged()"}, {"canvasHeight", "canvasHeightChanged()"},
+      {"bandIds", "bandIdsChanged()"}};
+  for (const auto& [name, signal] : properties) {
+    const QMetaProperty property =
+        calc.metaObject()->property(calc.metaObject()->indexOfProperty(name));
+    ASSERT_TRUE(property.isValid()) << name;
+    EXPECT_EQ(property.notifySignal().methodSignature(), signal) << name;
+    EXPECT_EQ(property.isWritable(), std::string_view(name) != "bandIds") << name;
+  }
+  EXPECT_EQ(QMetaEnum::fromType<Calc::FilterType>().keyToValue("HPF_24dBSlope"), 7);
+  EXPECT_EQ(QMetaEnum::fromType<Calc::MusicalType>().keyToValue("Legacy"), 3);
 }
 
 TEST_F(EqGraph, BandsThatAreOffGiveAFlatLineOnThePixelColumns) {
@@ -120,9 +140,8 @@ TEST_F(EqGraph, FourthOrderHighPassAddsItsTwoSections) {
   setBand(Calc::Band1, Calc::HPF_24dBSlope, 200, 0, 1);
   const double k = FixedEq::prewarp(200, 96000);
   for (double f : {20.0, 100.0, 200.0, 1000.0}) {
-    const double expected =
-        sectionLevel(FixedEq::highPass2(k, FixedEq::kQ4thOrderA), f, 96000) +
-        sectionLevel(FixedEq::highPass2(k, FixedEq::kQ4thOrderB), f, 96000);
+    const double expected = sectionLevel(FixedEq::highPass2(k, FixedEq::kQ4thOrderA), f, 96000) +
+                            sectionLevel(FixedEq::highPass2(k, FixedEq::kQ4thOrderB), f, 96000);
     EXPECT_NEAR(levelAt(Calc::Band1, f), expected, 1e-12) << f;
   }
   EXPECT_NEAR(levelAt(Calc::Band1, 200), -3.0103, 1e-3);
@@ -266,13 +285,14 @@ TEST_F(EqGraph, AllBandsCurveIsTheSumOfTheBandCurves) {
     calc.setMusicalType(static_cast<Calc::MusicalType>(musical(random)));
     for (int band = Calc::Band1; band <= Calc::Band10; ++band) {
       const auto id = static_cast<Calc::BandID>(band);
-      setBand(id, static_cast<Calc::FilterType>(type(random)), std::exp(logF(random)),
-              gain(random), q(random));
+      setBand(id, static_cast<Calc::FilterType>(type(random)), std::exp(logF(random)), gain(random),
+              q(random));
       calc.setBandOnOff(id, on(random));
     }
     std::vector<double> sum(700, 0.0);
     for (int band = Calc::Band1; band <= Calc::Band10; ++band) {
-      const std::vector<double> levels = gains(calc.generateGraphPath(static_cast<Calc::BandID>(band)));
+      const std::vector<double> levels =
+          gains(calc.generateGraphPath(static_cast<Calc::BandID>(band)));
       ASSERT_EQ(levels.size(), sum.size());
       for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += levels[i];
     }

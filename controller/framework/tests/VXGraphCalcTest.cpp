@@ -27,7 +27,8 @@ class SignalLog {
         {"graphYMinChanged", &VXGraphCalc::graphYMinChanged},
     };
     for (const auto& [name, signal] : kinds) {
-      QObject::connect(&calc, signal, [this, name = name] { names.append(QString::fromLatin1(name)); });
+      QObject::connect(&calc, signal,
+                       [this, name = name] { names.append(QString::fromLatin1(name)); });
     }
   }
   QStringList take() { return std::exchange(names, {}); }
@@ -67,8 +68,9 @@ TEST(VXGraphCalc, SettersStoreAnnounceAndIgnoreEqualValues) {
   calc.setGraphXMax(30);
   calc.setGraphYMax(5);
   calc.setGraphYMin(-5);
-  EXPECT_EQ(log.take(), QStringList({"graphXMaxChanged", "graphScaleChanged", "graphYMaxChanged",
-                                     "graphScaleChanged", "graphYMinChanged", "graphScaleChanged"}));
+  EXPECT_EQ(log.take(),
+            QStringList({"graphXMaxChanged", "graphScaleChanged", "graphYMaxChanged",
+                         "graphScaleChanged", "graphYMinChanged", "graphScaleChanged"}));
   calc.setCanvasWidth(100);
   calc.setCanvasHeight(50);
   calc.setCanvasHeight(50);
@@ -135,8 +137,8 @@ TEST_F(VXGraphCalcScript, LogarithmicScaleLinesWithUnitPrefixes) {
   const QVariant digits = QVariant::fromValue(engine.evaluate("[1, 2, 5]"));
   ASSERT_STREQ(digits.typeName(), "QJSValue");
   const QVariantList lines = calc.xScaleLines(digits);
-  EXPECT_EQ(labels(lines), QStringList({"20", "50", "100", "200", "500", "1k", "2k", "5k", "10k",
-                                        "20k"}));
+  EXPECT_EQ(labels(lines),
+            QStringList({"20", "50", "100", "200", "500", "1k", "2k", "5k", "10k", "20k"}));
   const std::vector<double> pos = positions(lines);
   ASSERT_EQ(pos.size(), 10u);
   EXPECT_NEAR(pos.front(), 0, 1e-9);
@@ -161,9 +163,8 @@ TEST(VXGraphCalc, LinearScaleLinesWithSigns) {
 TEST(VXGraphCalc, IntervalsOfOtherTypesGiveNoLines) {
   VXEQGraphCalc calc;
   configure(calc);
-  for (const QVariant& interval :
-       {QVariant(QStringLiteral("10")), QVariant(true), QVariant(), QVariant(10u),
-        QVariant(QVariantList{1, 2, 5})}) {
+  for (const QVariant& interval : {QVariant(QStringLiteral("10")), QVariant(true), QVariant(),
+                                   QVariant(10u), QVariant(QVariantList{1, 2, 5})}) {
     EXPECT_TRUE(calc.yScaleLines(interval).isEmpty()) << interval.typeName();
   }
 }
@@ -177,7 +178,8 @@ TEST_F(VXGraphCalcScript, ScriptCallsReachTheInvokables) {
   engine.globalObject().setProperty("calc", engine.newQObject(&calc));
   const QJSValue x = engine.evaluate("calc.xScaleLines([1, 2, 5]).map(l => l.label).join(',')");
   EXPECT_EQ(x.toString(), "20,50,100,200,500,1k,2k,5k,10k,20k");
-  const QJSValue y = engine.evaluate("calc.yScaleLines(10, true, true).map(l => l.label).join(',')");
+  const QJSValue y =
+      engine.evaluate("calc.yScaleLines(10, true, true).map(l => l.label).join(',')");
   EXPECT_EQ(y.toString(), "-20,-10,0,+10,+20");
   EXPECT_EQ(engine.evaluate("calc.yScaleLines(2.5).length").toInt(), 17);
   EXPECT_EQ(engine.evaluate("calc.freqMin = 100; calc.freqMin").toNumber(), 100);
