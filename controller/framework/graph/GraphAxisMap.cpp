@@ -3,48 +3,39 @@
 #include <algorithm>
 #include <cmath>
 
-bool GraphAxisMap::updateAxisRange(double min, double max) {
-  // A range that is not finite would make the slices run without end.
-  if (!std::isfinite(min) || !std::isfinite(max) || min > max) {
-    rangeValid_ = false;
-    return false;
-  }
-  // The stored range was accepted when it was stored, so giving it again makes it valid again
-  // even after a rejected range in between.
-  if (min != rangeMin_ || max != rangeMax_) {
-    rangeMin_ = min;
-    rangeMax_ = max;
+// A refused value only clears its flag and leaves the stored one. An accepted value is stored,
+// with the coefficients recomputed, when it differs; giving the stored value again after a
+// refusal makes the axis valid again, since that value was accepted when it was stored.
+template <typename Store>
+bool GraphAxisMap::accept(bool acceptable, bool& valid, bool differs, Store store) {
+  valid = acceptable;
+  if (acceptable && differs) {
+    store();
     updateMapCoef();
   }
-  rangeValid_ = true;
-  return true;
+  return acceptable;
+}
+
+bool GraphAxisMap::updateAxisRange(double min, double max) {
+  // A range that is not finite would make the slices run without end.
+  return accept(std::isfinite(min) && std::isfinite(max) && min <= max, rangeValid_,
+                min != rangeMin_ || max != rangeMax_, [&] {
+                  rangeMin_ = min;
+                  rangeMax_ = max;
+                });
 }
 
 bool GraphAxisMap::updateCanvasLen(double len) {
-  if (!std::isfinite(len) || len < 0) {
-    canvasLenValid_ = false;
-    return false;
-  }
-  if (len != canvasLen_) {
-    canvasLen_ = len;
-    updateMapCoef();
-  }
-  canvasLenValid_ = true;
-  return true;
+  return accept(std::isfinite(len) && len >= 0, canvasLenValid_, len != canvasLen_,
+                [&] { canvasLen_ = len; });
 }
 
 bool GraphAxisMap::updateMapType(MapType type, bool inverted) {
-  if (type != Linear && type != Logarithmic) {
-    mapTypeValid_ = false;
-    return false;
-  }
-  if (type != mapType_ || inverted != inverted_) {
-    mapType_ = type;
-    inverted_ = inverted;
-    updateMapCoef();
-  }
-  mapTypeValid_ = true;
-  return true;
+  return accept(type == Linear || type == Logarithmic, mapTypeValid_,
+                type != mapType_ || inverted != inverted_, [&] {
+                  mapType_ = type;
+                  inverted_ = inverted;
+                });
 }
 
 void GraphAxisMap::updateMapCoef() {

@@ -27,6 +27,9 @@ class GraphAxisMap {
   std::vector<double> logSliceAxisRange(std::vector<int> digits) const;
 
  private:
+  template <typename Store>
+  bool accept(bool acceptable, bool& valid, bool differs, Store store);
+
   double rangeMin_ = 0;
   double rangeMax_ = 0;
   double canvasLen_ = 0;
