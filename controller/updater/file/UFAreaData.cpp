@@ -20,8 +20,8 @@ UFAreaData::UFAreaData(const uchar* areaStart)
       header_(reinterpret_cast<const char*>(areaStart), headerLength_) {
   const uchar* data = areaStart + kHeaderSize + UFSector::kHeaderSize * qsizetype(sectorCount_);
   for (int i = 0; i < sectorCount_; ++i) {
-    auto* sector = new UFSector(areaStart + kHeaderSize + UFSector::kHeaderSize * i, data,
-                                packetSize_);
+    auto* sector =
+        new UFSector(areaStart + kHeaderSize + UFSector::kHeaderSize * i, data, packetSize_);
     data += sector->size();
     sectors_.append(sector);
   }

@@ -60,8 +60,8 @@ bool UFData::layoutIsSound(const QByteArray& file) {
     if (offset + headerLength + dataLength > limit) return false;
     qint64 sectorSum = 0;
     for (int s = 0; s < sectorCount; ++s) {
-      const qint32 size = qFromLittleEndian<qint32>(
-          header + UFAreaData::kHeaderSize + UFSector::kHeaderSize * s + 8);
+      const qint32 size = qFromLittleEndian<qint32>(header + UFAreaData::kHeaderSize +
+                                                    UFSector::kHeaderSize * s + 8);
       if (size < 0) return false;
       sectorSum += size;
     }

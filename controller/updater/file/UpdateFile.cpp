@@ -1,9 +1,9 @@
 #include "UpdateFile.h"
 
-#include <QFile>
-#include <QtEndian>
 #include <zlib.h>
 
+#include <QFile>
+#include <QtEndian>
 #include <climits>
 
 #include "UFAreaData.h"

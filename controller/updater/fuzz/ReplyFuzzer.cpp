@@ -17,10 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (recognised != (engine.replies.size() == 1)) abort();
   for (const RecordingEngine::Reply& reply : engine.replies) {
     const std::vector<uint8_t>& message = reply.message;
-    if (message.size() < 8 || message[0] != 0xF0 || message[1] != UpdaterProtocol::kMakerId) abort();
+    if (message.size() < 8 || message[0] != 0xF0 || message[1] != UpdaterProtocol::kMakerId)
+      abort();
     if (reply.id < 1 || reply.id > UpdaterCommand::kLastId) abort();
     // Exact copies, so ASan sees any read past the reply's end.
-    const UpdaterReply decoded = UpdaterReply::decode(reply.id, message.data(), int(message.size()));
+    const UpdaterReply decoded =
+        UpdaterReply::decode(reply.id, message.data(), int(message.size()));
     if (decoded.commandId != reply.id) abort();
   }
   // Every command's decoder, on any bytes.

@@ -1,12 +1,12 @@
 // Reads arbitrary bytes as an update file, once as they are and once with a
 // correct CRC-32 trailer, so the checks behind the CRC are reached too. A
 // file that is accepted must hold exactly what its headers say.
+#include <zlib.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
-#include <zlib.h>
-
 #include <cstdint>
 #include <cstdlib>
 
@@ -17,8 +17,8 @@
 namespace {
 
 const QString& scratchPath() {
-  static const QString path =
-      QDir::temp().filePath(QStringLiteral("velmor-udf-fuzz-%1.udf").arg(QCoreApplication::applicationPid()));
+  static const QString path = QDir::temp().filePath(
+      QStringLiteral("velmor-udf-fuzz-%1.udf").arg(QCoreApplication::applicationPid()));
   return path;
 }
 
@@ -38,7 +38,9 @@ void check(const QByteArray& bytes) {
     for (int s = 0; s < area->sectorCount(); ++s) {
       const UFSector* sector = area->sector(s);
       if (sector == nullptr || sector->data().size() != sector->size()) abort();
-      if (sector->packetCount() != (qint64(sector->size()) + area->packetSize() - 1) / area->packetSize()) abort();
+      if (sector->packetCount() !=
+          (qint64(sector->size()) + area->packetSize() - 1) / area->packetSize())
+        abort();
       data += sector->size();
     }
     if (data != area->dataLength()) abort();

@@ -44,7 +44,8 @@ bool BulkDump::convertToSysEx(int id, const std::vector<uint8_t>& payload) {
 }
 
 bool BulkDump::convertBulkDump(const std::vector<uint8_t>& payload) {
-  if (owner_ == nullptr || payload.size() > size_t(UpdaterProtocol::kMaxBulkCount) - 2) return false;
+  if (owner_ == nullptr || payload.size() > size_t(UpdaterProtocol::kMaxBulkCount) - 2)
+    return false;
   const int count = int(payload.size()) + kCountedAddressBytes;
   std::vector<uint8_t> message;
   message.reserve(payload.size() + 12);

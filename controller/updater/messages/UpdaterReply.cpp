@@ -30,6 +30,7 @@ struct ReplyLayout {
 
 using namespace UpdaterCommand;
 
+// clang-format off
 constexpr ReplyLayout kLayouts[] = {
     {.code = 0x01, .bulk = false, .commandId = ModelName, .exactLength = 26, .result = 8,
      .modelName = 9},
@@ -53,6 +54,7 @@ constexpr ReplyLayout kLayouts[] = {
     {.code = 0x06, .bulk = true, .commandId = UpdateDataPacket, .exactLength = 0, .result = 10,
      .packetNumber = 11},
 };
+// clang-format on
 
 const ReplyLayout* layoutForCommand(int commandId) {
   for (const ReplyLayout& layout : kLayouts) {
@@ -71,9 +73,7 @@ QString fixedText(const uint8_t* bytes, int width) {
 class ReplyFields {
  public:
   ReplyFields(const uint8_t* message, int length, int exactLength)
-      : message_(message),
-        end_(length - 1),
-        usable_(exactLength == 0 || length == exactLength) {}
+      : message_(message), end_(length - 1), usable_(exactLength == 0 || length == exactLength) {}
 
   bool fits(int offset, int width) const {
     return usable_ && offset != kAbsent && offset + width <= end_;

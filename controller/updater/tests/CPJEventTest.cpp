@@ -1,5 +1,3 @@
-#include "CPJEvent.h"
-
 #include <gtest/gtest.h>
 #include <semaphore.h>
 #include <unistd.h>
@@ -8,6 +6,7 @@
 #include <thread>
 
 #include "CMacEventImp.h"
+#include "CPJEvent.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "IntervalThread.h"
-
 #include <PlatformClock/PlatformClock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +7,8 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+
+#include "IntervalThread.h"
 
 namespace clk = platform::clock;
 

@@ -111,8 +111,8 @@ struct BulkCase {
 
 TEST(MessageBuild, BulkCommandsLeadWithTheirCode) {
   const Bytes payload{0x00, 0x00, 0x01, 0x7F, 0x7F};
-  for (const BulkCase& c : {BulkCase{MetaData, 0x01}, BulkCase{UpdateDataPacket, 0x05},
-                            BulkCase{MetaDatas, 0x03}}) {
+  for (const BulkCase& c :
+       {BulkCase{MetaData, 0x01}, BulkCase{UpdateDataPacket, 0x05}, BulkCase{MetaDatas, 0x03}}) {
     SCOPED_TRACE(c.id);
     RecordingEngine engine;
     BulkDump bulk(&engine);

@@ -5,13 +5,13 @@
 #include "ParameterChange.h"
 #include "RecordingEngine.h"
 #include "SysExTranslator.h"
-#include "UpdaterReply.h"
 #include "UpdaterReplies.h"
+#include "UpdaterReply.h"
 
 namespace {
 
-using updatertest::Bytes;
 using updatertest::bulkReply;
+using updatertest::Bytes;
 using updatertest::concat;
 using updatertest::reply;
 using updatertest::text;
@@ -58,8 +58,7 @@ TEST_P(ReplyDecode, TakesTheFieldsOfItsLayout) {
   ASSERT_EQ(engine.replies.size(), 1u);
   EXPECT_EQ(engine.replies[0].id, c.id);
   EXPECT_EQ(engine.replies[0].message, c.message);
-  const UpdaterReply decoded =
-      UpdaterReply::decode(c.id, c.message.data(), int(c.message.size()));
+  const UpdaterReply decoded = UpdaterReply::decode(c.id, c.message.data(), int(c.message.size()));
   EXPECT_EQ(decoded.commandId, c.id);
   EXPECT_EQ(decoded.result, c.result);
   EXPECT_EQ(decoded.sectorNumber, c.sectorNumber);
@@ -69,6 +68,7 @@ TEST_P(ReplyDecode, TakesTheFieldsOfItsLayout) {
   EXPECT_EQ(decoded.packetNumber, c.packetNumber);
 }
 
+// clang-format off
 const DecodeCase kDecodeCases[] = {
     // Every accepted code, at the length of its layout.
     {"ModelName", reply(0x10, 0x01, concat({0x03}, text("QK20", 16))), ModelName, 3, {}, "QK20"},
@@ -143,6 +143,7 @@ const DecodeCase kDecodeCases[] = {
             concat(Bytes(33, 0x10), {0xF7})),
      0},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Replies, ReplyDecode, ::testing::ValuesIn(kDecodeCases),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -1,8 +1,8 @@
-#include "SysExFunctions.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include "SysExFunctions.h"
 
 namespace {
 
@@ -136,7 +136,11 @@ struct ChecksumCase {
 
 TEST(SysExFunctions, ChecksumIsTheNegatedSevenBitSum) {
   const ChecksumCase cases[] = {
-      {"address and payload", {0xF0, 0x7D, 0, 0x3E, 0, 6, 0x14, 0x00, 0x70, 1, 2, 3, 4}, 7, 12, 0x06},
+      {"address and payload",
+       {0xF0, 0x7D, 0, 0x3E, 0, 6, 0x14, 0x00, 0x70, 1, 2, 3, 4},
+       7,
+       12,
+       0x06},
       {"sum of zero", {0, 0, 0}, 0, 2, 0},
       {"one", {1}, 0, 0, 0x7F},
       {"wraps", {0x7F, 0x7F, 0x7F}, 0, 2, 0x03},

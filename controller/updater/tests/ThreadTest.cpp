@@ -1,10 +1,10 @@
-#include "Thread.h"
-
 #include <gtest/gtest.h>
 #include <sched.h>
 
 #include <atomic>
 #include <climits>
+
+#include "Thread.h"
 
 namespace {
 
@@ -17,9 +17,9 @@ struct PriorityCase {
 // A system range of 0 to 63: step 15.
 TEST(ThreadPriority, ClassAndOffsetMapIntoTheRange) {
   const PriorityCase cases[] = {
-      {1, 0, 0},   {2, 0, 15},  {3, 0, 30},   {4, 0, 45},        {5, 0, 60},
-      {3, 7, 37},  {5, 3, 63},  {5, 10, 63},  {1, -5, 0},        {2, -20, 0},
-      {0, 0, 30},  {6, 0, 30},  {-1, 2, 32},  {5, INT_MAX, 63},  {1, INT_MIN, 0},
+      {1, 0, 0},  {2, 0, 15}, {3, 0, 30},  {4, 0, 45},       {5, 0, 60},
+      {3, 7, 37}, {5, 3, 63}, {5, 10, 63}, {1, -5, 0},       {2, -20, 0},
+      {0, 0, 30}, {6, 0, 30}, {-1, 2, 32}, {5, INT_MAX, 63}, {1, INT_MIN, 0},
   };
   for (const PriorityCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "class " << c.priorityClass << " offset " << c.offset);
@@ -29,8 +29,8 @@ TEST(ThreadPriority, ClassAndOffsetMapIntoTheRange) {
 
 TEST(ThreadPriority, PriorityMapsBackToClassAndOffset) {
   const PriorityCase cases[] = {
-      {1, 0, 0},  {2, -14, 1}, {2, 0, 15}, {3, -14, 16}, {3, 0, 30},  {4, -14, 31},
-      {4, -5, 40}, {4, 0, 45}, {5, -14, 46}, {5, -13, 47}, {5, 0, 60}, {5, 3, 63},
+      {1, 0, 0},   {2, -14, 1}, {2, 0, 15},   {3, -14, 16}, {3, 0, 30}, {4, -14, 31},
+      {4, -5, 40}, {4, 0, 45},  {5, -14, 46}, {5, -13, 47}, {5, 0, 60}, {5, 3, 63},
   };
   for (const PriorityCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "priority " << c.priority);

@@ -1,13 +1,11 @@
-#include "UpdateFile.h"
-
 #include <gtest/gtest.h>
 
 #include <QFile>
-
 #include <functional>
 
 #include "UFAreaData.h"
 #include "UFSector.h"
+#include "UpdateFile.h"
 #include "UpdateFileBytes.h"
 #include "UpdateFileWriter.h"
 
@@ -52,6 +50,7 @@ TEST_P(UpdateFileCases, ReadsOrRefuses) {
   EXPECT_EQ(parsed, c.parsedAreas);
 }
 
+// clang-format off
 const FileCase kFileCases[] = {
     {"SmallestFile", [] { return testFile("empty"); }, true, 0},
     {"TwoAreas", mainAndDice, true, 2},
@@ -121,6 +120,7 @@ const FileCase kFileCases[] = {
      [] { return withCrc(patched<qint32>(mainAndDice(), kArea0Sector0Size, 0x7FFFFFFF)); }, false,
      0},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(UpdateFile, UpdateFileCases, ::testing::ValuesIn(kFileCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -143,9 +143,9 @@ TEST(UpdateFile, EveryPrefixIsRefused) {
     // The same prefix closed by a correct trailer: only the whole file's
     // own contents make a valid file.
     UpdateFile closed;
-    EXPECT_EQ(closed.createData(writer.write(withCrc(whole.left(length) + QByteArray(4, 0))),
-                                nullptr),
-              length == whole.size() - 4);
+    EXPECT_EQ(
+        closed.createData(writer.write(withCrc(whole.left(length) + QByteArray(4, 0))), nullptr),
+        length == whole.size() - 4);
   }
 }
 
@@ -223,9 +223,9 @@ TEST(UpdateFile, PacketCountsRoundUp) {
     qsizetype size;
     qint32 packets;
   };
-  const Count counts[] = {{256, 1000, 4}, {256, 4096, 16}, {256, 0, 0},   {256, 1, 1},
-                          {256, 256, 1},  {256, 257, 2},   {7, 15, 3},    {1, 5, 5},
-                          {0x7FFFFFFF, 4096, 1}};
+  const Count counts[] = {{256, 1000, 4}, {256, 4096, 16}, {256, 0, 0},
+                          {256, 1, 1},    {256, 256, 1},   {256, 257, 2},
+                          {7, 15, 3},     {1, 5, 5},       {0x7FFFFFFF, 4096, 1}};
   for (const Count& count : counts) {
     SCOPED_TRACE(::testing::Message() << count.packetSize << " " << count.size);
     udfwriter::FileDescription description;

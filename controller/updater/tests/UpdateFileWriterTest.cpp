@@ -1,6 +1,6 @@
-#include "UpdateFileWriter.h"
-
 #include <gtest/gtest.h>
+
+#include "UpdateFileWriter.h"
 
 namespace {
 

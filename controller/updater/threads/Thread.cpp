@@ -1,8 +1,21 @@
 #include "Thread.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <sched.h>
+
+namespace {
+
+struct PolicyPair {
+  int policy;
+  int systemPolicy;
+};
+// Every other policy is the default time-sharing one.
+constexpr PolicyPair kPolicies[] = {{Thread::POLICY_FIFO, SCHED_FIFO},
+                                    {Thread::POLICY_ROUND_ROBIN, SCHED_RR}};
+
+}  // namespace
 
 Thread::Thread(Entry entry, void* argument, int policy, int priorityClass, int offset)
     : policy_(policy), priorityClass_(priorityClass), offset_(offset) {
@@ -94,25 +107,17 @@ void Thread::readBack() {
 }
 
 int Thread::getThreadPolicy(int policy) {
-  switch (policy) {
-    case POLICY_FIFO:
-      return SCHED_FIFO;
-    case POLICY_ROUND_ROBIN:
-      return SCHED_RR;
-    default:
-      return SCHED_OTHER;
+  for (const PolicyPair& pair : kPolicies) {
+    if (pair.policy == policy) return pair.systemPolicy;
   }
+  return SCHED_OTHER;
 }
 
 int Thread::getPolicy(int systemPolicy) {
-  switch (systemPolicy) {
-    case SCHED_FIFO:
-      return POLICY_FIFO;
-    case SCHED_RR:
-      return POLICY_ROUND_ROBIN;
-    default:
-      return POLICY_DEFAULT;
+  for (const PolicyPair& pair : kPolicies) {
+    if (pair.systemPolicy == systemPolicy) return pair.policy;
   }
+  return POLICY_DEFAULT;
 }
 
 int Thread::getThreadPriority(int systemPolicy, int priorityClass, int offset) {

@@ -1,11 +1,11 @@
 #include "UpdateFileWriter.h"
 
+#include <zlib.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtEndian>
-#include <zlib.h>
-
 #include <limits>
 
 namespace udfwriter {
@@ -134,9 +134,8 @@ QByteArray write(const FileDescription& file) {
   putText(out, 8, file.version, 8);
   putNumber<qint32>(out, 16, qint32(file.areas.size()));
   for (const AreaDescription& area : file.areas) out += areaBytes(area);
-  const quint32 crc = quint32(crc32_z(crc32_z(0, nullptr, 0),
-                                      reinterpret_cast<const Bytef*>(out.constData()),
-                                      size_t(out.size())));
+  const quint32 crc = quint32(crc32_z(
+      crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(out.constData()), size_t(out.size())));
   const qsizetype at = out.size();
   out.resize(at + 4);
   putNumber<quint32>(out, at, crc);

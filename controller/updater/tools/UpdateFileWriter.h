@@ -2,7 +2,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 // Writes firmware update files from a description, for tests, the simulated

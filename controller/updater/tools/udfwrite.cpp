@@ -1,7 +1,6 @@
 // udfwrite <description.json> <output.udf>
 // Writes a firmware update file from a JSON description (see UpdateFileWriter.h).
 #include <QFile>
-
 #include <cstdio>
 
 #include "UpdateFileWriter.h"

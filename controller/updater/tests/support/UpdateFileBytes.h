@@ -1,12 +1,13 @@
 #pragma once
 // Helpers for tests that read update files: the files udfwrite made at build
 // time, and in-memory variants written to a temporary folder.
+#include <zlib.h>
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtEndian>
-#include <zlib.h>
 
 inline QByteArray testFile(const char* name) {
   QFile file(QStringLiteral(UPDATER_TEST_FILES "/%1.udf").arg(QLatin1String(name)));
@@ -17,7 +18,8 @@ inline QByteArray testFile(const char* name) {
 inline QByteArray withCrc(QByteArray bytes) {
   if (bytes.size() < 4) return bytes;
   const qsizetype at = bytes.size() - 4;
-  const auto crc = quint32(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.constData()), size_t(at)));
+  const auto crc =
+      quint32(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.constData()), size_t(at)));
   qToLittleEndian<quint32>(crc, bytes.data() + at);
   return bytes;
 }

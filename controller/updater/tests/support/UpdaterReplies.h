@@ -26,8 +26,16 @@ inline Bytes reply(uint8_t status, uint8_t code, const Bytes& body) {
 inline Bytes bulkReply(bool withCount, uint8_t code, const Bytes& body) {
   if (!withCount) return reply(0x20, code, body);
   const int count = int(body.size()) + 3;
-  Bytes message{0xF0, UpdaterProtocol::kMakerId, 0x00, 0x3E, uint8_t(count >> 7),
-                uint8_t(count & 0x7F), 0x14, 0x00, 0x70, code};
+  Bytes message{0xF0,
+                UpdaterProtocol::kMakerId,
+                0x00,
+                0x3E,
+                uint8_t(count >> 7),
+                uint8_t(count & 0x7F),
+                0x14,
+                0x00,
+                0x70,
+                code};
   message = concat(message, body);
   message.push_back(0xF7);
   return message;
