@@ -16,10 +16,16 @@
 
 namespace {
 
-const QString& scratchPath() {
-  static const QString path = QDir::temp().filePath(
+// Removed when the fuzzer exits.
+struct ScratchFile {
+  const QString path = QDir::temp().filePath(
       QStringLiteral("velmor-udf-fuzz-%1.udf").arg(QCoreApplication::applicationPid()));
-  return path;
+  ~ScratchFile() { QFile::remove(path); }
+};
+
+const QString& scratchPath() {
+  static const ScratchFile scratch;
+  return scratch.path;
 }
 
 void check(const QByteArray& bytes) {
