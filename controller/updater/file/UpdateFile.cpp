@@ -21,6 +21,7 @@ bool UpdateFile::createData(const QString& path, CommandManager* owner) {
 }
 
 bool UpdateFile::read(const QString& path) {
+  bytes_.clear();
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return false;
   bytes_ = file.readAll();
