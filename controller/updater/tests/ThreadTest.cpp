@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <atomic>
+#include <climits>
+
+#include "Thread.h"
+
+namespace {
+
+struct PriorityCase {
+  int priorityClass;
+  int offset;
+  int priority;
+};
+
+// A system range of 0 to 63: step 15.
+TEST(ThreadPriority, ClassAndOffsetMapIntoTheRange) {
+  const PriorityCase cases[] = {
+      {1, 0, 0},  {2, 0, 15}, {3, 0, 30},  {4, 0, 45},       {5, 0, 60},
+      {3, 7, 37}, {5, 3, 63}, {5, 10, 63}, {1, -5, 0},       {2, -20, 0},
+      {0, 0, 30}, {6, 0, 30}, {-1, 2, 32}, {5, INT_MAX, 63}, {1, INT_MIN, 0},
+  };
+  for (const PriorityCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "class " << c.priorityClass << " offset " << c.offset);
+    EXPECT_EQ(Thread::priorityInRange(0, 63, c.priorityClass, c.offset), c.priority);
+  }
+}
+
+TEST(ThreadPriority, PriorityMapsBackToClassAndOffset) {
+  const PriorityCase cases[] = {
+      {1, 0, 0},   {2, -14, 1}, {2, 0, 15},   {3, -14, 16}, {3, 0, 30}, {4, -14, 31},
+      {4, -5, 40}, {4, 0, 45},  {5, -14, 46}, {5, -13, 47}, {5, 0, 60}, {5, 3, 63},
+  };
+  for (const PriorityCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "priority " << c.priority);
+    int offset = 99;
+    EXPECT_EQ(Thread::classInRange(0, 63, c.priority, &offset), c.priorityClass);
+    EXPECT_EQ(offset, c.offset);
+  }
+}
+
+TEST(ThreadPriority, HighestAndLowestClassReachTheEndsOfTheRange) {
+  // A round-robin range whose width divides by four.
+  EXPECT_EQ(Thread::priorityInRange(15, 47, Thread::PRIORITY_HIGHEST, 0), 47);
+  EXPECT_EQ(Thread::priorityInRange(15, 47, Thread::PRIORITY_LOWEST, -5), 15);
+  int offset = 1;
+  EXPECT_EQ(Thread::classInRange(15, 47, 47, &offset), Thread::PRIORITY_HIGHEST);
+  EXPECT_EQ(offset, 0);
+}
+
+TEST(ThreadPriority, SystemRangeOfEachPolicy) {
+  const int min = sched_get_priority_min(SCHED_RR);
+  const int max = sched_get_priority_max(SCHED_RR);
+  EXPECT_EQ(Thread::getThreadPriority(SCHED_RR, Thread::PRIORITY_HIGHEST, 0),
+            Thread::priorityInRange(min, max, Thread::PRIORITY_HIGHEST, 0));
+  EXPECT_EQ(Thread::getThreadPriority(SCHED_RR, Thread::PRIORITY_HIGHEST, 1000), max);
+  EXPECT_EQ(Thread::getThreadPriority(SCHED_RR, Thread::PRIORITY_LOWEST, -5), min);
+  int offset = 1;
+  EXPECT_EQ(Thread::getPriority(SCHED_RR, max, &offset), Thread::PRIORITY_HIGHEST);
+  // A policy whose range is a single value.
+  EXPECT_EQ(Thread::priorityInRange(0, 0, Thread::PRIORITY_HIGHEST, 4), 0);
+  EXPECT_EQ(Thread::classInRange(0, 0, 0, &offset), Thread::PRIORITY_LOWEST);
+  EXPECT_EQ(offset, 0);
+}
+
+TEST(ThreadPriority, PolicyMapping) {
+  struct PolicyCase {
+    int policy;
+    int systemPolicy;
+    int back;
+  };
+  const PolicyCase cases[] = {{Thread::POLICY_FIFO, SCHED_FIFO, Thread::POLICY_FIFO},
+                              {Thread::POLICY_ROUND_ROBIN, SCHED_RR, Thread::POLICY_ROUND_ROBIN},
+                              {Thread::POLICY_DEFAULT, SCHED_OTHER, Thread::POLICY_DEFAULT},
+                              {7, SCHED_OTHER, Thread::POLICY_DEFAULT},
+                              {-1, SCHED_OTHER, Thread::POLICY_DEFAULT}};
+  for (const PolicyCase& c : cases) {
+    EXPECT_EQ(Thread::getThreadPolicy(c.policy), c.systemPolicy) << c.policy;
+    EXPECT_EQ(Thread::getPolicy(c.systemPolicy), c.back) << c.policy;
+  }
+  EXPECT_EQ(Thread::getPolicy(SCHED_BATCH), Thread::POLICY_DEFAULT);
+}
+
+TEST(Thread, OperationsOnAThreadThatIsNotRunning) {
+  Thread thread;
+  EXPECT_FALSE(thread.isRunning());
+  EXPECT_EQ(thread.cancel(), Thread::RESULT_NOT_RUNNING);
+  EXPECT_EQ(thread.join(nullptr), Thread::RESULT_NOT_RUNNING);
+  EXPECT_EQ(thread.change(Thread::POLICY_DEFAULT, Thread::PRIORITY_NORMAL, 0),
+            Thread::RESULT_NOT_RUNNING);
+  EXPECT_EQ(thread.policy(), Thread::POLICY_DEFAULT);
+  EXPECT_EQ(thread.priorityClass(), Thread::PRIORITY_NORMAL);
+  EXPECT_EQ(thread.priorityOffset(), 0);
+  EXPECT_FALSE(thread.isRunning());
+}
+
+void* returnArgument(void* argument) {
+  return argument;
+}
+
+void* exitWith(void* argument) {
+  Thread::exit(argument);
+}
+
+TEST(Thread, JoinHandsBackTheThreadsValue) {
+  int token = 0;
+  Thread thread(&returnArgument, &token);
+  ASSERT_TRUE(thread.isRunning());
+  EXPECT_EQ(thread.policy(), Thread::POLICY_DEFAULT);
+  void* value = nullptr;
+  EXPECT_EQ(thread.join(&value), Thread::RESULT_SUCCESS);
+  EXPECT_EQ(value, &token);
+  EXPECT_FALSE(thread.isRunning());
+  EXPECT_EQ(thread.join(&value), Thread::RESULT_NOT_RUNNING);
+  EXPECT_EQ(thread.cancel(), Thread::RESULT_NOT_RUNNING);
+}
+
+TEST(Thread, ExitEndsTheThreadWithItsValue) {
+  int token = 0;
+  Thread thread(&exitWith, &token);
+  void* value = nullptr;
+  EXPECT_EQ(thread.join(&value), Thread::RESULT_SUCCESS);
+  EXPECT_EQ(value, &token);
+}
+
+TEST(Thread, ExplicitTimeSharingSchedulingIsApplied) {
+  Thread thread(&returnArgument, nullptr, Thread::POLICY_DEFAULT, Thread::PRIORITY_HIGH, 2);
+  ASSERT_TRUE(thread.isRunning());
+  EXPECT_EQ(thread.priorityClass(), Thread::PRIORITY_HIGH);
+  EXPECT_EQ(thread.priorityOffset(), 2);
+  EXPECT_EQ(thread.join(nullptr), Thread::RESULT_SUCCESS);
+}
+
+std::atomic<int> gWritten{0};
+int gPlain = 0;
+
+void* writePlain(void*) {
+  gPlain = 42;
+  gWritten = 1;
+  return nullptr;
+}
+
+TEST(Thread, DestructorWaitsForTheThreadItMade) {
+  gPlain = 0;
+  { Thread thread(&writePlain, nullptr); }
+  // The join orders the thread's write before this read.
+  EXPECT_EQ(gPlain, 42);
+  EXPECT_EQ(gWritten.load(), 1);
+}
+
+TEST(Thread, AttachAdoptsTheCallingThread) {
+  Thread thread;
+  const int priorityClass = thread.attach();
+  EXPECT_TRUE(thread.isRunning());
+  EXPECT_EQ(priorityClass, thread.priorityClass());
+  EXPECT_EQ(thread.policy(), Thread::POLICY_DEFAULT);
+  EXPECT_EQ(thread.change(Thread::POLICY_DEFAULT, Thread::PRIORITY_NORMAL, 0),
+            Thread::RESULT_SUCCESS);
+  thread.detach();
+  EXPECT_FALSE(thread.isRunning());
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include "IntervalThread.h"
+
+#include <PlatformClock/PlatformClock.h>
+
+#include <cstdint>
+
+namespace clk = platform::clock;
+
+IntervalThread::IntervalThread(int periodMs, const char*) : periodMs_(periodMs) {}
+
+IntervalThread::~IntervalThread() {
+  if (thread_) stop();
+}
+
+void IntervalThread::start() {
+  if (thread_) return;
+  thread_ = std::make_unique<Thread>(&IntervalThread::entry, this);
+}
+
+void IntervalThread::wake() {
+  std::lock_guard guard(waitMutex_);
+  woken_ = true;
+  clk::notifyAll(waitCondition_);
+}
+
+void IntervalThread::stop() {
+  {
+    std::lock_guard guard(lock_);
+    stop_ = true;
+  }
+  wake();
+  if (thread_) {
+    thread_->join(nullptr);
+    thread_.reset();
+  }
+}
+
+bool IntervalThread::isStop() {
+  std::lock_guard guard(lock_);
+  return stop_;
+}
+
+void* IntervalThread::entry(void* self) {
+  static_cast<IntervalThread*>(self)->loop();
+  return nullptr;
+}
+
+void IntervalThread::loop() {
+  while (!isStop()) {
+    run();
+    waitForWake();
+  }
+}
+
+void IntervalThread::waitForWake() {
+  std::unique_lock lock(waitMutex_);
+  const auto woken = [this] { return woken_; };
+  if (periodMs_ >= 0) {
+    clk::waitFor(lock, waitCondition_, uint64_t(periodMs_) * 1'000'000, woken);
+  } else {
+    clk::wait(lock, waitCondition_, woken);
+  }
+  // Cleared before the next run(), so a wake during that run is seen.
+  woken_ = false;
+}

@@ -1,0 +1,49 @@
+#pragma once
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "MyLock.h"
+#include "Thread.h"
+
+// A worker loop that calls run() every period and whenever woken, until
+// stopped. Stopping is cooperative: stop() sets the stop flag, wakes the loop
+// and joins the thread, so run() always finishes and releases its locks.
+// Waits go through the platform clock. A derived class calls stop() in its own
+// destructor, before its part of the object is gone.
+class IntervalThread {
+ public:
+  static constexpr int kNoPeriod = -1;
+
+  // periodMs < 0: run only when woken. The label only names the thread's role.
+  IntervalThread(int periodMs, const char* label);
+  virtual ~IntervalThread();
+  IntervalThread(const IntervalThread&) = delete;
+  IntervalThread& operator=(const IntervalThread&) = delete;
+
+  void start();
+  // From any thread. A wake that arrives while run() is busy is kept and
+  // makes the loop run again at once.
+  void wake();
+  void stop();
+  bool isRunning() const { return thread_ != nullptr; }
+  bool isStop();
+
+ protected:
+  virtual void run() = 0;
+
+  // Guards the stop flag; derived classes guard their own data with it too.
+  MyLock lock_;
+
+ private:
+  static void* entry(void* self);
+  void loop();
+  void waitForWake();
+
+  std::unique_ptr<Thread> thread_;
+  const int periodMs_;
+  bool stop_ = false;
+  std::mutex waitMutex_;
+  std::condition_variable waitCondition_;
+  bool woken_ = false;  // under waitMutex_
+};
