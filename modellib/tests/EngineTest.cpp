@@ -149,14 +149,14 @@ TEST_P(DirtyFormula, TaskFlagsSelectDirtyBitsAndSubFlags) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, DirtyFormula,
-                         testing::Values(DirtyCase{SMD_UID_MicGateOnf, 6, 0x170, 0x70},
-                                         DirtyCase{SMD_UID_MicGateOnf, 4, 0x150, 0x50},
-                                         DirtyCase{SMD_UID_MicGateOnf, 2, 0x020, 0x20},
-                                         DirtyCase{SMD_UID_MicGateOnf, 0, 0x000, 0x00},
+                         testing::Values(DirtyCase{SMD_UID_MicEqHiOnf, 6, 0x170, 0x70},
+                                         DirtyCase{SMD_UID_MicEqHiOnf, 4, 0x150, 0x50},
+                                         DirtyCase{SMD_UID_MicEqHiOnf, 2, 0x020, 0x20},
+                                         DirtyCase{SMD_UID_MicEqHiOnf, 0, 0x000, 0x00},
                                          DirtyCase{SMD_UID_MicMute, 6, 0x570, 0x70},
                                          DirtyCase{SMD_UID_MicMute, 4, 0x550, 0x50},
                                          DirtyCase{SMD_UID_MicMute, 2, 0x020, 0x20},
-                                         DirtyCase{SMD_UID_MicGateOnf_ForBackup, 6, 0, 0}));
+                                         DirtyCase{SMD_UID_MicEqHiOnf_ForBackup, 6, 0, 0}));
 
 TEST_F(Engine, DirtyFlagAnswersOnceAndDetailFlagsGather) {
   ASSERT_EQ(engine.set(SMD_UID_MicLevel, 10), 1);
