@@ -164,8 +164,8 @@ int32_t CsmdCore::readProperty(uint16_t what, uint16_t index, int32_t* value,
   }
 }
 
-int32_t CsmdCore::GetItemData(uint16_t what, uint16_t index, int32_t* value,
-                              const T_SMD_ITEM* item, uint16_t channel) {
+int32_t CsmdCore::GetItemData(uint16_t what, uint16_t index, int32_t* value, const T_SMD_ITEM* item,
+                              uint16_t channel) {
   model_.Platform().Lock();
   const int32_t result = readProperty(what, index, value, item, channel);
   model_.Platform().Unlock();
@@ -233,8 +233,8 @@ void CsmdCore::SetDirtyFlg(const T_SMD_ITEM& item, uint16_t channel, bool own, b
                            uint32_t excluded) {
   uint32_t* word = model_.DirtyWord(item.uid, channel);
   if (word == nullptr) return;
-  const uint32_t hidden = (others ? 0 : (SMD_TASKS_ALL & ~kOwnTaskBit)) | (own ? 0 : kOwnTaskBit) |
-                          excluded;
+  const uint32_t hidden =
+      (others ? 0 : (SMD_TASKS_ALL & ~kOwnTaskBit)) | (own ? 0 : kOwnTaskBit) | excluded;
   *word |= item.taskMask & ~hidden;
 }
 

@@ -3,16 +3,6 @@
 #include <ModelLib/SmdBlocks.h>
 #include <ModelLib/SmdUid.h>
 
-namespace {
-constexpr uint32_t kMicFxBlock = 0xFF000;
-constexpr uint32_t kGameFxBlock = 0xF00000;
-constexpr uint32_t kStreamingBlock = 0x400;
-constexpr uint16_t kVoiceStructure = 1;
-constexpr uint16_t kGameStructure = 2;
-constexpr uint32_t kDetailMicFxPanel = 0x4;
-constexpr uint32_t kDetailStreaming = 0x400;
-}  // namespace
-
 int32_t CsmdExModel::GetBlockData(uint32_t id, uint32_t size, uint8_t* buffer, uint16_t slot) {
   CsmdModel& model = core_.Model();
   for (uint32_t i = 0; i < smd_BlockTblCount; ++i) {
@@ -53,7 +43,7 @@ void CsmdExModel::switchOff(uint16_t uid) {
   CsmdModel& model = core_.Model();
   model.PutValue(uid, 0, 0);
   model.MarkItemAllTasks(uid, 0);
-  core_.SetFlg(true, true, SMD_TASKS_ALL, kDetailMicFxPanel);
+  core_.SetFlg(true, true, SMD_TASKS_ALL, SMD_DETAIL_MICFX_PANEL);
 }
 
 void CsmdExModel::restoreButtonRules() {
@@ -74,24 +64,11 @@ void CsmdExModel::restoreButtonRules() {
 }
 
 void CsmdExModel::restoreLinkRule() {
-  struct Link {
-    uint16_t link, streaming, monitor;
-  };
-  static constexpr Link links[] = {
-      {SMD_UID_StreamingMicLink, SMD_UID_StreamingMicLevel, SMD_UID_MicMonitorLevelKnob},
-      {SMD_UID_StreamingVoiceLink, SMD_UID_StreamingVoiceLevel, SMD_UID_MonitorVoiceLevel},
-      {SMD_UID_StreamingGameLink, SMD_UID_StreamingGameLevel, SMD_UID_MonitorGameLevel},
-  };
   CsmdModel& model = core_.Model();
-  for (const Link& pair : links) {
-    int32_t link = 0, streaming = 0, monitor = 0;
-    model.GetValue(pair.link, 0, &link);
-    model.GetValue(pair.streaming, 0, &streaming);
-    model.GetValue(pair.monitor, 0, &monitor);
-    if (link != 1 || streaming == monitor) continue;
-    model.PutValue(pair.streaming, 0, monitor);
-    model.MarkItemAllTasks(pair.streaming, 0);
-    core_.SetFlg(true, true, SMD_TASKS_ALL, kDetailStreaming);
+  for (const T_SMD_STREAMING_LINK& link : smd_StreamingLinkTbl) {
+    if (!smd_FollowMonitorLevel(model, link)) continue;
+    model.MarkItemAllTasks(link.streaming, 0);
+    core_.SetFlg(true, true, SMD_TASKS_ALL, SMD_DETAIL_STREAMING);
   }
 }
 
@@ -109,18 +86,18 @@ int32_t CsmdExModel::SyncBackupBlockData(uint32_t mask, uint8_t direction) {
   }
   if (save) return result;
   core_.SetFlg(true, true, SMD_TASKS_BLOCK, mask);
-  if (mask & kMicFxBlock) {
-    for (uint16_t channel = 0; channel < 2; ++channel) {
-      result |= model.MarkChChg(kVoiceStructure, channel);
+  if (mask & SMD_BLOCK_MICFX) {
+    for (uint16_t channel = 0; channel < SMD_VOICE_SLOTS; ++channel) {
+      result |= model.MarkChChg(SMD_STR_VOICE, channel);
     }
     restoreButtonRules();
   }
-  if (mask & kGameFxBlock) {
-    for (uint16_t channel = 0; channel < 3; ++channel) {
-      result |= model.MarkChChg(kGameStructure, channel);
+  if (mask & SMD_BLOCK_GAMEFX) {
+    for (uint16_t channel = 0; channel < SMD_GAME_SLOTS; ++channel) {
+      result |= model.MarkChChg(SMD_STR_GAME, channel);
     }
   }
-  if (mask & kStreamingBlock) restoreLinkRule();
+  if (mask & SMD_BLOCK_STREAMING) restoreLinkRule();
   return result;
 }
 
@@ -179,7 +156,7 @@ void CsmdExModel::InitMixer() {
   // 6. The type rules load the binaural and game-effect values of each slot.
   static constexpr uint16_t typeItems[] = {SMD_UID_BinauralVRevType, SMD_UID_BinauralGRevType,
                                            SMD_UID_GameFxType};
-  for (uint16_t slot = 0; slot < 3; ++slot) {
+  for (uint16_t slot = 0; slot < SMD_GAME_SLOTS; ++slot) {
     for (uint16_t uid : typeItems) {
       int32_t value = 0;
       if (model.GetValue(uid, slot, &value) < 0) continue;
@@ -189,7 +166,7 @@ void CsmdExModel::InitMixer() {
   // 7. The game-effect slots into the backup area.
   for (uint32_t i = 0; i < smd_BackupBlockTblCount; ++i) {
     const T_SMD_BACKUP_BLOCK& block = smd_BackupBlockTbl[i];
-    if (block.mask != kGameFxBlock) continue;
+    if (block.mask != SMD_BLOCK_GAMEFX) continue;
     const T_SMD_AREA area = smd_BackupBlockArea(dataSet, block);
     core_.BlkCopy(area.offset + SMD_BACKUP_SHIFT, area.offset, area.bytes);
   }

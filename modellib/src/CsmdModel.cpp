@@ -16,7 +16,8 @@ CsmdModel::CsmdModel(const T_SMD_DATASET& dataSet, uint8_t* image, uint32_t imag
                        &chgAsgn_[i * SMD_BLOCK_ASSIGN_TASKS * SMD_BITMAP_BYTES_MAX],
                        uint32_t(channels / 32) * 4 + 4});
   }
-  for (const T_SMD_RELATION* row = smdRelationTbl; row->mask != 0; ++row) relations_.push_back(*row);
+  for (const T_SMD_RELATION* row = smdRelationTbl; row->mask != 0; ++row)
+    relations_.push_back(*row);
   for (const T_SMD_SPECIAL_RELATION* row = smdSpecialRelationTbl; row->item != nullptr; ++row) {
     specialRelations_.push_back(*row);
   }
@@ -150,7 +151,8 @@ int32_t CsmdModel::MarkChChg(uint16_t strId, uint16_t channel) {
 
 int32_t CsmdModel::TakeChChgAsgn(uint32_t task, uint16_t strId, uint8_t* bitmap) {
   T_SMD_STRARY* row = Structure(strId);
-  if (row == nullptr || task < SMD_TASK_OBSERVER || task >= SMD_TASK_OBSERVER + SMD_BLOCK_ASSIGN_TASKS) {
+  if (row == nullptr || task < SMD_TASK_OBSERVER ||
+      task >= SMD_TASK_OBSERVER + SMD_BLOCK_ASSIGN_TASKS) {
     return SMD_ERR;
   }
   uint8_t* own = row->chgAsgn + (task - SMD_TASK_OBSERVER) * SMD_BITMAP_BYTES_MAX;
@@ -163,8 +165,8 @@ int32_t CsmdModel::SearchRelation(uint32_t relation, uint16_t flags, uint16_t in
                                   const T_SMD_ITEM* item, int32_t oldValue, int32_t newValue,
                                   uint16_t channel, uint32_t* tasks, uint32_t* details,
                                   uint32_t excluded, bool fromFile) {
-  const T_SMD_RELATION_ARG arg{flags, index, item, oldValue, newValue, channel, excluded, fromFile,
-                               this};
+  const T_SMD_RELATION_ARG arg{flags,   index,    item,     oldValue, newValue,
+                               channel, excluded, fromFile, this};
   int32_t result = SMD_OK;
   auto run = [&](T_SMD_RULE rule) {
     uint32_t ruleTasks = 0;

@@ -37,8 +37,7 @@ const T_SMD_BACKUP_BLOCK smd_BackupBlockTbl[] = {
     {0x400, SMD_UID_StreamingGameLevel, SMD_UID_StreamingMicLink, 1, SMD_NO_ALIAS,
      SMD_UID_DirtyFlagStreaming, 0x20},
 };
-const uint32_t smd_BackupBlockTblCount =
-    sizeof(smd_BackupBlockTbl) / sizeof(smd_BackupBlockTbl[0]);
+const uint32_t smd_BackupBlockTblCount = sizeof(smd_BackupBlockTbl) / sizeof(smd_BackupBlockTbl[0]);
 
 T_SMD_AREA smd_ItemSpan(const T_SMD_DATASET& dataSet, uint16_t firstUid, uint16_t lastUid) {
   const T_SMD_ITEM& first = *dataSet.itemTbl[firstUid];

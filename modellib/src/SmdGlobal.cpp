@@ -29,9 +29,13 @@ int32_t smd_InitMixer() {
 
 void smd_SetDbgOnf() {}
 
-uint8_t* smd_GetMixerAdr() { return gl_mixer.bytes; }
+uint8_t* smd_GetMixerAdr() {
+  return gl_mixer.bytes;
+}
 
-uint32_t smd_GetMixerSize() { return SMD_MIXER_SIZE; }
+uint32_t smd_GetMixerSize() {
+  return SMD_MIXER_SIZE;
+}
 
 int32_t smd_SetItemData(uint16_t flags, uint16_t taskFlags, uint16_t index, int32_t* value,
                         uint16_t uid, uint16_t channel) {

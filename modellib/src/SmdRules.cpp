@@ -7,18 +7,10 @@
 
 namespace {
 
-constexpr uint32_t kDetailMicBlock = 0x100;
-constexpr uint32_t kDetailMicFxPanel = 0x4;
-constexpr uint32_t kDetailGameFxPanel = 0x8;
-constexpr uint32_t kDetailStreaming = 0x400;
-constexpr uint32_t kDetailSe = 0x20000;
-constexpr uint32_t kDetailEcho = 0x40000;
-constexpr uint32_t kDetailBinaural = 0x200000;
-constexpr uint32_t kDetailGameFx = 0x400000;
-constexpr uint16_t kGameSlots = 3;
-
 // A level rule reads the new value's low byte and counts anything above 100 as 100.
-int32_t level(const T_SMD_RELATION_ARG& arg) { return std::min(arg.newValue & 0xFF, 100); }
+int32_t level(const T_SMD_RELATION_ARG& arg) {
+  return std::min(arg.newValue & 0xFF, 100);
+}
 
 // Integer division rounding halves up, for non-negative operands.
 int32_t roundDiv(int32_t numerator, int32_t denominator) {
@@ -56,7 +48,7 @@ bool exclusiveOff(const T_SMD_RELATION_ARG& arg, const uint16_t* group, size_t c
 // Loads row `type` of a value table into a slot, marking each item.
 int32_t loadRow(const T_SMD_RELATION_ARG& arg, const T_SMD_RULE_TABLE& table) {
   const int32_t type = arg.newValue & 0xFF;
-  if (arg.channel >= kGameSlots || type >= table.rowCount) return SMD_ERR;
+  if (arg.channel >= SMD_GAME_SLOTS || type >= table.rowCount) return SMD_ERR;
   for (uint16_t i = 0; i < table.itemCount; ++i) {
     setAndMark(arg, uint16_t(table.firstUid + i), arg.channel, table.values[type][i]);
   }
@@ -69,7 +61,7 @@ int32_t smd_SetPrmRelGateLevel(const T_SMD_RELATION_ARG& arg, uint32_t* tasks, u
   const int32_t v = level(arg);
   const int32_t threshold = v < 50 ? roundDiv(22 * v, 50) + 1 : roundDiv(36 * (v - 50), 50) + 23;
   setAndMark(arg, SMD_UID_MicGateThreshold, 0, threshold);
-  setBits(tasks, details, SMD_TASKS_BLOCK, kDetailMicBlock);
+  setBits(tasks, details, SMD_TASKS_BLOCK, SMD_DETAIL_MIC);
   return SMD_OK;
 }
 
@@ -80,7 +72,7 @@ int32_t smd_SetPrmRelCompLevel(const T_SMD_RELATION_ARG& arg, uint32_t* tasks, u
   setAndMark(arg, SMD_UID_MicCompThreshold, 0, 73 - 54 * s / 100);
   setAndMark(arg, SMD_UID_MicCompRatio, 0, bCompLevelRatioTable[std::min(12 * s / 100, 11)]);
   setAndMark(arg, SMD_UID_MicCompOutgain, 0, 126 * s / 100);
-  setBits(tasks, details, SMD_TASKS_BLOCK, kDetailMicBlock);
+  setBits(tasks, details, SMD_TASKS_BLOCK, SMD_DETAIL_MIC);
   return SMD_OK;
 }
 
@@ -89,21 +81,21 @@ int32_t smd_SetPrmRelLimiterLevel(const T_SMD_RELATION_ARG& arg, uint32_t* tasks
   const int32_t v = level(arg);
   const int32_t threshold = v < 50 ? 73 - roundDiv(8 * v, 50) : 65 - roundDiv(19 * (v - 50), 50);
   setAndMark(arg, SMD_UID_MicLimiterThreshold, 0, threshold);
-  setBits(tasks, details, SMD_TASKS_BLOCK, kDetailMicBlock);
+  setBits(tasks, details, SMD_TASKS_BLOCK, SMD_DETAIL_MIC);
   return SMD_OK;
 }
 
 int32_t smd_SetPrmRelPresetVoiceOnf(const T_SMD_RELATION_ARG& arg, uint32_t* tasks,
                                     uint32_t* details) {
   static constexpr uint16_t group[] = {SMD_UID_PresetVoiceOnf1, SMD_UID_PresetVoiceOnf2};
-  if (exclusiveOff(arg, group, 2)) setBits(tasks, details, SMD_TASKS_ALL, kDetailMicFxPanel);
+  if (exclusiveOff(arg, group, 2)) setBits(tasks, details, SMD_TASKS_ALL, SMD_DETAIL_MICFX_PANEL);
   return SMD_OK;
 }
 
 int32_t smd_SetPrmRelGameFxOnf(const T_SMD_RELATION_ARG& arg, uint32_t* tasks, uint32_t* details) {
   static constexpr uint16_t group[] = {SMD_UID_GameEffectOnfa, SMD_UID_GameEffectOnfb,
                                        SMD_UID_GameEffectOnfc};
-  if (exclusiveOff(arg, group, 3)) setBits(tasks, details, SMD_TASKS_ALL, kDetailGameFxPanel);
+  if (exclusiveOff(arg, group, 3)) setBits(tasks, details, SMD_TASKS_ALL, SMD_DETAIL_GAMEFX_PANEL);
   return SMD_OK;
 }
 
@@ -111,7 +103,7 @@ int32_t smd_SetPrmRelSeLevel(const T_SMD_RELATION_ARG& arg, uint32_t* tasks, uin
   const int32_t v = arg.newValue & 0xFF;
   if (v > 2) return SMD_ERR;
   setAndMark(arg, SMD_UID_SeDbLevel, 0, 47 + 6 * v);
-  setBits(tasks, details, SMD_TASKS_BLOCK, kDetailSe);
+  setBits(tasks, details, SMD_TASKS_BLOCK, SMD_DETAIL_SE);
   return SMD_OK;
 }
 
@@ -125,21 +117,21 @@ int32_t smd_SetPrmRelEchoTime(const T_SMD_RELATION_ARG& arg, uint32_t* tasks, ui
   setAndMark(arg, SMD_UID_EchoDelayTime, 0, echoes[v].delayTime);
   setAndMark(arg, SMD_UID_EchoFeedback, 0, echoes[v].feedback);
   setAndMark(arg, SMD_UID_EchoRevTime, 0, echoes[v].revTime);
-  setBits(tasks, details, SMD_TASKS_BLOCK, kDetailEcho);
+  setBits(tasks, details, SMD_TASKS_BLOCK, SMD_DETAIL_ECHO);
   return SMD_OK;
 }
 
 int32_t smd_SetPrmRelVoiceBinrRevType(const T_SMD_RELATION_ARG& arg, uint32_t* tasks,
                                       uint32_t* details) {
   const int32_t result = loadRow(arg, smd_VoiceBinrRevTypeTable);
-  if (result == SMD_OK) setBits(tasks, details, SMD_TASKS_BLOCK, kDetailBinaural);
+  if (result == SMD_OK) setBits(tasks, details, SMD_TASKS_BLOCK, SMD_DETAIL_BINAURAL);
   return result;
 }
 
 int32_t smd_SetPrmRelGameBinrRevType(const T_SMD_RELATION_ARG& arg, uint32_t* tasks,
                                      uint32_t* details) {
   const int32_t result = loadRow(arg, smd_GameBinrRevTypeTable);
-  if (result == SMD_OK) setBits(tasks, details, SMD_TASKS_BLOCK, kDetailBinaural);
+  if (result == SMD_OK) setBits(tasks, details, SMD_TASKS_BLOCK, SMD_DETAIL_BINAURAL);
   return result;
 }
 
@@ -147,7 +139,7 @@ int32_t smd_SetPrmRelGameFxType(const T_SMD_RELATION_ARG& arg, uint32_t* tasks, 
   // A recalled file carries its own de-esser and EQ values.
   if (arg.fromFile) return SMD_OK;
   const int32_t result = loadRow(arg, smd_GameFxTable);
-  if (result == SMD_OK) setBits(tasks, details, SMD_TASKS_BLOCK, kDetailGameFx);
+  if (result == SMD_OK) setBits(tasks, details, SMD_TASKS_BLOCK, SMD_DETAIL_GAMEFX);
   return result;
 }
 
@@ -163,29 +155,39 @@ int32_t smd_SetPrmRelMicEffectButtonFunc(const T_SMD_RELATION_ARG& arg, uint32_t
   }
   if (target != SMD_NO_ALIAS && valueOf(arg, target) == 1) {
     setAndMark(arg, target, 0, 0);
-    setBits(tasks, details, SMD_TASKS_BLOCK, kDetailMicFxPanel);
+    setBits(tasks, details, SMD_TASKS_BLOCK, SMD_DETAIL_MICFX_PANEL);
   }
   return SMD_OK;
 }
 
-int32_t smd_SetPrmRelSeOnf(const T_SMD_RELATION_ARG&, uint32_t*, uint32_t*) { return SMD_OK; }
+int32_t smd_SetPrmRelSeOnf(const T_SMD_RELATION_ARG&, uint32_t*, uint32_t*) {
+  return SMD_OK;
+}
+
+const T_SMD_STREAMING_LINK smd_StreamingLinkTbl[SMD_STREAMING_LINKS] = {
+    {SMD_UID_StreamingMicLink, SMD_UID_StreamingMicLevel, SMD_UID_MicMonitorLevelKnob},
+    {SMD_UID_StreamingVoiceLink, SMD_UID_StreamingVoiceLevel, SMD_UID_MonitorVoiceLevel},
+    {SMD_UID_StreamingGameLink, SMD_UID_StreamingGameLevel, SMD_UID_MonitorGameLevel},
+};
+
+bool smd_FollowMonitorLevel(CsmdModel& model, const T_SMD_STREAMING_LINK& link) {
+  int32_t on = 0, streaming = 0, monitor = 0;
+  if (model.GetValue(link.link, 0, &on) < 0 || model.GetValue(link.streaming, 0, &streaming) < 0 ||
+      model.GetValue(link.monitor, 0, &monitor) < 0) {
+    return false;
+  }
+  if (on != 1 || streaming == monitor) return false;
+  model.PutValue(link.streaming, 0, monitor);
+  return true;
+}
 
 int32_t smd_SetPrmRelMonitorLevel(const T_SMD_RELATION_ARG& arg, uint32_t* tasks,
                                   uint32_t* details) {
-  struct Link {
-    uint16_t monitor, link, streaming;
-  };
-  static constexpr Link links[] = {
-      {SMD_UID_MonitorGameLevel, SMD_UID_StreamingGameLink, SMD_UID_StreamingGameLevel},
-      {SMD_UID_MonitorVoiceLevel, SMD_UID_StreamingVoiceLink, SMD_UID_StreamingVoiceLevel},
-      {SMD_UID_MicMonitorLevelKnob, SMD_UID_StreamingMicLink, SMD_UID_StreamingMicLevel},
-  };
-  for (const Link& pair : links) {
+  for (const T_SMD_STREAMING_LINK& pair : smd_StreamingLinkTbl) {
     if (arg.item->uid != pair.monitor && arg.item->uid != pair.link) continue;
-    const int32_t monitor = valueOf(arg, pair.monitor);
-    if (valueOf(arg, pair.link) == 1 && valueOf(arg, pair.streaming) != monitor) {
-      setAndMark(arg, pair.streaming, 0, monitor);
-      setBits(tasks, details, SMD_TASKS_BLOCK, kDetailStreaming);
+    if (smd_FollowMonitorLevel(*arg.model, pair)) {
+      arg.model->MarkItem(pair.streaming, 0, arg.excluded);
+      setBits(tasks, details, SMD_TASKS_BLOCK, SMD_DETAIL_STREAMING);
     }
   }
   return SMD_OK;
@@ -193,15 +195,16 @@ int32_t smd_SetPrmRelMonitorLevel(const T_SMD_RELATION_ARG& arg, uint32_t* tasks
 
 int32_t smd_SetPrmRelCurrentGameEffectButton(const T_SMD_RELATION_ARG& arg, uint32_t* tasks,
                                              uint32_t* details) {
-  static constexpr uint16_t switches[kGameSlots] = {SMD_UID_GameEffectOnfa, SMD_UID_GameEffectOnfb,
-                                                    SMD_UID_GameEffectOnfc};
+  static constexpr uint16_t switches[SMD_GAME_SLOTS] = {
+      SMD_UID_GameEffectOnfa, SMD_UID_GameEffectOnfb, SMD_UID_GameEffectOnfc};
   const int32_t from = arg.oldValue;
   const int32_t to = arg.newValue;
-  if (from < 0 || to < 0 || from >= kGameSlots || to >= kGameSlots || from == to) return SMD_OK;
+  if (from < 0 || to < 0 || from >= SMD_GAME_SLOTS || to >= SMD_GAME_SLOTS || from == to)
+    return SMD_OK;
   if (valueOf(arg, switches[from]) != 1) return SMD_OK;
   setAndMark(arg, switches[from], 0, 0);
   setAndMark(arg, switches[to], 0, 1);
-  setBits(tasks, details, SMD_TASKS_BLOCK, kDetailGameFxPanel);
+  setBits(tasks, details, SMD_TASKS_BLOCK, SMD_DETAIL_GAMEFX_PANEL);
   return SMD_OK;
 }
 

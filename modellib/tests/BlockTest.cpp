@@ -1,12 +1,11 @@
 // Block data, backup save/restore/check and the real-time block dirty flags.
 
+#include <ModelLib/SmdBlocks.h>
 #include <gtest/gtest.h>
 
-#include "EngineFixture.h"
-
-#include <ModelLib/SmdBlocks.h>
-
 #include <map>
+
+#include "EngineFixture.h"
 
 namespace {
 
@@ -25,13 +24,26 @@ TEST_F(Blocks, GetBlockDataChecksIdSizeAndSlot) {
     uint16_t slots;
   };
   const Case cases[] = {
-      {0x1, 9, 23, 0, 1},          {0x2, 4, 0, 0, 1},          {0x4, 5, 4, 0, 1},
-      {0x8, 4, 9, 0, 1},           {0x10, 7, 13, 0, 1},        {0x20, 3, 20, 0, 1},
-      {0xFF, 32, 0, 0, 1},         {0x100, 208, 32, 0, 1},     {0x200, 186, 1646, 0, 1},
-      {0x400, 14, 1832, 0, 1},     {0x1000, 3, 240, 0, 1},     {0x2000, 186, 244, 186, 2},
-      {0x20000, 4, 616, 0, 1},     {0x40000, 16, 620, 0, 1},   {0xFF000, 396, 240, 0, 1},
-      {0x100000, 128, 636, 336, 3}, {0x200000, 41, 764, 336, 3}, {0x400000, 166, 806, 336, 3},
-      {0xF00000, 336, 636, 336, 3}, {0xFFFFFF, 3660, 0, 0, 1},
+      {0x1, 9, 23, 0, 1},
+      {0x2, 4, 0, 0, 1},
+      {0x4, 5, 4, 0, 1},
+      {0x8, 4, 9, 0, 1},
+      {0x10, 7, 13, 0, 1},
+      {0x20, 3, 20, 0, 1},
+      {0xFF, 32, 0, 0, 1},
+      {0x100, 208, 32, 0, 1},
+      {0x200, 186, 1646, 0, 1},
+      {0x400, 14, 1832, 0, 1},
+      {0x1000, 3, 240, 0, 1},
+      {0x2000, 186, 244, 186, 2},
+      {0x20000, 4, 616, 0, 1},
+      {0x40000, 16, 620, 0, 1},
+      {0xFF000, 396, 240, 0, 1},
+      {0x100000, 128, 636, 336, 3},
+      {0x200000, 41, 764, 336, 3},
+      {0x400000, 166, 806, 336, 3},
+      {0xF00000, 336, 636, 336, 3},
+      {0xFFFFFF, 3660, 0, 0, 1},
   };
   for (size_t i = 0; i < SMD_MIXER_SIZE; ++i) engine.image[i] = uint8_t(i * 7 + 1);
   for (const Case& c : cases) {
@@ -188,8 +200,9 @@ TEST_F(Blocks, RestoreAppliesTheButtonRules) {
     EXPECT_EQ(engine.value(SMD_UID_PresetVoiceOnf2), c.presetVoice2After);
     EXPECT_EQ(engine.value(SMD_UID_SeOnf), c.seAfter);
     const bool changed = c.presetVoice2After != c.presetVoice2 || c.seAfter != c.se;
-    EXPECT_EQ(engine.takeDirty(changed && c.seAfter != c.se ? SMD_UID_SeOnf : SMD_UID_PresetVoiceOnf2),
-              changed ? 0x570u : 0u);
+    EXPECT_EQ(
+        engine.takeDirty(changed && c.seAfter != c.se ? SMD_UID_SeOnf : SMD_UID_PresetVoiceOnf2),
+        changed ? 0x570u : 0u);
   }
 }
 

@@ -10,7 +10,8 @@
 #include <vector>
 
 struct TestEngine {
-  explicit TestEngine(const T_SMD_DATASET& set) : dataSet(set), api(set, image.data(), SMD_MIXER_SIZE, set.modelNumber) {}
+  explicit TestEngine(const T_SMD_DATASET& set)
+      : dataSet(set), api(set, image.data(), SMD_MIXER_SIZE, set.modelNumber) {}
 
   const T_SMD_ITEM* item(uint16_t uid) const { return api.Item(uid); }
 

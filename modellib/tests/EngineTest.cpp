@@ -1,12 +1,11 @@
 // Reads, writes, flags and errors of the parameter memory engine.
 
+#include <ModelLib/CsmdLib.h>
 #include <gtest/gtest.h>
 
-#include "EngineFixture.h"
-
-#include <ModelLib/CsmdLib.h>
-
 #include <limits>
+
+#include "EngineFixture.h"
 
 namespace {
 
@@ -43,34 +42,33 @@ const T_SMD_ITEM kBits = synthetic(SMD_KIND_BITPATTERN, 1, 0, 1);
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, CalcValue,
-    testing::Values(
-        CalcCase{"InRange", kByte, 0, 0, 64, 0, 64},
-        CalcCase{"AboveMaxClamped", kByte, 1, 0, 200, SMD_CLAMPED_MAX, 127},
-        CalcCase{"BelowMinClamped", kByte, 1, 0, -5, SMD_CLAMPED_MIN, 0},
-        CalcCase{"AboveMaxRefused", kByte, 0, 0, 200, SMD_ERR, 0},
-        CalcCase{"BelowMinRefused", kByte, 0, 0, -1, SMD_ERR, 0},
-        CalcCase{"RelativeClampedAtMax", kByte, 3, 122, 10, SMD_CLAMPED_MAX, 127},
-        CalcCase{"RelativeRefused", kByte, 2, 122, 10, SMD_ERR, 0},
-        CalcCase{"RelativeDown", kByte, 2, 50, -3, 0, 47},
-        CalcCase{"RelativeHugeDoesNotWrap", kByte, 3, 100, std::numeric_limits<int32_t>::max(),
-                 SMD_CLAMPED_MAX, 127},
-        CalcCase{"SignedBelowMinClamped", kSigned, 1, 0, -70, SMD_CLAMPED_MIN, -64},
-        CalcCase{"SignedRelative", kSigned, 2, -10, -20, 0, -30},
-        CalcCase{"WordAbsoluteIsUnsigned", kWord, 0, 0, -1, 0, -1},
-        CalcCase{"WordRelativeSaturatesHigh", kWord, 2, int32_t(0xFFFFFFF8u), 10, SMD_CLAMPED_MAX,
-                 -1},
-        CalcCase{"WordRelativeSaturatesLow", kWord, 2, 5, -10, SMD_CLAMPED_MIN, 0},
-        CalcCase{"WordRelativeExactAtTop", kWord, 2, int32_t(0xFFFFFFFEu), 1, 0, -1},
-        CalcCase{"WordRelativeExactBelowTop", kWord, 2, int32_t(0x80000000u), 0x7FFFFFFE, 0,
-                 int32_t(0xFFFFFFFEu)},
-        CalcCase{"WordRelativeExactOddSum", kWord, 2, 16777217, 0, 0, 16777217},
-        CalcCase{"WordBelowMinRefused", kRangedWord, 0, 0, 5, SMD_ERR_BELOW_MIN, 0},
-        CalcCase{"WordAboveMaxRefused", kRangedWord, 0, 0, 2000, SMD_ERR_ABOVE_MAX, 0},
-        CalcCase{"WordBelowMinClamped", kRangedWord, 1, 0, 5, SMD_CLAMPED_MIN, 10},
-        CalcCase{"WordAboveMaxClamped", kRangedWord, 1, 0, 2000, SMD_CLAMPED_MAX, 1000},
-        CalcCase{"WordSaturatedThenAboveMax", kRangedWord, 3, 900, std::numeric_limits<int32_t>::max(),
-                 SMD_CLAMPED_MAX, 1000},
-        CalcCase{"BitPatternRefused", kBits, 1, 0, 1, SMD_ERR, 0}),
+    testing::Values(CalcCase{"InRange", kByte, 0, 0, 64, 0, 64},
+                    CalcCase{"AboveMaxClamped", kByte, 1, 0, 200, SMD_CLAMPED_MAX, 127},
+                    CalcCase{"BelowMinClamped", kByte, 1, 0, -5, SMD_CLAMPED_MIN, 0},
+                    CalcCase{"AboveMaxRefused", kByte, 0, 0, 200, SMD_ERR, 0},
+                    CalcCase{"BelowMinRefused", kByte, 0, 0, -1, SMD_ERR, 0},
+                    CalcCase{"RelativeClampedAtMax", kByte, 3, 122, 10, SMD_CLAMPED_MAX, 127},
+                    CalcCase{"RelativeRefused", kByte, 2, 122, 10, SMD_ERR, 0},
+                    CalcCase{"RelativeDown", kByte, 2, 50, -3, 0, 47},
+                    CalcCase{"RelativeHugeDoesNotWrap", kByte, 3, 100,
+                             std::numeric_limits<int32_t>::max(), SMD_CLAMPED_MAX, 127},
+                    CalcCase{"SignedBelowMinClamped", kSigned, 1, 0, -70, SMD_CLAMPED_MIN, -64},
+                    CalcCase{"SignedRelative", kSigned, 2, -10, -20, 0, -30},
+                    CalcCase{"WordAbsoluteIsUnsigned", kWord, 0, 0, -1, 0, -1},
+                    CalcCase{"WordRelativeSaturatesHigh", kWord, 2, int32_t(0xFFFFFFF8u), 10,
+                             SMD_CLAMPED_MAX, -1},
+                    CalcCase{"WordRelativeSaturatesLow", kWord, 2, 5, -10, SMD_CLAMPED_MIN, 0},
+                    CalcCase{"WordRelativeExactAtTop", kWord, 2, int32_t(0xFFFFFFFEu), 1, 0, -1},
+                    CalcCase{"WordRelativeExactBelowTop", kWord, 2, int32_t(0x80000000u),
+                             0x7FFFFFFE, 0, int32_t(0xFFFFFFFEu)},
+                    CalcCase{"WordRelativeExactOddSum", kWord, 2, 16777217, 0, 0, 16777217},
+                    CalcCase{"WordBelowMinRefused", kRangedWord, 0, 0, 5, SMD_ERR_BELOW_MIN, 0},
+                    CalcCase{"WordAboveMaxRefused", kRangedWord, 0, 0, 2000, SMD_ERR_ABOVE_MAX, 0},
+                    CalcCase{"WordBelowMinClamped", kRangedWord, 1, 0, 5, SMD_CLAMPED_MIN, 10},
+                    CalcCase{"WordAboveMaxClamped", kRangedWord, 1, 0, 2000, SMD_CLAMPED_MAX, 1000},
+                    CalcCase{"WordSaturatedThenAboveMax", kRangedWord, 3, 900,
+                             std::numeric_limits<int32_t>::max(), SMD_CLAMPED_MAX, 1000},
+                    CalcCase{"BitPatternRefused", kBits, 1, 0, 1, SMD_ERR, 0}),
     [](const testing::TestParamInfo<CalcCase>& info) { return std::string(info.param.what); });
 
 class Engine : public testing::Test {
@@ -205,18 +203,18 @@ TEST_F(Engine, IndexChannelAndElementOutOfRangeAreErrors) {
     int32_t result;
   };
   const Case cases[] = {
-      {SMD_UID_MicLevel, 0, 5, 1},              // index ignored on a single element
-      {SMD_UID_MicEqName, 0, 127, 1},           // last element of a name
-      {SMD_UID_MicEqName, 0, 128, SMD_ERR},     // past the name
-      {SMD_UID_MicLevel, 1, 0, SMD_ERR},        // no channel structure
-      {SMD_UID_VoiceRevWet, 1, 0, 1},           // second voice slot
-      {SMD_UID_VoiceRevWet, 2, 0, SMD_ERR},     // two voice slots only
-      {SMD_UID_GameFxType, 2, 0, 1},            // third game slot
-      {SMD_UID_GameFxType, 3, 0, SMD_ERR},      // three game slots only
-      {SMD_UID_GameEffectName, 2, 127, 1},      // last byte of the last slot's name
+      {SMD_UID_MicLevel, 0, 5, 1},           // index ignored on a single element
+      {SMD_UID_MicEqName, 0, 127, 1},        // last element of a name
+      {SMD_UID_MicEqName, 0, 128, SMD_ERR},  // past the name
+      {SMD_UID_MicLevel, 1, 0, SMD_ERR},     // no channel structure
+      {SMD_UID_VoiceRevWet, 1, 0, 1},        // second voice slot
+      {SMD_UID_VoiceRevWet, 2, 0, SMD_ERR},  // two voice slots only
+      {SMD_UID_GameFxType, 2, 0, 1},         // third game slot
+      {SMD_UID_GameFxType, 3, 0, SMD_ERR},   // three game slots only
+      {SMD_UID_GameEffectName, 2, 127, 1},   // last byte of the last slot's name
       {SMD_UID_GameEffectName, 2, 128, SMD_ERR},
-      {375, 0, 0, SMD_ERR_STORAGE},             // empty uid
-      {900, 0, 0, SMD_ERR_STORAGE},             // beyond the table
+      {375, 0, 0, SMD_ERR_STORAGE},  // empty uid
+      {900, 0, 0, SMD_ERR_STORAGE},  // beyond the table
   };
   for (const Case& c : cases) {
     int32_t v = 1;
@@ -259,9 +257,10 @@ TEST_F(Engine, ItemProperties) {
 }
 
 TEST_F(Engine, ChannelCounts) {
-  const std::pair<uint16_t, uint16_t> cases[] = {
-      {SMD_UID_MicLevel, 1}, {SMD_UID_PresetVoiceName, 2}, {SMD_UID_GameFxType, 3},
-      {SMD_UID_GameFxType_ForBackup, 3}};
+  const std::pair<uint16_t, uint16_t> cases[] = {{SMD_UID_MicLevel, 1},
+                                                 {SMD_UID_PresetVoiceName, 2},
+                                                 {SMD_UID_GameFxType, 3},
+                                                 {SMD_UID_GameFxType_ForBackup, 3}};
   for (auto [uid, expected] : cases) {
     uint16_t count = 0;
     EXPECT_EQ(engine.api.GetChNum(engine.item(uid), &count), 0);
@@ -359,8 +358,7 @@ TEST(EngineModel, ReadsRefuseOtherSizesAndKinds) {
   CsmdModel small(smd_DataSet_QK10, image.data(), 1846, 0);
   uint32_t offset = 0;
   EXPECT_EQ(small.Locate(small.Item(SMD_UID_StreamingMicLink), 0, 0, &offset), 0);
-  EXPECT_EQ(small.Locate(small.Item(SMD_UID_MicGateOnf_ForBackup), 0, 0, &offset),
-            SMD_ERR_STORAGE);
+  EXPECT_EQ(small.Locate(small.Item(SMD_UID_MicGateOnf_ForBackup), 0, 0, &offset), SMD_ERR_STORAGE);
 }
 
 TEST(EngineLib, Helpers) {

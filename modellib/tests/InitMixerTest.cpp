@@ -1,12 +1,11 @@
 // The initial images of both models after InitMixer.
 
+#include <ModelLib/SmdRuleTables.h>
 #include <gtest/gtest.h>
 
-#include "EngineFixture.h"
-
-#include <ModelLib/SmdRuleTables.h>
-
 #include <set>
+
+#include "EngineFixture.h"
 
 namespace {
 
@@ -56,20 +55,33 @@ TEST_P(InitMixer, EqualisersAndNamesInBothAreas) {
   EXPECT_EQ(engine.name(SMD_UID_PresetVoiceName, 1), factoryName("Radio voice"));
   EXPECT_EQ(engine.name(SMD_UID_PresetVoiceName_ForBackup, 1), factoryName("Radio voice"));
   const std::vector<Expect> expected = {
-      {SMD_UID_MicEqOnf, 0, 0},          {SMD_UID_MicEqV23Onf, 0, 0},
-      {SMD_UID_MicEqV21Shape, 0, 0},     {SMD_UID_MicEqV24Shape, 0, 0},
-      {SMD_UID_MicEqV21G, 0, 140},       {SMD_UID_MicEqV24G, 0, 201},
-      {SMD_UID_MicEqV22F, 0, 670},       {SMD_UID_MicEqV24F, 0, 5300},
-      {SMD_UID_MicEqV21Q, 0, 28},        {SMD_UID_MicEqV24Q, 0, 0},
-      {SMD_UID_MicEqV24Q_ForBackup, 0, 0}, {SMD_UID_MicEqV21G_ForBackup, 0, 140},
-      {SMD_UID_MonitorEqV21G, 0, 225},   {SMD_UID_MonitorEqV23G, 0, 220},
-      {SMD_UID_MonitorEqV23F, 0, 1250},  {SMD_UID_MonitorEqV24F, 0, 8000},
-      {SMD_UID_MonitorEqV22Q, 0, 24},    {SMD_UID_MonitorEqV24Shape, 0, 1},
+      {SMD_UID_MicEqOnf, 0, 0},
+      {SMD_UID_MicEqV23Onf, 0, 0},
+      {SMD_UID_MicEqV21Shape, 0, 0},
+      {SMD_UID_MicEqV24Shape, 0, 0},
+      {SMD_UID_MicEqV21G, 0, 140},
+      {SMD_UID_MicEqV24G, 0, 201},
+      {SMD_UID_MicEqV22F, 0, 670},
+      {SMD_UID_MicEqV24F, 0, 5300},
+      {SMD_UID_MicEqV21Q, 0, 28},
+      {SMD_UID_MicEqV24Q, 0, 0},
+      {SMD_UID_MicEqV24Q_ForBackup, 0, 0},
+      {SMD_UID_MicEqV21G_ForBackup, 0, 140},
+      {SMD_UID_MonitorEqV21G, 0, 225},
+      {SMD_UID_MonitorEqV23G, 0, 220},
+      {SMD_UID_MonitorEqV23F, 0, 1250},
+      {SMD_UID_MonitorEqV24F, 0, 8000},
+      {SMD_UID_MonitorEqV22Q, 0, 24},
+      {SMD_UID_MonitorEqV24Shape, 0, 1},
       {SMD_UID_MonitorEqV24F_ForBackup, 0, 8000},
-      {SMD_UID_VoiceTransOnf, 0, 1},     {SMD_UID_VoiceTransOnf, 1, 0},
-      {SMD_UID_VoiceTransHarmTranspose, 0, 83}, {SMD_UID_VoiceTransHarmTranspose, 1, 64},
-      {SMD_UID_VoiceTransHarmFormant, 0, 102},  {SMD_UID_VoiceEffectOnf, 1, 1},
-      {SMD_UID_VoiceEffectOnf_ForBackup, 1, 1}, {SMD_UID_VoiceRevLpf, 1, 53},
+      {SMD_UID_VoiceTransOnf, 0, 1},
+      {SMD_UID_VoiceTransOnf, 1, 0},
+      {SMD_UID_VoiceTransHarmTranspose, 0, 83},
+      {SMD_UID_VoiceTransHarmTranspose, 1, 64},
+      {SMD_UID_VoiceTransHarmFormant, 0, 102},
+      {SMD_UID_VoiceEffectOnf, 1, 1},
+      {SMD_UID_VoiceEffectOnf_ForBackup, 1, 1},
+      {SMD_UID_VoiceRevLpf, 1, 53},
   };
   checkAll(engine, expected);
 }
@@ -97,24 +109,39 @@ TEST_P(InitMixer, GameEffectSlots) {
     const SlotGolden& g = slots()[slot];
     EXPECT_EQ(engine.name(SMD_UID_GameEffectName, slot), factoryName(g.name)) << slot;
     const std::vector<Expect> expected = {
-        {SMD_UID_BinauralVOnf, slot, 1},        {SMD_UID_BinauralVRevOnf, slot, 1},
-        {SMD_UID_BinauralGOnf, slot, 1},        {SMD_UID_GameFxOnf, slot, 1},
-        {SMD_UID_BinauralVRevType, slot, 2},    {SMD_UID_BinauralGRevOnf, slot, g.gRevOnf},
-        {SMD_UID_BinauralGRevType, slot, g.gRevType}, {SMD_UID_GameFxType, slot, g.fxType},
+        {SMD_UID_BinauralVOnf, slot, 1},
+        {SMD_UID_BinauralVRevOnf, slot, 1},
+        {SMD_UID_BinauralGOnf, slot, 1},
+        {SMD_UID_GameFxOnf, slot, 1},
+        {SMD_UID_BinauralVRevType, slot, 2},
+        {SMD_UID_BinauralGRevOnf, slot, g.gRevOnf},
+        {SMD_UID_BinauralGRevType, slot, g.gRevType},
+        {SMD_UID_GameFxType, slot, g.fxType},
         {SMD_UID_GameEqTotalOnf, slot, g.totalOnf},
-        {SMD_UID_GameEqV21Onf, slot, 1},        {SMD_UID_GameEqV22Onf, slot, g.bandOnf},
-        {SMD_UID_GameEqV23Onf, slot, g.bandOnf}, {SMD_UID_GameEqV24Onf, slot, 1},
-        {SMD_UID_GameEqV25Onf, slot, g.bandOnf}, {SMD_UID_GameEqV29Onf, slot, g.bandOnf},
-        {SMD_UID_GameEqV210Onf, slot, 1},       {SMD_UID_GameEqV21G, slot, g.v21g},
-        {SMD_UID_GameEqV22G, slot, 180},        {SMD_UID_GameEqV21F, slot, g.v21f},
-        {SMD_UID_GameEqV22F, slot, 63},         {SMD_UID_GameEqV24F, slot, g.v24f},
-        {SMD_UID_GameEqV27F, slot, g.v27f},     {SMD_UID_GameEqV210F, slot, g.v210f},
-        {SMD_UID_GameEqV21Q, slot, g.q},        {SMD_UID_GameEqV22Q, slot, 42},
+        {SMD_UID_GameEqV21Onf, slot, 1},
+        {SMD_UID_GameEqV22Onf, slot, g.bandOnf},
+        {SMD_UID_GameEqV23Onf, slot, g.bandOnf},
+        {SMD_UID_GameEqV24Onf, slot, 1},
+        {SMD_UID_GameEqV25Onf, slot, g.bandOnf},
+        {SMD_UID_GameEqV29Onf, slot, g.bandOnf},
+        {SMD_UID_GameEqV210Onf, slot, 1},
+        {SMD_UID_GameEqV21G, slot, g.v21g},
+        {SMD_UID_GameEqV22G, slot, 180},
+        {SMD_UID_GameEqV21F, slot, g.v21f},
+        {SMD_UID_GameEqV22F, slot, 63},
+        {SMD_UID_GameEqV24F, slot, g.v24f},
+        {SMD_UID_GameEqV27F, slot, g.v27f},
+        {SMD_UID_GameEqV210F, slot, g.v210f},
+        {SMD_UID_GameEqV21Q, slot, g.q},
+        {SMD_UID_GameEqV22Q, slot, 42},
         {SMD_UID_GameEqV210Q, slot, g.q},
         // Voice binaural reverb type 2 as the rule loads it.
-        {SMD_UID_BinauralVRevLevel, slot, 67},  {SMD_UID_BinauralVRevRevErSel, slot, 1},
-        {SMD_UID_BinauralVRevRevTime, slot, 7}, {SMD_UID_BinauralVRevErRoomsize, slot, 12},
-        {SMD_UID_BinauralVRevErFeedbackLevel, slot, 64}, {SMD_UID_BinauralVRevErLpf, slot, 52},
+        {SMD_UID_BinauralVRevLevel, slot, 67},
+        {SMD_UID_BinauralVRevRevErSel, slot, 1},
+        {SMD_UID_BinauralVRevRevTime, slot, 7},
+        {SMD_UID_BinauralVRevErRoomsize, slot, 12},
+        {SMD_UID_BinauralVRevErFeedbackLevel, slot, 64},
+        {SMD_UID_BinauralVRevErLpf, slot, 52},
         {SMD_UID_BinauralGRevLevel, slot, g.gRevType == 2 ? 31 : 49},
         {SMD_UID_BinauralGRevRevTime, slot, g.gRevType == 2 ? 25 : 17},
         {SMD_UID_BinauralGRevRevInitDelay, slot, g.gRevType == 2 ? 16 : 2},
@@ -131,23 +158,33 @@ TEST_P(InitMixer, GameEffectTypeRowsAsTheMixerDefinesThem) {
   if (qk20()) {
     // Type 5 everywhere.
     for (uint16_t slot = 0; slot < 3; ++slot) {
-      checkAll(engine, {{SMD_UID_GameDeesserMOnf, slot, 0}, {SMD_UID_GameEqMOnf, slot, 1},
-                        {SMD_UID_GameEqMMlGain, slot, 225}, {SMD_UID_GameEqMMlFreq, slot, 70},
-                        {SMD_UID_GameEqSOnf, slot, 0}, {SMD_UID_GameDeesserSAttack, slot, 57}});
+      checkAll(engine, {{SMD_UID_GameDeesserMOnf, slot, 0},
+                        {SMD_UID_GameEqMOnf, slot, 1},
+                        {SMD_UID_GameEqMMlGain, slot, 225},
+                        {SMD_UID_GameEqMMlFreq, slot, 70},
+                        {SMD_UID_GameEqSOnf, slot, 0},
+                        {SMD_UID_GameDeesserSAttack, slot, 57}});
     }
     return;
   }
   checkAll(engine, {// slot 0, type 0
-                    {SMD_UID_GameDeesserMOnf, 0, 1}, {SMD_UID_GameDeesserMLoFreq, 0, 60},
-                    {SMD_UID_GameDeesserMRelease, 0, 123}, {SMD_UID_GameEqSMhGain, 0, 240},
-                    {SMD_UID_GameEqSMhFreq, 0, 91}, {SMD_UID_GameEqSMlQual, 0, 8},
+                    {SMD_UID_GameDeesserMOnf, 0, 1},
+                    {SMD_UID_GameDeesserMLoFreq, 0, 60},
+                    {SMD_UID_GameDeesserMRelease, 0, 123},
+                    {SMD_UID_GameEqSMhGain, 0, 240},
+                    {SMD_UID_GameEqSMhFreq, 0, 91},
+                    {SMD_UID_GameEqSMlQual, 0, 8},
                     {SMD_UID_GameEqMMhFreq, 0, 72},
                     // slot 1, type 3
-                    {SMD_UID_GameDeesserMOnf, 1, 0}, {SMD_UID_GameDeesserMAttack, 1, 57},
-                    {SMD_UID_GameEqMOnf, 1, 1}, {SMD_UID_GameEqMHiGain, 1, 120},
-                    {SMD_UID_GameEqMMhQual, 1, 7}, {SMD_UID_GameEqSLoGain, 1, 240},
+                    {SMD_UID_GameDeesserMOnf, 1, 0},
+                    {SMD_UID_GameDeesserMAttack, 1, 57},
+                    {SMD_UID_GameEqMOnf, 1, 1},
+                    {SMD_UID_GameEqMHiGain, 1, 120},
+                    {SMD_UID_GameEqMMhQual, 1, 7},
+                    {SMD_UID_GameEqSLoGain, 1, 240},
                     // slot 2, type 5
-                    {SMD_UID_GameEqMMlGain, 2, 225}, {SMD_UID_GameEqMMlFreq, 2, 70},
+                    {SMD_UID_GameEqMMlGain, 2, 225},
+                    {SMD_UID_GameEqMMlFreq, 2, 70},
                     {SMD_UID_GameEqSOnf, 2, 0}});
 }
 
@@ -180,7 +217,8 @@ TEST_P(InitMixer, UntouchedItemsHoldTheirDefaultsAndAreValid) {
     for (uint16_t c = 0; c < channels; ++c) {
       EXPECT_EQ(engine.api.GetValidFlg(c, item), 1) << item->name;
       const std::string name = item->name;
-      const std::string working = name.ends_with("_ForBackup") ? name.substr(0, name.size() - 10) : name;
+      const std::string working =
+          name.ends_with("_ForBackup") ? name.substr(0, name.size() - 10) : name;
       bool touched = false;
       for (uint16_t w : initialised) touched |= working == engine.item(w)->name;
       if (!touched) {
@@ -198,7 +236,8 @@ uint64_t fingerprint(const std::array<uint8_t, SMD_MIXER_SIZE>& image) {
 }
 
 TEST_P(InitMixer, GoldenFingerprint) {
-  EXPECT_EQ(fingerprint(engine.image), qk20() ? 0x39ad4ac9aa46b1ebull : 0xfbd2625fbd1b1767ull) << std::hex << fingerprint(engine.image);
+  EXPECT_EQ(fingerprint(engine.image), qk20() ? 0x39ad4ac9aa46b1ebull : 0xfbd2625fbd1b1767ull)
+      << std::hex << fingerprint(engine.image);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, InitMixer, testing::ValuesIn(kDataSets), modelName);

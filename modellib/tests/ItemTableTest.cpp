@@ -1,14 +1,13 @@
 // Invariants of the generated item tables of both models.
 
-#include <gtest/gtest.h>
-
-#include "EngineFixture.h"
-
 #include <ModelLib/SmdBlocks.h>
 #include <ModelLib/SmdParameterKeys.h>
+#include <gtest/gtest.h>
 
 #include <map>
 #include <set>
+
+#include "EngineFixture.h"
 
 namespace {
 
@@ -113,12 +112,19 @@ TEST_P(ItemTable, BackupsFollowTheirWorkingItems) {
 TEST_P(ItemTable, StructuresNamesAndTaskMasks) {
   for (uint16_t uid = 0; uid < 375; ++uid) {
     const T_SMD_ITEM& i = *item(uid);
-    const uint16_t structure = inRanges(uid, {{46, 90}, {284, 287}})    ? 1
+    const uint16_t structure = inRanges(uid, {{46, 90}, {284, 287}})     ? 1
                                : inRanges(uid, {{115, 231}, {308, 347}}) ? 2
                                                                          : 0;
     EXPECT_EQ(i.strId, structure) << i.name;
-    const bool wide = inRanges(uid, {{0, 1}, {44, 45}, {91, 91}, {96, 96}, {112, 114}, {232, 234},
-                                     {258, 263}, {279, 279}, {282, 283}});
+    const bool wide = inRanges(uid, {{0, 1},
+                                     {44, 45},
+                                     {91, 91},
+                                     {96, 96},
+                                     {112, 114},
+                                     {232, 234},
+                                     {258, 263},
+                                     {279, 279},
+                                     {282, 283}});
     EXPECT_EQ(i.taskMask, wide ? 0x570u : 0x170u) << i.name;
     const bool name = uid == 18 || uid == 46 || uid == 115 || uid == 239;
     EXPECT_EQ(i.count, name ? 0x8080 : 1) << i.name;
@@ -145,9 +151,9 @@ TEST_P(ItemTable, DetailBitsAgreeWithTheBlocksHoldingTheItems) {
 
 TEST_P(ItemTable, BlockSizes) {
   const std::map<uint32_t, uint32_t> sizes = {
-      {0x1, 9},       {0x2, 4},       {0x4, 5},        {0x8, 4},        {0x10, 7},
-      {0x20, 3},      {0xFF, 32},     {0x100, 208},    {0x200, 186},    {0x400, 14},
-      {0x1000, 3},    {0x2000, 186},  {0x20000, 4},    {0x40000, 16},   {0xFF000, 396},
+      {0x1, 9},        {0x2, 4},       {0x4, 5},        {0x8, 4},        {0x10, 7},
+      {0x20, 3},       {0xFF, 32},     {0x100, 208},    {0x200, 186},    {0x400, 14},
+      {0x1000, 3},     {0x2000, 186},  {0x20000, 4},    {0x40000, 16},   {0xFF000, 396},
       {0x100000, 128}, {0x200000, 41}, {0x400000, 166}, {0xF00000, 336},
   };
   for (auto [id, bytes] : sizes) {
@@ -159,8 +165,10 @@ TEST_P(ItemTable, BlockSizes) {
     EXPECT_EQ(smd_ItemSpan(*GetParam(), block->firstUid, block->lastUid).bytes, bytes)
         << std::hex << id;
   }
-  const std::map<uint32_t, T_SMD_AREA> backed = {{0x100, {32, 208}},     {0xFF000, {240, 396}},
-                                                 {0xF00000, {636, 1008}}, {0x200, {1646, 186}},
+  const std::map<uint32_t, T_SMD_AREA> backed = {{0x100, {32, 208}},
+                                                 {0xFF000, {240, 396}},
+                                                 {0xF00000, {636, 1008}},
+                                                 {0x200, {1646, 186}},
                                                  {0x400, {1832, 14}}};
   ASSERT_EQ(smd_BackupBlockTblCount, backed.size());
   for (uint32_t b = 0; b < smd_BackupBlockTblCount; ++b) {
@@ -172,37 +180,62 @@ TEST_P(ItemTable, BlockSizes) {
 
 TEST_P(ItemTable, RealTimeDirtyTable) {
   for (uint16_t uid = 0; uid < SMD_ITEM_UID_MAX; ++uid) {
-    const bool marked = inRanges(uid, {{2, 18}, {33, 39}, {41, 43}, {46, 46}, {92, 95}, {97, 111},
-                                       {115, 115}, {237, 239}, {269, 277}, {279, 281}, {369, 372}});
+    const bool marked = inRanges(uid, {{2, 18},
+                                       {33, 39},
+                                       {41, 43},
+                                       {46, 46},
+                                       {92, 95},
+                                       {97, 111},
+                                       {115, 115},
+                                       {237, 239},
+                                       {269, 277},
+                                       {279, 281},
+                                       {369, 372}});
     EXPECT_EQ(GetParam()->realTimeDirtyFlagTbl[uid], marked ? 1 : 0) << uid;
   }
 }
 
 TEST_P(ItemTable, RelationMasks) {
   const std::map<std::string, uint32_t> relations = {
-      {"MicGateLevel", 0x1},        {"MicCompLevel", 0x2},        {"MicLimiterLevel", 0x4},
-      {"PresetVoiceOnf1", 0x8},     {"PresetVoiceOnf2", 0x8},     {"GameEffectOnfa", 0x10},
-      {"GameEffectOnfb", 0x10},     {"GameEffectOnfc", 0x10},     {"StreamingMode", 0x20},
-      {"SeLevel", 0x40},            {"EchoTime", 0x80},           {"BinauralVRevType", 0x100},
-      {"BinauralGRevType", 0x200},  {"GameFxType", 0x400},        {"MicEffectButtonFunc1", 0x800},
-      {"MicEffectButtonFunc2", 0x800}, {"MicEffectButtonFunc3", 0x800}, {"SeOnf", 0x1000},
-      {"MonitorVoiceLevel", 0x2000}, {"MonitorGameLevel", 0x2000}, {"MicMonitorLevelKnob", 0x2000},
-      {"StreamingGameLink", 0x2000}, {"StreamingVoiceLink", 0x2000}, {"StreamingMicLink", 0x2000},
+      {"MicGateLevel", 0x1},
+      {"MicCompLevel", 0x2},
+      {"MicLimiterLevel", 0x4},
+      {"PresetVoiceOnf1", 0x8},
+      {"PresetVoiceOnf2", 0x8},
+      {"GameEffectOnfa", 0x10},
+      {"GameEffectOnfb", 0x10},
+      {"GameEffectOnfc", 0x10},
+      {"StreamingMode", 0x20},
+      {"SeLevel", 0x40},
+      {"EchoTime", 0x80},
+      {"BinauralVRevType", 0x100},
+      {"BinauralGRevType", 0x200},
+      {"GameFxType", 0x400},
+      {"MicEffectButtonFunc1", 0x800},
+      {"MicEffectButtonFunc2", 0x800},
+      {"MicEffectButtonFunc3", 0x800},
+      {"SeOnf", 0x1000},
+      {"MonitorVoiceLevel", 0x2000},
+      {"MonitorGameLevel", 0x2000},
+      {"MicMonitorLevelKnob", 0x2000},
+      {"StreamingGameLink", 0x2000},
+      {"StreamingVoiceLink", 0x2000},
+      {"StreamingMicLink", 0x2000},
       {"CurrentGameEffectButton", 0x4000},
   };
   for (uint16_t uid = 0; uid < 375; ++uid) {
     auto found = relations.find(item(uid)->name);
-    EXPECT_EQ(item(uid)->relation, found == relations.end() ? 0u : found->second) << item(uid)->name;
+    EXPECT_EQ(item(uid)->relation, found == relations.end() ? 0u : found->second)
+        << item(uid)->name;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ItemTable, testing::ValuesIn(kDataSets), modelName);
 
 TEST(ItemTableModels, DifferOnlyInTheListedDefaults) {
-  const std::set<std::string> differing = {"MonitorHpVolume",    "MonitorSpVolume",
-                                           "StreamingGameLevel", "StreamingVoiceLevel",
-                                           "StreamingMicLevel",  "StreamingGameLink",
-                                           "StreamingVoiceLink", "StreamingMicLink"};
+  const std::set<std::string> differing = {
+      "MonitorHpVolume",   "MonitorSpVolume",   "StreamingGameLevel", "StreamingVoiceLevel",
+      "StreamingMicLevel", "StreamingGameLink", "StreamingVoiceLink", "StreamingMicLink"};
   int differences = 0;
   for (uint16_t uid = 0; uid < SMD_ITEM_UID_MAX; ++uid) {
     const T_SMD_ITEM* a = smd_DataSet_QK10.itemTbl[uid];
@@ -247,7 +280,8 @@ TEST(ItemTableModels, DifferOnlyInTheListedDefaults) {
   EXPECT_TRUE(sameTable(smd_DataSet_QK10.presetVoiceInit, smd_DataSet_QK20.presetVoiceInit));
   EXPECT_FALSE(sameTable(smd_DataSet_QK10.gameFxInit, smd_DataSet_QK20.gameFxInit));
   for (uint16_t uid = 0; uid < SMD_ITEM_UID_MAX; ++uid) {
-    EXPECT_EQ(smd_DataSet_QK10.realTimeDirtyFlagTbl[uid], smd_DataSet_QK20.realTimeDirtyFlagTbl[uid]);
+    EXPECT_EQ(smd_DataSet_QK10.realTimeDirtyFlagTbl[uid],
+              smd_DataSet_QK20.realTimeDirtyFlagTbl[uid]);
   }
 }
 

@@ -1,10 +1,9 @@
 // Linked-parameter rules, swept over their inputs.
 
+#include <ModelLib/SmdRuleTables.h>
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
-
-#include <ModelLib/SmdRuleTables.h>
 
 namespace {
 
@@ -22,26 +21,61 @@ int32_t callRule(T_SMD_RULE rule, CsmdModel& model, uint16_t uid, int32_t newVal
   return rule(arg, &tasks, &details);
 }
 
-TEST_F(Rules, GateLevelSetsThreshold) {
-  const std::pair<int32_t, int32_t> points[] = {{0, 1}, {49, 23}, {50, 23}, {100, 59}};
-  for (auto [level, threshold] : points) {
-    engine.set(SMD_UID_MicGateLevel, level);
-    EXPECT_EQ(engine.value(SMD_UID_MicGateThreshold), threshold) << level;
+// A level control that sets one threshold: fixed points, then a sweep of the
+// whole level range that must move the threshold one way and keep it in range.
+struct LevelRuleCase {
+  const char* what;
+  uint16_t level;
+  uint16_t threshold;
+  std::vector<std::pair<int32_t, int32_t>> points;
+  int direction;
+};
+
+class LevelRule : public testing::TestWithParam<LevelRuleCase> {};
+
+TEST_P(LevelRule, SetsTheThreshold) {
+  const LevelRuleCase& c = GetParam();
+  TestEngine engine(smd_DataSet_QK10);
+  engine.clearFlags();
+  for (auto [level, threshold] : c.points) {
+    engine.set(c.level, level);
+    EXPECT_EQ(engine.value(c.threshold), threshold) << level;
   }
-  int32_t previous = 0;
-  for (int32_t level = 0; level <= 100; ++level) {
-    engine.set(SMD_UID_MicGateLevel, level);
-    const int32_t threshold = engine.value(SMD_UID_MicGateThreshold);
-    EXPECT_GE(threshold, previous) << level;
-    EXPECT_LE(threshold, 73);
+  const T_SMD_ITEM& target = *engine.item(c.threshold);
+  engine.set(c.level, 0);
+  int32_t previous = engine.value(c.threshold);
+  for (int32_t level = 1; level <= 100; ++level) {
+    engine.set(c.level, level);
+    const int32_t threshold = engine.value(c.threshold);
+    EXPECT_GE((threshold - previous) * c.direction, 0) << level;
+    EXPECT_GE(threshold, target.min);
+    EXPECT_LE(threshold, target.max);
     previous = threshold;
   }
-  EXPECT_EQ(engine.takeDirty(SMD_UID_MicGateThreshold), 0x130u);
+  EXPECT_EQ(engine.takeDirty(c.threshold), 0x130u);
   EXPECT_EQ(engine.takeDetail(4) & 0x100, 0x100u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, LevelRule,
+                         testing::Values(LevelRuleCase{"Gate",
+                                                       SMD_UID_MicGateLevel,
+                                                       SMD_UID_MicGateThreshold,
+                                                       {{0, 1}, {49, 23}, {50, 23}, {100, 59}},
+                                                       1},
+                                         LevelRuleCase{"Limiter",
+                                                       SMD_UID_MicLimiterLevel,
+                                                       SMD_UID_MicLimiterThreshold,
+                                                       {{0, 73}, {50, 65}, {100, 46}},
+                                                       -1}),
+                         [](const testing::TestParamInfo<LevelRuleCase>& info) {
+                           return std::string(info.param.what);
+                         });
+
+TEST_F(Rules, GateLevelAbove100CountsAs100) {
   std::array<uint8_t, SMD_MIXER_SIZE> image{};
   CsmdModel model(smd_DataSet_QK10, image.data(), SMD_MIXER_SIZE, 0);
   EXPECT_EQ(callRule(smd_SetPrmRelGateLevel, model, SMD_UID_MicGateLevel, 150), 0);
-  EXPECT_EQ(image[34], 59);  // above 100 counts as 100
+  EXPECT_EQ(image[34], 59);
 }
 
 TEST_F(Rules, CompressorLevelSetsThresholdRatioAndGain) {
@@ -68,20 +102,6 @@ TEST_F(Rules, CompressorLevelSetsThresholdRatioAndGain) {
     EXPECT_GE(engine.value(SMD_UID_MicCompThreshold), threshold->min);
     EXPECT_LE(engine.value(SMD_UID_MicCompRatio), ratio->max);
     EXPECT_LE(engine.value(SMD_UID_MicCompOutgain), gain->max);
-  }
-}
-
-TEST_F(Rules, LimiterLevelSetsThreshold) {
-  const std::pair<int32_t, int32_t> points[] = {{0, 73}, {50, 65}, {100, 46}};
-  for (auto [level, threshold] : points) {
-    engine.set(SMD_UID_MicLimiterLevel, level);
-    EXPECT_EQ(engine.value(SMD_UID_MicLimiterThreshold), threshold) << level;
-  }
-  int32_t previous = 73;
-  for (int32_t level = 0; level <= 100; ++level) {
-    engine.set(SMD_UID_MicLimiterLevel, level);
-    EXPECT_LE(engine.value(SMD_UID_MicLimiterThreshold), previous);
-    previous = engine.value(SMD_UID_MicLimiterThreshold);
   }
 }
 
@@ -118,10 +138,9 @@ TEST_F(Rules, BinauralReverbTypesLoadTheirRows) {
     const T_SMD_RULE_TABLE& table;
     uint16_t firstUid;
   };
-  const Table tables[] = {{SMD_UID_BinauralVRevType, smd_VoiceBinrRevTypeTable,
-                           SMD_UID_BinauralVRevLevel},
-                          {SMD_UID_BinauralGRevType, smd_GameBinrRevTypeTable,
-                           SMD_UID_BinauralGRevLevel}};
+  const Table tables[] = {
+      {SMD_UID_BinauralVRevType, smd_VoiceBinrRevTypeTable, SMD_UID_BinauralVRevLevel},
+      {SMD_UID_BinauralGRevType, smd_GameBinrRevTypeTable, SMD_UID_BinauralGRevLevel}};
   for (const Table& t : tables) {
     EXPECT_EQ(t.table.firstUid, t.firstUid);
     EXPECT_EQ(t.table.itemCount, 17);
@@ -219,24 +238,26 @@ TEST_F(Rules, MicEffectButtonFunctionsTurnSwitchesOff) {
 }
 
 TEST_F(Rules, MonitorLevelsFollowWhileLinked) {
-  engine.set(SMD_UID_MonitorVoiceLevel, 90);
-  engine.set(SMD_UID_StreamingVoiceLevel, 10);
-  engine.takeDetail(4);
-  engine.set(SMD_UID_StreamingVoiceLink, 1);
-  EXPECT_EQ(engine.value(SMD_UID_StreamingVoiceLevel), 90);
-  EXPECT_EQ(engine.takeDetail(4) & 0x400, 0x400u);
-  engine.set(SMD_UID_MonitorVoiceLevel, 70);
-  EXPECT_EQ(engine.value(SMD_UID_StreamingVoiceLevel), 70);
-  engine.set(SMD_UID_StreamingVoiceLink, 0);
-  engine.set(SMD_UID_MonitorVoiceLevel, 30);
-  EXPECT_EQ(engine.value(SMD_UID_StreamingVoiceLevel), 70);
-  // The other pairs.
-  engine.set(SMD_UID_StreamingGameLink, 1);
-  engine.set(SMD_UID_MonitorGameLevel, 11);
-  EXPECT_EQ(engine.value(SMD_UID_StreamingGameLevel), 11);
-  engine.set(SMD_UID_StreamingMicLink, 1);
-  engine.set(SMD_UID_MicMonitorLevelKnob, 12);
-  EXPECT_EQ(engine.value(SMD_UID_StreamingMicLevel), 12);
+  struct Pair {
+    uint16_t monitor, link, streaming;
+  };
+  const Pair pairs[] = {
+      {SMD_UID_MonitorVoiceLevel, SMD_UID_StreamingVoiceLink, SMD_UID_StreamingVoiceLevel},
+      {SMD_UID_MonitorGameLevel, SMD_UID_StreamingGameLink, SMD_UID_StreamingGameLevel},
+      {SMD_UID_MicMonitorLevelKnob, SMD_UID_StreamingMicLink, SMD_UID_StreamingMicLevel}};
+  for (const Pair& p : pairs) {
+    engine.set(p.monitor, 90);
+    engine.set(p.streaming, 10);
+    engine.takeDetail(4);
+    engine.set(p.link, 1);
+    EXPECT_EQ(engine.value(p.streaming), 90) << p.link;
+    EXPECT_EQ(engine.takeDetail(4) & 0x400, 0x400u);
+    engine.set(p.monitor, 70);
+    EXPECT_EQ(engine.value(p.streaming), 70);
+    engine.set(p.link, 0);
+    engine.set(p.monitor, 30);
+    EXPECT_EQ(engine.value(p.streaming), 70);
+  }
   // A backup link item changes nothing.
   engine.set(SMD_UID_StreamingVoiceLink_ForBackup, 1);
   EXPECT_EQ(engine.value(SMD_UID_StreamingVoiceLevel), 70);

@@ -1,10 +1,9 @@
 // The process-wide smd_ functions over gl_mixer, built once per model.
 
-#include <gtest/gtest.h>
-
 #include <ModelConfig.h>
 #include <ModelLib/SmdGlobal.h>
 #include <ModelLib/SmdUid.h>
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -24,8 +23,8 @@ TEST(SmdGlobal, InitBuildsTheModelsImageInGlMixer) {
   ASSERT_EQ(smd_Init(model_config::kModelNumber), 0);
   smd_SetDbgOnf();
   const bool qk20 = std::string(model_config::kModelName) == "QK20";
-  EXPECT_EQ(gl_mixer.bytes[1834], qk20 ? 64 : 0);   // StreamingMicLevel
-  EXPECT_EQ(gl_mixer.bytes[1845], qk20 ? 1 : 0);    // StreamingMicLink
+  EXPECT_EQ(gl_mixer.bytes[1834], qk20 ? 64 : 0);            // StreamingMicLevel
+  EXPECT_EQ(gl_mixer.bytes[1845], qk20 ? 1 : 0);             // StreamingMicLink
   EXPECT_EQ(gl_mixer.bytes[636 + 336 + 171], qk20 ? 5 : 3);  // GameFxType of slot 1
   int32_t v = 0;
   EXPECT_EQ(smd_GetItemData(7, 1, &v, SMD_UID_MicEqName_ForBackup, 0), 0);

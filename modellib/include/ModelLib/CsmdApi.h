@@ -31,8 +31,8 @@ class CsmdApi {
     return core_.SetItemDataForFile(flags, taskFlags, index, value, item, channel, excluded, tasks,
                                     details);
   }
-  int32_t GetItemDataForFile(uint16_t what, uint16_t index, int32_t* value,
-                             const T_SMD_ITEM* item, uint16_t channel) {
+  int32_t GetItemDataForFile(uint16_t what, uint16_t index, int32_t* value, const T_SMD_ITEM* item,
+                             uint16_t channel) {
     return core_.GetItemDataForFile(what, index, value, item, channel);
   }
   int32_t SetItemCollectedData(uint16_t taskFlags, const T_SMD_PRMINFO* list, uint32_t excluded) {

@@ -24,8 +24,8 @@ class CsmdCore {
   int32_t SetItemDataForFile(uint16_t flags, uint16_t taskFlags, uint16_t index, int32_t* value,
                              const T_SMD_ITEM* item, uint16_t channel, uint32_t excluded,
                              uint32_t* tasks, uint32_t* details);
-  int32_t GetItemDataForFile(uint16_t what, uint16_t index, int32_t* value,
-                             const T_SMD_ITEM* item, uint16_t channel);
+  int32_t GetItemDataForFile(uint16_t what, uint16_t index, int32_t* value, const T_SMD_ITEM* item,
+                             uint16_t channel);
   int32_t SetItemCollectedData(uint16_t taskFlags, const T_SMD_PRMINFO* list, uint32_t excluded);
 
   // The value a write of v would store: 0, SMD_CLAMPED_MAX, SMD_CLAMPED_MIN or an

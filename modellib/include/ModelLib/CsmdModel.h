@@ -15,8 +15,7 @@ class CsmdModel {
  public:
   static constexpr uint16_t kMaxChannels = 3;
 
-  CsmdModel(const T_SMD_DATASET& dataSet, uint8_t* image, uint32_t imageSize,
-            uint16_t modelNumber);
+  CsmdModel(const T_SMD_DATASET& dataSet, uint8_t* image, uint32_t imageSize, uint16_t modelNumber);
 
   const T_SMD_DATASET& DataSet() const { return dataSet_; }
   CsmdPlatform& Platform() { return platform_; }

@@ -36,6 +36,20 @@ extern const T_SMD_RELATION smdRelationTbl[];
 // Searched for relation mask 0xFFFFFFFF, ended by a null item; empty in these models.
 extern const T_SMD_SPECIAL_RELATION smdSpecialRelationTbl[];
 
+// A streaming level that follows its monitor level while linked; in the order
+// a restore of the streaming block walks them.
+struct T_SMD_STREAMING_LINK {
+  uint16_t link;
+  uint16_t streaming;
+  uint16_t monitor;
+};
+constexpr uint32_t SMD_STREAMING_LINKS = 3;
+extern const T_SMD_STREAMING_LINK smd_StreamingLinkTbl[SMD_STREAMING_LINKS];
+
+// Copies the monitor level into the streaming level when the link is on and
+// they differ; true when it did.
+bool smd_FollowMonitorLevel(CsmdModel& model, const T_SMD_STREAMING_LINK& link);
+
 int32_t smd_SetPrmRelGateLevel(const T_SMD_RELATION_ARG&, uint32_t*, uint32_t*);
 int32_t smd_SetPrmRelCompLevel(const T_SMD_RELATION_ARG&, uint32_t*, uint32_t*);
 int32_t smd_SetPrmRelLimiterLevel(const T_SMD_RELATION_ARG&, uint32_t*, uint32_t*);

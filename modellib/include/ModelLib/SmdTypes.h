@@ -40,6 +40,25 @@ constexpr uint32_t SMD_TASKS_ALL = 0x570;    // tasks 4, 5, 6, 8, 10
 constexpr uint32_t SMD_TASKS_BLOCK = 0x170;  // tasks 4, 5, 6, 8
 constexpr uint32_t SMD_TASKBIT_EDITOR = 1u << SMD_TASK_EDITOR;
 
+// Detail bits (one group of items each); a block id names the same bits.
+constexpr uint32_t SMD_DETAIL_MICFX_PANEL = 0x4;
+constexpr uint32_t SMD_DETAIL_GAMEFX_PANEL = 0x8;
+constexpr uint32_t SMD_DETAIL_MIC = 0x100;
+constexpr uint32_t SMD_DETAIL_STREAMING = 0x400;
+constexpr uint32_t SMD_DETAIL_SE = 0x20000;
+constexpr uint32_t SMD_DETAIL_ECHO = 0x40000;
+constexpr uint32_t SMD_DETAIL_BINAURAL = 0x200000;
+constexpr uint32_t SMD_DETAIL_GAMEFX = 0x400000;
+constexpr uint32_t SMD_BLOCK_MICFX = 0xFF000;
+constexpr uint32_t SMD_BLOCK_GAMEFX = 0xF00000;
+constexpr uint32_t SMD_BLOCK_STREAMING = SMD_DETAIL_STREAMING;
+
+// Channel structures: the two preset-voice slots and the three game-effect slots.
+constexpr uint16_t SMD_STR_VOICE = 1;
+constexpr uint16_t SMD_STR_GAME = 2;
+constexpr uint16_t SMD_VOICE_SLOTS = 2;
+constexpr uint16_t SMD_GAME_SLOTS = 3;
+
 enum : uint8_t { SMD_KIND_SIGNED = 0, SMD_KIND_UNSIGNED = 1, SMD_KIND_BITPATTERN = 2 };
 constexpr uint16_t SMD_COUNT_ARRAY = 0x8000;
 
@@ -102,7 +121,7 @@ struct T_SMD_INIT_TBL {
 struct T_SMD_DATASET {
   const char* modelName;
   uint16_t modelNumber;
-  const T_SMD_ITEM* const* itemTbl;     // sup_mixer_smdItemTbl: SMD_ITEM_UID_MAX entries, null = empty
+  const T_SMD_ITEM* const* itemTbl;  // sup_mixer_smdItemTbl: SMD_ITEM_UID_MAX entries, null = empty
   const uint8_t* realTimeDirtyFlagTbl;  // sup_mixer_realTimeDirtyFlagTbl: SMD_ITEM_UID_MAX entries
   const T_SMD_STRARY_DEF* strAryTbl;    // smdStrAryTbl, ended by id 0
   T_SMD_INIT_TBL micEqInit;             // smd_MicEqInitTbl

@@ -1,21 +1,14 @@
 #pragma once
-// Configuration of the QK10 model plug-in: its data set and the values the
-// product defines (maker's MIDI manufacturer id, USB vendor and product ids).
+// Configuration of the QK10 model plug-in.
 
+#include <MakerConfig.h>
 #include <ModelLib/SmdDataSet.h>
-
-#include <cstdint>
 
 namespace model_config {
 
 inline constexpr const char* kModelName = "QK10";
 inline constexpr uint16_t kModelNumber = 0;
-inline const T_SMD_DATASET& kDataSet = smd_DataSet_QK10;
-
-// The one-byte id 0x7D is the MIDI id for non-commercial use, a stand-in for
-// the maker's own; vendor and product ids are likewise the product's choice.
-inline constexpr uint8_t kMakerMidiId = 0x7D;
-inline constexpr uint16_t kUsbVendorId = 0x2F5A;
 inline constexpr uint16_t kUsbProductId = 0x0101;
+inline const T_SMD_DATASET& kDataSet = smd_DataSet_QK10;
 
 }  // namespace model_config
