@@ -219,7 +219,10 @@ def emit_rules(data_dir, by_name, out):
         groups.setdefault(r["table"], []).append(r)
     groups["smd_GameFxTable"] = read_csv(data_dir, "game_fx_types.csv")
     for name, rows in groups.items():
-        uids = [by_name[r["item"]]["uid"] if r["item"] in by_name else fail(r["item"]) for r in rows]
+        unknown = [r["item"] for r in rows if r["item"] not in by_name]
+        if unknown:
+            fail(f"{name}: unknown items {unknown}")
+        uids = [by_name[r["item"]]["uid"] for r in rows]
         if uids != list(range(uids[0], uids[0] + len(uids))):
             fail(f"{name}: items must be consecutive uids")
         columns = [k for k in rows[0] if k[0] == "t" and k[1:].isdigit()]

@@ -15,7 +15,6 @@ class CsmdApi {
 
   // The descriptor of a uid in this engine's data set; null when there is none.
   const T_SMD_ITEM* Item(uint32_t uid) const { return core_.Model().Item(uid); }
-  uint8_t* Image() { return core_.Model().Image(); }
 
   int32_t SetItemData(uint16_t flags, uint16_t taskFlags, uint16_t index, int32_t* value,
                       const T_SMD_ITEM* item, uint16_t channel) {

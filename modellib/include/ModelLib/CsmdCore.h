@@ -44,6 +44,8 @@ class CsmdCore {
   int32_t GetDirtyFlg(uint32_t task, uint16_t channel, const T_SMD_ITEM* item);
   int32_t SetValidFlg(uint16_t channel, const T_SMD_ITEM* item, bool on);
   int32_t GetValidFlg(uint16_t channel, const T_SMD_ITEM* item);
+  // bitmap receives the structure's bitmap bytes (SMD_BITMAP_BYTES_MAX at most); with a null
+  // item strId names the structure.
   int32_t GetChChgAsgn(uint32_t task, uint8_t* bitmap, const T_SMD_ITEM* item, uint16_t strId);
 
  private:

@@ -21,7 +21,6 @@ class CsmdModel {
   CsmdPlatform& Platform() { return platform_; }
   uint8_t* Image() { return image_; }
   uint32_t ImageSize() const { return imageSize_; }
-  uint16_t ModelNumber() const { return modelNumber_; }
 
   // The descriptor of a uid, null for an empty or out-of-range uid.
   const T_SMD_ITEM* Item(uint32_t uid) const;
@@ -71,7 +70,7 @@ class CsmdModel {
   const T_SMD_DATASET& dataSet_;
   uint8_t* image_;
   uint32_t imageSize_;
-  uint16_t modelNumber_;
+  uint16_t modelNumber_;  // 0 QK10, 1 QK20, as the caller passes it; no rule depends on it
   CsmdPlatform platform_;
   std::array<std::array<uint32_t, kMaxChannels>, SMD_ITEM_UID_MAX> dirty_{};
   std::array<uint8_t, SMD_ITEM_UID_MAX> valid_{};
