@@ -195,6 +195,25 @@ TEST_F(Engine, EveryChannelRelativeWriteCopiesTheFirstResult) {
   EXPECT_EQ(engine.value(SMD_UID_VoiceRevWet, 1), 107);
 }
 
+TEST_F(Engine, EveryChannelFailureDoesNotStopTheOtherChannels) {
+  // Type 7 is stored on every slot although its rule refuses it each time.
+  int32_t v = 7;
+  EXPECT_LT(engine.api.SetItemData(SMD_FLG_CLAMP, 6, 0, &v, engine.item(SMD_UID_GameFxType),
+                                   SMD_ALL_CHANNELS),
+            0);
+  for (uint16_t c = 0; c < 3; ++c) EXPECT_EQ(engine.value(SMD_UID_GameFxType, c), 7) << c;
+  // A forced relative write stays relative on the later channels; the one that leaves the
+  // range fails, the others are stored.
+  engine.set(SMD_UID_VoiceRevWet, 100, 0);
+  engine.set(SMD_UID_VoiceRevWet, 30, 1);
+  v = 5;
+  EXPECT_LT(engine.api.SetItemData(SMD_FLG_RELATIVE | SMD_FLG_FORCE, 6, 0, &v,
+                                   engine.item(SMD_UID_VoiceRevWet), SMD_ALL_CHANNELS),
+            0);
+  EXPECT_EQ(engine.value(SMD_UID_VoiceRevWet, 0), 105);
+  EXPECT_EQ(engine.value(SMD_UID_VoiceRevWet, 1), 30);
+}
+
 TEST_F(Engine, IndexChannelAndElementOutOfRangeAreErrors) {
   struct Case {
     uint16_t uid;
