@@ -1,0 +1,61 @@
+#pragma once
+// Item reads and writes with range checks, clamping and relative changes, and
+// the flag operations that follow a change. Every failure is a result code;
+// an index, channel or element out of range never reaches the image.
+
+#include <ModelLib/CsmdModel.h>
+#include <ModelLib/SmdTypes.h>
+
+class CsmdCore {
+ public:
+  CsmdCore(const T_SMD_DATASET& dataSet, uint8_t* image, uint32_t imageSize, uint16_t modelNumber);
+
+  CsmdModel& Model() { return model_; }
+  const CsmdModel& Model() const { return model_; }
+
+  // Writes one element (channel SMD_ALL_CHANNELS: every channel of a structure
+  // item). 1 when stored bytes changed, 0 when not, or an error.
+  int32_t SetItemData(uint16_t flags, uint16_t taskFlags, uint16_t index, int32_t* value,
+                      const T_SMD_ITEM* item, uint16_t channel);
+  // what: 1 size, 2 kind, 3 max, 4 min, 5 default, 6 element count, 7 value.
+  int32_t GetItemData(uint16_t what, uint16_t index, int32_t* value, const T_SMD_ITEM* item,
+                      uint16_t channel);
+  // Chunk-file recall: one channel, no sub-flags; task and detail bits accumulate.
+  int32_t SetItemDataForFile(uint16_t flags, uint16_t taskFlags, uint16_t index, int32_t* value,
+                             const T_SMD_ITEM* item, uint16_t channel, uint32_t excluded,
+                             uint32_t* tasks, uint32_t* details);
+  int32_t GetItemDataForFile(uint16_t what, uint16_t index, int32_t* value, const T_SMD_ITEM* item,
+                             uint16_t channel);
+  int32_t SetItemCollectedData(uint16_t taskFlags, const T_SMD_PRMINFO* list, uint32_t excluded);
+
+  // The value a write of v would store: 0, SMD_CLAMPED_MAX, SMD_CLAMPED_MIN or an
+  // error; on success v holds the new value.
+  static int32_t CalcValue(uint16_t flags, const T_SMD_ITEM& item, int32_t current, int32_t* v);
+
+  void SetFlg(bool own, bool others, uint32_t tasks, uint32_t details);
+  void SetDirtyFlg(const T_SMD_ITEM& item, uint16_t channel, bool own, bool others,
+                   uint32_t excluded);
+  // Copies bytes inside the image; SMD_ERR_STORAGE when either range leaves it.
+  int32_t BlkCopy(uint32_t destination, uint32_t source, uint32_t bytes);
+
+  int32_t GetChNum(const T_SMD_ITEM* item, uint16_t* count);
+  int32_t GetNameStr(const T_SMD_ITEM* item, const char** name);
+  int32_t GetDetailFlg(uint32_t task, uint32_t* bits);
+  int32_t GetDirtyFlg(uint32_t task, uint16_t channel, const T_SMD_ITEM* item);
+  int32_t SetValidFlg(uint16_t channel, const T_SMD_ITEM* item, bool on);
+  int32_t GetValidFlg(uint16_t channel, const T_SMD_ITEM* item);
+  // bitmap receives the structure's bitmap bytes (SMD_BITMAP_BYTES_MAX at most); with a null
+  // item strId names the structure.
+  int32_t GetChChgAsgn(uint32_t task, uint8_t* bitmap, const T_SMD_ITEM* item, uint16_t strId);
+
+ private:
+  int32_t writeElement(uint16_t flags, bool own, bool others, uint16_t index, int32_t* value,
+                       const T_SMD_ITEM* item, uint16_t channel, uint32_t excluded);
+  // Locates, reads, computes and stores; the old value and the store's answer out.
+  int32_t store(uint16_t flags, uint16_t index, int32_t* value, const T_SMD_ITEM* item,
+                uint16_t channel, int32_t* oldValue);
+  int32_t readProperty(uint16_t what, uint16_t index, int32_t* value, const T_SMD_ITEM* item,
+                       uint16_t channel);
+
+  CsmdModel model_;
+};

@@ -1,0 +1,82 @@
+#pragma once
+// The model side of the engine: per-instance dirty and valid flags, the copied
+// channel structures with their change-assign bitmaps, the relation tables and
+// the element access the rules and block operations share. All arrays are made
+// here, once; reads and writes allocate nothing.
+
+#include <ModelLib/CsmdPlatform.h>
+#include <ModelLib/SmdRules.h>
+#include <ModelLib/SmdTypes.h>
+
+#include <array>
+#include <vector>
+
+class CsmdModel {
+ public:
+  static constexpr uint16_t kMaxChannels = 3;
+
+  CsmdModel(const T_SMD_DATASET& dataSet, uint8_t* image, uint32_t imageSize, uint16_t modelNumber);
+
+  const T_SMD_DATASET& DataSet() const { return dataSet_; }
+  CsmdPlatform& Platform() { return platform_; }
+  uint8_t* Image() { return image_; }
+  uint32_t ImageSize() const { return imageSize_; }
+
+  // The descriptor of a uid, null for an empty or out-of-range uid.
+  const T_SMD_ITEM* Item(uint32_t uid) const;
+  // True when the descriptor belongs to this engine's item table.
+  bool Owns(const T_SMD_ITEM* item) const;
+  // Null for an unknown id or one without channels or stride.
+  T_SMD_STRARY* Structure(uint16_t id);
+  // 1 without a structure; 0 when the structure is missing.
+  uint16_t ChannelCount(const T_SMD_ITEM& item);
+
+  // Where element index of the channel lies; SMD_ERR_STORAGE or SMD_ERR.
+  int32_t Locate(const T_SMD_ITEM* item, uint16_t channel, uint16_t index, uint32_t* offset);
+  // Reads an element by the item's type word.
+  int32_t ReadAt(const T_SMD_ITEM& item, uint32_t offset, int32_t* value) const;
+  // Stores the low bytes little-endian; 1 when any byte changed.
+  int32_t StoreAt(const T_SMD_ITEM& item, uint32_t offset, uint32_t value);
+  // Element 0 of an item's channel, located and read or stored without flags.
+  int32_t GetValue(uint16_t uid, uint16_t channel, int32_t* value);
+  int32_t PutValue(uint16_t uid, uint16_t channel, int32_t value);
+
+  // Dirty word of an item's channel; null out of range.
+  uint32_t* DirtyWord(uint16_t uid, uint16_t channel);
+  // A rule's mark: the item's tasks without task 6 and the excluded tasks.
+  void MarkItem(uint16_t uid, uint16_t channel, uint32_t excluded);
+  // A block operation's mark: every task of the item's task mask.
+  void MarkItemAllTasks(uint16_t uid, uint16_t channel);
+
+  int32_t GetValidFlg(uint16_t uid, uint16_t channel) const;
+  int32_t SetValidFlg(uint16_t uid, uint16_t channel, bool on);
+
+  // Marks the channel in every block-assign task's bitmap of the structure.
+  int32_t MarkChChg(uint16_t strId, uint16_t channel);
+  // Copies and clears one block-assign task's bitmap.
+  int32_t TakeChChgAsgn(uint32_t task, uint16_t strId, uint8_t* bitmap);
+
+  int32_t SearchRelation(uint32_t relation, uint16_t flags, uint16_t index, const T_SMD_ITEM* item,
+                         int32_t oldValue, int32_t newValue, uint16_t channel, uint32_t* tasks,
+                         uint32_t* details, uint32_t excluded, bool fromFile);
+
+  bool IsRealtimeDirtyFlagRequired(uint32_t uid) const;
+  // Raises each backed-up block's dirty flag once, on an edit of a marked uid.
+  void SetDirtyFlagForEditor(uint32_t* tasks, uint32_t* details);
+
+  int32_t RegistModelCallbackFunc(T_SMD_MODEL_CALLBACK callback);
+
+ private:
+  const T_SMD_DATASET& dataSet_;
+  uint8_t* image_;
+  uint32_t imageSize_;
+  uint16_t modelNumber_;  // 0 QK10, 1 QK20, as the caller passes it; no rule depends on it
+  CsmdPlatform platform_;
+  std::array<std::array<uint32_t, kMaxChannels>, SMD_ITEM_UID_MAX> dirty_{};
+  std::array<uint8_t, SMD_ITEM_UID_MAX> valid_{};
+  std::vector<T_SMD_STRARY> strAry_;
+  std::vector<uint8_t> chgAsgn_;
+  std::vector<T_SMD_RELATION> relations_;
+  std::vector<T_SMD_SPECIAL_RELATION> specialRelations_;
+  T_SMD_MODEL_CALLBACK callback_ = nullptr;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// The plain exported functions over one process-wide engine whose image is
+// gl_mixer. Each model plug-in links its own copy (ModelGlobal_<model>), built
+// with that model's data set; the engine has no lock.
+
+#include <ModelLib/SmdTypes.h>
+
+struct T_MIXER {
+  uint8_t bytes[SMD_MIXER_SIZE];
+};
+static_assert(sizeof(T_MIXER) == SMD_MIXER_SIZE);
+
+extern T_MIXER gl_mixer;
+
+// Builds the engine over gl_mixer, which runs InitMixer; 0.
+int32_t smd_Init(uint16_t modelNumber);
+// The functions below answer SMD_ERR_FAIL before smd_Init.
+int32_t smd_InitMixer();
+void smd_SetDbgOnf();
+uint8_t* smd_GetMixerAdr();
+uint32_t smd_GetMixerSize();
+int32_t smd_SetItemData(uint16_t flags, uint16_t taskFlags, uint16_t index, int32_t* value,
+                        uint16_t uid, uint16_t channel);
+int32_t smd_GetItemData(uint16_t what, uint16_t index, int32_t* value, uint16_t uid,
+                        uint16_t channel);
+int32_t smd_SetValidFlg(uint16_t channel, uint16_t uid, bool on);
+int32_t smd_GetDirtyFlg(uint32_t task, uint16_t channel, uint16_t uid);
+int32_t smd_GetDetailFlg(uint32_t task, uint32_t* bits);
+// The change-assign bitmap of the uid's channel structure.
+int32_t smd_GetChChgAsgn(uint32_t task, uint8_t* bitmap, uint16_t uid);
+int32_t smd_GetChNum(uint16_t uid, uint16_t* count);
+int32_t smd_GetMixerBlock(uint32_t id, uint32_t size, uint8_t* buffer, uint16_t slot);
+int32_t smd_SyncBackupBlockData(uint32_t mask, uint8_t direction);
+int32_t smd_CheckUpdateBlockData(uint32_t mask);

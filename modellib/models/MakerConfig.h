@@ -1,0 +1,13 @@
+#pragma once
+// Values the maker defines for every model. 0x7D is the MIDI manufacturer id
+// for non-commercial use, standing in for the maker's own; the USB vendor id is
+// likewise the product's choice.
+
+#include <cstdint>
+
+namespace model_config {
+
+inline constexpr uint8_t kMakerMidiId = 0x7D;
+inline constexpr uint16_t kUsbVendorId = 0x2F5A;
+
+}  // namespace model_config

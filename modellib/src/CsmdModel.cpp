@@ -1,0 +1,213 @@
+#include <ModelLib/CsmdLib.h>
+#include <ModelLib/CsmdModel.h>
+#include <ModelLib/SmdBlocks.h>
+
+CsmdModel::CsmdModel(const T_SMD_DATASET& dataSet, uint8_t* image, uint32_t imageSize,
+                     uint16_t modelNumber)
+    : dataSet_(dataSet), image_(image), imageSize_(imageSize), modelNumber_(modelNumber) {
+  size_t rows = 0;
+  while (dataSet.strAryTbl[rows].id != 0) ++rows;
+  chgAsgn_.assign(rows * SMD_BLOCK_ASSIGN_TASKS * SMD_BITMAP_BYTES_MAX, 0);
+  for (size_t i = 0; i < rows; ++i) {
+    const T_SMD_STRARY_DEF& def = dataSet.strAryTbl[i];
+    // A structure with more channels than the flag arrays hold is left unusable.
+    const uint16_t channels = def.chNum <= kMaxChannels ? def.chNum : 0;
+    strAry_.push_back({def.id, channels, def.stride,
+                       &chgAsgn_[i * SMD_BLOCK_ASSIGN_TASKS * SMD_BITMAP_BYTES_MAX],
+                       uint32_t(channels / 32) * 4 + 4});
+  }
+  for (const T_SMD_RELATION* row = smdRelationTbl; row->mask != 0; ++row)
+    relations_.push_back(*row);
+  for (const T_SMD_SPECIAL_RELATION* row = smdSpecialRelationTbl; row->item != nullptr; ++row) {
+    specialRelations_.push_back(*row);
+  }
+}
+
+const T_SMD_ITEM* CsmdModel::Item(uint32_t uid) const {
+  return uid < SMD_ITEM_UID_MAX ? dataSet_.itemTbl[uid] : nullptr;
+}
+
+bool CsmdModel::Owns(const T_SMD_ITEM* item) const {
+  return item != nullptr && item->uid < SMD_ITEM_UID_MAX && dataSet_.itemTbl[item->uid] == item;
+}
+
+T_SMD_STRARY* CsmdModel::Structure(uint16_t id) {
+  for (T_SMD_STRARY& row : strAry_) {
+    if (row.id == id) return (row.chNum == 0 || row.stride == 0) ? nullptr : &row;
+  }
+  return nullptr;
+}
+
+uint16_t CsmdModel::ChannelCount(const T_SMD_ITEM& item) {
+  if (item.strId == 0) return 1;
+  const T_SMD_STRARY* row = Structure(item.strId);
+  return row != nullptr ? row->chNum : 0;
+}
+
+int32_t CsmdModel::Locate(const T_SMD_ITEM* item, uint16_t channel, uint16_t index,
+                          uint32_t* offset) {
+  if (!Owns(item)) return SMD_ERR_STORAGE;
+  uint64_t at = item->location;
+  if (item->strId != 0) {
+    const T_SMD_STRARY* row = Structure(item->strId);
+    if (row == nullptr || channel >= row->chNum) return SMD_ERR;
+    at += uint64_t(channel) * row->stride;
+  } else if (channel != 0) {
+    return SMD_ERR;
+  }
+  if (item->count & SMD_COUNT_ARRAY) {
+    if (index >= smd_ElementCount(*item)) return SMD_ERR;
+    at += uint64_t(index) * item->size;
+  }
+  // The whole element must lie inside the image.
+  if (at + item->size > imageSize_) return SMD_ERR_STORAGE;
+  *offset = uint32_t(at);
+  return SMD_OK;
+}
+
+int32_t CsmdModel::ReadAt(const T_SMD_ITEM& item, uint32_t offset, int32_t* value) const {
+  if (item.kind == SMD_KIND_BITPATTERN) return SMD_ERR;
+  if (item.kind != SMD_KIND_SIGNED && item.kind != SMD_KIND_UNSIGNED) return SMD_ERR_STORAGE;
+  const uint8_t* p = image_ + offset;
+  switch (item.size) {
+    case 1:
+      *value = item.kind == SMD_KIND_SIGNED ? int32_t(int8_t(p[0])) : int32_t(p[0]);
+      return SMD_OK;
+    case 2: {
+      const uint16_t raw = uint16_t(p[0] | (p[1] << 8));
+      *value = item.kind == SMD_KIND_SIGNED ? int32_t(int16_t(raw)) : int32_t(raw);
+      return SMD_OK;
+    }
+    case 4:
+      *value = int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
+                       (uint32_t(p[3]) << 24));
+      return SMD_OK;
+    default:
+      return SMD_ERR_STORAGE;
+  }
+}
+
+int32_t CsmdModel::StoreAt(const T_SMD_ITEM& item, uint32_t offset, uint32_t value) {
+  uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
+                      uint8_t(value >> 24)};
+  return CsmdLib::MemCmpCpy(1, image_ + offset, bytes, item.size <= 4 ? item.size : 4);
+}
+
+int32_t CsmdModel::GetValue(uint16_t uid, uint16_t channel, int32_t* value) {
+  uint32_t offset = 0;
+  const T_SMD_ITEM* item = Item(uid);
+  const int32_t located = Locate(item, channel, 0, &offset);
+  return located < 0 ? located : ReadAt(*item, offset, value);
+}
+
+int32_t CsmdModel::PutValue(uint16_t uid, uint16_t channel, int32_t value) {
+  uint32_t offset = 0;
+  const T_SMD_ITEM* item = Item(uid);
+  const int32_t located = Locate(item, channel, 0, &offset);
+  return located < 0 ? located : StoreAt(*item, offset, uint32_t(value));
+}
+
+uint32_t* CsmdModel::DirtyWord(uint16_t uid, uint16_t channel) {
+  if (uid >= SMD_ITEM_UID_MAX || channel >= kMaxChannels) return nullptr;
+  return &dirty_[uid][channel];
+}
+
+void CsmdModel::MarkItem(uint16_t uid, uint16_t channel, uint32_t excluded) {
+  const T_SMD_ITEM* item = Item(uid);
+  if (uint32_t* word = DirtyWord(uid, channel); word != nullptr && item != nullptr) {
+    *word |= item->taskMask & ~SMD_TASKBIT_EDITOR & ~excluded;
+  }
+}
+
+void CsmdModel::MarkItemAllTasks(uint16_t uid, uint16_t channel) {
+  const T_SMD_ITEM* item = Item(uid);
+  if (uint32_t* word = DirtyWord(uid, channel); word != nullptr && item != nullptr) {
+    *word |= item->taskMask;
+  }
+}
+
+int32_t CsmdModel::GetValidFlg(uint16_t uid, uint16_t channel) const {
+  if (uid >= SMD_ITEM_UID_MAX || channel >= kMaxChannels) return SMD_ERR;
+  return (valid_[uid] >> channel) & 1;
+}
+
+int32_t CsmdModel::SetValidFlg(uint16_t uid, uint16_t channel, bool on) {
+  const T_SMD_ITEM* item = Item(uid);
+  if (item == nullptr) return SMD_ERR_STORAGE;
+  if (channel >= ChannelCount(*item)) return SMD_ERR;
+  const uint8_t bit = uint8_t(1u << channel);
+  valid_[uid] = on ? uint8_t(valid_[uid] | bit) : uint8_t(valid_[uid] & ~bit);
+  return SMD_OK;
+}
+
+int32_t CsmdModel::MarkChChg(uint16_t strId, uint16_t channel) {
+  T_SMD_STRARY* row = Structure(strId);
+  if (row == nullptr || channel >= row->chNum) return SMD_ERR;
+  for (uint32_t task = 0; task < SMD_BLOCK_ASSIGN_TASKS; ++task) {
+    CsmdLib::SetBitPtn(1, 1, channel, row->bitmapBytes, row->chgAsgn + task * SMD_BITMAP_BYTES_MAX);
+  }
+  return SMD_OK;
+}
+
+int32_t CsmdModel::TakeChChgAsgn(uint32_t task, uint16_t strId, uint8_t* bitmap) {
+  T_SMD_STRARY* row = Structure(strId);
+  if (row == nullptr || task < SMD_TASK_OBSERVER ||
+      task >= SMD_TASK_OBSERVER + SMD_BLOCK_ASSIGN_TASKS) {
+    return SMD_ERR;
+  }
+  uint8_t* own = row->chgAsgn + (task - SMD_TASK_OBSERVER) * SMD_BITMAP_BYTES_MAX;
+  CsmdLib::MemNcpy(bitmap, own, row->bitmapBytes);
+  CsmdLib::MemSet(own, 0, row->bitmapBytes);
+  return SMD_OK;
+}
+
+int32_t CsmdModel::SearchRelation(uint32_t relation, uint16_t flags, uint16_t index,
+                                  const T_SMD_ITEM* item, int32_t oldValue, int32_t newValue,
+                                  uint16_t channel, uint32_t* tasks, uint32_t* details,
+                                  uint32_t excluded, bool fromFile) {
+  const T_SMD_RELATION_ARG arg{flags,   index,    item,     oldValue, newValue,
+                               channel, excluded, fromFile, this};
+  int32_t result = SMD_OK;
+  auto run = [&](T_SMD_RULE rule) {
+    uint32_t ruleTasks = 0;
+    uint32_t ruleDetails = 0;
+    const int32_t answer = rule(arg, &ruleTasks, &ruleDetails);
+    *tasks |= ruleTasks;
+    *details |= ruleDetails;
+    if (answer < 0 && result >= 0) result = answer;
+  };
+  if (relation == 0xFFFFFFFF) {
+    for (const T_SMD_SPECIAL_RELATION& row : specialRelations_) {
+      if (row.item == item) run(row.rule);
+    }
+  } else {
+    for (const T_SMD_RELATION& row : relations_) {
+      if (relation & row.mask) run(row.rule);
+    }
+  }
+  return result;
+}
+
+bool CsmdModel::IsRealtimeDirtyFlagRequired(uint32_t uid) const {
+  return uid < SMD_ITEM_UID_MAX && dataSet_.realTimeDirtyFlagTbl[uid] != 0;
+}
+
+void CsmdModel::SetDirtyFlagForEditor(uint32_t* tasks, uint32_t* details) {
+  for (uint32_t i = 0; i < smd_BackupBlockTblCount; ++i) {
+    const T_SMD_BACKUP_BLOCK& block = smd_BackupBlockTbl[i];
+    int32_t flag = 0;
+    if ((*details & block.mask) == 0 || GetValue(block.flagUid, 0, &flag) < 0 || flag != 0) {
+      continue;
+    }
+    PutValue(block.flagUid, 0, 1);
+    dirty_[block.flagUid][0] |= SMD_TASKS_BLOCK;
+    *tasks |= SMD_TASKBIT_EDITOR;
+    *details |= block.detailBit;
+  }
+}
+
+int32_t CsmdModel::RegistModelCallbackFunc(T_SMD_MODEL_CALLBACK callback) {
+  if (callback == nullptr) return SMD_ERR_POINTER;
+  callback_ = callback;
+  return SMD_OK;
+}
