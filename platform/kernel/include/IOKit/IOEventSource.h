@@ -1,0 +1,32 @@
+#pragma once
+
+#include <IOKit/IOTypes.h>
+#include <libkern/c++/OSObject.h>
+
+class IOWorkLoop;
+
+class IOEventSource : public OSObject {
+  OSDeclareAbstractStructors(IOEventSource)
+
+ public:
+  typedef void (*Action)(OSObject* owner, ...);
+
+  virtual bool init(OSObject* owner, Action action = nullptr);
+  using OSObject::init;
+  virtual void enable();
+  virtual void disable();
+  bool isEnabled() const { return enabled_; }
+  OSObject* getOwner() const { return owner_; }
+  IOWorkLoop* getWorkLoop() const { return workLoop_; }
+  virtual void setWorkLoop(IOWorkLoop* workLoop);
+
+  // On the work loop thread with the gate closed: does the due work and
+  // answers the absolute time it next needs the thread (kNever: none).
+  virtual UInt64 checkForWork(UInt64 now) = 0;
+
+ protected:
+  OSObject* owner_ = nullptr;  // not retained: the owner holds this source
+  Action action_ = nullptr;
+  IOWorkLoop* workLoop_ = nullptr;
+  bool enabled_ = true;
+};

@@ -1,0 +1,63 @@
+#pragma once
+// A work loop: one thread and one gate. Event sources added to it run their
+// actions on that thread with the gate closed; command gates run actions on
+// the caller's thread with the same gate closed, so everything on one work
+// loop is serialised. The gate is re-entrant for the thread that holds it.
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <IOKit/IOTypes.h>
+#include <libkern/c++/OSObject.h>
+
+class IOEventSource;
+
+class IOWorkLoop : public OSObject {
+  OSDeclareDefaultStructors(IOWorkLoop)
+
+ public:
+  typedef IOReturn (*Action)(OSObject* target, void* arg0, void* arg1, void* arg2, void* arg3);
+
+  static IOWorkLoop* workLoop();
+
+  IOReturn addEventSource(IOEventSource* source);
+  IOReturn removeEventSource(IOEventSource* source);
+  IOReturn runAction(Action action, OSObject* target, void* arg0 = nullptr, void* arg1 = nullptr,
+                     void* arg2 = nullptr, void* arg3 = nullptr);
+
+  void closeGate();
+  void openGate();
+  bool inGate() const;
+  bool onThread() const;
+
+  // For event sources: their work changed (a new deadline, for instance).
+  void signalWorkAvailable();
+  // Sleeps on event with the gate open, up to deadline (absolute time);
+  // the gate is closed again, as deep as before, when it answers.
+  int sleepGate(void* event, AbsoluteTime deadline);
+  void wakeupGate(void* event, bool oneThread);
+
+ protected:
+  bool init() override;
+  void free() override;
+
+ private:
+  struct Sleeper {
+    void* event;
+    bool woken;
+  };
+  void threadMain();
+  void closeGateLocked(std::unique_lock<std::mutex>& lock);
+
+  mutable std::mutex mutex_;  // guards everything below
+  std::condition_variable cv_;
+  std::thread::id gateOwner_;
+  int gateDepth_ = 0;
+  std::vector<Sleeper*> sleepers_;
+  std::vector<IOEventSource*> sources_;
+  bool workSignalled_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
