@@ -35,6 +35,10 @@ class KernelThread {
   void waitFor(const Item* item);
   // Returns once the queue is empty and nothing runs.
   void drain();
+  // drain(), except on this thread, where it cannot wait for itself.
+  void drainUnlessOnThread() {
+    if (!onThread()) drain();
+  }
   bool onThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
  private:

@@ -4,12 +4,10 @@
 
 #include <IOKit/IOMemoryDescriptor.h>
 
-enum : IOOptionBits {
-  kIOMemoryDirectionMask = 0x7,
-  kIOMemoryKernelUserShared = 0x200,
-  kIOMemoryPhysicallyContiguous = 0x10,
-  kIOMemoryPageable = 0x400,
-};
+constexpr IOOptionBits kIOMemoryDirectionMask = 0x7;
+constexpr IOOptionBits kIOMemoryPhysicallyContiguous = 0x10;
+constexpr IOOptionBits kIOMemoryKernelUserShared = 0x200;
+constexpr IOOptionBits kIOMemoryPageable = 0x400;
 
 class IOBufferMemoryDescriptor : public IOMemoryDescriptor {
   OSDeclareDefaultStructors(IOBufferMemoryDescriptor)

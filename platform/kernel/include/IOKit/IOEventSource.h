@@ -9,7 +9,8 @@ class IOEventSource : public OSObject {
   OSDeclareAbstractStructors(IOEventSource)
 
  public:
-  typedef void (*Action)(OSObject* owner, ...);
+  // Each kind of source has its own action type, stored as this one.
+  typedef void (*Action)();
 
   virtual bool init(OSObject* owner, Action action = nullptr);
   using OSObject::init;

@@ -15,12 +15,10 @@ typedef size_t vm_offset_t;
 typedef struct task* task_t;
 
 typedef UInt32 IODirection;
-enum : UInt32 {
-  kIODirectionNone = 0x0,
-  kIODirectionIn = 0x1,   // device to memory
-  kIODirectionOut = 0x2,  // memory to device
-  kIODirectionInOut = kIODirectionIn | kIODirectionOut,
-};
+constexpr IODirection kIODirectionNone = 0x0;
+constexpr IODirection kIODirectionIn = 0x1;   // device to memory
+constexpr IODirection kIODirectionOut = 0x2;  // memory to device
+constexpr IODirection kIODirectionInOut = kIODirectionIn | kIODirectionOut;
 
 // Answers of the timed sleeps (IOLockSleepDeadline, commandSleep).
 enum : int {

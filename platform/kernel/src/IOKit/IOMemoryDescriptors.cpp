@@ -40,7 +40,7 @@ bool IOBufferMemoryDescriptor::initWithOptions(IOOptionBits options, vm_size_t c
   capacity_ = capacity;
   length_ = capacity;
   options_ = options;
-  direction_ = static_cast<IODirection>(options & kIODirectionInOut);
+  direction_ = options & kIODirectionInOut;
   return true;
 }
 
