@@ -19,8 +19,8 @@ class IORegistryEntry : public OSObject {
 
  public:
   // The properties start as a copy of dictionary (empty without one).
-  virtual bool init(OSDictionary* dictionary = nullptr);
-  using OSObject::init;
+  virtual bool init(OSDictionary* dictionary);
+  bool init() override { return init(nullptr); }
 
   static IORegistryEntry* getRegistryRoot();
 

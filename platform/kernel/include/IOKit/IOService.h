@@ -36,7 +36,8 @@ class IOService : public IORegistryEntry {
   OSDeclareDefaultStructors(IOService)
 
  public:
-  bool init(OSDictionary* dictionary = nullptr) override;
+  bool init(OSDictionary* dictionary) override;
+  using IORegistryEntry::init;
 
   virtual bool attach(IOService* provider);
   virtual void detach(IOService* provider);
