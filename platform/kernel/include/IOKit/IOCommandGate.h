@@ -21,5 +21,5 @@ class IOCommandGate : public IOEventSource {
   IOReturn commandSleep(void* event, AbsoluteTime deadline, UInt32 interruptible);
   void commandWakeup(void* event, bool oneThread = false);
 
-  UInt64 checkForWork(UInt64) override;
+  void checkForWork(UInt64) override {}
 };

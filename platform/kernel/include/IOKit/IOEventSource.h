@@ -21,9 +21,11 @@ class IOEventSource : public OSObject {
   IOWorkLoop* getWorkLoop() const { return workLoop_; }
   virtual void setWorkLoop(IOWorkLoop* workLoop);
 
-  // On the work loop thread with the gate closed: does the due work and
-  // answers the absolute time it next needs the thread (kNever: none).
-  virtual UInt64 checkForWork(UInt64 now) = 0;
+  // When the source next needs the work loop's thread (absolute time;
+  // UINT64_MAX: not). Read without the gate.
+  virtual UInt64 nextDeadline() const { return UINT64_MAX; }
+  // On the work loop thread with the gate closed: does the work due by now.
+  virtual void checkForWork(UInt64 now) = 0;
 
  protected:
   OSObject* owner_ = nullptr;  // not retained: the owner holds this source

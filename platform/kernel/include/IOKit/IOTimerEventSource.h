@@ -19,7 +19,8 @@ class IOTimerEventSource : public IOEventSource {
   void cancelTimeout();
   bool isScheduled() const;
 
-  UInt64 checkForWork(UInt64 now) override;
+  UInt64 nextDeadline() const override { return deadline_.load(); }
+  void checkForWork(UInt64 now) override;
 
  private:
   std::atomic<UInt64> deadline_{UINT64_MAX};

@@ -33,6 +33,9 @@ class IOWorkLoop : public OSObject {
   bool onThread() const;
 
   // For event sources: their work changed (a new deadline, for instance).
+  // From another thread it returns once the loop has taken the change in,
+  // unless the loop is busy running due work (it looks again after that),
+  // so a test that advances the virtual clock next cannot outrun the loop.
   void signalWorkAvailable();
   // Sleeps on event with the gate open, up to deadline (absolute time);
   // the gate is closed again, as deep as before, when it answers.
@@ -57,7 +60,10 @@ class IOWorkLoop : public OSObject {
   int gateDepth_ = 0;
   std::vector<Sleeper*> sleepers_;
   std::vector<IOEventSource*> sources_;
-  bool workSignalled_ = false;
+  enum class LoopState { Computing, Idle, Firing };
+  LoopState state_ = LoopState::Computing;
+  UInt64 generation_ = 0;    // counts signals
+  UInt64 acknowledged_ = 0;  // the generation the idle loop has taken in
   bool stopping_ = false;
   std::thread thread_;
 };

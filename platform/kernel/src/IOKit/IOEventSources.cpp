@@ -65,8 +65,6 @@ void IOCommandGate::commandWakeup(void* event, bool oneThread) {
   if (IOWorkLoop* loop = workLoop_) loop->wakeupGate(event, oneThread);
 }
 
-UInt64 IOCommandGate::checkForWork(UInt64) { return clk::kNever; }
-
 IOTimerEventSource* IOTimerEventSource::timerEventSource(OSObject* owner, Action action) {
   return makeSource<IOTimerEventSource>(owner, action);
 }
@@ -90,10 +88,9 @@ void IOTimerEventSource::cancelTimeout() { deadline_.store(clk::kNever); }
 
 bool IOTimerEventSource::isScheduled() const { return deadline_.load() != clk::kNever; }
 
-UInt64 IOTimerEventSource::checkForWork(UInt64 now) {
+void IOTimerEventSource::checkForWork(UInt64 now) {
   UInt64 deadline = deadline_.load();
   if (deadline <= now && deadline_.compare_exchange_strong(deadline, clk::kNever) && action_) {
     reinterpret_cast<Action>(action_)(owner_, this);
   }
-  return deadline_.load();
 }

@@ -74,9 +74,13 @@ bool IOWorkLoop::inGate() const {
 bool IOWorkLoop::onThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
 void IOWorkLoop::signalWorkAvailable() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  workSignalled_ = true;
+  std::unique_lock<std::mutex> lock(mutex_);
+  const UInt64 generation = ++generation_;
   clk::notifyAll(cv_);
+  if (onThread()) return;
+  clk::wait(lock, cv_, [&] {
+    return acknowledged_ >= generation || state_ == LoopState::Firing || stopping_;
+  });
 }
 
 int IOWorkLoop::sleepGate(void* event, AbsoluteTime deadline) {
@@ -152,24 +156,41 @@ IOReturn IOWorkLoop::runAction(Action action, OSObject* target, void* arg0, void
 void IOWorkLoop::threadMain() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stopping_) {
-    closeGateLocked(lock);
-    workSignalled_ = false;
+    state_ = LoopState::Computing;
+    const UInt64 seen = generation_;
     std::vector<IOEventSource*> sources = sources_;
     for (IOEventSource* source : sources) source->retain();
     lock.unlock();
     UInt64 next = clk::kNever;
     for (IOEventSource* source : sources) {
-      if (source->getWorkLoop() == this && source->isEnabled()) {
-        next = std::min(next, source->checkForWork(clk::nowNanos()));
+      if (source->isEnabled()) next = std::min(next, source->nextDeadline());
+    }
+    const bool due = next <= clk::nowNanos();
+    if (due) {
+      lock.lock();
+      state_ = LoopState::Firing;
+      clk::notifyAll(cv_);
+      closeGateLocked(lock);
+      lock.unlock();
+      for (IOEventSource* source : sources) {
+        if (source->getWorkLoop() == this && source->isEnabled()) {
+          source->checkForWork(clk::nowNanos());
+        }
       }
     }
     for (IOEventSource* source : sources) source->release();
     lock.lock();
-    if (--gateDepth_ == 0) {
-      gateOwner_ = std::thread::id();
-      clk::notifyAll(cv_);
+    if (due) {
+      if (--gateDepth_ == 0) {
+        gateOwner_ = std::thread::id();
+        clk::notifyAll(cv_);
+      }
+      continue;
     }
-    if (stopping_ || workSignalled_) continue;
-    clk::waitUntil(lock, cv_, next, [&] { return workSignalled_ || stopping_; });
+    if (stopping_ || generation_ != seen) continue;
+    state_ = LoopState::Idle;
+    acknowledged_ = seen;
+    clk::notifyAll(cv_);
+    clk::waitUntil(lock, cv_, next, [&] { return generation_ != seen || stopping_; });
   }
 }
