@@ -11,17 +11,14 @@ VelmorUSBAudioEndpoint3* VelmorUSBAudioEndpoint3::withDescriptor(
 
 IOReturn VelmorUSBAudioEndpoint3::attach(const IOUSBEndpointDescriptor* descriptor) {
   m_descriptor = {};
+  m_refresh = 0;
+  m_synchAddress = 0;
   if (!descriptor || descriptor->bLength < 7) return kIOReturnBadArgument;
-  m_descriptor.bLength = descriptor->bLength;
-  m_descriptor.bDescriptorType = descriptor->bDescriptorType;
-  m_descriptor.bEndpointAddress = descriptor->bEndpointAddress;
-  m_descriptor.bmAttributes = descriptor->bmAttributes;
-  m_descriptor.wMaxPacketSize = descriptor->wMaxPacketSize;
-  m_descriptor.bInterval = descriptor->bInterval;
+  m_descriptor = *descriptor;
   if (m_descriptor.bLength >= 9) {
     const UInt8* bytes = reinterpret_cast<const UInt8*>(descriptor);
-    m_descriptor.bRefresh = bytes[7];
-    m_descriptor.bSynchAddress = bytes[8];
+    m_refresh = bytes[7];
+    m_synchAddress = bytes[8];
   }
   return kIOReturnSuccess;
 }

@@ -17,19 +17,12 @@ class VelmorUSBAudioEndpoint3 : public OSObject {
   UInt8 getAttributes() const { return m_descriptor.bmAttributes; }
   UInt16 getMaxPacketSize() const { return m_descriptor.wMaxPacketSize; }
   UInt8 getInterval() const { return m_descriptor.bInterval; }
-  UInt8 getRefresh() const { return m_descriptor.bRefresh; }
-  UInt8 getSynchAddress() const { return m_descriptor.bSynchAddress; }
+  UInt8 getRefresh() const { return m_refresh; }
+  UInt8 getSynchAddress() const { return m_synchAddress; }
 
  private:
-  struct Descriptor {
-    UInt8 bLength;
-    UInt8 bDescriptorType;
-    UInt8 bEndpointAddress;
-    UInt8 bmAttributes;
-    UInt16 wMaxPacketSize;
-    UInt8 bInterval;
-    UInt8 bRefresh;       // only in the 9-byte Audio Class 1.0 form
-    UInt8 bSynchAddress;  // only in the 9-byte Audio Class 1.0 form
-  };
-  Descriptor m_descriptor{};
+  IOUSBEndpointDescriptor m_descriptor{};
+  // bRefresh and bSynchAddress, only in the 9-byte Audio Class 1.0 form.
+  UInt8 m_refresh = 0;
+  UInt8 m_synchAddress = 0;
 };

@@ -277,6 +277,40 @@ class RecordingDriver : public IOService {
 };
 OSDefineMetaClassAndStructors(RecordingDriver, IOService)
 
+// Matched on the audio interfaces of a configuration.
+class InterfaceDriver : public IOService {
+  OSDeclareDefaultStructors(InterfaceDriver)
+};
+OSDefineMetaClassAndStructors(InterfaceDriver, IOService)
+
+TEST_F(Fixture, InterfacesAreMatchedOnlyWhenAsked) {
+  OSDictionary* personality = OSDictionary::withCapacity(3);
+  OSString* cls = OSString::withCString("InterfaceDriver");
+  OSString* provider = OSString::withCString("IOUSBHostInterface");
+  OSNumber* audio = OSNumber::withNumber(1, 8);
+  personality->setObject("IOClass", cls);
+  personality->setObject("IOProviderClass", provider);
+  personality->setObject("bInterfaceClass", audio);
+  OSArray* list = OSArray::withCapacity(1);
+  list->setObject(personality);
+  gIOCatalogue->addDrivers(list);
+  for (OSObject* o : {static_cast<OSObject*>(cls), static_cast<OSObject*>(provider),
+                      static_cast<OSObject*>(audio), static_cast<OSObject*>(personality),
+                      static_cast<OSObject*>(list)}) {
+    o->release();
+  }
+  for (bool match : {false, true}) {
+    ASSERT_EQ(device->setConfiguration(2, match), kIOReturnSuccess);
+    for (uint8_t number : {0, 1, 2}) {
+      IOUSBHostInterface* interface = interfaceNumber(number);
+      ASSERT_NE(interface, nullptr);
+      EXPECT_EQ(OSDynamicCast(InterfaceDriver, interface->getChildEntry(gIOServicePlane)) != nullptr,
+                match);
+    }
+  }
+  gIOCatalogue->removeAllDrivers();
+}
+
 TEST(UsbDevice_Plug, MatchesDriversAndUnplugTerminatesThemBehindAHub) {
   gEvents.clear();
   OSDictionary* personality = OSDictionary::withCapacity(3);

@@ -385,6 +385,28 @@ TEST(IOTimerEventSource_Timeout, FiresOnceAfter128msOfVirtualTimeUnlessCancelled
   loop->release();
 }
 
+struct LoopHolder : OSObject {
+  IOWorkLoop* loop = nullptr;
+};
+
+void releaseLoop(OSObject* owner, IOTimerEventSource*) {
+  OSSafeReleaseNULL(static_cast<LoopHolder*>(owner)->loop);
+}
+
+TEST(IOWorkLoop_Free, TheLastReleaseMayComeFromTheLoopsOwnThread) {
+  clk::useVirtualClock();
+  LoopHolder* holder = new LoopHolder;
+  holder->loop = IOWorkLoop::workLoop();
+  IOTimerEventSource* timer = IOTimerEventSource::timerEventSource(holder, releaseLoop);
+  holder->loop->addEventSource(timer);
+  timer->setTimeoutMS(1);
+  clk::advance(1'000'000);  // returns once the loop's thread has ended
+  EXPECT_EQ(holder->loop, nullptr);
+  EXPECT_EQ(timer->getWorkLoop(), nullptr);
+  timer->release();
+  holder->release();
+}
+
 TEST(IOLock_SleepDeadline, TellsWokenFromTimedOut) {
   clk::useVirtualClock();
   IOLock* lock = IOLockAlloc();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <IOKit/IOTypes.h>
 #include <libkern/c++/OSObject.h>
 
@@ -16,9 +18,9 @@ class IOEventSource : public OSObject {
   using OSObject::init;
   virtual void enable();
   virtual void disable();
-  bool isEnabled() const { return enabled_; }
+  bool isEnabled() const { return enabled_.load(); }
   OSObject* getOwner() const { return owner_; }
-  IOWorkLoop* getWorkLoop() const { return workLoop_; }
+  IOWorkLoop* getWorkLoop() const { return workLoop_.load(); }
   virtual void setWorkLoop(IOWorkLoop* workLoop);
 
   // When the source next needs the work loop's thread (absolute time;
@@ -30,6 +32,6 @@ class IOEventSource : public OSObject {
  protected:
   OSObject* owner_ = nullptr;  // not retained: the owner holds this source
   Action action_ = nullptr;
-  IOWorkLoop* workLoop_ = nullptr;
-  bool enabled_ = true;
+  std::atomic<IOWorkLoop*> workLoop_{nullptr};  // read by the loop's thread
+  std::atomic<bool> enabled_{true};
 };

@@ -90,6 +90,6 @@ class IOService : public IORegistryEntry {
 
   std::atomic<bool> inactive_{false};
   std::atomic<IOService*> openOwner_{nullptr};
-  bool registered_ = false;
-  bool matched_ = false;
+  std::atomic<bool> registered_{false};
+  std::atomic<bool> matched_{false};
 };

@@ -52,6 +52,7 @@ class IOWorkLoop : public OSObject {
     bool woken;
   };
   void threadMain();
+  void finishFree();
   void closeGateLocked(std::unique_lock<std::mutex>& lock);
 
   mutable std::mutex mutex_;  // guards everything below
@@ -65,5 +66,6 @@ class IOWorkLoop : public OSObject {
   UInt64 generation_ = 0;    // counts signals
   UInt64 acknowledged_ = 0;  // the generation the idle loop has taken in
   bool stopping_ = false;
+  bool freeOnExit_ = false;  // only touched by the loop's thread
   std::thread thread_;
 };

@@ -39,7 +39,7 @@ IOCommandGate* IOCommandGate::commandGate(OSObject* owner, Action action) {
 
 IOReturn IOCommandGate::runAction(Action action, void* arg0, void* arg1, void* arg2, void* arg3) {
   if (!action) return kIOReturnBadArgument;
-  IOWorkLoop* loop = workLoop_;
+  IOWorkLoop* loop = workLoop_.load();
   if (!loop) return kIOReturnNotReady;
   loop->closeGate();
   IOReturn result = action(owner_, arg0, arg1, arg2, arg3);
@@ -56,13 +56,13 @@ IOReturn IOCommandGate::commandSleep(void* event, UInt32 interruptible) {
 }
 
 IOReturn IOCommandGate::commandSleep(void* event, AbsoluteTime deadline, UInt32) {
-  IOWorkLoop* loop = workLoop_;
+  IOWorkLoop* loop = workLoop_.load();
   if (!loop || !loop->inGate()) return kIOReturnNotReady;
   return loop->sleepGate(event, deadline);
 }
 
 void IOCommandGate::commandWakeup(void* event, bool oneThread) {
-  if (IOWorkLoop* loop = workLoop_) loop->wakeupGate(event, oneThread);
+  if (IOWorkLoop* loop = workLoop_.load()) loop->wakeupGate(event, oneThread);
 }
 
 IOTimerEventSource* IOTimerEventSource::timerEventSource(OSObject* owner, Action action) {
@@ -70,9 +70,10 @@ IOTimerEventSource* IOTimerEventSource::timerEventSource(OSObject* owner, Action
 }
 
 IOReturn IOTimerEventSource::wakeAtTime(AbsoluteTime deadline) {
-  if (!workLoop_) return kIOReturnNoResources;
+  IOWorkLoop* loop = workLoop_.load();
+  if (!loop) return kIOReturnNoResources;
   deadline_.store(deadline);
-  workLoop_->signalWorkAvailable();
+  loop->signalWorkAvailable();
   return kIOReturnSuccess;
 }
 

@@ -30,14 +30,18 @@ void IOWorkLoop::free() {
     stopping_ = true;
     clk::notifyAll(cv_);
   }
-  if (thread_.joinable()) {
-    // The last reference can go from an action running on the loop itself.
-    if (onThread()) {
-      thread_.detach();
-    } else {
-      thread_.join();
-    }
+  // The last reference can go from an action running on the loop's own
+  // thread: that thread then finishes the job when it leaves its loop.
+  if (onThread()) {
+    thread_.detach();
+    freeOnExit_ = true;
+    return;
   }
+  thread_.join();
+  finishFree();
+}
+
+void IOWorkLoop::finishFree() {
   for (IOEventSource* source : sources_) {
     source->setWorkLoop(nullptr);
     source->release();
@@ -118,9 +122,9 @@ IOReturn IOWorkLoop::addEventSource(IOEventSource* source) {
       return kIOReturnSuccess;
     }
     source->retain();
+    source->setWorkLoop(this);
     sources_.push_back(source);
   }
-  source->setWorkLoop(this);
   signalWorkAvailable();
   return kIOReturnSuccess;
 }
@@ -193,4 +197,6 @@ void IOWorkLoop::threadMain() {
     clk::notifyAll(cv_);
     clk::waitUntil(lock, cv_, next, [&] { return generation_ != seen || stopping_; });
   }
+  lock.unlock();
+  if (freeOnExit_) finishFree();
 }
