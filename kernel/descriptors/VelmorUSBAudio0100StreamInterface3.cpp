@@ -1,9 +1,9 @@
 #include "VelmorUSBAudio0100StreamInterface3.h"
 
+#include <IOKit/IOLib.h>
+
 #include <algorithm>
 #include <cstring>
-
-#include <IOKit/IOLib.h>
 
 #include "AudioClassDescriptors.h"
 

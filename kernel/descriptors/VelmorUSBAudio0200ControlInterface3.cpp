@@ -44,8 +44,9 @@ UInt32 VelmorUSBAudio0200ControlInterface3::getNumOfClockSources() const {
   return m_clockSources ? m_clockSources->getCount() : 0;
 }
 
-bool VelmorUSBAudio0200ControlInterface3::isAvailableSampleRate(
-    VelmorUSBAudioClockRequests* device, UInt32 clockIndex, UInt32 rate) const {
+bool VelmorUSBAudio0200ControlInterface3::isAvailableSampleRate(VelmorUSBAudioClockRequests* device,
+                                                                UInt32 clockIndex,
+                                                                UInt32 rate) const {
   VelmorUSBAudioClockSource3* clock = getClockSource(clockIndex);
   if (!device || !clock) return false;
   switch (clock->getClockType()) {
@@ -72,8 +73,8 @@ bool VelmorUSBAudio0200ControlInterface3::isAvailableSampleRate(
   }
 }
 
-bool VelmorUSBAudio0200ControlInterface3::isAvailableSampleRate(
-    VelmorUSBAudioClockRequests* device, UInt32 rate) const {
+bool VelmorUSBAudio0200ControlInterface3::isAvailableSampleRate(VelmorUSBAudioClockRequests* device,
+                                                                UInt32 rate) const {
   return isAvailableSampleRate(device, 1, rate);
 }
 

@@ -22,8 +22,12 @@ class VelmorUSBAudioClockSource3 : public OSObject {
 
  public:
   // Clock types in bmAttributes & 3.
-  enum : UInt8 { kClockExternal = 0, kClockInternalFixed = 1, kClockInternalVariable = 2,
-                 kClockInternalProgrammable = 3 };
+  enum : UInt8 {
+    kClockExternal = 0,
+    kClockInternalFixed = 1,
+    kClockInternalVariable = 2,
+    kClockInternalProgrammable = 3
+  };
 
   static VelmorUSBAudioClockSource3* withDescriptor(
       const VelmorUSBAudioClockSourceDescriptor* descriptor);

@@ -1,8 +1,8 @@
 #include "VelmorUSBAudioConfiguration3.h"
 
-#include <cstring>
-
 #include <libkern/OSAtomic.h>
+
+#include <cstring>
 
 #include "AudioClassDescriptors.h"
 #include "VelmorKernelConfig.h"
@@ -225,15 +225,15 @@ IOReturn VelmorUSBAudioConfiguration3::parseCSEndpoint(const IOUSBDescriptorHead
 OSArray* VelmorUSBAudioConfiguration3::getInterface(UInt8 interfaceNumber) const {
   for (unsigned int i = 0; m_interfaceList && i < m_interfaceList->getCount(); ++i) {
     auto* alternates = OSDynamicCast(OSArray, m_interfaceList->getObject(i));
-    auto* first = alternates ? OSDynamicCast(VelmorUSBAudioInterface3, alternates->getObject(0))
-                             : nullptr;
+    auto* first =
+        alternates ? OSDynamicCast(VelmorUSBAudioInterface3, alternates->getObject(0)) : nullptr;
     if (first && first->getInterfaceNumber() == interfaceNumber) return alternates;
   }
   return nullptr;
 }
 
-VelmorUSBAudioInterface3* VelmorUSBAudioConfiguration3::getInterface(
-    UInt8 interfaceNumber, UInt8 alternateSetting) const {
+VelmorUSBAudioInterface3* VelmorUSBAudioConfiguration3::getInterface(UInt8 interfaceNumber,
+                                                                     UInt8 alternateSetting) const {
   OSArray* alternates = getInterface(interfaceNumber);
   for (unsigned int i = 0; alternates && i < alternates->getCount(); ++i) {
     auto* interface = OSDynamicCast(VelmorUSBAudioInterface3, alternates->getObject(i));
@@ -255,8 +255,7 @@ VelmorUSBAudioControlInterface3* VelmorUSBAudioConfiguration3::getControlInterfa
   for (unsigned int i = 0; m_interfaceList && i < m_interfaceList->getCount(); ++i) {
     auto* alternates = OSDynamicCast(OSArray, m_interfaceList->getObject(i));
     if (!alternates) continue;
-    if (auto* control =
-            OSDynamicCast(VelmorUSBAudioControlInterface3, alternates->getObject(0))) {
+    if (auto* control = OSDynamicCast(VelmorUSBAudioControlInterface3, alternates->getObject(0))) {
       return control;
     }
   }
@@ -276,8 +275,8 @@ IOReturn VelmorUSBAudioConfiguration3::selectAlternateSetting(UInt8 interfaceNum
   return kIOReturnError;
 }
 
-bool VelmorUSBAudioConfiguration3::isValidSampleRate(UInt8 interfaceNumber,
-                                                     UInt8 alternateSetting, UInt32 rate) const {
+bool VelmorUSBAudioConfiguration3::isValidSampleRate(UInt8 interfaceNumber, UInt8 alternateSetting,
+                                                     UInt32 rate) const {
   auto* streaming = OSDynamicCast(VelmorUSBAudioStreamInterface3,
                                   getInterface(interfaceNumber, alternateSetting));
   return streaming && streaming->isAvailableSampleRate(rate);

@@ -41,7 +41,9 @@ IOReturn VelmorUSBAudioInterface3::setEndpointCompanion(
   return appendLeaf<VelmorUSBAudioEndpointCompanion3>(m_companions, descriptor);
 }
 
-UInt8 VelmorUSBAudioInterface3::getLength() const { return m_interfaceDescriptor.bLength; }
+UInt8 VelmorUSBAudioInterface3::getLength() const {
+  return m_interfaceDescriptor.bLength;
+}
 
 UInt8 VelmorUSBAudioInterface3::getDescriptorType() const {
   return m_interfaceDescriptor.bDescriptorType;
@@ -71,7 +73,9 @@ UInt8 VelmorUSBAudioInterface3::getInterfaceProtocol() const {
   return m_interfaceDescriptor.bInterfaceProtocol;
 }
 
-UInt8 VelmorUSBAudioInterface3::getInterface() const { return m_interfaceDescriptor.iInterface; }
+UInt8 VelmorUSBAudioInterface3::getInterface() const {
+  return m_interfaceDescriptor.iInterface;
+}
 
 const IOUSBInterfaceDescriptor* VelmorUSBAudioInterface3::getInterfaceDescriptor() const {
   return &m_interfaceDescriptor;

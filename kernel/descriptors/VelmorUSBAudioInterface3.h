@@ -31,7 +31,8 @@ class VelmorUSBAudioInterface3 : public OSObject {
   virtual bool getMaxPacketSize(unsigned int index, UInt16* size) const;
   virtual bool getInterval(unsigned int index, UInt8* interval) const;
   virtual bool getAttributes(unsigned int index, UInt8* attributes) const;
-  virtual IOReturn setEndpointCompanion(const IOUSBSuperSpeedEndpointCompanionDescriptor* descriptor);
+  virtual IOReturn setEndpointCompanion(
+      const IOUSBSuperSpeedEndpointCompanionDescriptor* descriptor);
   virtual bool getBytesPerInterval(unsigned int index, UInt16* bytes) const;
   virtual const IOUSBInterfaceDescriptor* getInterfaceDescriptor() const;
   // kIOReturnBadArgument without a descriptor or one shorter than 9 bytes.

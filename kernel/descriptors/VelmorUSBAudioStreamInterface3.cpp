@@ -14,19 +14,33 @@ IOReturn VelmorUSBAudioStreamInterface3::setAudioDataEndpoint(const IOUSBDescrip
   return kIOReturnUnsupported;
 }
 
-bool VelmorUSBAudioStreamInterface3::isAvailableSampleRate(UInt32) const { return false; }
+bool VelmorUSBAudioStreamInterface3::isAvailableSampleRate(UInt32) const {
+  return false;
+}
 
-UInt8 VelmorUSBAudioStreamInterface3::getChannels() const { return 0; }
+UInt8 VelmorUSBAudioStreamInterface3::getChannels() const {
+  return 0;
+}
 
-UInt8 VelmorUSBAudioStreamInterface3::getBytesPerSample() const { return 0; }
+UInt8 VelmorUSBAudioStreamInterface3::getBytesPerSample() const {
+  return 0;
+}
 
-UInt8 VelmorUSBAudioStreamInterface3::getBitResolution() const { return 0; }
+UInt8 VelmorUSBAudioStreamInterface3::getBitResolution() const {
+  return 0;
+}
 
-UInt8 VelmorUSBAudioStreamInterface3::getFormatType() const { return 0; }
+UInt8 VelmorUSBAudioStreamInterface3::getFormatType() const {
+  return 0;
+}
 
-UInt16 VelmorUSBAudioStreamInterface3::getBytesPerInterval() const { return 0; }
+UInt16 VelmorUSBAudioStreamInterface3::getBytesPerInterval() const {
+  return 0;
+}
 
-bool VelmorUSBAudioStreamInterface3::hasSampleFreqControl() const { return false; }
+bool VelmorUSBAudioStreamInterface3::hasSampleFreqControl() const {
+  return false;
+}
 
 bool VelmorUSBAudioStreamInterface3::isInput() const {
   VelmorUSBAudioEndpoint3* endpoint = getEndpoint(0);

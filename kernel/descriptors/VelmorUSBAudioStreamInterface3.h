@@ -37,8 +37,8 @@ class VelmorUSBAudioStreamInterface3 : public VelmorUSBAudioInterface3 {
   virtual void makeAudioStreamFormat(IOAudioStreamFormat* format, UInt32 channels,
                                      UInt32 driverTag) const;
 
-  using VelmorUSBAudioInterface3::getMaxPacketSize;
   using VelmorUSBAudioInterface3::getBytesPerInterval;
+  using VelmorUSBAudioInterface3::getMaxPacketSize;
 
  protected:
   // Bytes per sample of a container of subframeSize bytes for bitResolution bits.

@@ -18,9 +18,8 @@ void readStreaming(VelmorUSBAudioStreamInterface3* s) {
   UInt8 address = 0;
   gSink = s->getChannels() + s->getBytesPerSample() + s->getFormatType() + s->isInput() +
           s->getTransactionsPerUSBFrame(kUSBHostConnectionSpeedHigh) + s->getMaxPacketSize() +
-          s->getBytesPerInterval() + s->findEndpointAddress(&address) +
-          s->hasSampleFreqControl() + s->getSynchronizationType() +
-          s->isAvailableSampleRate(48000) + format.fBitWidth;
+          s->getBytesPerInterval() + s->findEndpointAddress(&address) + s->hasSampleFreqControl() +
+          s->getSynchronizationType() + s->isAvailableSampleRate(48000) + format.fBitWidth;
 }
 
 void readInterface(VelmorUSBAudioInterface3* i) {

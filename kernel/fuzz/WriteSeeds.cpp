@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
   if (argc != 2) return 2;
   const std::filesystem::path folder = argv[1];
   std::filesystem::create_directories(folder);
-  for (int v = 0; v <= static_cast<int>(sim::AudioClass1Variant::RateListLongerThanDescriptor); ++v) {
+  for (int v = 0; v <= static_cast<int>(sim::AudioClass1Variant::RateListLongerThanDescriptor);
+       ++v) {
     const auto variant = static_cast<sim::AudioClass1Variant>(v);
     write(folder, "ac1-" + sim::variantName(variant), sim::audioClass1Device(variant, 0));
   }

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <IOKit/IOLib.h>
 #include <IOKit/usb/IOUSBHostDevice.h>
+#include <gtest/gtest.h>
 
-#include "VelmorUSBAudioConfiguration3.h"
 #include "VelmorUSBAudio0200ControlInterface3.h"
+#include "VelmorUSBAudioConfiguration3.h"
 #include "sim/AudioDeviceSets.h"
 #include "sim/UsbBus.h"
 
@@ -69,8 +68,8 @@ struct ClockFixture : testing::Test {
     configuration = new VelmorUSBAudioConfiguration3;
     configuration->init(1, 1, 1);
     ASSERT_EQ(configuration->attach(device->getConfigurationDescriptor(1)), kIOReturnSuccess);
-    control = OSDynamicCast(VelmorUSBAudio0200ControlInterface3,
-                            configuration->getControlInterface());
+    control =
+        OSDynamicCast(VelmorUSBAudio0200ControlInterface3, configuration->getControlInterface());
     ASSERT_NE(control, nullptr);
   }
   void TearDown() override {
@@ -85,7 +84,9 @@ struct RateCase {
   UInt32 rate;
   bool available;
 };
-void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RateCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ClockRateTest : public ClockFixture, public testing::WithParamInterface<RateCase> {};
 
@@ -95,16 +96,17 @@ TEST_P(ClockRateTest, AsksTheClockOfThatIndex) {
             GetParam().available);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clocks, ClockRateTest,
-    testing::Values(RateCase{"ProgrammableInFirstRange", 1, 48000, true},
-                    RateCase{"ProgrammableInSecondRange", 1, 96000, true},
-                    RateCase{"ProgrammableBetweenRanges", 1, 60000, false},
-                    RateCase{"ExternalAtItsRate", 2, 48000, true},
-                    RateCase{"ExternalAtAnotherRate", 2, 44100, false},
-                    RateCase{"NoSuchClock", 3, 48000, false},
-                    RateCase{"IndexZero", 0, 48000, false}),
-    [](const testing::TestParamInfo<RateCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Clocks, ClockRateTest,
+                         testing::Values(RateCase{"ProgrammableInFirstRange", 1, 48000, true},
+                                         RateCase{"ProgrammableInSecondRange", 1, 96000, true},
+                                         RateCase{"ProgrammableBetweenRanges", 1, 60000, false},
+                                         RateCase{"ExternalAtItsRate", 2, 48000, true},
+                                         RateCase{"ExternalAtAnotherRate", 2, 44100, false},
+                                         RateCase{"NoSuchClock", 3, 48000, false},
+                                         RateCase{"IndexZero", 0, 48000, false}),
+                         [](const testing::TestParamInfo<RateCase>& info) {
+                           return info.param.name;
+                         });
 
 TEST_F(ClockFixture, FailedOrMalformedRepliesAnswerNotAvailable) {
   DeviceClockRequests requests(device);
@@ -114,8 +116,8 @@ TEST_F(ClockFixture, FailedOrMalformedRepliesAnswerNotAvailable) {
   // only the subranges inside the block count.
   for (UInt32 rate : {48000u, 96000u}) {
     simulated->responder().reply(0xA1, 2, {2, 0}, 1);
-    simulated->responder().reply(
-        0xA1, 2, {200, 0, 0x44, 0xAC, 0, 0, 0x80, 0xBB, 0, 0, 0, 0, 0, 0}, 1);
+    simulated->responder().reply(0xA1, 2, {200, 0, 0x44, 0xAC, 0, 0, 0x80, 0xBB, 0, 0, 0, 0, 0, 0},
+                                 1);
     EXPECT_EQ(control->isAvailableSampleRate(&requests, 1, rate), rate == 48000) << rate;
   }
   EXPECT_FALSE(control->isAvailableSampleRate(nullptr, 1, 48000));

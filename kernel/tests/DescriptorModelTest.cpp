@@ -1,9 +1,8 @@
+#include <IOKit/usb/IOUSBHostDevice.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
-
-#include <IOKit/usb/IOUSBHostDevice.h>
 
 #include "VelmorKernelConfig.h"
 #include "VelmorUSBAudioDescriptorNames.h"
@@ -29,17 +28,19 @@ struct DescriptorCase {
   std::function<void(const Configuration&)> check;
   int configurationIndex = -1;  // -1: the last, as the driver uses
 };
-void PrintTo(const DescriptorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DescriptorCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 DescriptorCase ac1(AudioClass1Variant v, IOReturn result,
-                   std::function<void(const Configuration&)> check,
-                   UInt16 vendor = kVelmorVendorID, const char* suffix = "") {
+                   std::function<void(const Configuration&)> check, UInt16 vendor = kVelmorVendorID,
+                   const char* suffix = "") {
   return {"AC1_" + sim::variantName(v) + suffix, sim::audioClass1Device(v, vendor), result, check};
 }
 
 DescriptorCase ac2(AudioClass2Variant v, IOReturn result,
-                   std::function<void(const Configuration&)> check,
-                   UInt16 vendor = kVelmorVendorID, const char* suffix = "") {
+                   std::function<void(const Configuration&)> check, UInt16 vendor = kVelmorVendorID,
+                   const char* suffix = "") {
   return {"AC2_" + sim::variantName(v) + suffix, sim::audioClass2Device(v, vendor), result, check};
 }
 
@@ -158,9 +159,10 @@ std::vector<DescriptorCase> descriptorCases() {
             EXPECT_TRUE(out->isAvailableSampleRate(48000));
             EXPECT_FALSE(out->isAvailableSampleRate(0));
           }),
-      ac1Format("AC1_Subframe2Bits24", kIOReturnSuccess, kGeneral,
-                {14, 0x24, 2, 1, 2, 2, 24, 2, 0x44, 0xAC, 0, 0x80, 0xBB, 0},
-                [](const Configuration& c) { EXPECT_EQ(streaming(c, 1, 1)->getBytesPerSample(), 3); }),
+      ac1Format(
+          "AC1_Subframe2Bits24", kIOReturnSuccess, kGeneral,
+          {14, 0x24, 2, 1, 2, 2, 24, 2, 0x44, 0xAC, 0, 0x80, 0xBB, 0},
+          [](const Configuration& c) { EXPECT_EQ(streaming(c, 1, 1)->getBytesPerSample(), 3); }),
       ac1Format("AC1_GeneralTooShort", kIOReturnBadArgument, {6, 0x24, 1, 1, 1, 1},
                 {11, 0x24, 2, 1, 2, 2, 16, 1, 0x80, 0xBB, 0}, expectNothing),
       ac1Format("AC1_FormatTooShort", kIOReturnBadArgument, kGeneral,
@@ -223,7 +225,9 @@ std::vector<DescriptorCase> descriptorCases() {
                       1u);
           }),
       ac2(AudioClass2Variant::HighBandwidth, kIOReturnSuccess,
-          [](const Configuration& c) { EXPECT_EQ(streaming(c, 1, 1)->getMaxPacketSize(), 0x10E0); }),
+          [](const Configuration& c) {
+            EXPECT_EQ(streaming(c, 1, 1)->getMaxPacketSize(), 0x10E0);
+          }),
       ac2(AudioClass2Variant::Interval4, kIOReturnSuccess,
           [](const Configuration& c) {
             EXPECT_EQ(streaming(c, 1, 1)->getTransactionsPerUSBFrame(kUSBHostConnectionSpeedHigh),
@@ -257,9 +261,10 @@ TEST_P(DescriptorModelTest, AttachBuildsTheTree) {
   const sim::Bytes& bytes = c.device.configurations[index];
   Configuration* configuration = new Configuration;
   ASSERT_TRUE(configuration->init(c.device.vendorID, c.device.productID, c.device.releaseNumber));
-  EXPECT_EQ(configuration->attach(reinterpret_cast<const IOUSBConfigurationDescriptor*>(bytes.data()),
-                                  static_cast<UInt32>(bytes.size())),
-            c.attachResult);
+  EXPECT_EQ(
+      configuration->attach(reinterpret_cast<const IOUSBConfigurationDescriptor*>(bytes.data()),
+                            static_cast<UInt32>(bytes.size())),
+      c.attachResult);
   c.check(*configuration);
   configuration->release();
 }
@@ -274,9 +279,10 @@ TEST(DescriptorModel_Attach, RefusesMissingShortAndRepeatedDescriptors) {
   configuration->init(kVelmorVendorID, 1, 1);
   EXPECT_EQ(configuration->attach(nullptr), kIOReturnBadArgument);
   sim::Bytes tiny{9, 2, 3, 0, 1, 1, 0, 0x80, 50};
-  EXPECT_EQ(configuration->attach(reinterpret_cast<const IOUSBConfigurationDescriptor*>(tiny.data()),
-                                  static_cast<UInt32>(tiny.size())),
-            kIOReturnError);
+  EXPECT_EQ(
+      configuration->attach(reinterpret_cast<const IOUSBConfigurationDescriptor*>(tiny.data()),
+                            static_cast<UInt32>(tiny.size())),
+      kIOReturnError);
   configuration->release();
 
   sim::Bytes bytes = sim::audioClass1Device(AudioClass1Variant::Standard, 1).configurations[0];
@@ -298,8 +304,8 @@ TEST(DescriptorModel_Attach, BuildsFromTheConfigurationThePluggedDeviceHandsOut)
     const IOUSBDeviceDescriptor* d = device->getDeviceDescriptor();
     VelmorUSBAudioConfiguration* configuration = new VelmorUSBAudioConfiguration;
     configuration->init(d->idVendor, d->idProduct, d->bcdDevice);
-    EXPECT_EQ(configuration->attach(
-                  device->getConfigurationDescriptor(static_cast<UInt8>(d->bNumConfigurations - 1))),
+    EXPECT_EQ(configuration->attach(device->getConfigurationDescriptor(
+                  static_cast<UInt8>(d->bNumConfigurations - 1))),
               kIOReturnSuccess);
     EXPECT_EQ(configuration->getConfigurationDescriptor()->bConfigurationValue,
               d->bNumConfigurations == 3 ? 3 : 2);
@@ -311,8 +317,8 @@ TEST(DescriptorModel_Attach, BuildsFromTheConfigurationThePluggedDeviceHandsOut)
 
 TEST(DescriptorModel_Leaves, CopyWhatTheyAreGivenAndRefuseShortDescriptors) {
   const UInt8 nine[] = {9, 5, 0x82, 0x05, 0x20, 0x01, 1, 3, 0x81};
-  auto* endpoint =
-      VelmorUSBAudioEndpoint::withDescriptor(reinterpret_cast<const IOUSBEndpointDescriptor*>(nine));
+  auto* endpoint = VelmorUSBAudioEndpoint::withDescriptor(
+      reinterpret_cast<const IOUSBEndpointDescriptor*>(nine));
   ASSERT_NE(endpoint, nullptr);
   EXPECT_EQ(endpoint->getMaxPacketSize(), 0x0120);
   EXPECT_EQ(endpoint->getRefresh(), 3);
@@ -323,15 +329,16 @@ TEST(DescriptorModel_Leaves, CopyWhatTheyAreGivenAndRefuseShortDescriptors) {
   EXPECT_EQ(endpoint->getAddress(), 0);  // cleared first
   endpoint->release();
   const UInt8 seven[] = {7, 5, 0x01, 0x09, 0xC0, 0x00, 1};
-  endpoint =
-      VelmorUSBAudioEndpoint::withDescriptor(reinterpret_cast<const IOUSBEndpointDescriptor*>(seven));
+  endpoint = VelmorUSBAudioEndpoint::withDescriptor(
+      reinterpret_cast<const IOUSBEndpointDescriptor*>(seven));
   EXPECT_EQ(endpoint->getSynchAddress(), 0);
   endpoint->release();
   EXPECT_EQ(VelmorUSBAudioEndpoint::withDescriptor(nullptr), nullptr);
   const UInt8 shortCompanion[] = {5, 0x30, 0, 0, 1};
-  EXPECT_EQ(VelmorUSBAudioEndpointCompanion::withDescriptor(
-                reinterpret_cast<const IOUSBSuperSpeedEndpointCompanionDescriptor*>(shortCompanion)),
-            nullptr);
+  EXPECT_EQ(
+      VelmorUSBAudioEndpointCompanion::withDescriptor(
+          reinterpret_cast<const IOUSBSuperSpeedEndpointCompanionDescriptor*>(shortCompanion)),
+      nullptr);
   const UInt8 shortClock[] = {7, 0x24, 0x0A, 0x29, 3, 7, 0};
   EXPECT_EQ(VelmorUSBAudioClockSource::withDescriptor(
                 reinterpret_cast<const VelmorUSBAudioClockSourceDescriptor*>(shortClock)),

@@ -171,8 +171,8 @@ std::string variantName(AudioClass1Variant variant) {
 }
 
 std::string variantName(AudioClass2Variant variant) {
-  static const char* const kNames[] = {"Standard",  "SuperSpeed", "FullSpeed",
-                                       "HighBandwidth", "Interval4", "Interval5",
+  static const char* const kNames[] = {"Standard",           "SuperSpeed", "FullSpeed",
+                                       "HighBandwidth",      "Interval4",  "Interval5",
                                        "VendorClassDisguise"};
   return kNames[static_cast<int>(variant)];
 }

@@ -57,7 +57,8 @@ ConfigurationBuilder& ConfigurationBuilder::interface(uint8_t number, uint8_t al
                                                       uint8_t interfaceClass, uint8_t subClass,
                                                       uint8_t protocol) {
   marks_.push_back({bytes_.size(), true});
-  return descriptor(kInterface, {number, alternateSetting, 0, interfaceClass, subClass, protocol, 0});
+  return descriptor(kInterface,
+                    {number, alternateSetting, 0, interfaceClass, subClass, protocol, 0});
 }
 
 ConfigurationBuilder& ConfigurationBuilder::endpoint(uint8_t address, uint8_t attributes,
@@ -179,7 +180,8 @@ ConfigurationBuilder& ConfigurationBuilder::ac2ClockSource(uint8_t id, uint8_t a
                                                            uint8_t controls,
                                                            uint8_t associatedTerminal,
                                                            uint8_t iClockSource) {
-  return descriptor(kCsInterface, {0x0A, id, attributes, controls, associatedTerminal, iClockSource});
+  return descriptor(kCsInterface,
+                    {0x0A, id, attributes, controls, associatedTerminal, iClockSource});
 }
 
 ConfigurationBuilder& ConfigurationBuilder::ac2ClockSelector(uint8_t id,

@@ -26,11 +26,13 @@ std::vector<uint8_t> SimulatedUsbDevice::stringDescriptor(uint8_t index, uint16_
     case 0:
       return {4, 3, 0x09, 0x04};
     case 1:
-      return spec_.manufacturer.empty() ? Bytes() : UsbDeviceSpec::stringDescriptor(spec_.manufacturer);
+      return spec_.manufacturer.empty() ? Bytes()
+                                        : UsbDeviceSpec::stringDescriptor(spec_.manufacturer);
     case 2:
       return spec_.product.empty() ? Bytes() : UsbDeviceSpec::stringDescriptor(spec_.product);
     case 3:
-      return spec_.serialNumber.empty() ? Bytes() : UsbDeviceSpec::stringDescriptor(spec_.serialNumber);
+      return spec_.serialNumber.empty() ? Bytes()
+                                        : UsbDeviceSpec::stringDescriptor(spec_.serialNumber);
     default:
       return {};
   }
@@ -73,8 +75,7 @@ size_t SimulatedUsbDevice::queuedTransfers(uint8_t endpointAddress) const {
   return it == endpoints_.end() ? 0 : it->second.transfers.size();
 }
 
-void SimulatedUsbDevice::queueTransfer(uint8_t endpointAddress,
-                                       platform::usb::Transfer* transfer) {
+void SimulatedUsbDevice::queueTransfer(uint8_t endpointAddress, platform::usb::Transfer* transfer) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     endpoints_[endpointAddress].transfers.push_back(transfer);

@@ -10,6 +10,8 @@ IOUSBHostDevice* UsbBus::plug(const std::shared_ptr<SimulatedUsbDevice>& device,
   return platform::usb::HostController::plug(device, hub);
 }
 
-void UsbBus::unplug(IOUSBHostDevice* device) { platform::usb::HostController::unplug(device); }
+void UsbBus::unplug(IOUSBHostDevice* device) {
+  platform::usb::HostController::unplug(device);
+}
 
 }  // namespace sim

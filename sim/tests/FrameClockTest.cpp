@@ -1,8 +1,7 @@
+#include <PlatformClock/PlatformClock.h>
 #include <gtest/gtest.h>
 
 #include <thread>
-
-#include <PlatformClock/PlatformClock.h>
 
 #include "sim/FrameClock.h"
 
@@ -14,7 +13,9 @@ struct DriftCase {
   double ppm;
   uint64_t framesIn10s;
 };
-void PrintTo(const DriftCase& c, std::ostream* os) { *os << c.ppm << " ppm"; }
+void PrintTo(const DriftCase& c, std::ostream* os) {
+  *os << c.ppm << " ppm";
+}
 
 class FrameClockDriftTest : public testing::TestWithParam<DriftCase> {};
 

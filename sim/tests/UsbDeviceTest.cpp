@@ -1,15 +1,14 @@
+#include <IOKit/IOCatalogue.h>
+#include <IOKit/usb/IOUSBHostDevice.h>
+#include <IOKit/usb/IOUSBHostInterface.h>
 #include <gtest/gtest.h>
+#include <libkern/c++/OSNumber.h>
 
 #include <atomic>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <IOKit/IOCatalogue.h>
-#include <IOKit/usb/IOUSBHostDevice.h>
-#include <IOKit/usb/IOUSBHostInterface.h>
-#include <libkern/c++/OSNumber.h>
 
 #include "sim/AudioDeviceSets.h"
 #include "sim/UsbBus.h"
@@ -52,7 +51,8 @@ struct Fixture : testing::Test {
 
 TEST_F(Fixture, DevicePublishesItsIdentityAndWholeConfigurations) {
   ASSERT_NE(device, nullptr);
-  EXPECT_EQ(OSDynamicCast(OSNumber, device->getProperty("idVendor"))->unsigned16BitValue(), kVendor);
+  EXPECT_EQ(OSDynamicCast(OSNumber, device->getProperty("idVendor"))->unsigned16BitValue(),
+            kVendor);
   EXPECT_EQ(OSDynamicCast(OSNumber, device->getProperty("locationID"))->unsigned32BitValue(),
             0x14100000u);
   EXPECT_EQ(device->getSpeed(), kUSBHostConnectionSpeedHigh);
@@ -100,7 +100,9 @@ struct VendorCase {
   IOReturn result;
   std::vector<uint8_t> reply;
 };
-void PrintTo(const VendorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const VendorCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class VendorRequestTest : public Fixture, public testing::WithParamInterface<VendorCase> {};
 
@@ -121,7 +123,12 @@ TEST_P(VendorRequestTest, AnswersFromTheDeviceState) {
 INSTANTIATE_TEST_SUITE_P(
     Vendor, VendorRequestTest,
     testing::Values(
-        VendorCase{"ClockName", 0xC0, 3, 1, 256, kIOReturnSuccess,
+        VendorCase{"ClockName",
+                   0xC0,
+                   3,
+                   1,
+                   256,
+                   kIOReturnSuccess,
                    {14, 3, 'S', 0, '/', 0, 'P', 0, 'D', 0, 'I', 0, 'F', 0}},
         VendorCase{"ClockNameMissing", 0xC0, 3, 2, 256, kUSBHostReturnPipeStalled, {}},
         VendorCase{"CurrentClock", 0xC0, 4, 0, 1, kIOReturnSuccess, {1}},
@@ -304,8 +311,9 @@ TEST_F(Fixture, InterfacesAreMatchedOnlyWhenAsked) {
     for (uint8_t number : {0, 1, 2}) {
       IOUSBHostInterface* interface = interfaceNumber(number);
       ASSERT_NE(interface, nullptr);
-      EXPECT_EQ(OSDynamicCast(InterfaceDriver, interface->getChildEntry(gIOServicePlane)) != nullptr,
-                match);
+      EXPECT_EQ(
+          OSDynamicCast(InterfaceDriver, interface->getChildEntry(gIOServicePlane)) != nullptr,
+          match);
     }
   }
   gIOCatalogue->removeAllDrivers();
@@ -330,8 +338,8 @@ TEST(UsbDevice_Plug, MatchesDriversAndUnplugTerminatesThemBehindAHub) {
   }
 
   sim::UsbBus bus;
-  IOUSBHostDevice* hub = bus.plug(
-      std::make_shared<sim::SimulatedUsbDevice>(sim::UsbDeviceSpec::hub(2, 0x14100000)));
+  IOUSBHostDevice* hub =
+      bus.plug(std::make_shared<sim::SimulatedUsbDevice>(sim::UsbDeviceSpec::hub(2, 0x14100000)));
   auto simulated = std::make_shared<sim::SimulatedUsbDevice>(
       sim::audioClass2Device(sim::AudioClass2Variant::FullSpeed, kVendor));
   IOUSBHostDevice* device = bus.plug(simulated, hub);

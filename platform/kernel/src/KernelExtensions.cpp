@@ -1,13 +1,11 @@
-#include <PlatformKernel/KernelExtensions.h>
-
 #include <CoreFoundation/CoreFoundation.h>
-
-#include <vector>
-
 #include <IOKit/IOCatalogue.h>
+#include <PlatformKernel/KernelExtensions.h>
 #include <libkern/c++/OSBoolean.h>
 #include <libkern/c++/OSData.h>
 #include <libkern/c++/OSNumber.h>
+
+#include <vector>
 
 namespace platform::kernel {
 
@@ -40,7 +38,8 @@ OSObject* kernelObject(CFTypeRef value) {
   }
   if (type == CFDataGetTypeID()) {
     CFDataRef data = static_cast<CFDataRef>(value);
-    return OSData::withBytes(CFDataGetBytePtr(data), static_cast<unsigned int>(CFDataGetLength(data)));
+    return OSData::withBytes(CFDataGetBytePtr(data),
+                             static_cast<unsigned int>(CFDataGetLength(data)));
   }
   if (type == CFArrayGetTypeID()) {
     CFArrayRef array = static_cast<CFArrayRef>(value);
@@ -96,8 +95,8 @@ bool loadKernelExtension(const std::string& bundlePath) {
   if (personalities && CFGetTypeID(personalities) == CFDictionaryGetTypeID()) {
     OSDictionary* all = OSDynamicCast(OSDictionary, kernelObject(personalities));
     for (unsigned int i = 0; all && i < all->getCount(); ++i) {
-      OSDictionary* personality = OSDynamicCast(OSDictionary, all->getObject(
-                                                                  OSDynamicCast(OSString, all->iteratedObject(i))));
+      OSDictionary* personality = OSDynamicCast(
+          OSDictionary, all->getObject(OSDynamicCast(OSString, all->iteratedObject(i))));
       if (!personality) continue;
       if (!identifier.empty()) {
         OSString* id = OSString::withCString(identifier.c_str());

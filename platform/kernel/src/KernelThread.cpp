@@ -1,8 +1,8 @@
 #include "KernelThread.h"
 
-#include <algorithm>
-
 #include <PlatformClock/PlatformClock.h>
+
+#include <algorithm>
 
 namespace platform::kernel {
 

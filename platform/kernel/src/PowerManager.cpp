@@ -78,13 +78,21 @@ void PowerManager::systemWake() {
   for (auto& [service, entry] : entries_) thread_.post(entry);
 }
 
-void PowerManager::settle() { thread_.drain(); }
+void PowerManager::settle() {
+  thread_.drain();
+}
 
 namespace power {
 
-void systemSleep() { PowerManager::instance().systemSleep(); }
-void systemWake() { PowerManager::instance().systemWake(); }
-void settle() { PowerManager::instance().settle(); }
+void systemSleep() {
+  PowerManager::instance().systemSleep();
+}
+void systemWake() {
+  PowerManager::instance().systemWake();
+}
+void settle() {
+  PowerManager::instance().settle();
+}
 
 }  // namespace power
 

@@ -2,10 +2,10 @@
 // The simulated power manager: one entry per service that registered a
 // power driver; setPowerState calls run in order on the power thread.
 
+#include <IOKit/IOService.h>
+
 #include <map>
 #include <mutex>
-
-#include <IOKit/IOService.h>
 
 #include "KernelThread.h"
 

@@ -1,15 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <sys/mman.h>
-
-#include <atomic>
-#include <cstring>
-#include <functional>
-#include <future>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include <IOKit/IOBufferMemoryDescriptor.h>
 #include <IOKit/IOCatalogue.h>
 #include <IOKit/IOCommandGate.h>
@@ -22,10 +10,20 @@
 #include <PlatformKernel/KernelExtensions.h>
 #include <PlatformKernel/KernelLog.h>
 #include <PlatformKernel/PowerManagement.h>
+#include <gtest/gtest.h>
 #include <kern/thread_call.h>
 #include <libkern/c++/OSBoolean.h>
 #include <libkern/c++/OSData.h>
 #include <libkern/c++/OSNumber.h>
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "TemporaryRoot.h"
 
@@ -119,7 +117,9 @@ struct PropertyCase {
   const char* name;
   std::function<OSObject*()> make;
 };
-void PrintTo(const PropertyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PropertyCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PropertyRoundTripTest : public testing::TestWithParam<PropertyCase> {};
 
@@ -192,11 +192,11 @@ TEST(IOService_Terminate, RunsWillTerminateDownwardsThenStopsUpwards) {
     s->release();  // the registry links hold them now
   }
   EXPECT_TRUE(nub->terminate());
-  EXPECT_EQ(gEvents, (std::vector<std::string>{
-                         "willTerminate nub", "willTerminate driver", "willTerminate engine",
-                         "didTerminate engine", "stop engine", "didTerminate driver",
-                         "stop driver", "didTerminate nub", "stop nub", "free nub",
-                         "free driver", "free engine"}));
+  EXPECT_EQ(gEvents,
+            (std::vector<std::string>{"willTerminate nub", "willTerminate driver",
+                                      "willTerminate engine", "didTerminate engine", "stop engine",
+                                      "didTerminate driver", "stop driver", "didTerminate nub",
+                                      "stop nub", "free nub", "free driver", "free engine"}));
   root->release();
 }
 
@@ -312,8 +312,8 @@ TEST(IOCommandGate_RunAction, SerialisesThreadsAndNestsOnOne) {
 
 IOReturn sleepAction(OSObject* owner, void* event, void* result, void*, void*) {
   IOCommandGate* gate = static_cast<GateProbe*>(owner)->gate;
-  *static_cast<IOReturn*>(result) = gate->commandSleep(event, clk::deadlineAfter(5'000'000),
-                                                        THREAD_UNINT);
+  *static_cast<IOReturn*>(result) =
+      gate->commandSleep(event, clk::deadlineAfter(5'000'000), THREAD_UNINT);
   return kIOReturnSuccess;
 }
 
@@ -438,8 +438,9 @@ TEST(IOLock_Recursive, NestsAndKnowsItsOwner) {
   IORecursiveLockLock(lock);
   EXPECT_TRUE(IORecursiveLockHaveLock(lock));
   bool otherHas = true;
-  std::thread([&] { otherHas = IORecursiveLockHaveLock(lock) || IORecursiveLockTryLock(lock); })
-      .join();
+  std::thread([&] {
+    otherHas = IORecursiveLockHaveLock(lock) || IORecursiveLockTryLock(lock);
+  }).join();
   EXPECT_FALSE(otherHas);
   IORecursiveLockUnlock(lock);
   IORecursiveLockUnlock(lock);
@@ -496,8 +497,7 @@ TEST(IOBufferMemoryDescriptor_Shared, IsZeroedSharedMemoryOfTheAskedSize) {
 TEST(IOLog_Capture, KeepsTheFormattedLines) {
   platform::kernel::clearLog();
   IOLog("[* R I %d, 0x%x *]\n", 593, 0xE00002EB);
-  EXPECT_EQ(platform::kernel::logLines(),
-            std::vector<std::string>{"[* R I 593, 0xe00002eb *]\n"});
+  EXPECT_EQ(platform::kernel::logLines(), std::vector<std::string>{"[* R I 593, 0xe00002eb *]\n"});
 }
 
 TEST(IOLib_Time, UptimeAndSleepsRunOnThePlatformClock) {

@@ -1,8 +1,4 @@
 #include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
-
 #include <libkern/OSAtomic.h>
 #include <libkern/c++/OSArray.h>
 #include <libkern/c++/OSBoolean.h>
@@ -11,6 +7,9 @@
 #include <libkern/c++/OSDictionary.h>
 #include <libkern/c++/OSNumber.h>
 #include <libkern/c++/OSString.h>
+
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -37,7 +36,9 @@ struct CollectionCase {
   std::function<OSCollection*(Tracked*)> use;
   int retainsHeld;  // references the collection holds after use
 };
-void PrintTo(const CollectionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CollectionCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CollectionRetainTest : public testing::TestWithParam<CollectionCase> {};
 
@@ -54,85 +55,85 @@ TEST_P(CollectionRetainTest, HoldsAndReleases) {
 
 INSTANTIATE_TEST_SUITE_P(
     Collections, CollectionRetainTest,
-    testing::Values(
-        CollectionCase{"ArrayAppend",
-                       [](Tracked* o) {
-                         OSArray* a = OSArray::withCapacity(1);
-                         a->setObject(o);
-                         a->setObject(o);
-                         return a;
-                       },
-                       2},
-        CollectionCase{"ArrayRemove",
-                       [](Tracked* o) {
-                         OSArray* a = OSArray::withCapacity(1);
-                         a->setObject(o);
-                         a->removeObject(0);
-                         return a;
-                       },
-                       0},
-        CollectionCase{"ArrayReplace",
-                       [](Tracked* o) {
-                         OSArray* a = OSArray::withCapacity(1);
-                         a->setObject(o);
-                         OSString* s = OSString::withCString("x");
-                         a->replaceObject(0, s);
-                         s->release();
-                         return a;
-                       },
-                       0},
-        CollectionCase{"ArrayCopy",
-                       [](Tracked* o) {
-                         OSArray* a = OSArray::withCapacity(1);
-                         a->setObject(o);
-                         OSArray* b = OSArray::withArray(a);
-                         a->release();
-                         return b;
-                       },
-                       1},
-        CollectionCase{"DictionarySet",
-                       [](Tracked* o) {
-                         OSDictionary* d = OSDictionary::withCapacity(1);
-                         d->setObject("k", o);
-                         return d;
-                       },
-                       1},
-        CollectionCase{"DictionaryReplaceKey",
-                       [](Tracked* o) {
-                         OSDictionary* d = OSDictionary::withCapacity(1);
-                         d->setObject("k", o);
-                         d->setObject("k", kOSBooleanTrue);
-                         return d;
-                       },
-                       0},
-        CollectionCase{"DictionaryRemove",
-                       [](Tracked* o) {
-                         OSDictionary* d = OSDictionary::withCapacity(1);
-                         d->setObject("k", o);
-                         d->removeObject("k");
-                         return d;
-                       },
-                       0},
-        CollectionCase{"DictionaryMerge",
-                       [](Tracked* o) {
-                         OSDictionary* d = OSDictionary::withCapacity(1);
-                         d->setObject("k", o);
-                         OSDictionary* e = OSDictionary::withDictionary(d);
-                         d->release();
-                         return e;
-                       },
-                       1},
-        CollectionCase{"Iterator",
-                       [](Tracked* o) {
-                         OSArray* a = OSArray::withCapacity(1);
-                         a->setObject(o);
-                         OSCollectionIterator* it = OSCollectionIterator::withCollection(a);
-                         EXPECT_EQ(it->getNextObject(), o);
-                         EXPECT_EQ(it->getNextObject(), nullptr);
-                         it->release();
-                         return a;
-                       },
-                       1}),
+    testing::Values(CollectionCase{"ArrayAppend",
+                                   [](Tracked* o) {
+                                     OSArray* a = OSArray::withCapacity(1);
+                                     a->setObject(o);
+                                     a->setObject(o);
+                                     return a;
+                                   },
+                                   2},
+                    CollectionCase{"ArrayRemove",
+                                   [](Tracked* o) {
+                                     OSArray* a = OSArray::withCapacity(1);
+                                     a->setObject(o);
+                                     a->removeObject(0);
+                                     return a;
+                                   },
+                                   0},
+                    CollectionCase{"ArrayReplace",
+                                   [](Tracked* o) {
+                                     OSArray* a = OSArray::withCapacity(1);
+                                     a->setObject(o);
+                                     OSString* s = OSString::withCString("x");
+                                     a->replaceObject(0, s);
+                                     s->release();
+                                     return a;
+                                   },
+                                   0},
+                    CollectionCase{"ArrayCopy",
+                                   [](Tracked* o) {
+                                     OSArray* a = OSArray::withCapacity(1);
+                                     a->setObject(o);
+                                     OSArray* b = OSArray::withArray(a);
+                                     a->release();
+                                     return b;
+                                   },
+                                   1},
+                    CollectionCase{"DictionarySet",
+                                   [](Tracked* o) {
+                                     OSDictionary* d = OSDictionary::withCapacity(1);
+                                     d->setObject("k", o);
+                                     return d;
+                                   },
+                                   1},
+                    CollectionCase{"DictionaryReplaceKey",
+                                   [](Tracked* o) {
+                                     OSDictionary* d = OSDictionary::withCapacity(1);
+                                     d->setObject("k", o);
+                                     d->setObject("k", kOSBooleanTrue);
+                                     return d;
+                                   },
+                                   0},
+                    CollectionCase{"DictionaryRemove",
+                                   [](Tracked* o) {
+                                     OSDictionary* d = OSDictionary::withCapacity(1);
+                                     d->setObject("k", o);
+                                     d->removeObject("k");
+                                     return d;
+                                   },
+                                   0},
+                    CollectionCase{"DictionaryMerge",
+                                   [](Tracked* o) {
+                                     OSDictionary* d = OSDictionary::withCapacity(1);
+                                     d->setObject("k", o);
+                                     OSDictionary* e = OSDictionary::withDictionary(d);
+                                     d->release();
+                                     return e;
+                                   },
+                                   1},
+                    CollectionCase{"Iterator",
+                                   [](Tracked* o) {
+                                     OSArray* a = OSArray::withCapacity(1);
+                                     a->setObject(o);
+                                     OSCollectionIterator* it =
+                                         OSCollectionIterator::withCollection(a);
+                                     EXPECT_EQ(it->getNextObject(), o);
+                                     EXPECT_EQ(it->getNextObject(), nullptr);
+                                     it->release();
+                                     return a;
+                                   },
+                                   1}),
     [](const testing::TestParamInfo<CollectionCase>& info) { return info.param.name; });
 
 TEST(Libkern, ArrayGrowsPastCapacityAndRefusesNull) {
@@ -179,7 +180,9 @@ struct AtomicCase {
   UInt32 word32After;
   UInt64 word64After;
 };
-void PrintTo(const AtomicCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AtomicCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class AtomicTest : public testing::TestWithParam<AtomicCase> {};
 
@@ -202,22 +205,20 @@ INSTANTIATE_TEST_SUITE_P(
                    0x100000000F, 0x0F, 0x1100000000F},
         AtomicCase{"And64", [](auto, auto w) { return OSBitAndAtomic64(~1ULL, w); }, 0x100000000F,
                    0x0F, 0x100000000E},
-        AtomicCase{"Increment",
-                   [](auto w, auto) {
-                     return OSIncrementAtomic(reinterpret_cast<volatile SInt32*>(w));
-                   },
-                   0x0F, 0x10, 0x100000000F},
-        AtomicCase{"Decrement",
-                   [](auto w, auto) {
-                     return OSDecrementAtomic(reinterpret_cast<volatile SInt32*>(w));
-                   },
-                   0x0F, 0x0E, 0x100000000F},
-        AtomicCase{"SwapWhenEqual", [](auto w, auto) { return OSCompareAndSwap(0x0F, 1, w); }, 1,
-                   1, 0x100000000F},
-        AtomicCase{"NoSwapWhenDifferent",
-                   [](auto w, auto) { return OSCompareAndSwap(0, 1, w); }, 0, 0x0F, 0x100000000F},
-        AtomicCase{"Swap64", [](auto, auto w) { return OSCompareAndSwap64(0x100000000F, 2, w); },
-                   1, 0x0F, 2}),
+        AtomicCase{
+            "Increment",
+            [](auto w, auto) { return OSIncrementAtomic(reinterpret_cast<volatile SInt32*>(w)); },
+            0x0F, 0x10, 0x100000000F},
+        AtomicCase{
+            "Decrement",
+            [](auto w, auto) { return OSDecrementAtomic(reinterpret_cast<volatile SInt32*>(w)); },
+            0x0F, 0x0E, 0x100000000F},
+        AtomicCase{"SwapWhenEqual", [](auto w, auto) { return OSCompareAndSwap(0x0F, 1, w); }, 1, 1,
+                   0x100000000F},
+        AtomicCase{"NoSwapWhenDifferent", [](auto w, auto) { return OSCompareAndSwap(0, 1, w); }, 0,
+                   0x0F, 0x100000000F},
+        AtomicCase{"Swap64", [](auto, auto w) { return OSCompareAndSwap64(0x100000000F, 2, w); }, 1,
+                   0x0F, 2}),
     [](const testing::TestParamInfo<AtomicCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -33,12 +33,12 @@ enum class AudioClass1Variant {
 // 0x81; alt 2 2 ch 16-bit) and IN (2: alt 1 8 ch 24-bit).
 enum class AudioClass2Variant {
   Standard,
-  SuperSpeed,            // SuperSpeed with endpoint companions
-  FullSpeed,             // to be plugged behind a high-speed hub
-  HighBandwidth,         // streaming endpoints with two extra transactions
-  Interval4,             // streaming endpoints with bInterval 4
-  Interval5,             // streaming endpoints with bInterval 5
-  VendorClassDisguise,   // the audio interfaces as class 0xFF, protocol 0x20
+  SuperSpeed,           // SuperSpeed with endpoint companions
+  FullSpeed,            // to be plugged behind a high-speed hub
+  HighBandwidth,        // streaming endpoints with two extra transactions
+  Interval4,            // streaming endpoints with bInterval 4
+  Interval5,            // streaming endpoints with bInterval 5
+  VendorClassDisguise,  // the audio interfaces as class 0xFF, protocol 0x20
 };
 
 UsbDeviceSpec audioClass1Device(AudioClass1Variant variant, uint16_t vendorID);

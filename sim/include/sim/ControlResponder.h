@@ -6,14 +6,14 @@
 // scripts make the next matching requests stall, fail or answer other
 // bytes; every request is logged.
 
+#include <IOKit/usb/USB.h>
+
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <IOKit/usb/USB.h>
 
 #include "sim/ConfigurationBuilder.h"
 

@@ -3,12 +3,12 @@
 // default pipe, the bus frame clock and its IN and OUT endpoints. Interrupt
 // IN endpoints deliver status messages queued by the test, in order.
 
+#include <PlatformKernel/UsbDeviceBackend.h>
+
 #include <array>
 #include <map>
 #include <memory>
 #include <mutex>
-
-#include <PlatformKernel/UsbDeviceBackend.h>
 
 #include "sim/ControlResponder.h"
 #include "sim/FrameClock.h"

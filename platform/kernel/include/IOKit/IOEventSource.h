@@ -1,9 +1,9 @@
 #pragma once
 
-#include <atomic>
-
 #include <IOKit/IOTypes.h>
 #include <libkern/c++/OSObject.h>
+
+#include <atomic>
 
 class IOWorkLoop;
 

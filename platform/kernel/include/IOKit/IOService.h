@@ -5,7 +5,6 @@
 #include <IOKit/IORegistryEntry.h>
 
 class IOWorkLoop;
-class IOPMPowerStateItem;
 
 struct IOPMPowerState {
   unsigned long version;

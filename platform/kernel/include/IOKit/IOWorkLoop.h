@@ -4,13 +4,13 @@
 // the caller's thread with the same gate closed, so everything on one work
 // loop is serialised. The gate is re-entrant for the thread that holds it.
 
+#include <IOKit/IOTypes.h>
+#include <libkern/c++/OSObject.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <IOKit/IOTypes.h>
-#include <libkern/c++/OSObject.h>
 
 class IOEventSource;
 

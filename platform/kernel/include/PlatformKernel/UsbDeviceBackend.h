@@ -3,11 +3,11 @@
 // plugged in. The host stack owns every transfer; the device keeps the ones
 // queued on its endpoints and hands each back with complete().
 
+#include <IOKit/usb/USB.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include <IOKit/usb/USB.h>
 
 class IOUSBHostDevice;
 

@@ -1,11 +1,10 @@
 #include <IOKit/IOCatalogue.h>
+#include <IOKit/IOService.h>
+#include <libkern/c++/OSNumber.h>
 
 #include <algorithm>
 #include <mutex>
 #include <vector>
-
-#include <IOKit/IOService.h>
-#include <libkern/c++/OSNumber.h>
 
 OSDefineMetaClassAndStructors(IOCatalogue, OSObject)
 

@@ -17,11 +17,17 @@ bool IOEventSource::init(OSObject* owner, Action action) {
   return true;
 }
 
-void IOEventSource::enable() { enabled_ = true; }
+void IOEventSource::enable() {
+  enabled_ = true;
+}
 
-void IOEventSource::disable() { enabled_ = false; }
+void IOEventSource::disable() {
+  enabled_ = false;
+}
 
-void IOEventSource::setWorkLoop(IOWorkLoop* workLoop) { workLoop_ = workLoop; }
+void IOEventSource::setWorkLoop(IOWorkLoop* workLoop) {
+  workLoop_ = workLoop;
+}
 
 template <class Source, class SourceAction>
 static Source* makeSource(OSObject* owner, SourceAction action) {
@@ -81,13 +87,21 @@ IOReturn IOTimerEventSource::setTimeout(UInt32 interval, UInt32 scaleFactor) {
   return wakeAtTime(clk::deadlineAfter(static_cast<UInt64>(interval) * scaleFactor));
 }
 
-IOReturn IOTimerEventSource::setTimeoutMS(UInt32 ms) { return setTimeout(ms, 1000000); }
+IOReturn IOTimerEventSource::setTimeoutMS(UInt32 ms) {
+  return setTimeout(ms, 1000000);
+}
 
-IOReturn IOTimerEventSource::setTimeoutUS(UInt32 us) { return setTimeout(us, 1000); }
+IOReturn IOTimerEventSource::setTimeoutUS(UInt32 us) {
+  return setTimeout(us, 1000);
+}
 
-void IOTimerEventSource::cancelTimeout() { deadline_.store(clk::kNever); }
+void IOTimerEventSource::cancelTimeout() {
+  deadline_.store(clk::kNever);
+}
 
-bool IOTimerEventSource::isScheduled() const { return deadline_.load() != clk::kNever; }
+bool IOTimerEventSource::isScheduled() const {
+  return deadline_.load() != clk::kNever;
+}
 
 void IOTimerEventSource::checkForWork(UInt64 now) {
   UInt64 deadline = deadline_.load();

@@ -1,4 +1,6 @@
 #include <IOKit/IOLib.h>
+#include <PlatformClock/PlatformClock.h>
+#include <PlatformKernel/KernelLog.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -6,16 +8,19 @@
 #include <cstring>
 #include <mutex>
 
-#include <PlatformClock/PlatformClock.h>
-#include <PlatformKernel/KernelLog.h>
-
 task_t kernel_task = reinterpret_cast<task_t>(1);
 
-void* IOMalloc(size_t size) { return std::malloc(size ? size : 1); }
+void* IOMalloc(size_t size) {
+  return std::malloc(size ? size : 1);
+}
 
-void* IOMallocZero(size_t size) { return std::calloc(1, size ? size : 1); }
+void* IOMallocZero(size_t size) {
+  return std::calloc(1, size ? size : 1);
+}
 
-void IOFree(void* address, size_t) { std::free(address); }
+void IOFree(void* address, size_t) {
+  std::free(address);
+}
 
 namespace {
 
@@ -54,11 +59,17 @@ void IODelay(unsigned microseconds) {
   platform::clock::sleepFor(static_cast<uint64_t>(microseconds) * 1000);
 }
 
-void clock_get_uptime(UInt64* result) { *result = platform::clock::nowNanos(); }
+void clock_get_uptime(UInt64* result) {
+  *result = platform::clock::nowNanos();
+}
 
-void absolutetime_to_nanoseconds(UInt64 absoluteTime, UInt64* result) { *result = absoluteTime; }
+void absolutetime_to_nanoseconds(UInt64 absoluteTime, UInt64* result) {
+  *result = absoluteTime;
+}
 
-void nanoseconds_to_absolutetime(UInt64 nanoseconds, UInt64* result) { *result = nanoseconds; }
+void nanoseconds_to_absolutetime(UInt64 nanoseconds, UInt64* result) {
+  *result = nanoseconds;
+}
 
 void clock_interval_to_absolutetime_interval(UInt32 interval, UInt32 scaleFactor, UInt64* result) {
   *result = static_cast<UInt64>(interval) * scaleFactor;

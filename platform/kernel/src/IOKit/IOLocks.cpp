@@ -1,12 +1,11 @@
 #include <IOKit/IOLocks.h>
+#include <PlatformClock/PlatformClock.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <list>
 #include <mutex>
 #include <thread>
-
-#include <PlatformClock/PlatformClock.h>
 
 namespace clk = platform::clock;
 
@@ -21,15 +20,25 @@ struct _IOLock {
   std::list<Sleeper> sleepers;
 };
 
-IOLock* IOLockAlloc() { return new _IOLock; }
+IOLock* IOLockAlloc() {
+  return new _IOLock;
+}
 
-void IOLockFree(IOLock* lock) { delete lock; }
+void IOLockFree(IOLock* lock) {
+  delete lock;
+}
 
-void IOLockLock(IOLock* lock) { lock->mutex.lock(); }
+void IOLockLock(IOLock* lock) {
+  lock->mutex.lock();
+}
 
-void IOLockUnlock(IOLock* lock) { lock->mutex.unlock(); }
+void IOLockUnlock(IOLock* lock) {
+  lock->mutex.unlock();
+}
 
-bool IOLockTryLock(IOLock* lock) { return lock->mutex.try_lock(); }
+bool IOLockTryLock(IOLock* lock) {
+  return lock->mutex.try_lock();
+}
 
 int IOLockSleepDeadline(IOLock* lock, void* event, AbsoluteTime deadline, UInt32) {
   std::unique_lock<std::mutex> held(lock->mutex, std::adopt_lock);
@@ -61,9 +70,13 @@ struct _IORecursiveLock {
   int depth = 0;  // touched by the owner only
 };
 
-IORecursiveLock* IORecursiveLockAlloc() { return new _IORecursiveLock; }
+IORecursiveLock* IORecursiveLockAlloc() {
+  return new _IORecursiveLock;
+}
 
-void IORecursiveLockFree(IORecursiveLock* lock) { delete lock; }
+void IORecursiveLockFree(IORecursiveLock* lock) {
+  delete lock;
+}
 
 void IORecursiveLockLock(IORecursiveLock* lock) {
   lock->mutex.lock();

@@ -1,5 +1,4 @@
 #include <IOKit/IOBufferMemoryDescriptor.h>
-
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -24,9 +23,13 @@ IOByteCount IOMemoryDescriptor::writeBytes(IOByteCount offset, const void* bytes
   return count;
 }
 
-IOReturn IOMemoryDescriptor::prepare(IODirection) { return kIOReturnSuccess; }
+IOReturn IOMemoryDescriptor::prepare(IODirection) {
+  return kIOReturnSuccess;
+}
 
-IOReturn IOMemoryDescriptor::complete(IODirection) { return kIOReturnSuccess; }
+IOReturn IOMemoryDescriptor::complete(IODirection) {
+  return kIOReturnSuccess;
+}
 
 bool IOBufferMemoryDescriptor::initWithOptions(IOOptionBits options, vm_size_t capacity) {
   if (!OSObject::init()) return false;

@@ -1,15 +1,14 @@
 #include <IOKit/IORegistryEntry.h>
+#include <libkern/c++/OSBoolean.h>
+#include <libkern/c++/OSCollectionIterator.h>
+#include <libkern/c++/OSData.h>
+#include <libkern/c++/OSNumber.h>
 
 #include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <vector>
-
-#include <libkern/c++/OSBoolean.h>
-#include <libkern/c++/OSCollectionIterator.h>
-#include <libkern/c++/OSData.h>
-#include <libkern/c++/OSNumber.h>
 
 OSDefineMetaClassAndStructors(IORegistryEntry, OSObject)
 
@@ -41,7 +40,8 @@ struct IORegistryEntry::Links {
 
 bool IORegistryEntry::init(OSDictionary* dictionary) {
   if (!OSObject::init()) return false;
-  properties_ = dictionary ? OSDictionary::withDictionary(dictionary) : OSDictionary::withCapacity(8);
+  properties_ =
+      dictionary ? OSDictionary::withDictionary(dictionary) : OSDictionary::withCapacity(8);
   links_ = new Links;
   entryID_ = gNextEntryID.fetch_add(1);
   return properties_ != nullptr;

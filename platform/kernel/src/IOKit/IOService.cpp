@@ -1,28 +1,37 @@
+#include <IOKit/IOCatalogue.h>
 #include <IOKit/IOService.h>
 
 #include <vector>
-
-#include <IOKit/IOCatalogue.h>
 
 #include "PowerManager.h"
 
 OSDefineMetaClassAndStructors(IOService, IORegistryEntry)
 
-bool IOService::init(OSDictionary* dictionary) { return IORegistryEntry::init(dictionary); }
+bool IOService::init(OSDictionary* dictionary) {
+  return IORegistryEntry::init(dictionary);
+}
 
 bool IOService::attach(IOService* provider) {
   return provider && attachToParent(provider, gIOServicePlane);
 }
 
-void IOService::detach(IOService* provider) { detachFromParent(provider, gIOServicePlane); }
+void IOService::detach(IOService* provider) {
+  detachFromParent(provider, gIOServicePlane);
+}
 
-IOService* IOService::probe(IOService*, SInt32*) { return this; }
+IOService* IOService::probe(IOService*, SInt32*) {
+  return this;
+}
 
-bool IOService::start(IOService*) { return true; }
+bool IOService::start(IOService*) {
+  return true;
+}
 
 void IOService::stop(IOService*) {}
 
-bool IOService::willTerminate(IOService*, IOOptionBits) { return true; }
+bool IOService::willTerminate(IOService*, IOOptionBits) {
+  return true;
+}
 
 bool IOService::didTerminate(IOService* provider, IOOptionBits, bool* defer) {
   if (defer) *defer = false;
@@ -30,7 +39,9 @@ bool IOService::didTerminate(IOService* provider, IOOptionBits, bool* defer) {
   return true;
 }
 
-bool IOService::isInactive() const { return inactive_.load(); }
+bool IOService::isInactive() const {
+  return inactive_.load();
+}
 
 IOService* IOService::getProvider() const {
   return OSDynamicCast(IOService, getParentEntry(gIOServicePlane));
@@ -41,7 +52,9 @@ IOWorkLoop* IOService::getWorkLoop() const {
   return provider ? provider->getWorkLoop() : nullptr;
 }
 
-IOReturn IOService::message(UInt32, IOService*, void*) { return kIOReturnUnsupported; }
+IOReturn IOService::message(UInt32, IOService*, void*) {
+  return kIOReturnUnsupported;
+}
 
 namespace {
 
@@ -99,7 +112,9 @@ void IOService::startMatching() {
 
 // The catalogue has checked the provider class; services with match keys of
 // their own (USB devices and interfaces) compare them here.
-bool IOService::matchPropertyTable(OSDictionary*, SInt32*) { return true; }
+bool IOService::matchPropertyTable(OSDictionary*, SInt32*) {
+  return true;
+}
 
 bool IOService::open(IOService* forClient, IOOptionBits options, void* arg) {
   if (!forClient || isInactive()) return false;
@@ -110,7 +125,9 @@ void IOService::close(IOService* forClient, IOOptionBits options) {
   if (handleIsOpen(forClient)) handleClose(forClient, options);
 }
 
-bool IOService::isOpen(const IOService* forClient) const { return handleIsOpen(forClient); }
+bool IOService::isOpen(const IOService* forClient) const {
+  return handleIsOpen(forClient);
+}
 
 bool IOService::handleOpen(IOService* forClient, IOOptionBits, void*) {
   IOService* expected = nullptr;
@@ -129,7 +146,9 @@ bool IOService::handleIsOpen(const IOService* forClient) const {
 
 void IOService::PMinit() {}
 
-void IOService::PMstop() { platform::kernel::PowerManager::instance().remove(this); }
+void IOService::PMstop() {
+  platform::kernel::PowerManager::instance().remove(this);
+}
 
 void IOService::joinPMtree(IOService*) {}
 
@@ -144,7 +163,9 @@ IOReturn IOService::changePowerStateTo(unsigned long ordinal) {
   return platform::kernel::PowerManager::instance().request(this, ordinal);
 }
 
-IOReturn IOService::setPowerState(unsigned long, IOService*) { return kIOPMAckImplied; }
+IOReturn IOService::setPowerState(unsigned long, IOService*) {
+  return kIOPMAckImplied;
+}
 
 void IOService::free() {
   platform::kernel::PowerManager::instance().remove(this);

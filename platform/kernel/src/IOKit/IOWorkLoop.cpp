@@ -1,9 +1,8 @@
+#include <IOKit/IOEventSource.h>
 #include <IOKit/IOWorkLoop.h>
+#include <PlatformClock/PlatformClock.h>
 
 #include <algorithm>
-
-#include <IOKit/IOEventSource.h>
-#include <PlatformClock/PlatformClock.h>
 
 namespace clk = platform::clock;
 
@@ -75,7 +74,9 @@ bool IOWorkLoop::inGate() const {
   return gateDepth_ > 0 && gateOwner_ == std::this_thread::get_id();
 }
 
-bool IOWorkLoop::onThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+bool IOWorkLoop::onThread() const {
+  return std::this_thread::get_id() == thread_.get_id();
+}
 
 void IOWorkLoop::signalWorkAvailable() {
   std::unique_lock<std::mutex> lock(mutex_);
@@ -148,8 +149,8 @@ IOReturn IOWorkLoop::removeEventSource(IOEventSource* source) {
   return kIOReturnSuccess;
 }
 
-IOReturn IOWorkLoop::runAction(Action action, OSObject* target, void* arg0, void* arg1,
-                               void* arg2, void* arg3) {
+IOReturn IOWorkLoop::runAction(Action action, OSObject* target, void* arg0, void* arg1, void* arg2,
+                               void* arg3) {
   if (!action) return kIOReturnBadArgument;
   closeGate();
   IOReturn result = action(target, arg0, arg1, arg2, arg3);

@@ -32,14 +32,18 @@ thread_call_t thread_call_allocate(thread_call_func_t func, thread_call_param_t 
   return call;
 }
 
-bool thread_call_enter(thread_call_t call) { return !threadCallThread().post(call); }
+bool thread_call_enter(thread_call_t call) {
+  return !threadCallThread().post(call);
+}
 
 bool thread_call_enter1(thread_call_t call, thread_call_param_t param1) {
   call->param1.store(param1);
   return thread_call_enter(call);
 }
 
-bool thread_call_cancel(thread_call_t call) { return threadCallThread().remove(call); }
+bool thread_call_cancel(thread_call_t call) {
+  return threadCallThread().remove(call);
+}
 
 bool thread_call_free(thread_call_t call) {
   if (!call) return false;

@@ -52,7 +52,9 @@ void OSArray::flushCollection() {
   for (OSObject* object : old) object->release();
 }
 
-bool OSArray::setObject(const OSObject* object) { return setObject(getCount(), object); }
+bool OSArray::setObject(const OSObject* object) {
+  return setObject(getCount(), object);
+}
 
 bool OSArray::setObject(unsigned int index, const OSObject* object) {
   if (!object || index > getCount()) return false;
@@ -82,7 +84,9 @@ OSObject* OSArray::getObject(unsigned int index) const {
   return index < getCount() ? items_[index] : nullptr;
 }
 
-OSObject* OSArray::getLastObject() const { return items_.empty() ? nullptr : items_.back(); }
+OSObject* OSArray::getLastObject() const {
+  return items_.empty() ? nullptr : items_.back();
+}
 
 unsigned int OSArray::getNextIndexOfObject(const OSObject* object, unsigned int index) const {
   for (unsigned int i = index; i < getCount(); ++i) {

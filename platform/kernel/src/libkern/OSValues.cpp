@@ -22,7 +22,9 @@ OSString* OSString::withString(const OSString* other) {
   return other ? withCString(other->getCStringNoCopy()) : nullptr;
 }
 
-bool OSString::isEqualTo(const char* text) const { return text && text_ == text; }
+bool OSString::isEqualTo(const char* text) const {
+  return text && text_ == text;
+}
 
 bool OSString::isEqualTo(const OSObject* other) const {
   const OSString* string = OSDynamicCast(const OSString, other);
@@ -41,7 +43,9 @@ OSNumber* OSNumber::withNumber(unsigned long long value, unsigned int numberOfBi
   return number;
 }
 
-void OSNumber::setValue(unsigned long long value) { value_ = truncated(value, bits_); }
+void OSNumber::setValue(unsigned long long value) {
+  value_ = truncated(value, bits_);
+}
 
 bool OSNumber::isEqualTo(const OSObject* other) const {
   const OSNumber* number = OSDynamicCast(const OSNumber, other);
@@ -83,4 +87,6 @@ static OSBooleanStorage gFalse(false);
 OSBoolean* const kOSBooleanTrue = &gTrue;
 OSBoolean* const kOSBooleanFalse = &gFalse;
 
-OSBoolean* OSBoolean::withBoolean(bool value) { return value ? kOSBooleanTrue : kOSBooleanFalse; }
+OSBoolean* OSBoolean::withBoolean(bool value) {
+  return value ? kOSBooleanTrue : kOSBooleanFalse;
+}

@@ -1,10 +1,9 @@
-#include <PlatformKernel/UsbDeviceBackend.h>
-
-#include <algorithm>
-
 #include <IOKit/IOService.h>
 #include <IOKit/usb/IOUSBHostDevice.h>
+#include <PlatformKernel/UsbDeviceBackend.h>
 #include <libkern/c++/OSNumber.h>
+
+#include <algorithm>
 
 #include "HostControllerState.h"
 
@@ -21,9 +20,13 @@ PipeTransfer::PipeTransfer(IOMemoryDescriptor* buffer, uint32_t length,
   buffer_->retain();
 }
 
-PipeTransfer::~PipeTransfer() { buffer_->release(); }
+PipeTransfer::~PipeTransfer() {
+  buffer_->release();
+}
 
-uint8_t* PipeTransfer::data() { return static_cast<uint8_t*>(buffer_->getBytesNoCopy()); }
+uint8_t* PipeTransfer::data() {
+  return static_cast<uint8_t*>(buffer_->getBytesNoCopy());
+}
 
 void PipeTransfer::complete(IOReturn status, uint32_t transferred) {
   status_ = status;
@@ -98,6 +101,8 @@ void HostController::unplug(IOUSBHostDevice* device) {
   device->release();
 }
 
-void HostController::drainCompletions() { completionContext().drainUnlessOnThread(); }
+void HostController::drainCompletions() {
+  completionContext().drainUnlessOnThread();
+}
 
 }  // namespace platform::usb

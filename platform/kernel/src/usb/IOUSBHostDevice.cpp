@@ -1,10 +1,8 @@
+#include <IOKit/IOLib.h>
 #include <IOKit/usb/IOUSBHostDevice.h>
+#include <IOKit/usb/IOUSBHostInterface.h>
 
 #include <cstring>
-
-#include <IOKit/IOLib.h>
-
-#include <IOKit/usb/IOUSBHostInterface.h>
 
 #include "HostControllerState.h"
 
@@ -39,8 +37,7 @@ std::shared_ptr<DeviceBackend> IOUSBHostDevice::backend() const {
   return connected_ ? backend_ : nullptr;
 }
 
-const IOUSBConfigurationDescriptor* IOUSBHostDevice::getConfigurationDescriptor(
-    UInt8 index) const {
+const IOUSBConfigurationDescriptor* IOUSBHostDevice::getConfigurationDescriptor(UInt8 index) const {
   if (index >= configurations_.size()) return nullptr;
   const std::vector<UInt8>& bytes = configurations_[index];
   if (bytes.size() < sizeof(IOUSBConfigurationDescriptor)) return nullptr;
@@ -61,8 +58,7 @@ const IOUSBConfigurationDescriptor* IOUSBHostDevice::getConfigurationDescriptor(
 }
 
 IOReturn IOUSBHostDevice::deviceRequest(IOService*, StandardUSB::DeviceRequest& request,
-                                        void* dataBuffer, uint32_t& bytesTransferred,
-                                        uint32_t) {
+                                        void* dataBuffer, uint32_t& bytesTransferred, uint32_t) {
   bytesTransferred = 0;
   std::shared_ptr<DeviceBackend> device = backend();
   if (!device) return kIOReturnNoDevice;
@@ -74,8 +70,7 @@ IOReturn IOUSBHostDevice::deviceRequest(IOService*, StandardUSB::DeviceRequest& 
 }
 
 IOReturn IOUSBHostDevice::deviceRequest(IOService* forClient, StandardUSB::DeviceRequest& request,
-                                        IOMemoryDescriptor* dataBuffer,
-                                        uint32_t& bytesTransferred,
+                                        IOMemoryDescriptor* dataBuffer, uint32_t& bytesTransferred,
                                         uint32_t completionTimeoutMs) {
   if (dataBuffer && dataBuffer->getLength() < request.wLength) return kIOReturnBadArgument;
   return deviceRequest(forClient, request, dataBuffer ? dataBuffer->getBytesNoCopy() : nullptr,
@@ -104,8 +99,8 @@ IOReturn IOUSBHostDevice::setConfiguration(UInt8 bConfigurationValue, bool match
     }
   }
   if (bConfigurationValue && index < 0) return kIOReturnBadArgument;
-  StandardUSB::DeviceRequest request{0x00, kIOUSBDeviceRequestSetConfiguration,
-                                     bConfigurationValue, 0, 0};
+  StandardUSB::DeviceRequest request{0x00, kIOUSBDeviceRequestSetConfiguration, bConfigurationValue,
+                                     0, 0};
   uint32_t transferred = 0;
   IOReturn result = deviceRequest(this, request, static_cast<void*>(nullptr), transferred);
   if (result != kIOReturnSuccess) return result;

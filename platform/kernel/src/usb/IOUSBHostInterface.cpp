@@ -1,8 +1,7 @@
+#include <IOKit/usb/IOUSBHostDevice.h>
 #include <IOKit/usb/IOUSBHostInterface.h>
 
 #include <vector>
-
-#include <IOKit/usb/IOUSBHostDevice.h>
 
 #include "HostControllerState.h"
 
@@ -58,7 +57,8 @@ IOReturn IOUSBHostInterface::selectAlternateSetting(UInt8 bAlternateSetting) {
        candidate && !target;
        candidate = StandardUSB::getNextInterfaceDescriptor(
            configuration, reinterpret_cast<const IOUSBDescriptorHeader*>(candidate))) {
-    if (candidate->bInterfaceNumber == number && candidate->bAlternateSetting == bAlternateSetting) {
+    if (candidate->bInterfaceNumber == number &&
+        candidate->bAlternateSetting == bAlternateSetting) {
       target = candidate;
     }
   }
@@ -89,9 +89,9 @@ IOUSBHostPipe* IOUSBHostInterface::copyPipe(UInt8 address) {
   }
   for (const IOUSBEndpointDescriptor* endpoint =
            StandardUSB::getNextEndpointDescriptor(configuration, interface, nullptr);
-       endpoint; endpoint = StandardUSB::getNextEndpointDescriptor(
-                     configuration, interface,
-                     reinterpret_cast<const IOUSBDescriptorHeader*>(endpoint))) {
+       endpoint;
+       endpoint = StandardUSB::getNextEndpointDescriptor(
+           configuration, interface, reinterpret_cast<const IOUSBDescriptorHeader*>(endpoint))) {
     if (endpoint->bEndpointAddress != address) continue;
     IOUSBHostPipe* pipe = IOUSBHostPipe::withEndpoint(device_, endpoint);
     if (!pipe) return nullptr;

@@ -1,6 +1,5 @@
-#include <IOKit/usb/IOUSBHostPipe.h>
-
 #include <IOKit/usb/IOUSBHostDevice.h>
+#include <IOKit/usb/IOUSBHostPipe.h>
 
 #include "HostControllerState.h"
 
@@ -23,8 +22,9 @@ IOReturn IOUSBHostPipe::io(IOMemoryDescriptor* dataBuffer, uint32_t dataBufferLe
   }
   auto backend = device_->backend();
   if (!backend) return kIOReturnNoDevice;
-  backend->queueTransfer(descriptor_.bEndpointAddress,
-                         new platform::usb::PipeTransfer(dataBuffer, dataBufferLength, *completion));
+  backend->queueTransfer(
+      descriptor_.bEndpointAddress,
+      new platform::usb::PipeTransfer(dataBuffer, dataBufferLength, *completion));
   return kIOReturnSuccess;
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 // A USB device on the simulated bus, published by the host controller.
 
+#include <IOKit/IOMemoryDescriptor.h>
+#include <IOKit/IOService.h>
+#include <IOKit/usb/IOUSBHostFamily.h>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
-
-#include <IOKit/IOMemoryDescriptor.h>
-#include <IOKit/IOService.h>
-#include <IOKit/usb/IOUSBHostFamily.h>
 
 namespace platform::usb {
 class DeviceBackend;

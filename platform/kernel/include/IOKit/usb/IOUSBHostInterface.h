@@ -2,12 +2,12 @@
 // One interface of the device's current configuration, published below the
 // device; its descriptor is that of the selected alternate setting.
 
-#include <map>
-#include <mutex>
-
 #include <IOKit/IOBufferMemoryDescriptor.h>
 #include <IOKit/IOService.h>
 #include <IOKit/usb/IOUSBHostPipe.h>
+
+#include <map>
+#include <mutex>
 
 class IOUSBHostDevice;
 

@@ -1,14 +1,11 @@
 #pragma once
 // One endpoint of an interface's current alternate setting.
 
-#include <memory>
-
 #include <IOKit/IOMemoryDescriptor.h>
 #include <IOKit/usb/IOUSBHostFamily.h>
 
 class IOService;
 class IOUSBHostDevice;
-
 
 class IOUSBHostPipe : public OSObject {
   OSDeclareDefaultStructors(IOUSBHostPipe)

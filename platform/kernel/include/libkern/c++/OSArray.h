@@ -1,8 +1,8 @@
 #pragma once
 
-#include <vector>
-
 #include <libkern/c++/OSCollection.h>
+
+#include <vector>
 
 class OSArray : public OSCollection {
   OSDeclareDefaultStructors(OSArray)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <vector>
-
 #include <libkern/c++/OSObject.h>
+
+#include <vector>
 
 class OSData : public OSObject {
   OSDeclareDefaultStructors(OSData)

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <vector>
-
 #include <libkern/c++/OSCollection.h>
 #include <libkern/c++/OSString.h>
+
+#include <vector>
 
 // String-keyed, in insertion order (iteration is reproducible).
 class OSDictionary : public OSCollection {

@@ -33,24 +33,26 @@ class OSMetaClass {
   Allocator allocator_;
 };
 
-#define OSDeclareCommonStructors(className)                   \
- public:                                                      \
-  static const OSMetaClass gMetaClass;                        \
-  static const OSMetaClass* const metaClass;                  \
-  const OSMetaClass* getMetaClass() const override;           \
-                                                              \
+#define OSDeclareCommonStructors(className)         \
+ public:                                            \
+  static const OSMetaClass gMetaClass;              \
+  static const OSMetaClass* const metaClass;        \
+  const OSMetaClass* getMetaClass() const override; \
+                                                    \
  private:
 
 #define OSDeclareDefaultStructors(className) OSDeclareCommonStructors(className)
 #define OSDeclareAbstractStructors(className) OSDeclareCommonStructors(className)
 
-#define OSDefineMetaClassWithAllocator(className, superclassName, allocator)                    \
+#define OSDefineMetaClassWithAllocator(className, superclassName, allocator)                   \
   const OSMetaClass className::gMetaClass(#className, &superclassName::gMetaClass, allocator); \
-  const OSMetaClass* const className::metaClass = &className::gMetaClass;                     \
-  const OSMetaClass* className::getMetaClass() const { return &gMetaClass; }
+  const OSMetaClass* const className::metaClass = &className::gMetaClass;                      \
+  const OSMetaClass* className::getMetaClass() const {                                         \
+    return &gMetaClass;                                                                        \
+  }
 
-#define OSDefineMetaClassAndStructors(className, superclassName)                              \
-  OSDefineMetaClassWithAllocator(className, superclassName,                                   \
+#define OSDefineMetaClassAndStructors(className, superclassName) \
+  OSDefineMetaClassWithAllocator(className, superclassName,      \
                                  []() -> OSObject* { return new className; })
 
 #define OSDefineMetaClassAndAbstractStructors(className, superclassName) \

@@ -3,9 +3,9 @@
 // reference; the last release runs free(), which subclasses override to drop
 // what they hold before calling their superclass's free().
 
-#include <atomic>
-
 #include <libkern/c++/OSMetaClass.h>
+
+#include <atomic>
 
 class OSObject {
  public:

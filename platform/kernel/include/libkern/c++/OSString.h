@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include <libkern/c++/OSObject.h>
+
+#include <string>
 
 class OSString : public OSObject {
   OSDeclareDefaultStructors(OSString)
