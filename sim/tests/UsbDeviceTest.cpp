@@ -75,6 +75,22 @@ TEST(UsbDevice_Descriptors, AConfigurationShorterThanItsTotalLengthIsNotHandedOu
   bus.unplug(device);
 }
 
+TEST(UsbDevice_Descriptors, InterfacesArePublishedUpToADescriptorOfLengthZero) {
+  sim::UsbBus bus;
+  IOUSBHostDevice* device = bus.plug(std::make_shared<sim::SimulatedUsbDevice>(
+      sim::audioClass1Device(sim::AudioClass1Variant::ZeroLengthMidWalk, kVendor)));
+  ASSERT_EQ(device->setConfiguration(1), kIOReturnSuccess);
+  OSArray* children = device->copyChildEntries(gIOServicePlane);
+  std::vector<int> numbers;
+  for (unsigned int i = 0; i < children->getCount(); ++i) {
+    auto* interface = OSDynamicCast(IOUSBHostInterface, children->getObject(i));
+    if (interface) numbers.push_back(interface->getInterfaceDescriptor()->bInterfaceNumber);
+  }
+  children->release();
+  EXPECT_EQ(numbers, (std::vector<int>{0, 1}));
+  bus.unplug(device);
+}
+
 TEST_F(Fixture, GetConfigurationFollowsSetConfigurationAndPublishesInterfaces) {
   std::vector<uint8_t> data;
   uint32_t transferred = 0;
