@@ -1,0 +1,3 @@
+#include "VelmorUSBAudio0100ControlInterface3.h"
+
+OSDefineMetaClassAndStructors(VelmorUSBAudio0100ControlInterface3, VelmorUSBAudioControlInterface3)

@@ -1,0 +1,3 @@
+#include "VelmorUSBAudioControlInterface3.h"
+
+OSDefineMetaClassAndStructors(VelmorUSBAudioControlInterface3, VelmorUSBAudioInterface3)

@@ -1,0 +1,18 @@
+#include "VelmorUSBAudioEndpointCompanion3.h"
+
+#include "DescriptorLeaf.h"
+
+OSDefineMetaClassAndStructors(VelmorUSBAudioEndpointCompanion3, OSObject)
+
+VelmorUSBAudioEndpointCompanion3* VelmorUSBAudioEndpointCompanion3::withDescriptor(
+    const IOUSBSuperSpeedEndpointCompanionDescriptor* descriptor) {
+  return makeDescriptorLeaf<VelmorUSBAudioEndpointCompanion3>(descriptor);
+}
+
+IOReturn VelmorUSBAudioEndpointCompanion3::attach(
+    const IOUSBSuperSpeedEndpointCompanionDescriptor* descriptor) {
+  m_descriptor = {};
+  if (!descriptor || descriptor->bLength < 6) return kIOReturnBadArgument;
+  m_descriptor = *descriptor;
+  return kIOReturnSuccess;
+}

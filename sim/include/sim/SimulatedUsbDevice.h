@@ -1,0 +1,64 @@
+#pragma once
+// A simulated USB device: its descriptors, the control responder on its
+// default pipe, the bus frame clock and its IN and OUT endpoints. Interrupt
+// IN endpoints deliver status messages queued by the test, in order.
+
+#include <PlatformKernel/UsbDeviceBackend.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "sim/ControlResponder.h"
+#include "sim/FrameClock.h"
+#include "sim/UsbDeviceSpec.h"
+
+namespace sim {
+
+class SimulatedUsbDevice : public platform::usb::DeviceBackend {
+ public:
+  explicit SimulatedUsbDevice(UsbDeviceSpec spec,
+                              std::shared_ptr<FrameClock> clock = std::make_shared<FrameClock>());
+
+  const UsbDeviceSpec& spec() const { return spec_; }
+  ControlResponder& responder() { return responder_; }
+  FrameClock& frameClock() { return *clock_; }
+  void useFrameClock(std::shared_ptr<FrameClock> clock);
+
+  // Queues a status message on an interrupt IN endpoint; it completes the
+  // oldest transfer waiting there, now or when one arrives.
+  void sendStatus(uint8_t endpointAddress, const std::array<uint8_t, 6>& message);
+  // The next transfer on the endpoint completes with the pipe-stalled status.
+  void stallNextTransfer(uint8_t endpointAddress);
+  size_t queuedTransfers(uint8_t endpointAddress) const;
+
+  std::vector<uint8_t> deviceDescriptor() const override;
+  size_t configurationCount() const override { return spec_.configurations.size(); }
+  std::vector<uint8_t> configurationDescriptor(size_t index) const override;
+  std::vector<uint8_t> stringDescriptor(uint8_t index, uint16_t language) const override;
+  uint8_t speed() const override { return spec_.speed; }
+  uint32_t locationID() const override { return spec_.locationID; }
+  IOReturn controlRequest(const StandardUSB::DeviceRequest& request, void* data,
+                          uint32_t& transferred) override;
+  uint64_t frameNumber(uint64_t* time) override;
+  void queueTransfer(uint8_t endpointAddress, platform::usb::Transfer* transfer) override;
+  std::vector<platform::usb::Transfer*> takeTransfers(uint8_t endpointAddress) override;
+
+ private:
+  struct Endpoint {
+    std::deque<platform::usb::Transfer*> transfers;
+    std::deque<std::array<uint8_t, 6>> messages;
+    bool stallNext = false;
+  };
+  // Completes what can be completed; called without the lock.
+  void deliver(uint8_t endpointAddress);
+
+  const UsbDeviceSpec spec_;
+  ControlResponder responder_;
+  mutable std::mutex mutex_;  // guards clock_ and endpoints_
+  std::shared_ptr<FrameClock> clock_;
+  std::map<uint8_t, Endpoint> endpoints_;
+};
+
+}  // namespace sim

@@ -1,0 +1,126 @@
+#include "sim/SimulatedUsbDevice.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sim {
+
+SimulatedUsbDevice::SimulatedUsbDevice(UsbDeviceSpec spec, std::shared_ptr<FrameClock> clock)
+    : spec_(std::move(spec)), clock_(std::move(clock)) {}
+
+void SimulatedUsbDevice::useFrameClock(std::shared_ptr<FrameClock> clock) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  clock_ = std::move(clock);
+}
+
+std::vector<uint8_t> SimulatedUsbDevice::deviceDescriptor() const {
+  return spec_.deviceDescriptor();
+}
+
+std::vector<uint8_t> SimulatedUsbDevice::configurationDescriptor(size_t index) const {
+  return index < spec_.configurations.size() ? spec_.configurations[index] : Bytes();
+}
+
+std::vector<uint8_t> SimulatedUsbDevice::stringDescriptor(uint8_t index, uint16_t) const {
+  switch (index) {
+    case 0:
+      return {4, 3, 0x09, 0x04};
+    case 1:
+      return spec_.manufacturer.empty() ? Bytes()
+                                        : UsbDeviceSpec::stringDescriptor(spec_.manufacturer);
+    case 2:
+      return spec_.product.empty() ? Bytes() : UsbDeviceSpec::stringDescriptor(spec_.product);
+    case 3:
+      return spec_.serialNumber.empty() ? Bytes()
+                                        : UsbDeviceSpec::stringDescriptor(spec_.serialNumber);
+    default:
+      return {};
+  }
+}
+
+IOReturn SimulatedUsbDevice::controlRequest(const StandardUSB::DeviceRequest& request, void* data,
+                                            uint32_t& transferred) {
+  return responder_.handle(request, data, transferred);
+}
+
+uint64_t SimulatedUsbDevice::frameNumber(uint64_t* time) {
+  std::shared_ptr<FrameClock> clock;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clock = clock_;
+  }
+  return clock->frameNumber(time);
+}
+
+void SimulatedUsbDevice::sendStatus(uint8_t endpointAddress,
+                                    const std::array<uint8_t, 6>& message) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    endpoints_[endpointAddress].messages.push_back(message);
+  }
+  deliver(endpointAddress);
+}
+
+void SimulatedUsbDevice::stallNextTransfer(uint8_t endpointAddress) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    endpoints_[endpointAddress].stallNext = true;
+  }
+  deliver(endpointAddress);
+}
+
+size_t SimulatedUsbDevice::queuedTransfers(uint8_t endpointAddress) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = endpoints_.find(endpointAddress);
+  return it == endpoints_.end() ? 0 : it->second.transfers.size();
+}
+
+void SimulatedUsbDevice::queueTransfer(uint8_t endpointAddress, platform::usb::Transfer* transfer) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    endpoints_[endpointAddress].transfers.push_back(transfer);
+  }
+  deliver(endpointAddress);
+}
+
+std::vector<platform::usb::Transfer*> SimulatedUsbDevice::takeTransfers(uint8_t endpointAddress) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = endpoints_.find(endpointAddress);
+  if (it == endpoints_.end()) return {};
+  std::vector<platform::usb::Transfer*> taken(it->second.transfers.begin(),
+                                              it->second.transfers.end());
+  it->second.transfers.clear();
+  return taken;
+}
+
+void SimulatedUsbDevice::deliver(uint8_t endpointAddress) {
+  for (;;) {
+    platform::usb::Transfer* transfer;
+    std::array<uint8_t, 6> message{};
+    bool stalled;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      Endpoint& endpoint = endpoints_[endpointAddress];
+      if (endpoint.transfers.empty()) return;
+      stalled = endpoint.stallNext;
+      if (!stalled && endpoint.messages.empty()) return;
+      transfer = endpoint.transfers.front();
+      endpoint.transfers.pop_front();
+      if (stalled) {
+        endpoint.stallNext = false;
+      } else {
+        message = endpoint.messages.front();
+        endpoint.messages.pop_front();
+      }
+    }
+    if (stalled) {
+      transfer->complete(kUSBHostReturnPipeStalled, 0);
+      continue;
+    }
+    const uint32_t count = std::min<uint32_t>(transfer->length(), message.size());
+    std::memcpy(transfer->data(), message.data(), count);
+    transfer->complete(kIOReturnSuccess, count);
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,64 @@
+#include "sim/UsbDeviceSpec.h"
+
+namespace sim {
+
+Bytes UsbDeviceSpec::deviceDescriptor() const {
+  const uint16_t bcdUSB = speed >= 3 ? 0x0300 : speed == 2 ? 0x0200 : 0x0110;
+  return {18,
+          1,
+          static_cast<uint8_t>(bcdUSB),
+          static_cast<uint8_t>(bcdUSB >> 8),
+          deviceClass,
+          deviceSubClass,
+          deviceProtocol,
+          64,
+          static_cast<uint8_t>(vendorID),
+          static_cast<uint8_t>(vendorID >> 8),
+          static_cast<uint8_t>(productID),
+          static_cast<uint8_t>(productID >> 8),
+          static_cast<uint8_t>(releaseNumber),
+          static_cast<uint8_t>(releaseNumber >> 8),
+          static_cast<uint8_t>(manufacturer.empty() ? 0 : 1),
+          static_cast<uint8_t>(product.empty() ? 0 : 2),
+          static_cast<uint8_t>(serialNumber.empty() ? 0 : 3),
+          static_cast<uint8_t>(configurations.size())};
+}
+
+Bytes UsbDeviceSpec::stringDescriptor(const std::u16string& text) {
+  Bytes bytes{static_cast<uint8_t>(2 + 2 * text.size()), 3};
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<uint8_t>(unit));
+    bytes.push_back(static_cast<uint8_t>(unit >> 8));
+  }
+  return bytes;
+}
+
+Bytes UsbDeviceSpec::stringDescriptor(const std::string& utf8) {
+  std::u16string units;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto byte = static_cast<uint8_t>(utf8[i]);
+    const int extra = byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
+    uint32_t code = extra == 2 ? byte & 0x0F : extra == 1 ? byte & 0x1F : byte;
+    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) {
+      code = (code << 6) | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
+    }
+    units.push_back(static_cast<char16_t>(code));
+    i += 1 + extra;
+  }
+  return stringDescriptor(units);
+}
+
+UsbDeviceSpec UsbDeviceSpec::hub(uint8_t speed, uint32_t locationID) {
+  UsbDeviceSpec spec;
+  spec.vendorID = 0x05E3;
+  spec.productID = 0x0610;
+  spec.deviceClass = 9;
+  spec.deviceProtocol = speed >= 2 ? 1 : 0;
+  spec.speed = speed;
+  spec.locationID = locationID;
+  spec.configurations.push_back(
+      ConfigurationBuilder(1).interface(0, 0, 9, 0, 0).endpoint(0x81, 0x03, 1, 12).build());
+  return spec;
+}
+
+}  // namespace sim
