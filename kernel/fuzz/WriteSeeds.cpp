@@ -9,14 +9,14 @@
 namespace {
 
 void write(const std::filesystem::path& folder, const std::string& name,
-           const sim::UsbDeviceSpec& spec) {
-  for (size_t i = 0; i < spec.configurations.size(); ++i) {
+           const sim::UsbDeviceProfile& profile) {
+  for (size_t i = 0; i < profile.configurations.size(); ++i) {
     for (char vendor : {'\1', '\0'}) {
       std::ofstream out(folder / (name + "-" + std::to_string(i) + (vendor ? "-maker" : "-other")),
                         std::ios::binary);
       out.put(vendor);
-      out.write(reinterpret_cast<const char*>(spec.configurations[i].data()),
-                static_cast<std::streamsize>(spec.configurations[i].size()));
+      out.write(reinterpret_cast<const char*>(profile.configurations[i].data()),
+                static_cast<std::streamsize>(profile.configurations[i].size()));
     }
   }
 }

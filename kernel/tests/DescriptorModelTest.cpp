@@ -23,7 +23,7 @@ VelmorUSBAudioStreamInterface3* streaming(const Configuration& c, UInt8 number, 
 
 struct DescriptorCase {
   std::string name;
-  sim::UsbDeviceSpec device;
+  sim::UsbDeviceProfile device;
   IOReturn attachResult;
   std::function<void(const Configuration&)> check;
   int configurationIndex = -1;  // -1: the last, as the driver uses
@@ -51,10 +51,10 @@ DescriptorCase ac1Format(const char* name, IOReturn result, const sim::Bytes& ge
   sim::ConfigurationBuilder b(1);
   b.interface(0, 0, 1, 1, 0).ac1Header({1}).interface(1, 0, 1, 2, 0).interface(1, 1, 1, 2, 0);
   b.raw(generalOrNothing).raw(format).endpoint(0x01, 0x09, 192, 1, true).as1IsoEndpoint(0);
-  sim::UsbDeviceSpec spec;
-  spec.vendorID = kVelmorVendorID;
-  spec.configurations.push_back(b.build());
-  return {name, spec, result, check};
+  sim::UsbDeviceProfile profile;
+  profile.vendorID = kVelmorVendorID;
+  profile.configurations.push_back(b.build());
+  return {name, profile, result, check};
 }
 
 const sim::Bytes kGeneral{7, 0x24, 1, 1, 1, 1, 0};
@@ -297,10 +297,10 @@ TEST(DescriptorModel_Attach, RefusesMissingShortAndRepeatedDescriptors) {
 
 TEST(DescriptorModel_Attach, BuildsFromTheConfigurationThePluggedDeviceHandsOut) {
   sim::UsbBus bus;
-  for (const sim::UsbDeviceSpec& spec :
+  for (const sim::UsbDeviceProfile& profile :
        {sim::audioClass1Device(AudioClass1Variant::SeveralConfigurations, 1),
         sim::audioClass2Device(AudioClass2Variant::Standard, 1)}) {
-    IOUSBHostDevice* device = bus.plug(std::make_shared<sim::SimulatedUsbDevice>(spec));
+    IOUSBHostDevice* device = bus.plug(std::make_shared<sim::SimulatedUsbDevice>(profile));
     const IOUSBDeviceDescriptor* d = device->getDeviceDescriptor();
     VelmorUSBAudioConfiguration* configuration = new VelmorUSBAudioConfiguration;
     configuration->init(d->idVendor, d->idProduct, d->bcdDevice);

@@ -123,36 +123,36 @@ Bytes audioClass2Configuration(AudioClass2Variant v) {
 
 }  // namespace
 
-UsbDeviceSpec audioClass1Device(AudioClass1Variant variant, uint16_t vendorID) {
-  UsbDeviceSpec spec;
-  spec.vendorID = vendorID;
-  spec.productID = 0x0101;
-  spec.speed = 1;
-  spec.manufacturer = "Velmor";
-  spec.product = "Velmor TK10";
-  spec.serialNumber = "TK10-0001";
+UsbDeviceProfile audioClass1Device(AudioClass1Variant variant, uint16_t vendorID) {
+  UsbDeviceProfile profile;
+  profile.vendorID = vendorID;
+  profile.productID = 0x0101;
+  profile.speed = 1;
+  profile.manufacturer = "Velmor";
+  profile.product = "Velmor TK10";
+  profile.serialNumber = "TK10-0001";
   const int count = variant == AudioClass1Variant::SeveralConfigurations ? 3 : 1;
   for (int i = 1; i <= count; ++i) {
-    spec.configurations.push_back(audioClass1Configuration(variant, static_cast<uint8_t>(i)));
+    profile.configurations.push_back(audioClass1Configuration(variant, static_cast<uint8_t>(i)));
   }
-  return spec;
+  return profile;
 }
 
-UsbDeviceSpec audioClass2Device(AudioClass2Variant variant, uint16_t vendorID) {
-  UsbDeviceSpec spec;
-  spec.vendorID = vendorID;
-  spec.productID = 0x0202;
-  spec.deviceClass = 0xEF;
-  spec.deviceSubClass = 2;
-  spec.deviceProtocol = 1;
-  spec.speed = variant == AudioClass2Variant::SuperSpeed  ? 3
-               : variant == AudioClass2Variant::FullSpeed ? 1
-                                                          : 2;
-  spec.manufacturer = "Velmor";
-  spec.product = "Velmor QK20";
-  spec.serialNumber = "QK20-0001";
-  spec.configurations = {audioClass1Fallback(), audioClass2Configuration(variant)};
-  return spec;
+UsbDeviceProfile audioClass2Device(AudioClass2Variant variant, uint16_t vendorID) {
+  UsbDeviceProfile profile;
+  profile.vendorID = vendorID;
+  profile.productID = 0x0202;
+  profile.deviceClass = 0xEF;
+  profile.deviceSubClass = 2;
+  profile.deviceProtocol = 1;
+  profile.speed = variant == AudioClass2Variant::SuperSpeed  ? 3
+                  : variant == AudioClass2Variant::FullSpeed ? 1
+                                                             : 2;
+  profile.manufacturer = "Velmor";
+  profile.product = "Velmor QK20";
+  profile.serialNumber = "QK20-0001";
+  profile.configurations = {audioClass1Fallback(), audioClass2Configuration(variant)};
+  return profile;
 }
 
 std::string variantName(AudioClass1Variant variant) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sim/UsbDeviceSpec.h"
+#include "sim/UsbDeviceProfile.h"
 
 namespace sim {
 
@@ -176,7 +176,7 @@ IOReturn ControlResponder::vendor(const StandardUSB::DeviceRequest& request, con
   switch (request.bRequest) {
     case kClockSourceName:
       if (value >= clockSourceNames_.size()) break;
-      in = UsbDeviceSpec::stringDescriptor(clockSourceNames_[value]);
+      in = UsbDeviceProfile::stringDescriptor(clockSourceNames_[value]);
       return kIOReturnSuccess;
     case kCurrentClockSource:
       in = {clockSourceIndex_};
@@ -189,7 +189,7 @@ IOReturn ControlResponder::vendor(const StandardUSB::DeviceRequest& request, con
       const auto& names = value & 0x8000 ? inputNames_ : outputNames_;
       const size_t channel = value & 0x7FFF;
       if (channel >= names.size()) break;
-      in = UsbDeviceSpec::stringDescriptor(names[channel]);
+      in = UsbDeviceProfile::stringDescriptor(names[channel]);
       return kIOReturnSuccess;
     }
     case kCurrentSampleRate:

@@ -5,8 +5,8 @@
 
 namespace sim {
 
-SimulatedUsbDevice::SimulatedUsbDevice(UsbDeviceSpec spec, std::shared_ptr<FrameClock> clock)
-    : spec_(std::move(spec)), clock_(std::move(clock)) {}
+SimulatedUsbDevice::SimulatedUsbDevice(UsbDeviceProfile profile, std::shared_ptr<FrameClock> clock)
+    : profile_(std::move(profile)), clock_(std::move(clock)) {}
 
 void SimulatedUsbDevice::useFrameClock(std::shared_ptr<FrameClock> clock) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -14,11 +14,11 @@ void SimulatedUsbDevice::useFrameClock(std::shared_ptr<FrameClock> clock) {
 }
 
 std::vector<uint8_t> SimulatedUsbDevice::deviceDescriptor() const {
-  return spec_.deviceDescriptor();
+  return profile_.deviceDescriptor();
 }
 
 std::vector<uint8_t> SimulatedUsbDevice::configurationDescriptor(size_t index) const {
-  return index < spec_.configurations.size() ? spec_.configurations[index] : Bytes();
+  return index < profile_.configurations.size() ? profile_.configurations[index] : Bytes();
 }
 
 std::vector<uint8_t> SimulatedUsbDevice::stringDescriptor(uint8_t index, uint16_t) const {
@@ -26,13 +26,16 @@ std::vector<uint8_t> SimulatedUsbDevice::stringDescriptor(uint8_t index, uint16_
     case 0:
       return {4, 3, 0x09, 0x04};
     case 1:
-      return spec_.manufacturer.empty() ? Bytes()
-                                        : UsbDeviceSpec::stringDescriptor(spec_.manufacturer);
+      return profile_.manufacturer.empty()
+                 ? Bytes()
+                 : UsbDeviceProfile::stringDescriptor(profile_.manufacturer);
     case 2:
-      return spec_.product.empty() ? Bytes() : UsbDeviceSpec::stringDescriptor(spec_.product);
+      return profile_.product.empty() ? Bytes()
+                                      : UsbDeviceProfile::stringDescriptor(profile_.product);
     case 3:
-      return spec_.serialNumber.empty() ? Bytes()
-                                        : UsbDeviceSpec::stringDescriptor(spec_.serialNumber);
+      return profile_.serialNumber.empty()
+                 ? Bytes()
+                 : UsbDeviceProfile::stringDescriptor(profile_.serialNumber);
     default:
       return {};
   }

@@ -354,8 +354,8 @@ TEST(UsbDevice_Plug, MatchesDriversAndUnplugTerminatesThemBehindAHub) {
   }
 
   sim::UsbBus bus;
-  IOUSBHostDevice* hub =
-      bus.plug(std::make_shared<sim::SimulatedUsbDevice>(sim::UsbDeviceSpec::hub(2, 0x14100000)));
+  IOUSBHostDevice* hub = bus.plug(
+      std::make_shared<sim::SimulatedUsbDevice>(sim::UsbDeviceProfile::hub(2, 0x14100000)));
   auto simulated = std::make_shared<sim::SimulatedUsbDevice>(
       sim::audioClass2Device(sim::AudioClass2Variant::FullSpeed, kVendor));
   IOUSBHostDevice* device = bus.plug(simulated, hub);

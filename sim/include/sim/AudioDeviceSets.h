@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sim/UsbDeviceSpec.h"
+#include "sim/UsbDeviceProfile.h"
 
 namespace sim {
 
@@ -41,8 +41,8 @@ enum class AudioClass2Variant {
   VendorClassDisguise,  // the audio interfaces as class 0xFF, protocol 0x20
 };
 
-UsbDeviceSpec audioClass1Device(AudioClass1Variant variant, uint16_t vendorID);
-UsbDeviceSpec audioClass2Device(AudioClass2Variant variant, uint16_t vendorID);
+UsbDeviceProfile audioClass1Device(AudioClass1Variant variant, uint16_t vendorID);
+UsbDeviceProfile audioClass2Device(AudioClass2Variant variant, uint16_t vendorID);
 
 // Names for test output.
 std::string variantName(AudioClass1Variant variant);

@@ -12,16 +12,16 @@
 
 #include "sim/ControlResponder.h"
 #include "sim/FrameClock.h"
-#include "sim/UsbDeviceSpec.h"
+#include "sim/UsbDeviceProfile.h"
 
 namespace sim {
 
 class SimulatedUsbDevice : public platform::usb::DeviceBackend {
  public:
-  explicit SimulatedUsbDevice(UsbDeviceSpec spec,
+  explicit SimulatedUsbDevice(UsbDeviceProfile profile,
                               std::shared_ptr<FrameClock> clock = std::make_shared<FrameClock>());
 
-  const UsbDeviceSpec& spec() const { return spec_; }
+  const UsbDeviceProfile& profile() const { return profile_; }
   ControlResponder& responder() { return responder_; }
   FrameClock& frameClock() { return *clock_; }
   void useFrameClock(std::shared_ptr<FrameClock> clock);
@@ -34,11 +34,11 @@ class SimulatedUsbDevice : public platform::usb::DeviceBackend {
   size_t queuedTransfers(uint8_t endpointAddress) const;
 
   std::vector<uint8_t> deviceDescriptor() const override;
-  size_t configurationCount() const override { return spec_.configurations.size(); }
+  size_t configurationCount() const override { return profile_.configurations.size(); }
   std::vector<uint8_t> configurationDescriptor(size_t index) const override;
   std::vector<uint8_t> stringDescriptor(uint8_t index, uint16_t language) const override;
-  uint8_t speed() const override { return spec_.speed; }
-  uint32_t locationID() const override { return spec_.locationID; }
+  uint8_t speed() const override { return profile_.speed; }
+  uint32_t locationID() const override { return profile_.locationID; }
   IOReturn controlRequest(const StandardUSB::DeviceRequest& request, void* data,
                           uint32_t& transferred) override;
   uint64_t frameNumber(uint64_t* time) override;
@@ -54,7 +54,7 @@ class SimulatedUsbDevice : public platform::usb::DeviceBackend {
   // Completes what can be completed; called without the lock.
   void deliver(uint8_t endpointAddress);
 
-  const UsbDeviceSpec spec_;
+  const UsbDeviceProfile profile_;
   ControlResponder responder_;
   mutable std::mutex mutex_;  // guards clock_ and endpoints_
   std::shared_ptr<FrameClock> clock_;

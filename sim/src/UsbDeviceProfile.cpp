@@ -1,8 +1,8 @@
-#include "sim/UsbDeviceSpec.h"
+#include "sim/UsbDeviceProfile.h"
 
 namespace sim {
 
-Bytes UsbDeviceSpec::deviceDescriptor() const {
+Bytes UsbDeviceProfile::deviceDescriptor() const {
   const uint16_t bcdUSB = speed >= 3 ? 0x0300 : speed == 2 ? 0x0200 : 0x0110;
   return {18,
           1,
@@ -24,7 +24,7 @@ Bytes UsbDeviceSpec::deviceDescriptor() const {
           static_cast<uint8_t>(configurations.size())};
 }
 
-Bytes UsbDeviceSpec::stringDescriptor(const std::u16string& text) {
+Bytes UsbDeviceProfile::stringDescriptor(const std::u16string& text) {
   Bytes bytes{static_cast<uint8_t>(2 + 2 * text.size()), 3};
   for (char16_t unit : text) {
     bytes.push_back(static_cast<uint8_t>(unit));
@@ -33,7 +33,7 @@ Bytes UsbDeviceSpec::stringDescriptor(const std::u16string& text) {
   return bytes;
 }
 
-Bytes UsbDeviceSpec::stringDescriptor(const std::string& utf8) {
+Bytes UsbDeviceProfile::stringDescriptor(const std::string& utf8) {
   std::u16string units;
   for (size_t i = 0; i < utf8.size();) {
     const auto byte = static_cast<uint8_t>(utf8[i]);
@@ -48,17 +48,17 @@ Bytes UsbDeviceSpec::stringDescriptor(const std::string& utf8) {
   return stringDescriptor(units);
 }
 
-UsbDeviceSpec UsbDeviceSpec::hub(uint8_t speed, uint32_t locationID) {
-  UsbDeviceSpec spec;
-  spec.vendorID = 0x05E3;
-  spec.productID = 0x0610;
-  spec.deviceClass = 9;
-  spec.deviceProtocol = speed >= 2 ? 1 : 0;
-  spec.speed = speed;
-  spec.locationID = locationID;
-  spec.configurations.push_back(
+UsbDeviceProfile UsbDeviceProfile::hub(uint8_t speed, uint32_t locationID) {
+  UsbDeviceProfile profile;
+  profile.vendorID = 0x05E3;
+  profile.productID = 0x0610;
+  profile.deviceClass = 9;
+  profile.deviceProtocol = speed >= 2 ? 1 : 0;
+  profile.speed = speed;
+  profile.locationID = locationID;
+  profile.configurations.push_back(
       ConfigurationBuilder(1).interface(0, 0, 9, 0, 0).endpoint(0x81, 0x03, 1, 12).build());
-  return spec;
+  return profile;
 }
 
 }  // namespace sim

@@ -8,7 +8,7 @@
 
 namespace sim {
 
-struct UsbDeviceSpec {
+struct UsbDeviceProfile {
   uint16_t vendorID = 0;
   uint16_t productID = 0;
   uint16_t releaseNumber = 0x0100;
@@ -28,7 +28,7 @@ struct UsbDeviceSpec {
   static Bytes stringDescriptor(const std::u16string& text);
   static Bytes stringDescriptor(const std::string& utf8);
   // A hub of the given speed.
-  static UsbDeviceSpec hub(uint8_t speed, uint32_t locationID);
+  static UsbDeviceProfile hub(uint8_t speed, uint32_t locationID);
 };
 
 }  // namespace sim
