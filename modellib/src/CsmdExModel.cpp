@@ -107,6 +107,8 @@ int32_t CsmdExModel::CheckUpdateBlockData(uint32_t mask) {
     const T_SMD_BACKUP_BLOCK& block = smd_BackupBlockTbl[i];
     if ((mask & block.mask) == 0) continue;
     const T_SMD_AREA area = smd_BackupBlockArea(model.DataSet(), block);
+    // An image too short to hold the backup has nothing to compare.
+    if (uint64_t(area.offset) + SMD_BACKUP_SHIFT + area.bytes > model.ImageSize()) continue;
     const uint8_t* working = model.Image() + area.offset;
     if (CsmdLib::MemNcmp(working, working + SMD_BACKUP_SHIFT, area.bytes)) continue;
     int32_t one = 1;

@@ -220,4 +220,16 @@ TEST_F(Blocks, RestoreAppliesTheStreamingLinks) {
   EXPECT_EQ(engine.takeDetail(4), 0x400u | 0x20u);
 }
 
+TEST(BlocksOnAShortImage, StayInsideTheImage) {
+  // On the heap, so that a read past the end shows.
+  std::vector<uint8_t> image(1846);
+  CsmdApi api(smd_DataSet_QK10, image.data(), uint32_t(image.size()), 0);
+  EXPECT_EQ(api.CheckUpdateBlockData(0xFFFFFFFF), 0);
+  EXPECT_EQ(api.SyncBackupBlockData(0xFFFFFFFF, 1), 0);
+  EXPECT_EQ(api.SyncBackupBlockData(0xFFFFFFFF, 0), 0);
+  std::vector<uint8_t> block(1846);
+  EXPECT_EQ(api.GetBlockData(SMD_BLOCK_WHOLE_IMAGE, 1846, block.data(), 0), 0);
+  EXPECT_EQ(block, image);
+}
+
 }  // namespace

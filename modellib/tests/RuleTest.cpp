@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, LevelRule,
                                          LevelRuleCase{"Limiter",
                                                        SMD_UID_MicLimiterLevel,
                                                        SMD_UID_MicLimiterThreshold,
-                                                       {{0, 73}, {50, 65}, {100, 46}},
+                                                       {{0, 73}, {50, 65}, {75, 55}, {100, 46}},
                                                        -1}),
                          [](const testing::TestParamInfo<LevelRuleCase>& info) {
                            return std::string(info.param.what);
