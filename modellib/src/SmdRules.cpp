@@ -7,6 +7,9 @@
 
 namespace {
 
+// The level, type and current-button rules write the working items, also when a
+// backup item changed; the button-function and link rules act on working items only.
+
 // A level rule reads the new value's low byte and counts anything above 100 as 100.
 int32_t level(const T_SMD_RELATION_ARG& arg) {
   return std::min(arg.newValue & 0xFF, 100);
