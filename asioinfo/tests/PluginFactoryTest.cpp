@@ -178,8 +178,9 @@ TEST_F(PluginFactory, CreationFailuresLeaveNothingBehind) {
   }
   Probe::deleted = 0;
   EXPECT_EQ(factory->createInstance(kClassA.data(), FUnknown::iid.data(), nullptr),
-            Results::kNoInterface);
-  EXPECT_EQ(factory->createInstance(nullptr, FUnknown::iid.data(), nullptr), Results::kNoInterface);
+            Results::kInvalidArgument);
+  EXPECT_EQ(factory->createInstance(nullptr, FUnknown::iid.data(), nullptr),
+            Results::kInvalidArgument);
   EXPECT_EQ(Probe::deleted, 0);
 
   void* out = nullptr;
@@ -255,6 +256,7 @@ TEST_F(PluginFactory, AnswersItsInterfacesAndDiesAtTheLastRelease) {
   void* out = factory;
   EXPECT_EQ(factory->queryInterface(FObject::iid.data(), &out), Results::kNoInterface);
   EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(factory->queryInterface(FUnknown::iid.data(), nullptr), Results::kInvalidArgument);
   EXPECT_EQ(factory->release(), 4u);
   for (int i = 0; i < 3; ++i) factory->release();
   EXPECT_EQ(factory->release(), 0u);
