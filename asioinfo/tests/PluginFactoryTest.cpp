@@ -54,6 +54,19 @@ class PluginFactory : public testing::Test {
   CPluginFactory* factory = new CPluginFactory(information());
 };
 
+// The table pointer, then the count, then the factory information.
+TEST_F(PluginFactory, CountAndInformationFollowTheTablePointer) {
+  static_assert(sizeof(CPluginFactory) == 488);
+  const auto* start = reinterpret_cast<const char*>(static_cast<IPluginFactory3*>(factory));
+  int32_t count;
+  std::memcpy(&count, start + 8, sizeof count);
+  EXPECT_EQ(count, 1);
+  FactoryInformation stored;
+  std::memcpy(&stored, start + 12, sizeof stored);
+  const FactoryInformation expected = information();
+  EXPECT_EQ(std::memcmp(&stored, &expected, sizeof stored), 0);
+}
+
 TEST_F(PluginFactory, BasicRegistrationFillsTheOtherForms) {
   const ClassInformation info = basic(kClassA, "Velmor Quenrhardt USB Device Infomation");
   ASSERT_TRUE(factory->registerClass(&info, createProbe, nullptr));
