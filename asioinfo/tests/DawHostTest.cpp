@@ -268,8 +268,7 @@ TEST_F(DawHost, FailedCreationsHandBackNothing) {
     EXPECT_EQ(object, nullptr);
   }
   EXPECT_EQ(
-      factoryTable().createInstance(factory, kInfoClass.data(), kITessivarInfo.data(), nullptr),
-      2);
+      factoryTable().createInstance(factory, kInfoClass.data(), kITessivarInfo.data(), nullptr), 2);
 }
 
 TEST_F(DawHost, FactoryIsSharedUntilItsLastReleaseThenMadeAgain) {
