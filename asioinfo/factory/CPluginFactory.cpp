@@ -55,7 +55,7 @@ CPluginFactory* CPluginFactory::current() {
 }
 
 Result CPluginFactory::queryInterface(const uint8_t* iid, void** object) {
-  if (object == nullptr) return Results::kNoInterface;
+  if (object == nullptr) return Results::kInvalidArgument;
   if (IPluginFactory::iid.matches(iid) || IPluginFactory2::iid.matches(iid) ||
       IPluginFactory3::iid.matches(iid) || FUnknown::iid.matches(iid)) {
     addRef();
@@ -105,7 +105,7 @@ Result CPluginFactory::getClassInfoUnicode(int32_t index, ClassInformationUnicod
 }
 
 Result CPluginFactory::createInstance(const uint8_t* classId, const uint8_t* iid, void** object) {
-  if (object == nullptr) return Results::kNoInterface;
+  if (object == nullptr) return Results::kInvalidArgument;
   *object = nullptr;
   if (classId == nullptr) return Results::kNoInterface;
   for (int32_t i = 0; i < m_classCount; ++i) {

@@ -17,7 +17,8 @@ class CPluginFactory : public IPluginFactory3 {
   CPluginFactory(const CPluginFactory&) = delete;
   CPluginFactory& operator=(const CPluginFactory&) = delete;
 
-  // Slots 0 to 2.
+  // Slots 0 to 2. A null out is an invalid argument, as in every slot
+  // that writes to one.
   Result queryInterface(const uint8_t* iid, void** object) override;
   uint32_t addRef() override;
   uint32_t release() override;

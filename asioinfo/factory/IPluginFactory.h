@@ -14,7 +14,8 @@ class IPluginFactory : public FUnknown {
   virtual int32_t countClasses() = 0;
   // Slot 5.
   virtual Result getClassInfo(int32_t index, ClassInformation* out) = 0;
-  // Slot 6: on success *object holds the only reference.
+  // Slot 6: on success *object holds the only reference; a null object is
+  // an invalid argument.
   virtual Result createInstance(const uint8_t* classId, const uint8_t* iid, void** object) = 0;
 
   static constexpr FUID iid{0x7A4D811C, 0x52114A1F, 0xAED9D2EE, 0x0B43BF9F};

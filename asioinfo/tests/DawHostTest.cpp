@@ -114,6 +114,7 @@ TEST_F(DawHost, FactoryAnswersItsInterfaces) {
   int32_t result = 0;
   EXPECT_EQ(query(factory, kITessivarInfo, &result), nullptr);
   EXPECT_EQ(result, -1);
+  EXPECT_EQ(table<UnknownTable>(factory).queryInterface(factory, kFUnknown.data(), nullptr), 2);
 }
 
 TEST_F(DawHost, HostContextLeavesTheClassOffered) {
@@ -267,8 +268,7 @@ TEST_F(DawHost, FailedCreationsHandBackNothing) {
     EXPECT_EQ(object, nullptr);
   }
   EXPECT_EQ(
-      factoryTable().createInstance(factory, kInfoClass.data(), kITessivarInfo.data(), nullptr),
-      -1);
+      factoryTable().createInstance(factory, kInfoClass.data(), kITessivarInfo.data(), nullptr), 2);
 }
 
 TEST_F(DawHost, FactoryIsSharedUntilItsLastReleaseThenMadeAgain) {

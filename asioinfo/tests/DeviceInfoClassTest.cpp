@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "PublishedDevice.h"
 #include "info/VelmorQuenhardtUSBASIOInfo.h"
 
@@ -50,6 +52,28 @@ TEST(DeviceInfoClass, InterfacesLeadToOneObject) {
   EXPECT_EQ(base->release(), 2u);
   EXPECT_EQ(info->release(), 1u);
   EXPECT_EQ(created->release(), 0u);
+}
+
+// What a host reaches by address: the table pointer and count of the FObject
+// part, then the IPluginBase and ITessivarInfo interface pointers.
+TEST(DeviceInfoClass, ObjectIsItsCountThenTwoInterfacePointers) {
+  static_assert(sizeof(FObject) == 16);
+  static_assert(sizeof(VelmorQuenhardtUSBASIOInfo) == 32);
+  FUnknown* created = VelmorQuenhardtUSBASIOInfo::create(nullptr);
+  auto* object = static_cast<VelmorQuenhardtUSBASIOInfo*>(static_cast<IPluginBase*>(created));
+  const auto* start = reinterpret_cast<const char*>(object);
+  EXPECT_EQ(reinterpret_cast<const char*>(static_cast<IPluginBase*>(object)) - start, 16);
+  EXPECT_EQ(reinterpret_cast<const char*>(static_cast<ITessivarInfo*>(object)) - start, 24);
+  const auto countAt8 = [start] {
+    int32_t count;
+    std::memcpy(&count, start + 8, sizeof count);
+    return count;
+  };
+  EXPECT_EQ(countAt8(), 1);
+  created->addRef();
+  EXPECT_EQ(countAt8(), 2);
+  created->release();
+  created->release();
 }
 
 TEST(DeviceInfoClass, NamesItsClass) {

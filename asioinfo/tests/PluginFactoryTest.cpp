@@ -54,6 +54,19 @@ class PluginFactory : public testing::Test {
   CPluginFactory* factory = new CPluginFactory(information());
 };
 
+// The table pointer, then the count, then the factory information.
+TEST_F(PluginFactory, CountAndInformationFollowTheTablePointer) {
+  static_assert(sizeof(CPluginFactory) == 488);
+  const auto* start = reinterpret_cast<const char*>(static_cast<IPluginFactory3*>(factory));
+  int32_t count;
+  std::memcpy(&count, start + 8, sizeof count);
+  EXPECT_EQ(count, 1);
+  FactoryInformation stored;
+  std::memcpy(&stored, start + 12, sizeof stored);
+  const FactoryInformation expected = information();
+  EXPECT_EQ(std::memcmp(&stored, &expected, sizeof stored), 0);
+}
+
 TEST_F(PluginFactory, BasicRegistrationFillsTheOtherForms) {
   const ClassInformation info = basic(kClassA, "Velmor Quenrhardt USB Device Infomation");
   ASSERT_TRUE(factory->registerClass(&info, createProbe, nullptr));
@@ -178,8 +191,9 @@ TEST_F(PluginFactory, CreationFailuresLeaveNothingBehind) {
   }
   Probe::deleted = 0;
   EXPECT_EQ(factory->createInstance(kClassA.data(), FUnknown::iid.data(), nullptr),
-            Results::kNoInterface);
-  EXPECT_EQ(factory->createInstance(nullptr, FUnknown::iid.data(), nullptr), Results::kNoInterface);
+            Results::kInvalidArgument);
+  EXPECT_EQ(factory->createInstance(nullptr, FUnknown::iid.data(), nullptr),
+            Results::kInvalidArgument);
   EXPECT_EQ(Probe::deleted, 0);
 
   void* out = nullptr;
@@ -255,6 +269,7 @@ TEST_F(PluginFactory, AnswersItsInterfacesAndDiesAtTheLastRelease) {
   void* out = factory;
   EXPECT_EQ(factory->queryInterface(FObject::iid.data(), &out), Results::kNoInterface);
   EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(factory->queryInterface(FUnknown::iid.data(), nullptr), Results::kInvalidArgument);
   EXPECT_EQ(factory->release(), 4u);
   for (int i = 0; i < 3; ++i) factory->release();
   EXPECT_EQ(factory->release(), 0u);
