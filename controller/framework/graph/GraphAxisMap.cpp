@@ -57,7 +57,7 @@ double GraphAxisMap::map(const double& value) const {
   double p = 0;
   if (mapType_ == Linear) {
     p = coef_ * (value - offset_);
-  } else if (mapType_ == Logarithmic && value >= 0) {
+  } else if (mapType_ == Logarithmic && !(value < 0)) {  // NaN stays NaN
     p = coef_ * (std::log10(value) - offset_);
   }
   return inverted_ ? canvasLen_ - p : p;

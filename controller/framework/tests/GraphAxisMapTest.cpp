@@ -66,6 +66,7 @@ TEST(GraphAxisMap, LogarithmicMapOfNegativeValueIsTheAxisStart) {
   const GraphAxisMap map = makeMap(GraphAxisMap::Logarithmic, 20, 20000, 699);
   EXPECT_EQ(map.map(-1), 0);
   EXPECT_EQ(map.map(0), -kInf);
+  EXPECT_TRUE(std::isnan(map.map(kNaN))) << "not a number has no position";
 }
 
 TEST(GraphAxisMap, RejectedRangeKeepsOldRangeAndInvalidatesUntilAValidOneArrives) {
