@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtEndian>
+#include <cctype>
 #include <limits>
 
 namespace udfwriter {
@@ -86,13 +87,41 @@ class Reader {
     return text;
   }
 
+  // A list of objects under key; anything else there would be written as
+  // defaults.
+  QList<QJsonObject> objects(const QJsonObject& object, const char* key, bool required) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    QList<QJsonObject> list;
+    if (value.isUndefined() && !required) return list;
+    if (!value.isArray()) fail(QStringLiteral("\"%1\" is not a list").arg(key));
+    for (const QJsonValue& entry : value.toArray()) {
+      if (!entry.isObject()) fail(QStringLiteral("an entry of \"%1\" is not an object").arg(key));
+      list.append(entry.toObject());
+    }
+    return list;
+  }
+
+  // Pairs of hexadecimal digits, spaces between them allowed; fromHex alone
+  // would skip any other character and write different bytes.
+  QByteArray hex(const QJsonValue& value) {
+    QByteArray digits;
+    bool valid = value.isString();
+    for (const QChar c : value.toString()) {
+      if (c.isSpace()) continue;
+      valid = valid && std::isxdigit(static_cast<unsigned char>(c.toLatin1())) != 0;
+      digits += c.toLatin1();
+    }
+    if (!valid || digits.size() % 2 != 0) fail("\"hex\" is not pairs of hexadecimal digits");
+    return QByteArray::fromHex(digits);
+  }
+
   SectorDescription sector(const QJsonObject& object) {
     SectorDescription sector;
     sector.number = number<qint16>(object, "number", 0);
     sector.eraseTime = number<qint16>(object, "eraseTime", 0);
     sector.writeTime = number<qint16>(object, "writeTime", 0);
     if (object.contains(QLatin1String("hex"))) {
-      sector.data = QByteArray::fromHex(object.value(QLatin1String("hex")).toString().toLatin1());
+      sector.data = hex(object.value(QLatin1String("hex")));
     } else {
       const qint32 size = number<qint32>(object, "size", 0);
       if (size < 0) fail("\"size\" is negative");
@@ -114,8 +143,8 @@ class Reader {
     area.packetSize = number<qint32>(object, "packetSize", area.packetSize);
     area.version = text(object, "version", 8);
     area.extraValue = number<qint16>(object, "extraValue", 0);
-    for (const QJsonValue& sector : object.value(QLatin1String("sectors")).toArray()) {
-      area.sectors.append(this->sector(sector.toObject()));
+    for (const QJsonObject& sector : objects(object, "sectors", false)) {
+      area.sectors.append(this->sector(sector));
     }
     if (area.sectors.size() > std::numeric_limits<qint16>::max()) fail("too many sectors");
     return area;
@@ -153,8 +182,8 @@ bool parse(const QByteArray& json, FileDescription* file, QString* error) {
     FileDescription description;
     description.signature = reader.text(object, "signature", 8, description.signature);
     description.version = reader.text(object, "version", 8, description.version);
-    for (const QJsonValue& area : object.value(QLatin1String("areas")).toArray()) {
-      description.areas.append(reader.area(area.toObject()));
+    for (const QJsonObject& area : reader.objects(object, "areas", true)) {
+      description.areas.append(reader.area(area));
     }
     if (reader.error.isEmpty() && file != nullptr) *file = description;
   }
