@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <climits>
@@ -114,6 +115,28 @@ TEST(Thread, JoinHandsBackTheThreadsValue) {
   EXPECT_FALSE(thread.isRunning());
   EXPECT_EQ(thread.join(&value), Thread::RESULT_NOT_RUNNING);
   EXPECT_EQ(thread.cancel(), Thread::RESULT_NOT_RUNNING);
+}
+
+void* readOnePipeByte(void* argument) {
+  char byte = 0;
+  while (read(*static_cast<int*>(argument), &byte, 1) < 0) {
+  }
+  return nullptr;
+}
+
+// The thread waits in a cancellation point; nobody joins it afterwards, so a
+// cancelled thread must be detached (ThreadSanitizer reports a leaked thread).
+TEST(Thread, CancelEndsAWaitingThreadWithoutLeavingItUnjoined) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  {
+    Thread thread(&readOnePipeByte, &fds[0]);
+    ASSERT_TRUE(thread.isRunning());
+    EXPECT_EQ(thread.cancel(), Thread::RESULT_SUCCESS);
+    EXPECT_FALSE(thread.isRunning());
+    EXPECT_EQ(thread.join(nullptr), Thread::RESULT_NOT_RUNNING);
+  }
+  close(fds[1]);
 }
 
 TEST(Thread, ExitEndsTheThreadWithItsValue) {

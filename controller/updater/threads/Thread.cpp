@@ -48,6 +48,8 @@ int Thread::cancel() {
   if (!running_) return RESULT_NOT_RUNNING;
   const int error = pthread_cancel(handle_);
   running_ = false;
+  // Nobody joins a cancelled thread later, so it must free itself when it ends.
+  if (error == 0 && created_) pthread_detach(handle_);
   if (error == 0) return RESULT_SUCCESS;
   return error == ESRCH ? RESULT_NOT_RUNNING : RESULT_FAILURE;
 }
