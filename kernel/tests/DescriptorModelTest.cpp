@@ -283,6 +283,9 @@ TEST(DescriptorModel_Attach, RefusesMissingShortAndRepeatedDescriptors) {
       configuration->attach(reinterpret_cast<const IOUSBConfigurationDescriptor*>(tiny.data()),
                             static_cast<UInt32>(tiny.size())),
       kIOReturnError);
+  EXPECT_EQ(
+      configuration->attach(reinterpret_cast<const IOUSBConfigurationDescriptor*>(tiny.data())),
+      kIOReturnError);
   configuration->release();
 
   sim::Bytes bytes = sim::audioClass1Device(AudioClass1Variant::Standard, 1).configurations[0];
