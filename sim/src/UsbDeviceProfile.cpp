@@ -50,8 +50,8 @@ Bytes UsbDeviceProfile::stringDescriptor(const std::string& utf8) {
 
 UsbDeviceProfile UsbDeviceProfile::hub(uint8_t speed, uint32_t locationID) {
   UsbDeviceProfile profile;
-  profile.vendorID = 0x05E3;
-  profile.productID = 0x0610;
+  profile.vendorID = 0xFFF0;  // a placeholder: the hub's identity does not matter
+  profile.productID = 0x0001;
   profile.deviceClass = 9;
   profile.deviceProtocol = speed >= 2 ? 1 : 0;
   profile.speed = speed;
