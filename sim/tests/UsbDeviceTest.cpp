@@ -278,6 +278,26 @@ TEST_F(Fixture, StatusMessagesStallsAndAbortsArriveOnTheCompletionContext) {
   client->release();
 }
 
+TEST_F(Fixture, UnplugAbortsQueuedReadsAndRefusesNewOnes) {
+  ASSERT_EQ(device->setConfiguration(2), kIOReturnSuccess);
+  IOUSBHostPipe* pipe = interfaceNumber(0)->copyPipe(0x83);
+  ASSERT_NE(pipe, nullptr);
+  StatusReader reader;
+  reader.buffer = IOBufferMemoryDescriptor::withCapacity(6, kIODirectionIn);
+  IOUSBHostCompletion completion{&reader, StatusReader::completed, nullptr};
+  ASSERT_EQ(pipe->io(reader.buffer, 6, &completion), kIOReturnSuccess);
+  bus.unplug(device);
+  device = nullptr;
+  EXPECT_EQ(pipe->io(reader.buffer, 6, &completion), kIOReturnNoDevice);
+  platform::usb::HostController::drainCompletions();
+  {
+    std::lock_guard<std::mutex> lock(reader.mutex);
+    EXPECT_EQ(reader.results, std::vector<IOReturn>{kIOReturnAborted});
+  }
+  pipe->release();
+  reader.buffer->release();
+}
+
 // A driver matched on the device by vendor id, recording its end.
 std::vector<std::string> gEvents;
 class RecordingDriver : public IOService {
