@@ -44,6 +44,17 @@ DescriptorCase ac2(AudioClass2Variant v, IOReturn result,
   return {"AC2_" + sim::variantName(v) + suffix, sim::audioClass2Device(v, vendor), result, check};
 }
 
+void expectNothing(const Configuration&) {}
+
+// A case of the maker's device with one built configuration.
+DescriptorCase built(const char* name, const sim::ConfigurationBuilder& b, IOReturn result,
+                     std::function<void(const Configuration&)> check) {
+  sim::UsbDeviceProfile profile;
+  profile.vendorID = kVelmorVendorID;
+  profile.configurations.push_back(b.build());
+  return {name, profile, result, check};
+}
+
 // A one-interface Audio Class 1.0 streaming set with a given format descriptor.
 DescriptorCase ac1Format(const char* name, IOReturn result, const sim::Bytes& generalOrNothing,
                          const sim::Bytes& format,
@@ -51,10 +62,16 @@ DescriptorCase ac1Format(const char* name, IOReturn result, const sim::Bytes& ge
   sim::ConfigurationBuilder b(1);
   b.interface(0, 0, 1, 1, 0).ac1Header({1}).interface(1, 0, 1, 2, 0).interface(1, 1, 1, 2, 0);
   b.raw(generalOrNothing).raw(format).endpoint(0x01, 0x09, 192, 1, true).as1IsoEndpoint(0);
-  sim::UsbDeviceProfile profile;
-  profile.vendorID = kVelmorVendorID;
-  profile.configurations.push_back(b.build());
-  return {name, profile, result, check};
+  return built(name, b, result, check);
+}
+
+// A one-interface Audio Class 2.0 streaming set with a given format type.
+DescriptorCase ac2Format(const char* name, IOReturn result, UInt8 formatType) {
+  sim::ConfigurationBuilder b(1);
+  b.interface(0, 0, 1, 1, 0x20).ac2Header().ac2ClockSource(0x29, 0x03, 0x07);
+  b.interface(1, 0, 1, 2, 0x20).interface(1, 1, 1, 2, 0x20).as2General(1, 2, formatType);
+  b.as2FormatType(4, 24, formatType).endpoint(0x01, 0x05, 224, 1).as2IsoEndpoint();
+  return built(name, b, result, expectNothing);
 }
 
 const sim::Bytes kGeneral{7, 0x24, 1, 1, 1, 1, 0};
@@ -68,20 +85,15 @@ DescriptorCase withOtherInterfaces() {
   b.as1FormatType(1, 2, 2, 16, {48000}).endpoint(0x01, 0x09, 192, 1, true).as1IsoEndpoint(1);
   b.interface(2, 0, 3, 0, 0).hidDescriptor(64).endpoint(0x85, 0x03, 8, 4);
   b.interface(3, 0, 0xFF, 0xFF, 0).endpoint(0x06, 0x02, 64, 0).endpoint(0x87, 0x02, 64, 0);
-  sim::UsbDeviceProfile profile;
-  profile.vendorID = kVelmorVendorID;
-  profile.configurations.push_back(b.build());
-  return {"AC1_HidAndVendorInterfaces", profile, kIOReturnSuccess, [](const Configuration& c) {
-            EXPECT_EQ(c.getNumInterfaces(), 4);
-            EXPECT_NE(c.getControlInterface(), nullptr);
-            EXPECT_NE(streaming(c, 1, 1)->getEndpoint(0), nullptr);
-            EXPECT_EQ(streaming(c, 1, 1)->getEndpoint(1), nullptr);
-            EXPECT_EQ(c.getInterface(2), nullptr);
-            EXPECT_EQ(c.getInterface(3), nullptr);
-          }};
+  return built("AC1_HidAndVendorInterfaces", b, kIOReturnSuccess, [](const Configuration& c) {
+    EXPECT_EQ(c.getNumInterfaces(), 4);
+    EXPECT_NE(c.getControlInterface(), nullptr);
+    EXPECT_NE(streaming(c, 1, 1)->getEndpoint(0), nullptr);
+    EXPECT_EQ(streaming(c, 1, 1)->getEndpoint(1), nullptr);
+    EXPECT_EQ(c.getInterface(2), nullptr);
+    EXPECT_EQ(c.getInterface(3), nullptr);
+  });
 }
-
-void expectNothing(const Configuration&) {}
 
 std::vector<DescriptorCase> descriptorCases() {
   return {
@@ -270,6 +282,8 @@ std::vector<DescriptorCase> descriptorCases() {
             EXPECT_EQ(out->getInterfaceSubClass(), 2);
             EXPECT_EQ(out->getInterfaceProtocol(), 0x20);
           }),
+      ac2Format("AC2_FormatTypeI", kIOReturnSuccess, 1),
+      ac2Format("AC2_FormatTypeIII", kIOReturnUnsupported, 3),
       ac2(AudioClass2Variant::VendorClassDisguise, kIOReturnError, expectNothing, kOtherVendor,
           "_OtherVendor"),
   };
