@@ -67,6 +67,12 @@ TEST_F(Fixture, DevicePublishesItsIdentityAndWholeConfigurations) {
   device->freeDescriptor(product);
 }
 
+TEST(UsbDevice_Descriptors, AStringTooLongForItsLengthByteIsCut) {
+  const sim::Bytes bytes = sim::UsbDeviceProfile::stringDescriptor(std::string(200, 'a'));
+  EXPECT_EQ(bytes.size(), 254u);
+  EXPECT_EQ(bytes[0], 254);
+}
+
 TEST(UsbDevice_Descriptors, AConfigurationShorterThanItsTotalLengthIsNotHandedOut) {
   sim::UsbBus bus;
   IOUSBHostDevice* device = bus.plug(std::make_shared<sim::SimulatedUsbDevice>(
