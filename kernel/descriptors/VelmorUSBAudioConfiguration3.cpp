@@ -62,8 +62,13 @@ bool VelmorUSBAudioConfiguration3::isTargetInterface(
 
 IOReturn VelmorUSBAudioConfiguration3::attach(
     const IOUSBConfigurationDescriptor* configurationDescriptor) {
-  return attach(configurationDescriptor,
-                configurationDescriptor ? configurationDescriptor->wTotalLength : 0);
+  // The descriptor's own 9 bytes are there whatever wTotalLength claims, so a
+  // total below 4 is refused as a bad total, not as a short buffer.
+  UInt32 bytesAvailable = sizeof(IOUSBConfigurationDescriptor);
+  if (configurationDescriptor && configurationDescriptor->wTotalLength > bytesAvailable) {
+    bytesAvailable = configurationDescriptor->wTotalLength;
+  }
+  return attach(configurationDescriptor, bytesAvailable);
 }
 
 IOReturn VelmorUSBAudioConfiguration3::attach(

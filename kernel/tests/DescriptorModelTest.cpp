@@ -44,6 +44,17 @@ DescriptorCase ac2(AudioClass2Variant v, IOReturn result,
   return {"AC2_" + sim::variantName(v) + suffix, sim::audioClass2Device(v, vendor), result, check};
 }
 
+void expectNothing(const Configuration&) {}
+
+// A case of the maker's device with one built configuration.
+DescriptorCase built(const char* name, const sim::ConfigurationBuilder& b, IOReturn result,
+                     std::function<void(const Configuration&)> check) {
+  sim::UsbDeviceProfile profile;
+  profile.vendorID = kVelmorVendorID;
+  profile.configurations.push_back(b.build());
+  return {name, profile, result, check};
+}
+
 // A one-interface Audio Class 1.0 streaming set with a given format descriptor.
 DescriptorCase ac1Format(const char* name, IOReturn result, const sim::Bytes& generalOrNothing,
                          const sim::Bytes& format,
@@ -51,15 +62,38 @@ DescriptorCase ac1Format(const char* name, IOReturn result, const sim::Bytes& ge
   sim::ConfigurationBuilder b(1);
   b.interface(0, 0, 1, 1, 0).ac1Header({1}).interface(1, 0, 1, 2, 0).interface(1, 1, 1, 2, 0);
   b.raw(generalOrNothing).raw(format).endpoint(0x01, 0x09, 192, 1, true).as1IsoEndpoint(0);
-  sim::UsbDeviceProfile profile;
-  profile.vendorID = kVelmorVendorID;
-  profile.configurations.push_back(b.build());
-  return {name, profile, result, check};
+  return built(name, b, result, check);
+}
+
+// A one-interface Audio Class 2.0 streaming set with a given format type.
+DescriptorCase ac2Format(const char* name, IOReturn result, UInt8 formatType) {
+  sim::ConfigurationBuilder b(1);
+  b.interface(0, 0, 1, 1, 0x20).ac2Header().ac2ClockSource(0x29, 0x03, 0x07);
+  b.interface(1, 0, 1, 2, 0x20).interface(1, 1, 1, 2, 0x20).as2General(1, 2, formatType);
+  b.as2FormatType(4, 24, formatType).endpoint(0x01, 0x05, 224, 1).as2IsoEndpoint();
+  return built(name, b, result, expectNothing);
 }
 
 const sim::Bytes kGeneral{7, 0x24, 1, 1, 1, 1, 0};
 
-void expectNothing(const Configuration&) {}
+// The maker's disguised audio interfaces followed by a HID interface and a
+// vendor-class interface of another subclass, each with endpoints.
+DescriptorCase withOtherInterfaces() {
+  sim::ConfigurationBuilder b(1);
+  b.interface(0, 0, 0xFF, 1, 0).ac1Header({1});
+  b.interface(1, 0, 0xFF, 2, 0).interface(1, 1, 0xFF, 2, 0).as1General(1, 1);
+  b.as1FormatType(1, 2, 2, 16, {48000}).endpoint(0x01, 0x09, 192, 1, true).as1IsoEndpoint(1);
+  b.interface(2, 0, 3, 0, 0).hidDescriptor(64).endpoint(0x85, 0x03, 8, 4);
+  b.interface(3, 0, 0xFF, 0xFF, 0).endpoint(0x06, 0x02, 64, 0).endpoint(0x87, 0x02, 64, 0);
+  return built("AC1_HidAndVendorInterfaces", b, kIOReturnSuccess, [](const Configuration& c) {
+    EXPECT_EQ(c.getNumInterfaces(), 4);
+    EXPECT_NE(c.getControlInterface(), nullptr);
+    EXPECT_NE(streaming(c, 1, 1)->getEndpoint(0), nullptr);
+    EXPECT_EQ(streaming(c, 1, 1)->getEndpoint(1), nullptr);
+    EXPECT_EQ(c.getInterface(2), nullptr);
+    EXPECT_EQ(c.getInterface(3), nullptr);
+  });
+}
 
 std::vector<DescriptorCase> descriptorCases() {
   return {
@@ -174,6 +208,7 @@ std::vector<DescriptorCase> descriptorCases() {
                 [](const Configuration& c) {
                   EXPECT_FALSE(streaming(c, 1, 1)->isAvailableSampleRate(44100));
                 }),
+      withOtherInterfaces(),
       ac2(AudioClass2Variant::Standard, kIOReturnSuccess,
           [](const Configuration& c) {
             EXPECT_EQ(c.getFlags() & kVelmorUSBAudioConfigurationAudioClass2, 1u);
@@ -247,6 +282,8 @@ std::vector<DescriptorCase> descriptorCases() {
             EXPECT_EQ(out->getInterfaceSubClass(), 2);
             EXPECT_EQ(out->getInterfaceProtocol(), 0x20);
           }),
+      ac2Format("AC2_FormatTypeI", kIOReturnSuccess, 1),
+      ac2Format("AC2_FormatTypeIII", kIOReturnUnsupported, 3),
       ac2(AudioClass2Variant::VendorClassDisguise, kIOReturnError, expectNothing, kOtherVendor,
           "_OtherVendor"),
   };
@@ -283,6 +320,9 @@ TEST(DescriptorModel_Attach, RefusesMissingShortAndRepeatedDescriptors) {
       configuration->attach(reinterpret_cast<const IOUSBConfigurationDescriptor*>(tiny.data()),
                             static_cast<UInt32>(tiny.size())),
       kIOReturnError);
+  EXPECT_EQ(
+      configuration->attach(reinterpret_cast<const IOUSBConfigurationDescriptor*>(tiny.data())),
+      kIOReturnError);
   configuration->release();
 
   sim::Bytes bytes = sim::audioClass1Device(AudioClass1Variant::Standard, 1).configurations[0];
@@ -312,6 +352,35 @@ TEST(DescriptorModel_Attach, BuildsFromTheConfigurationThePluggedDeviceHandsOut)
     EXPECT_NE(configuration->getControlInterface(), nullptr);
     configuration->release();
     bus.unplug(device);
+  }
+}
+
+struct ConversionCase {
+  UInt16 vendor;
+  UInt8 from[3];
+  UInt8 to[3];
+};
+
+TEST(DescriptorModel_VendorTable, RemapsOnlyTheMakersAudioSubclasses) {
+  const ConversionCase cases[] = {
+      {kVelmorVendorID, {0xFF, 1, 0x20}, {1, 1, 0x20}},
+      {kVelmorVendorID, {0xFF, 2, 0x20}, {1, 2, 0x20}},
+      {kVelmorVendorID, {0xFF, 1, 0x07}, {1, 1, 0}},
+      {kVelmorVendorID, {0xFF, 2, 0}, {1, 2, 0}},
+      {kVelmorVendorID, {0xFF, 3, 0x20}, {0xFF, 3, 0x20}},
+      {kVelmorVendorID, {1, 2, 0x20}, {1, 2, 0x20}},
+      {kOtherVendor, {0xFF, 2, 0x20}, {0xFF, 2, 0x20}},
+  };
+  for (const ConversionCase& k : cases) {
+    Configuration* configuration = new Configuration;
+    configuration->init(k.vendor, 1, 1);
+    const IOUSBInterfaceDescriptor descriptor{9, 4, 0, 0, 0, k.from[0], k.from[1], k.from[2], 0};
+    UInt8 to[3] = {};
+    configuration->convertInterfaceDescriptor(&descriptor, &to[0], &to[1], &to[2]);
+    EXPECT_EQ(std::vector<UInt8>(to, to + 3), std::vector<UInt8>(k.to, k.to + 3))
+        << std::hex << k.vendor << " " << int(k.from[0]) << "/" << int(k.from[1]) << "/"
+        << int(k.from[2]);
+    configuration->release();
   }
 }
 

@@ -256,6 +256,16 @@ ConfigurationBuilder& ConfigurationBuilder::midiEndpoint(uint8_t jackID) {
   return descriptor(kCsEndpoint, {1, 1, jackID});
 }
 
+ConfigurationBuilder& ConfigurationBuilder::hidDescriptor(uint16_t reportDescriptorLength) {
+  Bytes body;
+  put16(body, 0x0111);
+  body.push_back(0);     // country code
+  body.push_back(1);     // one class descriptor
+  body.push_back(0x22);  // a report descriptor
+  put16(body, reportDescriptorLength);
+  return descriptor(0x21, body);
+}
+
 ConfigurationBuilder& ConfigurationBuilder::totalLength(uint16_t value) {
   totalLength_ = value;
   return *this;

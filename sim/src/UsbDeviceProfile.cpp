@@ -25,8 +25,10 @@ Bytes UsbDeviceProfile::deviceDescriptor() const {
 }
 
 Bytes UsbDeviceProfile::stringDescriptor(const std::u16string& text) {
-  Bytes bytes{static_cast<uint8_t>(2 + 2 * text.size()), 3};
-  for (char16_t unit : text) {
+  // bLength is one byte: a descriptor holds at most 126 code units.
+  const std::u16string units = text.substr(0, 126);
+  Bytes bytes{static_cast<uint8_t>(2 + 2 * units.size()), 3};
+  for (char16_t unit : units) {
     bytes.push_back(static_cast<uint8_t>(unit));
     bytes.push_back(static_cast<uint8_t>(unit >> 8));
   }
@@ -50,8 +52,8 @@ Bytes UsbDeviceProfile::stringDescriptor(const std::string& utf8) {
 
 UsbDeviceProfile UsbDeviceProfile::hub(uint8_t speed, uint32_t locationID) {
   UsbDeviceProfile profile;
-  profile.vendorID = 0x05E3;
-  profile.productID = 0x0610;
+  profile.vendorID = 0xFFF0;  // a placeholder: the hub's identity does not matter
+  profile.productID = 0x0001;
   profile.deviceClass = 9;
   profile.deviceProtocol = speed >= 2 ? 1 : 0;
   profile.speed = speed;

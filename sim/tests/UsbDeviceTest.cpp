@@ -67,6 +67,12 @@ TEST_F(Fixture, DevicePublishesItsIdentityAndWholeConfigurations) {
   device->freeDescriptor(product);
 }
 
+TEST(UsbDevice_Descriptors, AStringTooLongForItsLengthByteIsCut) {
+  const sim::Bytes bytes = sim::UsbDeviceProfile::stringDescriptor(std::string(200, 'a'));
+  EXPECT_EQ(bytes.size(), 254u);
+  EXPECT_EQ(bytes[0], 254);
+}
+
 TEST(UsbDevice_Descriptors, AConfigurationShorterThanItsTotalLengthIsNotHandedOut) {
   sim::UsbBus bus;
   IOUSBHostDevice* device = bus.plug(std::make_shared<sim::SimulatedUsbDevice>(
@@ -276,6 +282,26 @@ TEST_F(Fixture, StatusMessagesStallsAndAbortsArriveOnTheCompletionContext) {
   reader.buffer->release();
   control->close(client);
   client->release();
+}
+
+TEST_F(Fixture, UnplugAbortsQueuedReadsAndRefusesNewOnes) {
+  ASSERT_EQ(device->setConfiguration(2), kIOReturnSuccess);
+  IOUSBHostPipe* pipe = interfaceNumber(0)->copyPipe(0x83);
+  ASSERT_NE(pipe, nullptr);
+  StatusReader reader;
+  reader.buffer = IOBufferMemoryDescriptor::withCapacity(6, kIODirectionIn);
+  IOUSBHostCompletion completion{&reader, StatusReader::completed, nullptr};
+  ASSERT_EQ(pipe->io(reader.buffer, 6, &completion), kIOReturnSuccess);
+  bus.unplug(device);
+  device = nullptr;
+  EXPECT_EQ(pipe->io(reader.buffer, 6, &completion), kIOReturnNoDevice);
+  platform::usb::HostController::drainCompletions();
+  {
+    std::lock_guard<std::mutex> lock(reader.mutex);
+    EXPECT_EQ(reader.results, std::vector<IOReturn>{kIOReturnAborted});
+  }
+  pipe->release();
+  reader.buffer->release();
 }
 
 // A driver matched on the device by vendor id, recording its end.

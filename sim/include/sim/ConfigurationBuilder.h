@@ -66,6 +66,9 @@ class ConfigurationBuilder {
   ConfigurationBuilder& midiHeader();
   ConfigurationBuilder& midiEndpoint(uint8_t jackID);
 
+  // The HID class descriptor of a HID interface, naming one report descriptor.
+  ConfigurationBuilder& hidDescriptor(uint16_t reportDescriptorLength);
+
   // Any descriptor: bLength is computed from the body unless given.
   ConfigurationBuilder& descriptor(uint8_t type, const Bytes& body,
                                    std::optional<uint8_t> length = std::nullopt);

@@ -11,6 +11,7 @@ typedef kern_return_t IOReturn;
 #define iokit_common_err(code) (static_cast<IOReturn>(0xE0000000u | (code)))
 
 #define kIOReturnSuccess 0
+#define kIOReturnInvalid iokit_common_err(0x1)
 #define kIOReturnError iokit_common_err(0x2BC)
 #define kIOReturnNoMemory iokit_common_err(0x2BD)
 #define kIOReturnNoResources iokit_common_err(0x2BE)
@@ -25,6 +26,8 @@ typedef kern_return_t IOReturn;
 #define kIOReturnBusy iokit_common_err(0x2D5)
 #define kIOReturnTimeout iokit_common_err(0x2D6)
 #define kIOReturnNotReady iokit_common_err(0x2D8)
+#define kIOReturnNotAttached iokit_common_err(0x2D9)
+#define kIOReturnNotPermitted iokit_common_err(0x2E2)
 #define kIOReturnUnderrun iokit_common_err(0x2E7)
 #define kIOReturnOverrun iokit_common_err(0x2E8)
 #define kIOReturnAborted iokit_common_err(0x2EB)

@@ -21,6 +21,8 @@ class PipeTransfer final : public Transfer, public kernel::KernelThread::Item {
   uint32_t length() const override { return length_; }
   void complete(IOReturn status, uint32_t transferred) override;
   void run() override;
+  // Ends a transfer that was never queued; its completion does not run.
+  void discard() { delete this; }
 
  private:
   ~PipeTransfer() override;

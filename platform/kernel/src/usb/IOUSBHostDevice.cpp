@@ -37,6 +37,13 @@ std::shared_ptr<DeviceBackend> IOUSBHostDevice::backend() const {
   return connected_ ? backend_ : nullptr;
 }
 
+IOReturn IOUSBHostDevice::queueTransfer(UInt8 endpointAddress, platform::usb::Transfer* transfer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!connected_ || !backend_) return kIOReturnNoDevice;
+  backend_->queueTransfer(endpointAddress, transfer);
+  return kIOReturnSuccess;
+}
+
 const IOUSBConfigurationDescriptor* IOUSBHostDevice::getConfigurationDescriptor(UInt8 index) const {
   if (index >= configurations_.size()) return nullptr;
   const std::vector<UInt8>& bytes = configurations_[index];

@@ -20,12 +20,10 @@ IOReturn IOUSBHostPipe::io(IOMemoryDescriptor* dataBuffer, uint32_t dataBufferLe
   if (!dataBuffer || !completion || dataBufferLength > dataBuffer->getLength()) {
     return kIOReturnBadArgument;
   }
-  auto backend = device_->backend();
-  if (!backend) return kIOReturnNoDevice;
-  backend->queueTransfer(
-      descriptor_.bEndpointAddress,
-      new platform::usb::PipeTransfer(dataBuffer, dataBufferLength, *completion));
-  return kIOReturnSuccess;
+  auto* transfer = new platform::usb::PipeTransfer(dataBuffer, dataBufferLength, *completion);
+  const IOReturn result = device_->queueTransfer(descriptor_.bEndpointAddress, transfer);
+  if (result != kIOReturnSuccess) transfer->discard();
+  return result;
 }
 
 IOReturn IOUSBHostPipe::abort(IOOptionBits, IOReturn withError, IOService*) {

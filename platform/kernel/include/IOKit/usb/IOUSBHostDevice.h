@@ -13,6 +13,7 @@
 namespace platform::usb {
 class DeviceBackend;
 class HostController;
+class Transfer;
 }  // namespace platform::usb
 
 class IOUSBHostDevice : public IOService {
@@ -49,6 +50,9 @@ class IOUSBHostDevice : public IOService {
 
   // For the host stack's own objects.
   std::shared_ptr<platform::usb::DeviceBackend> backend() const;
+  // Queues the transfer on the endpoint; kIOReturnNoDevice once unplugged, so
+  // no transfer is queued after unplug has failed the queued ones.
+  IOReturn queueTransfer(UInt8 endpointAddress, platform::usb::Transfer* transfer);
   bool isConnected() const { return connected_.load(); }
 
  protected:
