@@ -1,5 +1,7 @@
 #include "sim/UsbDeviceProfile.h"
 
+#include <CoreFoundation/CoreFoundation.h>
+
 namespace sim {
 
 Bytes UsbDeviceProfile::deviceDescriptor() const {
@@ -36,16 +38,15 @@ Bytes UsbDeviceProfile::stringDescriptor(const std::u16string& text) {
 }
 
 Bytes UsbDeviceProfile::stringDescriptor(const std::string& utf8) {
+  // Text that is not UTF-8 gives an empty string descriptor.
   std::u16string units;
-  for (size_t i = 0; i < utf8.size();) {
-    const auto byte = static_cast<uint8_t>(utf8[i]);
-    const int extra = byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
-    uint32_t code = extra == 2 ? byte & 0x0F : extra == 1 ? byte & 0x1F : byte;
-    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) {
-      code = (code << 6) | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
-    }
-    units.push_back(static_cast<char16_t>(code));
-    i += 1 + extra;
+  if (CFStringRef text = CFStringCreateWithBytes(
+          kCFAllocatorDefault, reinterpret_cast<const UInt8*>(utf8.data()),
+          static_cast<CFIndex>(utf8.size()), kCFStringEncodingUTF8, false)) {
+    units.resize(static_cast<size_t>(CFStringGetLength(text)));
+    CFStringGetCharacters(text, CFRangeMake(0, CFStringGetLength(text)),
+                          reinterpret_cast<UniChar*>(units.data()));
+    CFRelease(text);
   }
   return stringDescriptor(units);
 }

@@ -73,6 +73,29 @@ TEST(UsbDevice_Descriptors, AStringTooLongForItsLengthByteIsCut) {
   EXPECT_EQ(bytes[0], 254);
 }
 
+TEST(UsbDevice_Descriptors, StringsAreWrittenAsUtf16) {
+  struct Case {
+    const char* utf8;
+    std::vector<uint16_t> units;
+  };
+  const Case cases[] = {
+      {"QK", {'Q', 'K'}},
+      {"\xC3\xA9", {0x00E9}},
+      {"\xE2\x82\xAC", {0x20AC}},
+      {"\xF0\x9D\x84\x9E", {0xD834, 0xDD1E}},
+      {"\xFF", {}},
+  };
+  for (const Case& c : cases) {
+    const sim::Bytes bytes = sim::UsbDeviceProfile::stringDescriptor(std::string(c.utf8));
+    ASSERT_EQ(bytes.size(), 2 + 2 * c.units.size()) << c.utf8;
+    EXPECT_EQ(bytes[0], bytes.size());
+    EXPECT_EQ(bytes[1], 3);
+    for (size_t i = 0; i < c.units.size(); ++i) {
+      EXPECT_EQ(bytes[2 + 2 * i] | bytes[3 + 2 * i] << 8, c.units[i]) << c.utf8 << " unit " << i;
+    }
+  }
+}
+
 TEST(UsbDevice_Descriptors, AConfigurationShorterThanItsTotalLengthIsNotHandedOut) {
   sim::UsbBus bus;
   IOUSBHostDevice* device = bus.plug(std::make_shared<sim::SimulatedUsbDevice>(
