@@ -5,4 +5,4 @@
 
 // The maker's USB vendor id: its vendor-class interfaces are Audio Class
 // interfaces in disguise. A placeholder until the maker's id is filled in.
-inline constexpr UInt16 kVelmorVendorID = 0x2F1A;
+inline constexpr UInt16 kVelmorVendorID = 0x2F5A;  // as in the model plug-ins' configuration

@@ -1,5 +1,5 @@
 #pragma once
-// Values the maker defines for every model. 0x7D is the MIDI manufacturer id
+// Values the maker defines for every model and protocol. 0x7D is the MIDI manufacturer id
 // for non-commercial use, standing in for the maker's own; the USB vendor id is
 // likewise the product's choice.
 

@@ -1,10 +1,12 @@
 #pragma once
+#include <MakerConfig.h>
+
 #include <cstdint>
 
 // Configuration of the firmware-update protocol.
 namespace UpdaterProtocol {
 // The maker's MIDI manufacturer id byte (below 0x80).
-inline constexpr uint8_t kMakerId = 0x7D;
+inline constexpr uint8_t kMakerId = model_config::kMakerMidiId;
 inline constexpr uint8_t kSysExStart = 0xF0;
 inline constexpr uint8_t kSysExEnd = 0xF7;
 inline constexpr uint8_t kModelByte = 0x3E;
