@@ -63,7 +63,7 @@ TEST(FrameClock_Faults, ASlowReadTakesPlatformTime) {
   uint64_t before = clk::nowNanos();
   uint64_t time = 0;
   std::thread reader([&] { clock.frameNumber(&time); });
-  ASSERT_TRUE(clk::waitForWaiters(1));
+  ASSERT_TRUE(clk::waitForThread(reader.get_id()));
   clk::advance(20'000);
   reader.join();
   EXPECT_EQ(time - before, 20'000u);

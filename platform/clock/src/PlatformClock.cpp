@@ -109,4 +109,8 @@ bool waitForWaiters(size_t count, std::chrono::milliseconds realTimeout) {
   return VirtualTimeline::instance().waitForWaiters(count, realTimeout);
 }
 
+bool waitForThread(std::thread::id thread, std::chrono::milliseconds realTimeout) {
+  return VirtualTimeline::instance().waitForThread(thread, realTimeout);
+}
+
 }  // namespace platform::clock

@@ -1,8 +1,11 @@
 #include "VirtualTimeline.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 
 namespace platform::clock {
 
@@ -12,6 +15,10 @@ constinit std::atomic<uint64_t> gVirtualNow{0};
 static_assert(std::atomic<uint64_t>::is_always_lock_free);
 
 namespace detail {
+
+ThreadState::ThreadState() : id(std::this_thread::get_id()), tid(gettid()) {
+  VirtualTimeline::instance().threadStarted(*this);
+}
 
 ThreadState::~ThreadState() {
   VirtualTimeline::instance().threadEnded(*this);
@@ -30,9 +37,15 @@ VirtualTimeline& VirtualTimeline::instance() {
 }
 
 void VirtualTimeline::start(uint64_t time) {
+  detail::ThreadState& self = detail::currentThread();
   std::lock_guard lock(mutex_);
+  self.driver = true;
+  clearInFlight(self);
+  ++epoch_;
+  count_ = 0;
   gVirtualNow.store(time, std::memory_order_release);
   gVirtual.store(true, std::memory_order_release);
+  changed_.notify_all();
 }
 
 bool VirtualTimeline::block(TimedWait& wait) {
@@ -51,7 +64,20 @@ bool VirtualTimeline::block(TimedWait& wait) {
   // An advance that picks this wait takes the caller's mutex before it
   // notifies, and can get it only once this thread is blocked in the wait.
   wait.cv_.wait(wait.lock_);
+  awaitTurn(wait);
   return true;
+}
+
+void VirtualTimeline::awaitTurn(TimedWait& wait) {
+  std::unique_lock lock(mutex_);
+  detail::ThreadState& self = *wait.thread_;
+  auto myTurn = [&] { return !self.inFlight || inFlight_.front() == &self; };
+  if (myTurn()) return;
+  // The threads ahead may need the caller's mutex before they wait again.
+  wait.lock_.unlock();
+  waitForLine(lock, myTurn);
+  lock.unlock();
+  wait.lock_.lock();
 }
 
 void VirtualTimeline::finish(TimedWait& wait) {
@@ -69,42 +95,31 @@ void VirtualTimeline::finish(TimedWait& wait) {
 
 void VirtualTimeline::propagate(const std::condition_variable& cv) {
   std::lock_guard lock(mutex_);
-  if (!detail::currentThread().inFlight) return;
   for (TimedWait* wait = head_; wait != nullptr; wait = wait->next_)
-    if (&wait->cv_ == &cv) markInFlight(*wait->thread_);
+    if (&wait->cv_ == &cv && !wait->thread_->driver) markInFlight(*wait->thread_);
 }
 
 void VirtualTimeline::advanceTo(uint64_t time) {
+  detail::ThreadState& self = detail::currentThread();
   std::lock_guard serial(advancing_);
   std::unique_lock lock(mutex_);
-  clearInFlight(detail::currentThread());
-  std::vector<TimedWait*> due;
+  self.driver = true;
+  clearInFlight(self);
   for (;;) {
     settle(lock);
     TimedWait* first = earliest();
     if (first == nullptr || first->deadline_ > time) break;
-    const uint64_t deadline = first->deadline_;
-    if (deadline > gVirtualNow.load(std::memory_order_relaxed))
-      gVirtualNow.store(deadline, std::memory_order_release);
-    due.clear();
-    for (TimedWait* wait = head_; wait != nullptr;) {
-      TimedWait* next = wait->next_;
-      if (wait->deadline_ <= deadline) {
-        remove(*wait);
-        wait->state_ = State::Firing;
-        markInFlight(*wait->thread_);
-        due.push_back(wait);
-      }
-      wait = next;
-    }
+    if (first->deadline_ > gVirtualNow.load(std::memory_order_relaxed))
+      gVirtualNow.store(first->deadline_, std::memory_order_release);
+    remove(*first);
+    first->state_ = State::Firing;
+    markInFlight(*first->thread_);
     lock.unlock();
-    for (TimedWait* wait : due) {
-      // Taking the waiter's mutex orders this wake-up after its last check.
-      { std::lock_guard waiter(*wait->mutex_); }
-      wait->cv_.notify_all();
-    }
+    // Taking the waiter's mutex orders this wake-up after its last check.
+    { std::lock_guard waiter(*first->mutex_); }
+    first->cv_.notify_all();
     lock.lock();
-    for (TimedWait* wait : due) wait->state_ = State::Fired;
+    first->state_ = State::Fired;
     changed_.notify_all();
   }
   if (time > gVirtualNow.load(std::memory_order_relaxed))
@@ -121,9 +136,26 @@ bool VirtualTimeline::waitForWaiters(size_t count, std::chrono::milliseconds rea
   return changed_.wait_for(lock, realTimeout, [&] { return count_ >= count; });
 }
 
+bool VirtualTimeline::waitForThread(std::thread::id thread,
+                                    std::chrono::milliseconds realTimeout) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, realTimeout, [&] {
+    for (const detail::ThreadState* state : threads_)
+      if (state->id == thread)
+        return state->parked != nullptr && state->parked->epoch_ == epoch_ && !state->inFlight;
+    return false;
+  });
+}
+
+void VirtualTimeline::threadStarted(detail::ThreadState& thread) {
+  std::lock_guard lock(mutex_);
+  threads_.push_back(&thread);
+}
+
 void VirtualTimeline::threadEnded(detail::ThreadState& thread) {
   std::lock_guard lock(mutex_);
   clearInFlight(thread);
+  threads_.erase(std::find(threads_.begin(), threads_.end(), &thread));
   changed_.notify_all();
 }
 
@@ -133,6 +165,9 @@ void VirtualTimeline::append(TimedWait& wait) {
   (tail_ ? tail_->next_ : head_) = &wait;
   tail_ = &wait;
   wait.state_ = State::Waiting;
+  wait.seq_ = nextSeq_++;
+  wait.epoch_ = epoch_;
+  wait.thread_->parked = &wait;
   ++count_;
 }
 
@@ -140,13 +175,16 @@ void VirtualTimeline::remove(TimedWait& wait) {
   (wait.prev_ ? wait.prev_->next_ : head_) = wait.next_;
   (wait.next_ ? wait.next_->prev_ : tail_) = wait.prev_;
   wait.prev_ = wait.next_ = nullptr;
-  --count_;
+  wait.thread_->parked = nullptr;
+  if (wait.epoch_ == epoch_) --count_;
 }
 
 VirtualTimeline::TimedWait* VirtualTimeline::earliest() const {
+  // The list is in park order, so the first of equal deadlines wins.
   TimedWait* first = nullptr;
   for (TimedWait* wait = head_; wait != nullptr; wait = wait->next_)
-    if (wait->deadline_ != kNever && (first == nullptr || wait->deadline_ < first->deadline_))
+    if (wait->epoch_ == epoch_ && wait->deadline_ != kNever &&
+        (first == nullptr || wait->deadline_ < first->deadline_))
       first = wait;
   return first;
 }
@@ -161,20 +199,35 @@ void VirtualTimeline::clearInFlight(detail::ThreadState& thread) {
   if (!thread.inFlight) return;
   thread.inFlight = false;
   inFlight_.erase(std::find(inFlight_.begin(), inFlight_.end(), &thread));
+  ++progress_;
 }
 
 void VirtualTimeline::settle(std::unique_lock<std::mutex>& lock) {
-  const auto limit = std::chrono::steady_clock::now() + kSettleLimit;
-  while (!inFlight_.empty()) {
-    if (changed_.wait_until(lock, limit) == std::cv_status::timeout && !inFlight_.empty()) {
-      std::fprintf(stderr,
-                   "platform clock: %zu thread(s) woken at virtual time %" PRIu64
-                   " ns did not wait on the clock again; advancing without them\n",
-                   inFlight_.size(), gVirtualNow.load(std::memory_order_relaxed));
-      for (detail::ThreadState* thread : inFlight_) thread->inFlight = false;
-      inFlight_.clear();
-    }
+  waitForLine(lock, [&] { return inFlight_.empty(); });
+}
+
+template <class Done>
+void VirtualTimeline::waitForLine(std::unique_lock<std::mutex>& lock, Done done) {
+  uint64_t seen = progress_;
+  auto limit = std::chrono::steady_clock::now() + kSettleLimit;
+  while (!done()) {
+    if (changed_.wait_until(lock, limit) != std::cv_status::timeout) continue;
+    if (done()) return;
+    if (progress_ == seen) reportStuck();
+    seen = progress_;
+    limit = std::chrono::steady_clock::now() + kSettleLimit;
   }
+}
+
+void VirtualTimeline::reportStuck() {
+  std::fprintf(stderr,
+               "platform clock: at virtual time %" PRIu64
+               " ns, woken threads did not wait on the clock again within %lld ms; in line:",
+               gVirtualNow.load(std::memory_order_relaxed),
+               static_cast<long long>(kSettleLimit.count()));
+  for (const detail::ThreadState* thread : inFlight_) std::fprintf(stderr, " %d", thread->tid);
+  std::fprintf(stderr, "\n");
+  std::abort();
 }
 
 }  // namespace platform::clock

@@ -1,10 +1,11 @@
 #pragma once
-// The virtual clock: its time, the waits parked on it and the advance that
-// wakes them in deadline order.
+// The virtual clock: its time, the waits parked on it, the line of woken
+// threads and the advance that releases the waits one at a time.
 
 #include <PlatformClock/PlatformClock.h>
 
 #include <atomic>
+#include <sys/types.h>
 #include <vector>
 
 namespace platform::clock {
@@ -15,11 +16,19 @@ extern std::atomic<uint64_t> gVirtualNow;
 
 namespace detail {
 
-// Per thread that uses the virtual clock. inFlight: an advance woke the
-// thread and waits for it to wait on the clock again.
+// Per thread that uses the virtual clock; the fields are under the
+// timeline's mutex.
 struct ThreadState {
+  ThreadState();
   ~ThreadState();
-  bool inFlight = false;  // under the timeline's mutex
+  const std::thread::id id;
+  const pid_t tid;
+  // Woken and not yet waiting again: in the timeline's line.
+  bool inFlight = false;
+  // It advances the clock, so it is never held in line.
+  bool driver = false;
+  // Its wait parked on the timeline, if any.
+  TimedWait* parked = nullptr;
 };
 
 ThreadState& currentThread();
@@ -38,6 +47,8 @@ class VirtualTimeline {
   void advanceTo(uint64_t time);
   size_t pendingWaiters();
   bool waitForWaiters(size_t count, std::chrono::milliseconds realTimeout);
+  bool waitForThread(std::thread::id thread, std::chrono::milliseconds realTimeout);
+  void threadStarted(detail::ThreadState& thread);
   void threadEnded(detail::ThreadState& thread);
 
  private:
@@ -49,16 +60,27 @@ class VirtualTimeline {
   TimedWait* earliest() const;
   void markInFlight(detail::ThreadState& thread);
   void clearInFlight(detail::ThreadState& thread);
+  void awaitTurn(TimedWait& wait);
   void settle(std::unique_lock<std::mutex>& lock);
+  // Waits on changed_ until done() holds; aborts the process when the line
+  // makes no progress for kSettleLimit.
+  template <class Done>
+  void waitForLine(std::unique_lock<std::mutex>& lock, Done done);
+  [[noreturn]] void reportStuck();
 
   std::mutex advancing_;  // one advance at a time
   std::mutex mutex_;
   std::condition_variable changed_;
-  // Waits in the order they parked, so equal deadlines wake first come first.
+  // Parked waits in park order, so equal deadlines release first come first.
   TimedWait* head_ = nullptr;
   TimedWait* tail_ = nullptr;
-  size_t count_ = 0;
+  size_t count_ = 0;  // parked on the current epoch
+  uint64_t nextSeq_ = 0;
+  uint64_t epoch_ = 0;
+  // Woken threads in the order they may run; the first runs.
   std::vector<detail::ThreadState*> inFlight_;
+  uint64_t progress_ = 0;  // bumped whenever a thread leaves the line
+  std::vector<detail::ThreadState*> threads_;
 };
 
 }  // namespace platform::clock

@@ -36,7 +36,7 @@ TEST_F(MachTime, WaitUntilReturnsWhenTheClockReachesTheDeadline) {
     EXPECT_EQ(mach_wait_until(deadline), KERN_SUCCESS);
     wokeAt = mach_absolute_time();
   });
-  ASSERT_TRUE(clk::waitForWaiters(1));
+  ASSERT_TRUE(clk::waitForThread(waiter.get_id()));
   clk::advance(499'999);
   EXPECT_EQ(wokeAt.load(), 0u);
   clk::advance(1);

@@ -42,7 +42,7 @@ TEST_F(VirtualClock, SleeperWakesWhenTheClockReachesItsDeadline) {
     clk::sleepFor(3 * kS);
     wokeAt = clk::nowNanos();
   });
-  ASSERT_TRUE(clk::waitForWaiters(1));
+  ASSERT_TRUE(clk::waitForThread(sleeper.get_id()));
 
   clk::advance(3 * kS - kMs);
   EXPECT_EQ(wokeAt.load(), 0u);
@@ -87,7 +87,7 @@ TEST_F(VirtualClock, ThreadSleepingTwiceWakesTwiceInOrderWithinOneAdvance) {
     clk::sleepUntil(start_ + 2 * kS);
     woken.push_back(clk::nowNanos());
   });
-  ASSERT_TRUE(clk::waitForWaiters(1));
+  ASSERT_TRUE(clk::waitForThread(sleeper.get_id()));
 
   clk::advance(3 * kS);
   sleeper.join();
@@ -117,7 +117,7 @@ TEST_F(VirtualClock, PeriodicLoopWakesOncePerPeriodOfOneLongAdvance) {
         ++wakes;
       }
     });
-    ASSERT_TRUE(clk::waitForWaiters(1));
+    ASSERT_TRUE(clk::waitForThread(loop.get_id()));
 
     clk::advance(c.advanceBy);
     EXPECT_EQ(wakes.load(), c.wakes) << "period " << c.period << " advanced by " << c.advanceBy;
@@ -176,7 +176,7 @@ TEST_F(VirtualClock, TimedConditionWaitEndsByNotifyOrDeadline) {
       returned = true;
     });
     if (!c.readyBefore) {
-      ASSERT_TRUE(clk::waitForWaiters(1));
+      ASSERT_TRUE(clk::waitForThread(waiter.get_id()));
     }
     for (Action action : {c.first, c.then}) {
       if (action == Action::Advance) clk::advance(2 * kS);
@@ -205,7 +205,7 @@ TEST_F(VirtualClock, UntimedWaitOutlastsAnyAdvanceAndEndsOnNotify) {
     clk::wait(lock, cv, [&] { return ready; });
     returned = true;
   });
-  ASSERT_TRUE(clk::waitForWaiters(1));
+  ASSERT_TRUE(clk::waitForThread(waiter.get_id()));
 
   clk::advance(3600 * kS);
   EXPECT_FALSE(returned.load());
@@ -241,7 +241,7 @@ TEST_F(VirtualClock, NotifyRacingWithTheDeadlineWakesOnceAndReleasesTheWaiter) {
       }
       shared.reset();
     });
-    ASSERT_TRUE(clk::waitForWaiters(1));
+    ASSERT_TRUE(clk::waitForThread(waiter.get_id()));
     std::thread notifier([shared]() mutable {
       {
         std::lock_guard lock(shared->mutex);
@@ -280,7 +280,8 @@ TEST_F(VirtualClock, AdvanceWaitsForThreadsThatAWokenThreadNotifies) {
     kicked = true;
     clk::notifyAll(cv);
   });
-  ASSERT_TRUE(clk::waitForWaiters(2));
+  ASSERT_TRUE(clk::waitForThread(follower.get_id()));
+  ASSERT_TRUE(clk::waitForThread(kicker.get_id()));
 
   clk::advance(5 * kMs);
 

@@ -73,7 +73,7 @@ TEST_F(CFRunLoopTest, RunInModeTimesOutWhenTheVirtualClockReachesTheTimeout) {
     result = CFRunLoopRunInMode(kCFRunLoopDefaultMode, 2.0, false);
     CFRelease(source);
   });
-  ASSERT_TRUE(clk::waitForWaiters(1));
+  ASSERT_TRUE(clk::waitForThread(loop.get_id()));
 
   clk::advance(2 * kS - kUs);
   EXPECT_EQ(result.load(), 0);
@@ -99,13 +99,10 @@ TEST_F(CFRunLoopTest, SourceSignalledFromAnotherThreadWakesTheLoop) {
     });
     CFRunLoopRef rl = loopReady.get_future().get();
     if (round == 0) {
-      ASSERT_TRUE(clk::waitForWaiters(1));
+      ASSERT_TRUE(clk::waitForThread(loop.get_id()));
       EXPECT_TRUE(CFRunLoopIsWaiting(rl));
     }
-    std::thread([&] {
-      CFRunLoopSourceSignal(source);
-      CFRunLoopWakeUp(rl);
-    }).join();
+    std::thread([&] { CFRunLoopSourceSignal(source); }).join();
     loop.join();
     EXPECT_EQ(result.load(), kCFRunLoopRunHandledSource);
     EXPECT_EQ(probe.performed.load(), 1);
@@ -126,7 +123,7 @@ TEST_F(CFRunLoopTest, StopFromAnotherThreadEndsRun) {
     CFRunLoopRun();
   });
   CFRunLoopRef rl = loopReady.get_future().get();
-  ASSERT_TRUE(clk::waitForWaiters(1));
+  ASSERT_TRUE(clk::waitForThread(loop.get_id()));
   CFRunLoopStop(rl);
   loop.join();
   EXPECT_FALSE(CFRunLoopIsWaiting(rl));

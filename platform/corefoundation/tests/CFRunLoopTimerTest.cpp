@@ -43,7 +43,7 @@ TEST_F(CFRunLoopTimerTest, RepeatingTimerFiresOncePerIntervalOfVirtualTime) {
     result = CFRunLoopRunInMode(kCFRunLoopDefaultMode, 100.0, false);
   });
   CFRunLoopRef rl = loopReady.get_future().get();
-  ASSERT_TRUE(clk::waitForWaiters(1));
+  ASSERT_TRUE(clk::waitForThread(loop.get_id()));
 
   for (int i = 1; i <= kFires; ++i) {
     clk::advance(250 * kMs);
@@ -71,7 +71,7 @@ TEST_F(CFRunLoopTimerTest, OneShotTimerFiresOnceAndIsInvalidated) {
     CFRunLoopAddTimer(CFRunLoopGetCurrent(), timer, kCFRunLoopDefaultMode);
     result = CFRunLoopRunInMode(kCFRunLoopDefaultMode, 100.0, false);
   });
-  ASSERT_TRUE(clk::waitForWaiters(1));
+  ASSERT_TRUE(clk::waitForThread(loop.get_id()));
 
   clk::advance(1 * kS);
   loop.join();
@@ -91,7 +91,7 @@ TEST_F(CFRunLoopTimerTest, NewFireDateFromAnotherThreadReschedulesTheWaitingLoop
     CFRunLoopAddTimer(CFRunLoopGetCurrent(), timer, kCFRunLoopDefaultMode);
     CFRunLoopRunInMode(kCFRunLoopDefaultMode, 100.0, false);
   });
-  ASSERT_TRUE(clk::waitForWaiters(1));
+  ASSERT_TRUE(clk::waitForThread(loop.get_id()));
 
   CFRunLoopTimerSetNextFireDate(timer, now_ + 1.0);
   clk::advance(1 * kS);

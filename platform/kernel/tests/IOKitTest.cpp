@@ -332,7 +332,7 @@ TEST(IOCommandGate_Sleep, OpensTheGateAndTellsWokenFromTimedOut) {
   for (bool wake : {true, false}) {
     IOReturn result = -1;
     std::thread sleeper([&] { probe->gate->runAction(sleepAction, &event, &result); });
-    ASSERT_TRUE(clk::waitForWaiters(2));  // the loop's thread and the sleeper
+    ASSERT_TRUE(clk::waitForThread(sleeper.get_id()));
     if (wake) {
       probe->gate->runAction(wakeAction, &event);  // the gate is open while it sleeps
     } else {
@@ -418,7 +418,7 @@ TEST(IOLock_SleepDeadline, TellsWokenFromTimedOut) {
       result = IOLockSleepDeadline(lock, &event, clk::deadlineAfter(10'000'000), THREAD_UNINT);
       IOLockUnlock(lock);
     });
-    ASSERT_TRUE(clk::waitForWaiters(1));
+    ASSERT_TRUE(clk::waitForThread(sleeper.get_id()));
     if (wake) {
       IOLockLock(lock);
       IOLockWakeup(lock, &event, true);
@@ -505,7 +505,7 @@ TEST(IOLib_Time, UptimeAndSleepsRunOnThePlatformClock) {
   UInt64 before = 0;
   clock_get_uptime(&before);
   std::thread sleeper([] { IOSleep(2); });
-  ASSERT_TRUE(clk::waitForWaiters(1));
+  ASSERT_TRUE(clk::waitForThread(sleeper.get_id()));
   clk::advance(2'000'000);
   sleeper.join();
   UInt64 after = 0;

@@ -10,20 +10,35 @@
 // held, then notify. A deadline cannot be missed: the clock takes the
 // waiter's mutex before it wakes the waiter.
 //
-// Under the virtual clock advance() moves through the pending deadlines in
-// order. At each, it wakes the threads due then and waits until every one of
-// them has waited on the clock again (any wait of this API, with or without a
-// deadline) or ended, so a woken thread that sleeps again with a deadline
-// inside the advance wakes again within it. A thread woken by such a thread
-// through notifyAll() is waited for too. Threads woken by an advance should
-// therefore do their other blocking waits through this API as well; one that
-// blocks elsewhere holds an advance up for kSettleLimit of real time.
+// Under the virtual clock an advance is deterministic:
+// - It releases one wait at a time: the earliest deadline first and, among
+//   equal deadlines, the one parked first. Before it releases the next it
+//   waits until the released thread, and every thread it woke through
+//   notifyAll(), has waited on the clock again (any wait of this API) or
+//   ended: the released thread has settled.
+// - Threads woken through notifyAll() run one at a time, in the order they
+//   were woken: a woken thread goes on only once the threads woken before it
+//   have waited on the clock again or ended. The notifier itself runs on
+//   until it waits. The test's driver, the thread that called
+//   useVirtualClock() or advances the clock, is put in line only when an
+//   advance releases its own wait, never by a notify: it may join threads
+//   and block as it likes.
+// So threads woken by the clock must do their blocking waits through this
+// API. One that blocks elsewhere (a plain mutex held by a thread in line
+// behind it, a join, a socket) holds the advance up; after kSettleLimit of
+// real time the clock reports the stuck threads and aborts the process.
+//
+// useVirtualClock() starts a new virtual timeline. Waits parked before it
+// (threads left over from an earlier test of the same process) are never
+// released by its advances, only by a notify, and are not counted by
+// pendingWaiters() or waitForWaiters().
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 #define PLATFORM_CLOCK_EXPORT __attribute__((visibility("default")))
 
@@ -34,8 +49,9 @@ inline constexpr uint64_t kNever = UINT64_MAX;
 // Where the virtual clock starts unless a test says otherwise: not zero, so
 // nothing comes to rely on time starting at zero.
 inline constexpr uint64_t kVirtualStart = 1'000'000'000'000;
-// How long, in real time, an advance waits for a woken thread to wait again.
-inline constexpr std::chrono::milliseconds kSettleLimit{2000};
+// How long, in real time, a woken thread may run before it waits on the clock
+// again; beyond it the process aborts with a report.
+inline constexpr std::chrono::milliseconds kSettleLimit{10000};
 
 // Lock-free and allocation-free: fit for IO cycles and completion paths.
 PLATFORM_CLOCK_EXPORT uint64_t nowNanos();
@@ -78,7 +94,10 @@ class PLATFORM_CLOCK_EXPORT TimedWait {
   std::condition_variable& cv_;
   const uint64_t deadline_;
   ThreadState* const thread_;  // null under the real clock
-  State state_ = State::Idle;  // under the virtual clock's mutex
+  // Under the virtual clock's mutex.
+  State state_ = State::Idle;
+  uint64_t seq_ = 0;    // park order
+  uint64_t epoch_ = 0;  // the virtual timeline it was parked on
   bool finished_ = false;
   TimedWait* prev_ = nullptr;
   TimedWait* next_ = nullptr;
@@ -111,8 +130,8 @@ void wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Predi
   waitUntil(lock, cv, kNever, pred);
 }
 
-// cv.notify_all(), and when the calling thread was woken by an advance still
-// in progress, the advance also waits for the threads this wakes. Call it
+// cv.notify_all(); under the virtual clock the threads this wakes are put in
+// line (see above) and the next advance waits for them to settle. Call it
 // with the waiters' mutex held for that to be exact.
 PLATFORM_CLOCK_EXPORT void notifyAll(std::condition_variable& cv);
 
@@ -126,11 +145,19 @@ PLATFORM_CLOCK_EXPORT bool isVirtual();
 PLATFORM_CLOCK_EXPORT void advance(uint64_t ns);
 PLATFORM_CLOCK_EXPORT void advanceTo(uint64_t time);
 
-// How many waits are parked on the virtual clock, with or without a deadline.
+// How many waits are parked on the current virtual timeline, with or without
+// a deadline.
 PLATFORM_CLOCK_EXPORT size_t pendingWaiters();
-// Waits, in real time up to realTimeout, until at least count threads wait
-// on the virtual clock, so a test can advance once a thread is parked.
+// Waits, in real time up to realTimeout, until at least count waits are
+// parked on the current virtual timeline. Threads of the layers under test
+// park too: to wait for threads of its own, a test counts from
+// pendingWaiters() read before it starts them, or uses waitForThread().
 PLATFORM_CLOCK_EXPORT bool waitForWaiters(
     size_t count, std::chrono::milliseconds realTimeout = std::chrono::seconds(10));
+// Waits, in real time up to realTimeout, until the thread is parked on the
+// virtual clock and not in line to run, so a test can advance once that
+// thread sleeps.
+PLATFORM_CLOCK_EXPORT bool waitForThread(
+    std::thread::id thread, std::chrono::milliseconds realTimeout = std::chrono::seconds(10));
 
 }  // namespace platform::clock
