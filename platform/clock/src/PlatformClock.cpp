@@ -109,6 +109,10 @@ bool waitForWaiters(size_t count, std::chrono::milliseconds realTimeout) {
   return VirtualTimeline::instance().waitForWaiters(count, realTimeout);
 }
 
+void setSettleLimit(std::chrono::milliseconds limit) {
+  VirtualTimeline::instance().setSettleLimit(limit);
+}
+
 bool waitForThread(std::thread::id thread, std::chrono::milliseconds realTimeout) {
   return VirtualTimeline::instance().waitForThread(thread, realTimeout);
 }

@@ -147,6 +147,11 @@ bool VirtualTimeline::waitForThread(std::thread::id thread,
   });
 }
 
+void VirtualTimeline::setSettleLimit(std::chrono::milliseconds limit) {
+  std::lock_guard lock(mutex_);
+  settleLimit_ = limit;
+}
+
 void VirtualTimeline::threadStarted(detail::ThreadState& thread) {
   std::lock_guard lock(mutex_);
   threads_.push_back(&thread);
@@ -209,13 +214,13 @@ void VirtualTimeline::settle(std::unique_lock<std::mutex>& lock) {
 template <class Done>
 void VirtualTimeline::waitForLine(std::unique_lock<std::mutex>& lock, Done done) {
   uint64_t seen = progress_;
-  auto limit = std::chrono::steady_clock::now() + kSettleLimit;
+  auto limit = std::chrono::steady_clock::now() + settleLimit_;
   while (!done()) {
     if (changed_.wait_until(lock, limit) != std::cv_status::timeout) continue;
     if (done()) return;
     if (progress_ == seen) reportStuck();
     seen = progress_;
-    limit = std::chrono::steady_clock::now() + kSettleLimit;
+    limit = std::chrono::steady_clock::now() + settleLimit_;
   }
 }
 
@@ -224,7 +229,7 @@ void VirtualTimeline::reportStuck() {
                "platform clock: at virtual time %" PRIu64
                " ns, woken threads did not wait on the clock again within %lld ms; in line:",
                gVirtualNow.load(std::memory_order_relaxed),
-               static_cast<long long>(kSettleLimit.count()));
+               static_cast<long long>(settleLimit_.count()));
   for (const detail::ThreadState* thread : inFlight_) std::fprintf(stderr, " %d", thread->tid);
   std::fprintf(stderr, "\n");
   std::abort();

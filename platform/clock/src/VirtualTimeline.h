@@ -48,6 +48,7 @@ class VirtualTimeline {
   size_t pendingWaiters();
   bool waitForWaiters(size_t count, std::chrono::milliseconds realTimeout);
   bool waitForThread(std::thread::id thread, std::chrono::milliseconds realTimeout);
+  void setSettleLimit(std::chrono::milliseconds limit);
   void threadStarted(detail::ThreadState& thread);
   void threadEnded(detail::ThreadState& thread);
 
@@ -81,6 +82,7 @@ class VirtualTimeline {
   std::vector<detail::ThreadState*> inFlight_;
   uint64_t progress_ = 0;  // bumped whenever a thread leaves the line
   std::vector<detail::ThreadState*> threads_;
+  std::chrono::milliseconds settleLimit_ = kSettleLimit;
 };
 
 }  // namespace platform::clock

@@ -25,8 +25,8 @@
 //   and block as it likes.
 // So threads woken by the clock must do their blocking waits through this
 // API. One that blocks elsewhere (a plain mutex held by a thread in line
-// behind it, a join, a socket) holds the advance up; after kSettleLimit of
-// real time the clock reports the stuck threads and aborts the process.
+// behind it, a join, a socket) holds the advance up; after the settle limit
+// of real time the clock reports the stuck threads and aborts the process.
 //
 // useVirtualClock() starts a new virtual timeline. Waits parked before it
 // (threads left over from an earlier test of the same process) are never
@@ -49,8 +49,8 @@ inline constexpr uint64_t kNever = UINT64_MAX;
 // Where the virtual clock starts unless a test says otherwise: not zero, so
 // nothing comes to rely on time starting at zero.
 inline constexpr uint64_t kVirtualStart = 1'000'000'000'000;
-// How long, in real time, a woken thread may run before it waits on the clock
-// again; beyond it the process aborts with a report.
+// How long, by default, in real time, a woken thread may run before it waits
+// on the clock again; beyond it the process aborts with a report.
 inline constexpr std::chrono::milliseconds kSettleLimit{10000};
 
 // Lock-free and allocation-free: fit for IO cycles and completion paths.
@@ -139,6 +139,10 @@ PLATFORM_CLOCK_EXPORT void notifyAll(std::condition_variable& cv);
 PLATFORM_CLOCK_EXPORT void useVirtualClock(uint64_t startNanos = kVirtualStart);
 PLATFORM_CLOCK_EXPORT void useRealClock();
 PLATFORM_CLOCK_EXPORT bool isVirtual();
+
+// Sets how long a woken thread may run, in real time, before the process
+// aborts; a test of that report sets it short.
+PLATFORM_CLOCK_EXPORT void setSettleLimit(std::chrono::milliseconds limit);
 
 // Virtual clock only; one advancing thread at a time, holding no lock that a
 // waiter uses. Time never goes back: advanceTo a past time does nothing.
