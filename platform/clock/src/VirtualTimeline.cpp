@@ -39,7 +39,7 @@ VirtualTimeline& VirtualTimeline::instance() {
 void VirtualTimeline::start(uint64_t time) {
   detail::ThreadState& self = detail::currentThread();
   std::lock_guard lock(mutex_);
-  self.driver = true;
+  driver_ = &self;
   clearInFlight(self);
   ++epoch_;
   count_ = 0;
@@ -96,14 +96,14 @@ void VirtualTimeline::finish(TimedWait& wait) {
 void VirtualTimeline::propagate(const std::condition_variable& cv) {
   std::lock_guard lock(mutex_);
   for (TimedWait* wait = head_; wait != nullptr; wait = wait->next_)
-    if (&wait->cv_ == &cv && !wait->thread_->driver) markInFlight(*wait->thread_);
+    if (&wait->cv_ == &cv && wait->thread_ != driver_) markInFlight(*wait->thread_);
 }
 
 void VirtualTimeline::advanceTo(uint64_t time) {
   detail::ThreadState& self = detail::currentThread();
   std::lock_guard serial(advancing_);
   std::unique_lock lock(mutex_);
-  self.driver = true;
+  driver_ = &self;
   clearInFlight(self);
   for (;;) {
     settle(lock);
@@ -160,6 +160,7 @@ void VirtualTimeline::threadStarted(detail::ThreadState& thread) {
 void VirtualTimeline::threadEnded(detail::ThreadState& thread) {
   std::lock_guard lock(mutex_);
   clearInFlight(thread);
+  if (driver_ == &thread) driver_ = nullptr;
   threads_.erase(std::find(threads_.begin(), threads_.end(), &thread));
   changed_.notify_all();
 }

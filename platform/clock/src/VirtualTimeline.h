@@ -25,8 +25,6 @@ struct ThreadState {
   const pid_t tid;
   // Woken and not yet waiting again: in the timeline's line.
   bool inFlight = false;
-  // It advances the clock, so it is never held in line.
-  bool driver = false;
   // Its wait parked on the timeline, if any.
   TimedWait* parked = nullptr;
 };
@@ -82,6 +80,9 @@ class VirtualTimeline {
   std::vector<detail::ThreadState*> inFlight_;
   uint64_t progress_ = 0;  // bumped whenever a thread leaves the line
   std::vector<detail::ThreadState*> threads_;
+  // The thread that started the timeline or advances it: never put in line
+  // by a notify.
+  detail::ThreadState* driver_ = nullptr;
   std::chrono::milliseconds settleLimit_ = kSettleLimit;
 };
 

@@ -1,7 +1,6 @@
-#include <CoreFoundation/CFRunLoopDriver.h>
 #include <CoreFoundation/CFString.h>
+#include <PlatformCF/HostedRunLoop.h>
 #include <PlatformClock/PlatformClock.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,7 +56,6 @@ __CFRunLoop::~__CFRunLoop() {
     std::lock_guard guard(cf::runloop::lock());
     clear(deferred, false);
   }
-  if (wakeFD >= 0) close(wakeFD);
 }
 
 std::string __CFRunLoop::describe() const {
@@ -67,16 +65,8 @@ std::string __CFRunLoop::describe() const {
 }
 
 void __CFRunLoop::poke() {
-  wakePending = true;
+  ++wakeCount;
   clk::notifyAll(cv);
-  markDescriptor();
-}
-
-void __CFRunLoop::markDescriptor() {
-  if (wakeFD < 0) return;
-  const uint64_t one = 1;
-  // Fails only when the counter is full, and then it is readable anyway.
-  [[maybe_unused]] const ssize_t written = write(wakeFD, &one, sizeof one);
 }
 
 bool __CFRunLoop::isCommon(const std::string& mode) const {
@@ -188,12 +178,12 @@ void releaseUnlocked(std::unique_lock<std::mutex>& lock, Deferred& deferred) {
   lock.lock();
 }
 
-void fireDueTimers(__CFRunLoop& rl, const std::string& mode, std::unique_lock<std::mutex>& lock) {
+bool fireDueTimers(__CFRunLoop& rl, const std::string& mode, std::unique_lock<std::mutex>& lock) {
   const uint64_t now = clk::nowNanos();
   std::vector<__CFRunLoopTimer*> due;
   for (__CFRunLoopTimer* timer : rl.timersIn(mode))
     if (timer->fireNanos <= now) due.push_back(timer);
-  if (due.empty()) return;
+  if (due.empty()) return false;
   std::stable_sort(
       due.begin(), due.end(), [](const __CFRunLoopTimer* a, const __CFRunLoopTimer* b) {
         return a->fireNanos != b->fireNanos ? a->fireNanos < b->fireNanos : a->order < b->order;
@@ -203,9 +193,11 @@ void fireDueTimers(__CFRunLoop& rl, const std::string& mode, std::unique_lock<st
     CFRetain(timer);
     deferred.release(timer);
   }
+  bool fired = false;
   for (__CFRunLoopTimer* timer : due) {
     // An earlier callout may have removed, invalidated or re-dated it.
     if (!timer->valid || !timer->runsIn(rl, mode) || timer->fireNanos > now) continue;
+    fired = true;
     const bool repeats = timer->intervalNanos != 0;
     if (repeats) timer->scheduleNextAfter(now);
     lock.unlock();
@@ -215,6 +207,7 @@ void fireDueTimers(__CFRunLoop& rl, const std::string& mode, std::unique_lock<st
     if (!repeats) timer->invalidate(deferred);
   }
   releaseUnlocked(lock, deferred);
+  return fired;
 }
 
 bool performSignalledSources(__CFRunLoop& rl, const std::string& mode, bool justOne,
@@ -245,10 +238,13 @@ bool performSignalledSources(__CFRunLoop& rl, const std::string& mode, bool just
   return handled;
 }
 
-bool hasSignalledSource(const __CFRunLoop& rl, const std::string& mode) {
-  for (const __CFRunLoopSource* source : rl.sourcesIn(mode))
-    if (source->signalled) return true;
-  return false;
+// Waits for a wake-up since seen, a timer of the mode or the deadline.
+void waitForWork(__CFRunLoop& rl, const std::string& mode, uint64_t deadline, uint64_t seen,
+                 std::unique_lock<std::mutex>& lock) {
+  rl.waiting = true;
+  clk::waitUntil(lock, rl.cv, std::min(deadline, nextFireNanos(rl, mode)),
+                 [&] { return rl.wakeCount != seen || rl.stopPending; });
+  rl.waiting = false;
 }
 
 }  // namespace
@@ -283,7 +279,7 @@ CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode modeRef, CFTimeInterval seco
   if (isEmpty(rl, mode)) return kCFRunLoopRunFinished;
   CFRunLoopRunResult result;
   for (;;) {
-    rl.wakePending = false;
+    const uint64_t seen = rl.wakeCount;
     fireDueTimers(rl, mode, lock);
     const bool handled = performSignalledSources(rl, mode, returnAfterSourceHandled, lock);
     if (rl.stopPending) {
@@ -303,12 +299,8 @@ CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode modeRef, CFTimeInterval seco
       result = kCFRunLoopRunTimedOut;
       break;
     }
-    rl.waiting = true;
-    clk::waitUntil(lock, rl.cv, std::min(deadline, nextFireNanos(rl, mode)),
-                   [&] { return rl.wakePending || rl.stopPending; });
-    rl.waiting = false;
+    waitForWork(rl, mode, deadline, seen, lock);
   }
-  if (hasSignalledSource(rl, mode)) rl.markDescriptor();
   return result;
 }
 
@@ -354,25 +346,27 @@ CFAbsoluteTime CFRunLoopGetNextTimerFireDate(CFRunLoopRef ref, CFRunLoopMode mod
 
 namespace platform::runloop {
 
-int wakeFileDescriptor(CFRunLoopRef ref) {
-  __CFRunLoop* rl = cf::runloop::loop(ref);
-  if (rl == nullptr) return -1;
+uint64_t wakeTicket(CFRunLoopRef ref) {
+  const __CFRunLoop* rl = cf::runloop::loop(ref);
+  if (rl == nullptr) return 0;
   std::lock_guard guard(cf::runloop::lock());
-  if (rl->wakeFD < 0) {
-    rl->wakeFD = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    rl->markDescriptor();
-  }
-  return rl->wakeFD;
+  return rl->wakeCount;
 }
 
-void drainWakeFileDescriptor(CFRunLoopRef ref) {
-  const __CFRunLoop* rl = cf::runloop::loop(ref);
-  if (rl == nullptr) return;
-  std::lock_guard guard(cf::runloop::lock());
-  if (rl->wakeFD < 0) return;
-  uint64_t count;
-  // Non-blocking: with nothing to read it fails and leaves the descriptor as it is.
-  [[maybe_unused]] const ssize_t got = read(rl->wakeFD, &count, sizeof count);
+bool runHostedPass(CFRunLoopMode modeRef, uint64_t deadline, uint64_t ticket) {
+  __CFRunLoop& rl = *currentLoop();
+  const std::string mode = cf::runloop::modeName(modeRef);
+  std::unique_lock lock(cf::runloop::lock());
+  auto pass = [&] {
+    const bool fired = fireDueTimers(rl, mode, lock);
+    const bool performed = performSignalledSources(rl, mode, false, lock);
+    rl.stopPending = false;
+    return fired || performed;
+  };
+  const bool ran = pass();
+  if (ran || rl.wakeCount != ticket || clk::nowNanos() >= deadline) return ran;
+  waitForWork(rl, mode, deadline, ticket, lock);
+  return pass();
 }
 
 }  // namespace platform::runloop

@@ -65,9 +65,8 @@ struct __CFRunLoop final : cf::Object {
 
   // The rest runs under cf::runloop::lock().
 
-  // The loop has work: wake its wait and make its descriptor readable.
+  // The loop has work: wake its wait.
   void poke();
-  void markDescriptor();
   bool isCommon(const std::string& mode) const;
   // The valid sources and timers that run in a mode, common ones included.
   std::vector<__CFRunLoopSource*> sourcesIn(const std::string& mode) const;
@@ -79,10 +78,11 @@ struct __CFRunLoop final : cf::Object {
   std::map<std::string, Items> modes;
   std::set<std::string> commonModes{cf::runloop::kDefaultMode};
   std::condition_variable cv;
-  bool wakePending = false;
+  // Counted rather than flagged, so a run nested in a callout cannot
+  // consume a wake-up meant for the run around it.
+  uint64_t wakeCount = 0;
   bool stopPending = false;
   std::atomic<bool> waiting{false};
-  int wakeFD = -1;
 };
 
 struct __CFRunLoopSource final : cf::Object {

@@ -256,3 +256,40 @@ TEST_F(CFRunLoopTest, MainLoopIsTheInitialThreadsLoopWhoeverAsks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CFRunLoopTest, RunNestedInACalloutLeavesTheOuterRunsWakeUpPending) {
+  SourceProbe first;
+  SourceProbe second;
+  SourceProbe nestedOnly;
+  CFRunLoopSourceRef firstSource = first.make(0);
+  CFRunLoopSourceRef secondSource = second.make(1);
+  CFRunLoopSourceRef nestedSource = nestedOnly.make(2);
+  const CFStringRef nestedMode = CFSTR("nested");
+  first.onPerform = [&] {
+    std::thread([&] { CFRunLoopSourceSignal(secondSource); }).join();
+    CFRunLoopRunInMode(nestedMode, 0, true);
+  };
+  second.onPerform = [] { CFRunLoopStop(CFRunLoopGetCurrent()); };
+  std::atomic<CFRunLoopRunResult> result{0};
+  std::thread loop([&] {
+    CFRunLoopRef rl = CFRunLoopGetCurrent();
+    CFRunLoopAddSource(rl, firstSource, kCFRunLoopDefaultMode);
+    CFRunLoopAddSource(rl, secondSource, kCFRunLoopDefaultMode);
+    CFRunLoopAddSource(rl, nestedSource, nestedMode);
+    result = CFRunLoopRunInMode(kCFRunLoopDefaultMode, 3.0, false);
+  });
+  ASSERT_TRUE(clk::waitForThread(loop.get_id()));
+
+  CFRunLoopSourceSignal(firstSource);
+  clk::advance(0);  // until the loop waits again or ends
+
+  EXPECT_EQ(second.performed.load(), 1) << "the second source waited for the timeout";
+  clk::advance(3 * kS);
+  loop.join();
+  EXPECT_EQ(result.load(), kCFRunLoopRunStopped);
+  for (CFRunLoopSourceRef source : {firstSource, secondSource, nestedSource}) CFRelease(source);
+}
+
+}  // namespace

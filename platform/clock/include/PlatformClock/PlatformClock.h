@@ -19,8 +19,8 @@
 // - Threads woken through notifyAll() run one at a time, in the order they
 //   were woken: a woken thread goes on only once the threads woken before it
 //   have waited on the clock again or ended. The notifier itself runs on
-//   until it waits. The test's driver, the thread that called
-//   useVirtualClock() or advances the clock, is put in line only when an
+//   until it waits. The test's driver, the thread that last called
+//   useVirtualClock() or advanced the clock, is put in line only when an
 //   advance releases its own wait, never by a notify: it may join threads
 //   and block as it likes.
 // So threads woken by the clock must do their blocking waits through this

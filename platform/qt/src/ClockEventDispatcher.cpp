@@ -1,0 +1,144 @@
+#include <PlatformCF/HostedRunLoop.h>
+#include <PlatformClock/PlatformClock.h>
+#include <PlatformQt/ClockEventDispatcher.h>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimerEvent>
+
+#include <algorithm>
+
+namespace clk = platform::clock;
+
+namespace platform::qt {
+
+namespace {
+
+constexpr uint64_t kNanosPerMs = 1'000'000;
+
+uint64_t intervalNanos(qint64 intervalMs) {
+  return intervalMs <= 0 ? 0 : uint64_t(intervalMs) * kNanosPerMs;
+}
+
+}  // namespace
+
+ClockEventDispatcher::ClockEventDispatcher(QObject* parent)
+    : QAbstractEventDispatcher(parent), runLoop_(CFRunLoopGetCurrent()) {
+  CFRetain(runLoop_);
+}
+
+ClockEventDispatcher::~ClockEventDispatcher() {
+  CFRelease(runLoop_);
+}
+
+bool ClockEventDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags) {
+  interrupted_ = false;
+  emit awake();
+  // Taken before the posted events are looked at, so a post made after
+  // that look ends the wait below.
+  const uint64_t ticket = platform::runloop::wakeTicket(runLoop_);
+  QCoreApplication::sendPostedEvents();
+  bool handled = fireDueTimers();
+  const bool wait = flags.testFlag(QEventLoop::WaitForMoreEvents) && !handled && !interrupted_;
+  if (wait) emit aboutToBlock();
+  const uint64_t deadline = wait ? nextTimerDeadline() : clk::nowNanos();
+  handled |= platform::runloop::runHostedPass(kCFRunLoopDefaultMode, deadline, ticket);
+  if (wait) {
+    emit awake();
+    QCoreApplication::sendPostedEvents();
+    handled |= fireDueTimers();
+  }
+  return handled;
+}
+
+void ClockEventDispatcher::registerSocketNotifier(QSocketNotifier* notifier) {
+  qWarning("ClockEventDispatcher: socket notifiers are not supported (socket %lld)",
+           static_cast<long long>(notifier->socket()));
+}
+
+void ClockEventDispatcher::unregisterSocketNotifier(QSocketNotifier*) {}
+
+void ClockEventDispatcher::registerTimer(int timerId, qint64 interval, Qt::TimerType timerType,
+                                         QObject* object) {
+  timers_.push_back(
+      {timerId, interval, timerType, object, clk::deadlineAfter(intervalNanos(interval)), false});
+}
+
+bool ClockEventDispatcher::unregisterTimer(int timerId) {
+  auto it = std::find_if(timers_.begin(), timers_.end(),
+                         [&](const Timer& timer) { return timer.id == timerId; });
+  if (it == timers_.end()) return false;
+  timers_.erase(it);
+  return true;
+}
+
+bool ClockEventDispatcher::unregisterTimers(QObject* object) {
+  const auto removed = std::erase_if(timers_, [&](const Timer& timer) { return timer.object == object; });
+  return removed != 0;
+}
+
+QList<QAbstractEventDispatcher::TimerInfo> ClockEventDispatcher::registeredTimers(
+    QObject* object) const {
+  QList<TimerInfo> infos;
+  for (const Timer& timer : timers_)
+    if (timer.object == object) infos.push_back({timer.id, int(timer.intervalMs), timer.type});
+  return infos;
+}
+
+int ClockEventDispatcher::remainingTime(int timerId) {
+  const Timer* timer = find(timerId);
+  if (timer == nullptr) return -1;
+  const uint64_t now = clk::nowNanos();
+  if (timer->deadline <= now) return 0;
+  // Rounded up, so a timer reported due in 0 ms is due.
+  return int((timer->deadline - now + kNanosPerMs - 1) / kNanosPerMs);
+}
+
+void ClockEventDispatcher::wakeUp() {
+  CFRunLoopWakeUp(runLoop_);
+}
+
+void ClockEventDispatcher::interrupt() {
+  interrupted_ = true;
+  wakeUp();
+}
+
+ClockEventDispatcher::Timer* ClockEventDispatcher::find(int timerId) {
+  auto it = std::find_if(timers_.begin(), timers_.end(),
+                         [&](const Timer& timer) { return timer.id == timerId; });
+  return it == timers_.end() ? nullptr : &*it;
+}
+
+uint64_t ClockEventDispatcher::nextTimerDeadline() const {
+  uint64_t next = clk::kNever;
+  for (const Timer& timer : timers_)
+    if (!timer.firing) next = std::min(next, timer.deadline);
+  return next;
+}
+
+bool ClockEventDispatcher::fireDueTimers() {
+  const uint64_t now = clk::nowNanos();
+  std::vector<std::pair<uint64_t, int>> due;  // deadline, id
+  for (const Timer& timer : timers_)
+    if (!timer.firing && timer.deadline <= now) due.emplace_back(timer.deadline, timer.id);
+  std::stable_sort(due.begin(), due.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  bool fired = false;
+  for (const auto& [deadline, id] : due) {
+    // An earlier timer's handler may have stopped or restarted this one.
+    Timer* timer = find(id);
+    if (timer == nullptr || timer->firing || timer->deadline > now) continue;
+    // On its grid while it keeps up; from now once it has fallen behind.
+    const uint64_t interval = intervalNanos(timer->intervalMs);
+    timer->deadline += interval;
+    if (timer->deadline <= now && interval != 0) timer->deadline = now + interval;
+    timer->firing = true;
+    QObject* object = timer->object;
+    QTimerEvent event(id);
+    QCoreApplication::sendEvent(object, &event);
+    fired = true;
+    if (Timer* still = find(id)) still->firing = false;
+  }
+  return fired;
+}
+
+}  // namespace platform::qt
