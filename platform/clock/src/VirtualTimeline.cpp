@@ -136,8 +136,7 @@ bool VirtualTimeline::waitForWaiters(size_t count, std::chrono::milliseconds rea
   return changed_.wait_for(lock, realTimeout, [&] { return count_ >= count; });
 }
 
-bool VirtualTimeline::waitForThread(std::thread::id thread,
-                                    std::chrono::milliseconds realTimeout) {
+bool VirtualTimeline::waitForThread(std::thread::id thread, std::chrono::milliseconds realTimeout) {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, realTimeout, [&] {
     for (const detail::ThreadState* state : threads_)

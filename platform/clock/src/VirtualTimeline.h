@@ -3,9 +3,9 @@
 // threads and the advance that releases the waits one at a time.
 
 #include <PlatformClock/PlatformClock.h>
+#include <sys/types.h>
 
 #include <atomic>
-#include <sys/types.h>
 #include <vector>
 
 namespace platform::clock {

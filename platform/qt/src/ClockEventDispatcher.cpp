@@ -1,10 +1,10 @@
 #include <PlatformCF/HostedRunLoop.h>
 #include <PlatformClock/PlatformClock.h>
 #include <PlatformQt/ClockEventDispatcher.h>
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimerEvent>
-
 #include <algorithm>
 
 namespace clk = platform::clock;
@@ -72,7 +72,8 @@ bool ClockEventDispatcher::unregisterTimer(int timerId) {
 }
 
 bool ClockEventDispatcher::unregisterTimers(QObject* object) {
-  const auto removed = std::erase_if(timers_, [&](const Timer& timer) { return timer.object == object; });
+  const auto removed =
+      std::erase_if(timers_, [&](const Timer& timer) { return timer.object == object; });
   return removed != 0;
 }
 

@@ -55,7 +55,7 @@ class QtOnVirtualTime {
       QCoreApplication* app = appReady.get_future().get();
       EXPECT_TRUE(clk::waitForThread(mainThread));
       drive();
-      QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+      QCoreApplication::postEvent(app, new QEvent(QEvent::Quit));
     });
     clockReady.get_future().wait();
     QCoreApplication::setEventDispatcher(new platform::qt::ClockEventDispatcher);
@@ -156,16 +156,28 @@ TEST(ClockEventDispatcher, SingleShotsAndStartTimerFireAtTheirTimesAndStopWhenKi
                                                      "15 single 15", "21 tick 7"}));
 }
 
-TEST(ClockEventDispatcher, WorkPostedFromAnotherThreadRunsWithoutTheClockMoving) {
+// Events rather than queued calls: the queued call's reference count lives
+// in Qt, where ThreadSanitizer cannot see it.
+struct Receiver : QObject {
+  explicit Receiver(Trace& t) : trace(t) {}
+  bool event(QEvent* event) override {
+    if (event->type() != QEvent::User) return QObject::event(event);
+    trace.add("posted");
+    return true;
+  }
+  Trace& trace;
+};
+
+TEST(ClockEventDispatcher, EventPostedFromAnotherThreadRunsWithoutTheClockMoving) {
   Trace trace;
-  QtOnVirtualTime().run([] {},
+  std::unique_ptr<Receiver> receiver;
+  QtOnVirtualTime().run([&] { receiver = std::make_unique<Receiver>(trace); },
                         [&] {
-                          QMetaObject::invokeMethod(
-                              QCoreApplication::instance(), [&] { trace.add("posted"); },
-                              Qt::QueuedConnection);
+                          QCoreApplication::postEvent(receiver.get(), new QEvent(QEvent::User));
                           clk::advance(0);
                           EXPECT_EQ(trace.lines(), std::vector<std::string>{"0 posted"});
                         });
+  receiver.reset();
 }
 
 }  // namespace

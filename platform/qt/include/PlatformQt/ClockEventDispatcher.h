@@ -16,8 +16,8 @@
 // waiter. Socket notifiers are not supported.
 
 #include <CoreFoundation/CFRunLoop.h>
-#include <QAbstractEventDispatcher>
 
+#include <QAbstractEventDispatcher>
 #include <atomic>
 #include <vector>
 
