@@ -3,6 +3,7 @@
 #include <CoreFoundation/CFBundle.h>
 
 #include <cstring>
+#include <new>
 
 #include "base/TextFields.h"
 #include "entry/ModuleBundles.h"
@@ -38,6 +39,16 @@ ClassInformation makeClassInformation() {
   return information;
 }
 
+CPluginFactory* makeFactory() {
+  static const FactoryInformation factoryInformation = makeFactoryInformation();
+  auto* factory = new (std::nothrow) CPluginFactory(factoryInformation);
+  if (factory == nullptr) return nullptr;
+  static const ClassInformation classInformation = makeClassInformation();
+  factory->registerClass(&classInformation, VelmorQuenhardtUSBASIOInfo::create, nullptr);
+  factory->mark();
+  return factory;
+}
+
 }  // namespace
 
 PLUGIN_EXPORT bool bundleEntry(CFBundleRef bundle) {
@@ -49,14 +60,5 @@ PLUGIN_EXPORT bool bundleExit() {
 }
 
 PLUGIN_EXPORT IPluginFactory* GetPluginFactory() {
-  if (CPluginFactory* factory = CPluginFactory::current()) {
-    factory->addRef();
-    return factory;
-  }
-  static const FactoryInformation factoryInformation = makeFactoryInformation();
-  auto* factory = new CPluginFactory(factoryInformation);
-  static const ClassInformation classInformation = makeClassInformation();
-  factory->registerClass(&classInformation, VelmorQuenhardtUSBASIOInfo::create, nullptr);
-  factory->mark();
-  return factory;
+  return CPluginFactory::acquire(makeFactory);
 }

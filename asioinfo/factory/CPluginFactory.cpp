@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "base/FAtomic.h"
 #include "base/TextFields.h"
@@ -11,7 +12,14 @@ namespace Quenhardt {
 
 namespace {
 
-CPluginFactory* gFactory = nullptr;
+CPluginFactory* gFactory = nullptr;  // under factoryLock()
+
+// Recursive: acquire() makes a factory, and the last release deletes one,
+// while holding it.
+std::recursive_mutex& factoryLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
 
 // The Unicode part of an entry, from its 8-bit part.
 void fillUnicode(ClassEntry& entry) {
@@ -42,16 +50,30 @@ Result eightBitForm(const ClassEntry& entry, const Information& form, Informatio
 }  // namespace
 
 CPluginFactory::CPluginFactory(const FactoryInformation& information) : m_information(information) {
+  std::lock_guard guard(factoryLock());
   gFactory = this;
 }
 
 CPluginFactory::~CPluginFactory() {
-  if (gFactory == this) gFactory = nullptr;
+  {
+    std::lock_guard guard(factoryLock());
+    if (gFactory == this) gFactory = nullptr;
+  }
   std::free(m_entries);
 }
 
 CPluginFactory* CPluginFactory::current() {
+  std::lock_guard guard(factoryLock());
   return gFactory;
+}
+
+CPluginFactory* CPluginFactory::acquire(CPluginFactory* (*make)()) {
+  std::lock_guard guard(factoryLock());
+  if (gFactory != nullptr) {
+    gFactory->addRef();
+    return gFactory;
+  }
+  return make();
 }
 
 Result CPluginFactory::queryInterface(const uint8_t* iid, void** object) {
@@ -71,6 +93,7 @@ uint32_t CPluginFactory::addRef() {
 }
 
 uint32_t CPluginFactory::release() {
+  std::lock_guard guard(factoryLock());
   const int32_t remaining = Atomic::decrement(m_refCount);
   if (remaining == 0) {
     delete this;

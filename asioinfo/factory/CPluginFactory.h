@@ -2,7 +2,9 @@
 // The module's class factory: describes itself and the classes registered
 // with it, and creates their instances for the host. One module-wide
 // pointer names the current factory; the last release deletes it and
-// clears that pointer.
+// clears that pointer. Hosts call from any thread, so that pointer, the
+// last release and acquire() share one module-wide lock: a factory is never
+// handed out while its last release deletes it.
 
 #include "factory/IPluginFactory.h"
 
@@ -47,6 +49,10 @@ class CPluginFactory : public IPluginFactory3 {
   int32_t hostMode() const { return m_hostMode; }
 
   static CPluginFactory* current();
+  // The current factory with a reference added for the caller, or, when
+  // there is none, the one make() returns (its first reference handed over;
+  // null when make() fails).
+  static CPluginFactory* acquire(CPluginFactory* (*make)());
 
  private:
   static constexpr int32_t kEntryGrowth = 10;

@@ -4,6 +4,7 @@
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <cstring>
+#include <new>
 
 #include "info/ListedDevices.h"
 
@@ -46,7 +47,8 @@ const ListedDevice* findListed(CFStringRef name) {
 }  // namespace
 
 FUnknown* VelmorQuenhardtUSBASIOInfo::create(void*) {
-  return static_cast<IPluginBase*>(new VelmorQuenhardtUSBASIOInfo);
+  auto* info = new (std::nothrow) VelmorQuenhardtUSBASIOInfo;
+  return info != nullptr ? static_cast<IPluginBase*>(info) : nullptr;
 }
 
 Result VelmorQuenhardtUSBASIOInfo::queryInterface(const uint8_t* iid, void** object) {

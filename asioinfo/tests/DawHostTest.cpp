@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Bytes.h"
@@ -284,6 +286,31 @@ TEST_F(DawHost, FactoryIsSharedUntilItsLastReleaseThenMadeAgain) {
   EXPECT_EQ(addRef(factory), 2u) << "a new factory starts with the host's one reference";
   EXPECT_EQ(release(factory), 1u);
   EXPECT_EQ(factoryTable().countClasses(factory), 1);
+}
+
+// Two host threads, each taking the factory and dropping it again, so one
+// thread's GetPluginFactory meets the other's last release.
+TEST_F(DawHost, FactoryTakenWhileAnotherThreadReleasesTheLast) {
+  constexpr int kRounds = 20'000;
+  std::atomic<int> failures{0};
+  auto takeAndDrop = [&] {
+    for (int round = 0; round < kRounds; ++round) {
+      void* taken = daw.getPluginFactory();
+      if (taken == nullptr || table<FactoryTable>(taken).countClasses(taken) != 1) {
+        ++failures;
+        if (taken == nullptr) continue;
+      }
+      release(taken);
+    }
+  };
+  std::thread other(takeAndDrop);
+  takeAndDrop();
+  other.join();
+  EXPECT_EQ(failures.load(), 0);
+
+  factory = daw.getPluginFactory();
+  EXPECT_EQ(addRef(factory), 2u) << "every factory of the rounds is gone";
+  EXPECT_EQ(release(factory), 1u);
 }
 
 TEST_F(DawHost, BundlesAreReleasedAtTheLastExit) {

@@ -12,8 +12,7 @@ UFData::~UFData() {
 
 bool UFData::create(const QByteArray& file) {
   if (!layoutIsSound(file)) {
-    areaCount_ = 0;
-    common_.setVersion(QString());
+    reset();
     return false;
   }
   const auto* data = reinterpret_cast<const uchar*>(file.constData());
@@ -26,6 +25,12 @@ bool UFData::create(const QByteArray& file) {
 void UFData::destroy() {
   qDeleteAll(areas_);
   areas_.clear();
+}
+
+void UFData::reset() {
+  destroy();
+  areaCount_ = 0;
+  common_.setVersion(QString());
 }
 
 const uchar* UFData::getAreaTopPtr(const uchar* data, int index) {

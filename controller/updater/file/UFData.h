@@ -23,6 +23,8 @@ class UFData : public QObject {
   // trailer or past the end.
   bool create(const QByteArray& file);
   void destroy();
+  // destroy(), and the header's count and version are forgotten too.
+  void reset();
 
   const UFCommon& common() const { return common_; }
   qint32 areaCount() const { return areaCount_; }

@@ -10,7 +10,8 @@
 
 bool UpdateFile::createData(const QString& path, CommandManager* owner) {
   owner_ = owner;
-  destroyData();
+  // Nothing of an earlier file may answer for one that cannot be read.
+  data_.reset();
   if (!read(path)) return false;
   if (!data_.create(bytes_)) return false;
   const int crcOffset = getCRC32BuffOffset();

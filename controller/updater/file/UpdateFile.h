@@ -19,7 +19,8 @@ class UpdateFile : public QObject {
   // True only for a file whose layout is sound, whose size is exactly its
   // areas plus header and trailer, and whose trailer is the CRC-32 of every
   // byte before it. Areas that were parsed stay until destroyData, whatever
-  // the result; areas of an earlier file are dropped first.
+  // the result; areas, count and version of an earlier file are dropped
+  // first.
   bool createData(const QString& path, CommandManager* owner);
   // False only when the file cannot be opened.
   bool read(const QString& path);

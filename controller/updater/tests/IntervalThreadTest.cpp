@@ -175,6 +175,46 @@ TEST_F(IntervalThreadTest, StopWaitsForTheRunningStepAndItsLock) {
   std::lock_guard free(thread.lock_);
 }
 
+// The thread cannot join itself: the loop ends after that run, and a later
+// start() joins it and begins afresh.
+TEST_F(IntervalThreadTest, StopFromItsOwnRunEndsTheLoopUntilStartedAgain) {
+  CountingThread thread(50);
+  thread.during = [&](int number) {
+    if (number == 2) thread.stop();
+  };
+  const size_t parked = clk::pendingWaiters();
+  thread.start();
+  ASSERT_TRUE(thread.waitForRuns(1));
+  ASSERT_TRUE(clk::waitForWaiters(parked + 1));
+  clk::advance(50 * kMs);
+  EXPECT_TRUE(thread.isStop());
+  clk::advance(500 * kMs);
+  EXPECT_EQ(thread.runs(), 2);
+
+  thread.start();
+  ASSERT_TRUE(thread.waitForRuns(3));
+  EXPECT_FALSE(thread.isStop());
+  EXPECT_TRUE(thread.isRunning());
+  thread.stop();
+  EXPECT_FALSE(thread.isRunning());
+}
+
+TEST_F(IntervalThreadTest, StartAfterStopRunsAFreshLoop) {
+  CountingThread thread(50);
+  startAndSettle(thread);
+  thread.stop();
+  const size_t parked = clk::pendingWaiters();
+  thread.start();
+  ASSERT_TRUE(thread.waitForRuns(2));
+  ASSERT_TRUE(clk::waitForWaiters(parked + 1));
+  EXPECT_TRUE(thread.isRunning());
+  EXPECT_FALSE(thread.isStop());
+  clk::advance(49 * kMs);
+  EXPECT_EQ(thread.runs(), 2) << "the stop's wake does not carry over";
+  clk::advance(1 * kMs);
+  EXPECT_EQ(thread.runs(), 3);
+}
+
 TEST_F(IntervalThreadTest, StopWithoutStartIsHarmless) {
   CountingThread thread(20);
   thread.stop();

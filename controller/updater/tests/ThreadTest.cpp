@@ -3,7 +3,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
 
 #include "Thread.h"
 
@@ -117,10 +122,25 @@ TEST(Thread, JoinHandsBackTheThreadsValue) {
   EXPECT_EQ(thread.cancel(), Thread::RESULT_NOT_RUNNING);
 }
 
+// What the cancelled thread touches outlives the test: it gets the descriptor
+// by value and reports its end through statics.
+std::mutex gEndMutex;
+std::condition_variable gEndChanged;
+bool gEnded = false;
+
+void markEnded(void*) {
+  std::lock_guard lock(gEndMutex);
+  gEnded = true;
+  gEndChanged.notify_all();
+}
+
 void* readOnePipeByte(void* argument) {
+  const int fd = int(reinterpret_cast<intptr_t>(argument));
+  pthread_cleanup_push(markEnded, nullptr);
   char byte = 0;
-  while (read(*static_cast<int*>(argument), &byte, 1) < 0) {
+  while (read(fd, &byte, 1) < 0) {
   }
+  pthread_cleanup_pop(1);
   return nullptr;
 }
 
@@ -130,12 +150,22 @@ TEST(Thread, CancelEndsAWaitingThreadWithoutLeavingItUnjoined) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   {
-    Thread thread(&readOnePipeByte, &fds[0]);
+    std::lock_guard lock(gEndMutex);
+    gEnded = false;
+  }
+  {
+    Thread thread(&readOnePipeByte, reinterpret_cast<void*>(intptr_t(fds[0])));
     ASSERT_TRUE(thread.isRunning());
     EXPECT_EQ(thread.cancel(), Thread::RESULT_SUCCESS);
     EXPECT_FALSE(thread.isRunning());
     EXPECT_EQ(thread.join(nullptr), Thread::RESULT_NOT_RUNNING);
   }
+  {
+    // Only a guard against a hang: the cancelled read ends the thread at once.
+    std::unique_lock lock(gEndMutex);
+    EXPECT_TRUE(gEndChanged.wait_for(lock, std::chrono::seconds(10), [] { return gEnded; }));
+  }
+  close(fds[0]);
   close(fds[1]);
 }
 
@@ -147,12 +177,38 @@ TEST(Thread, ExitEndsTheThreadWithItsValue) {
   EXPECT_EQ(value, &token);
 }
 
+struct Scheduling {
+  int policy = -1;
+  int priority = -1;
+};
+
+void* readOwnScheduling(void* argument) {
+  auto* scheduling = static_cast<Scheduling*>(argument);
+  sched_param param{};
+  pthread_getschedparam(pthread_self(), &scheduling->policy, &param);
+  scheduling->priority = param.sched_priority;
+  return nullptr;
+}
+
+// Made from a batch-scheduled thread, so a thread that inherited its
+// creator's scheduling would show it.
 TEST(Thread, ExplicitTimeSharingSchedulingIsApplied) {
-  Thread thread(&returnArgument, nullptr, Thread::POLICY_DEFAULT, Thread::PRIORITY_HIGH, 2);
-  ASSERT_TRUE(thread.isRunning());
-  EXPECT_EQ(thread.priorityClass(), Thread::PRIORITY_HIGH);
-  EXPECT_EQ(thread.priorityOffset(), 2);
-  EXPECT_EQ(thread.join(nullptr), Thread::RESULT_SUCCESS);
+  Scheduling seen;
+  int creatorPolicy = -1;
+  std::thread creator([&] {
+    sched_param batch{};
+    ASSERT_EQ(pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch), 0);
+    creatorPolicy = sched_getscheduler(0);
+    Thread thread(&readOwnScheduling, &seen, Thread::POLICY_DEFAULT, Thread::PRIORITY_HIGH, 2);
+    ASSERT_TRUE(thread.isRunning());
+    EXPECT_EQ(thread.priorityClass(), Thread::PRIORITY_HIGH);
+    EXPECT_EQ(thread.priorityOffset(), 2);
+    EXPECT_EQ(thread.join(nullptr), Thread::RESULT_SUCCESS);
+  });
+  creator.join();
+  ASSERT_EQ(creatorPolicy, SCHED_BATCH);
+  EXPECT_EQ(seen.policy, SCHED_OTHER);
+  EXPECT_EQ(seen.priority, Thread::getThreadPriority(SCHED_OTHER, Thread::PRIORITY_HIGH, 2));
 }
 
 std::atomic<int> gWritten{0};

@@ -132,6 +132,16 @@ TEST(UpdateFile, MissingFileIsRefused) {
   EXPECT_EQ(file.area(0), nullptr);
 }
 
+TEST(UpdateFile, AFailedReadForgetsTheEarlierFile) {
+  FileWriter writer;
+  UpdateFile file;
+  ASSERT_TRUE(file.createData(writer.write(mainAndDice()), nullptr));
+  EXPECT_FALSE(file.createData(QStringLiteral(UPDATER_TEST_FILES "/missing.udf"), nullptr));
+  EXPECT_EQ(file.areaCount(), 0);
+  EXPECT_EQ(file.version(), QString());
+  EXPECT_EQ(file.area(0), nullptr);
+}
+
 TEST(UpdateFile, EveryPrefixIsRefused) {
   const QByteArray whole = mainAndDice();
   ASSERT_FALSE(whole.isEmpty());

@@ -6,6 +6,13 @@
 
 namespace clk = platform::clock;
 
+namespace {
+
+// The interval thread whose loop runs on this thread, if any.
+thread_local const IntervalThread* tLoopOwner = nullptr;
+
+}  // namespace
+
 IntervalThread::IntervalThread(int periodMs, const char*) : periodMs_(periodMs) {}
 
 IntervalThread::~IntervalThread() {
@@ -13,7 +20,19 @@ IntervalThread::~IntervalThread() {
 }
 
 void IntervalThread::start() {
-  if (thread_) return;
+  if (tLoopOwner == this) return;
+  if (thread_) {
+    if (!isStop()) return;
+    join();
+  }
+  {
+    std::lock_guard guard(lock_);
+    stop_ = false;
+  }
+  {
+    std::lock_guard guard(waitMutex_);
+    woken_ = false;
+  }
   thread_ = std::make_unique<Thread>(&IntervalThread::entry, this);
 }
 
@@ -29,10 +48,13 @@ void IntervalThread::stop() {
     stop_ = true;
   }
   wake();
-  if (thread_) {
-    thread_->join(nullptr);
-    thread_.reset();
-  }
+  if (tLoopOwner != this) join();
+}
+
+void IntervalThread::join() {
+  if (!thread_) return;
+  thread_->join(nullptr);
+  thread_.reset();
 }
 
 bool IntervalThread::isStop() {
@@ -41,6 +63,7 @@ bool IntervalThread::isStop() {
 }
 
 void* IntervalThread::entry(void* self) {
+  tLoopOwner = static_cast<IntervalThread*>(self);
   static_cast<IntervalThread*>(self)->loop();
   return nullptr;
 }

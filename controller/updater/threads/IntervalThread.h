@@ -11,6 +11,10 @@
 // and joins the thread, so run() always finishes and releases its locks.
 // Waits go through the platform clock. A derived class calls stop() in its own
 // destructor, before its part of the object is gone.
+//
+// stop() from inside run() only sets the flag: the thread cannot wait for
+// itself, so it ends once run() returns and the next stop(), start() or the
+// destructor joins it. start() after a stop() begins a fresh loop.
 class IntervalThread {
  public:
   static constexpr int kNoPeriod = -1;
@@ -21,6 +25,7 @@ class IntervalThread {
   IntervalThread(const IntervalThread&) = delete;
   IntervalThread& operator=(const IntervalThread&) = delete;
 
+  // Joins a thread that a stop() from inside run() has left ending.
   void start();
   // From any thread. A wake that arrives while run() is busy is kept and
   // makes the loop run again at once.
@@ -37,6 +42,7 @@ class IntervalThread {
 
  private:
   static void* entry(void* self);
+  void join();
   void loop();
   void waitForWake();
 

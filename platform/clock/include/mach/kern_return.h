@@ -8,7 +8,14 @@ extern "C" {
 typedef int kern_return_t;
 
 #define KERN_SUCCESS 0
+#define KERN_NO_SPACE 3
 #define KERN_INVALID_ARGUMENT 4
+#define KERN_INVALID_NAME 15
+#define KERN_INVALID_TASK 16
+#define KERN_INVALID_RIGHT 17
+#define KERN_INVALID_VALUE 18
+#define KERN_UREFS_OVERFLOW 19
+#define KERN_NOT_SUPPORTED 46
 
 #ifdef __cplusplus
 }
