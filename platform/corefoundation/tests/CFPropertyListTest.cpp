@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CFTestSupport.h"
+#include "DecimalCommaLocale.h"
 
 namespace {
 
@@ -210,6 +211,25 @@ TEST(PropertyList_RoundTrip, BinaryKeepsFractionalSeconds) {
   }
 }
 
+TEST(PropertyList_Locale, NumbersAreReadAndWrittenInTheCLocale) {
+  Owned<CFNumberRef> half = makeDouble(1.5);
+  Owned<CFNumberRef> small = makeDouble(-0.0625);
+  Owned<CFArrayRef> numbers = array({half.get(), small.get()});
+  DecimalCommaLocale comma;
+  ASSERT_TRUE(comma.active()) << "no locale with a decimal comma; scripts/setup makes de_DE.UTF-8";
+
+  Parsed parsed = parse(xmlDocument("<array><real>1.5</real><real>-6.25e-2</real></array>"));
+  ASSERT_NE(parsed.plist, nullptr);
+  EXPECT_TRUE(CFEqual(parsed.plist.get(), numbers.get())) << description(parsed.plist.get());
+
+  const std::string xml = serialize(numbers.get(), kCFPropertyListXMLFormat_v1_0);
+  EXPECT_NE(xml.find("<real>1.5</real>"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find(','), std::string::npos) << xml;
+  Parsed back = parse(xml);
+  ASSERT_NE(back.plist, nullptr);
+  EXPECT_TRUE(CFEqual(back.plist.get(), numbers.get())) << description(back.plist.get());
+}
+
 TEST(PropertyList_Read, MutabilityOptionsDecideWhatCanChange) {
   const std::string xml = xmlDocument(
       "<dict><key>list</key><array><string>text</string></array>"
@@ -270,14 +290,16 @@ TEST(PropertyList_Read, RejectsMalformedInput) {
       {"binary string past the end", binaryPlist({"\x5F\x10\x7F"
                                                   "abc"})},
       {"binary key holding a zero character",
-       binaryPlist({std::string("\xD1\0\0\0\x01\0\0\0\x02", 9), std::string("\x53"
-                                                                         "a\0b",
-                                                                         4),
+       binaryPlist({std::string("\xD1\0\0\0\x01\0\0\0\x02", 9),
+                    std::string("\x53"
+                                "a\0b",
+                                4),
                     "\x09"})},
       {"binary utf16 holding a zero character", binaryPlist({std::string("\x62\0a\0\0", 5)})},
       // libplist would wrap these dates into other years.
       {"binary date after 2068", binaryPlist({std::string("\x33\x41\xE6\x5A\x0B\xC0\0\0\0", 9)})},
-      {"binary date half a second before 2001", binaryPlist({std::string("\x33\xBF\xE0\0\0\0\0\0\0", 9)})},
+      {"binary date half a second before 2001",
+       binaryPlist({std::string("\x33\xBF\xE0\0\0\0\0\0\0", 9)})},
       {"xml date in 2100", xmlDocument("<date>2100-01-01T00:00:00Z</date>")},
       {"xml date in 1900", xmlDocument("<date>1900-01-01T00:00:00Z</date>")},
   };
