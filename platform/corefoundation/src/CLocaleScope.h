@@ -14,6 +14,9 @@ class CLocaleScope {
   CLocaleScope(const CLocaleScope&) = delete;
   CLocaleScope& operator=(const CLocaleScope&) = delete;
 
+  // For the calls that take a locale (strtod_l ...).
+  static locale_t cLocale();
+
  private:
   locale_t previous_;
 };

@@ -312,6 +312,87 @@ TEST(PropertyList_Read, RejectsMalformedInput) {
             nullptr);
 }
 
+TEST(PropertyList_Read, RejectsMalformedScalarTextAndMisplacedKeys) {
+  const struct {
+    const char* name;
+    const char* body;
+  } cases[] = {
+      {"integer with letters", "<integer>12abc</integer>"},
+      {"integer below INT64_MIN", "<integer>-9223372036854775809</integer>"},
+      {"integer above UINT64_MAX", "<integer>18446744073709551616</integer>"},
+      {"integer with a leading zero", "<integer>010</integer>"},
+      {"hexadecimal integer", "<integer>0x10</integer>"},
+      {"empty integer", "<integer></integer>"},
+      {"integer without text", "<integer/>"},
+      {"sign alone", "<integer>-</integer>"},
+      {"space after the sign", "<integer>- 5</integer>"},
+      {"integer through an entity", "<integer>&#49;2</integer>"},
+      {"integer around a comment", "<integer>1<!-- x -->2</integer>"},
+      {"real with a comma", "<real>1,5</real>"},
+      {"real that is a word", "<real>abc</real>"},
+      {"empty real", "<real></real>"},
+      {"hexadecimal real", "<real>0x1p3</real>"},
+      {"real beyond a double", "<real>1e400</real>"},
+      {"exponent without digits", "<real>1e</real>"},
+      {"point alone", "<real>.</real>"},
+      {"date that is a word", "<date>garbage</date>"},
+      {"date without its zone", "<date>2001-01-01T00:00:00</date>"},
+      {"month 13", "<date>2001-13-01T00:00:00Z</date>"},
+      {"30 February", "<date>2001-02-30T00:00:00Z</date>"},
+      {"29 February of a common year", "<date>2001-02-29T00:00:00Z</date>"},
+      {"hour 24", "<date>2001-01-01T24:00:00Z</date>"},
+      {"fractional seconds", "<date>2001-01-01T00:00:00.5Z</date>"},
+      {"date without text", "<date/>"},
+      {"truncated base64", "<data>AAE</data>"},
+      {"one base64 character", "<data>A</data>"},
+      {"short padding", "<data>AA=</data>"},
+      {"padding inside", "<data>AA==AA==</data>"},
+      {"three padding characters", "<data>A===</data>"},
+      {"not base64", "<data>!!!!</data>"},
+      {"key in an array", "<array><key>a</key></array>"},
+      {"key as the root", "<key>a</key>"},
+      {"key in a value's place", "<dict><key>a</key><key>b</key></dict>"},
+      {"key without a value", "<dict><key>a</key></dict>"},
+      {"value in a key's place", "<dict><string>a</string><string>b</string></dict>"},
+  };
+  for (const auto& c : cases) {
+    Parsed parsed = parse(xmlDocument(c.body));
+    EXPECT_EQ(parsed.plist, nullptr) << c.name << ": " << description(parsed.plist.get());
+    EXPECT_EQ(parsed.errorCode, kCFPropertyListReadCorruptError) << c.name;
+  }
+}
+
+TEST(PropertyList_Read, ScalarTextOtherWritersProduceReadsAsWritten) {
+  const struct {
+    const char* body;
+    const char* value;  // its description
+  } cases[] = {
+      {"<integer> 12 </integer>", "12"},
+      {"<integer>\n-0\n</integer>", "0"},
+      {"<integer>+5</integer>", "5"},
+      {"<integer>-9223372036854775808</integer>", "-9223372036854775808"},
+      {"<integer>18446744073709551615</integer>", "18446744073709551615"},
+      {"<real> 2.5 </real>", "2.5"},
+      {"<real>.5</real>", "0.5"},
+      {"<real>5.</real>", "5"},
+      {"<real>1E3</real>", "1000"},
+      {"<real>5e-324</real>", "5e-324"},
+      {"<real>-infinity</real>", "-inf"},
+      {"<real>nan</real>", "nan"},
+      {"<date>2004-02-29T23:59:59Z</date>", "2004-02-29 23:59:59 +0000"},
+      {"<date>\n2001-01-01T00:00:00Z\n</date>", "2001-01-01 00:00:00 +0000"},
+      {"<data>\n\tAA\n\t==\n</data>", "<CFData 1 bytes: 00>"},
+      {"<data/>", "<CFData 0 bytes: >"},
+      {"<dict><key>a</key><dict/><key>b</key><array><string>c</string></array></dict>",
+       "{a = {}; b = (c)}"},
+  };
+  for (const auto& c : cases) {
+    Parsed parsed = parse(xmlDocument(c.body));
+    ASSERT_NE(parsed.plist, nullptr) << c.body;
+    EXPECT_EQ(description(parsed.plist.get()), c.value) << c.body;
+  }
+}
+
 TEST(PropertyList_Read, SurvivesEveryTruncation) {
   Owned<CFDictionaryRef> original = sample();
   for (CFPropertyListFormat format :
