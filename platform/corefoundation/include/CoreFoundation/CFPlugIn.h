@@ -41,8 +41,7 @@ CF_EXPORT void* CFPlugInInstanceCreate(CFAllocatorRef allocator, CFUUIDRef facto
 
 CF_EXPORT Boolean CFPlugInRegisterFactoryFunction(CFUUIDRef factoryUUID,
                                                   CFPlugInFactoryFunction func);
-CF_EXPORT Boolean CFPlugInRegisterFactoryFunctionByName(CFUUIDRef factoryUUID,
-                                                        CFPlugInRef plugIn,
+CF_EXPORT Boolean CFPlugInRegisterFactoryFunctionByName(CFUUIDRef factoryUUID, CFPlugInRef plugIn,
                                                         CFStringRef functionName);
 CF_EXPORT Boolean CFPlugInUnregisterFactory(CFUUIDRef factoryUUID);
 CF_EXPORT Boolean CFPlugInRegisterPlugInType(CFUUIDRef factoryUUID, CFUUIDRef typeUUID);
