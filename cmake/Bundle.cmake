@@ -6,10 +6,15 @@
 #   [INFO_KEYS <file: further Info.plist keys, an XML fragment of <key>/<value> pairs>]
 #   [EXPORTS <further symbols the executable exports; C++ names as "Class::member">]
 #   [RESOURCES <files copied into Contents/Resources>]
+#   [TEST]
 #   SOURCES <files...> [LIBRARIES <libs...>])
 #
 # Builds <stage>/<DESTINATION>/<NAME>.<EXTENSION>/ with Contents/Info.plist,
-# Contents/MacOS/<NAME> (an ELF shared object) and Contents/Resources/.
+# Contents/MacOS/<NAME> (an ELF shared object) and Contents/Resources/. The
+# stage is the product's install tree (VELMOR_STAGE_DIR), or with TEST a tree
+# of the tests' own (VELMOR_TEST_STAGE_DIR), so that a bundle made only for
+# tests is never found installed when the system runs. Test bundles take
+# identifiers beginning "com.velmor.tests.".
 # The executable is built with hidden visibility, exports only the factory
 # functions its Info.plist names under CFPlugInFactories and EXPORTS, and binds
 # its own symbols to itself (-Bsymbolic), so bundles loaded with RTLD_LOCAL that
@@ -49,7 +54,7 @@ function(velmor_factory_functions out keys)
 endfunction()
 
 function(velmor_add_bundle target)
-  cmake_parse_arguments(ARG "" "NAME;EXTENSION;DESTINATION;IDENTIFIER;INFO_KEYS"
+  cmake_parse_arguments(ARG "TEST" "NAME;EXTENSION;DESTINATION;IDENTIFIER;INFO_KEYS"
                         "EXPORTS;RESOURCES;SOURCES;LIBRARIES" ${ARGN})
   foreach(required EXTENSION DESTINATION IDENTIFIER SOURCES)
     if(NOT ARG_${required})
@@ -60,7 +65,14 @@ function(velmor_add_bundle target)
     set(ARG_NAME ${target})
   endif()
 
-  set(bundle_dir ${VELMOR_STAGE_DIR}/${ARG_DESTINATION}/${ARG_NAME}.${ARG_EXTENSION})
+  set(bundle_path ${ARG_DESTINATION}/${ARG_NAME}.${ARG_EXTENSION})
+  if(ARG_TEST)
+    set(bundle_dir ${VELMOR_TEST_STAGE_DIR}/${bundle_path})
+    # A build tree from before test bundles had their own stage holds a copy.
+    file(REMOVE_RECURSE ${VELMOR_STAGE_DIR}/${bundle_path})
+  else()
+    set(bundle_dir ${VELMOR_STAGE_DIR}/${bundle_path})
+  endif()
   set(contents ${bundle_dir}/Contents)
   file(MAKE_DIRECTORY ${contents}/MacOS ${contents}/Resources)
 

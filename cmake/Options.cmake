@@ -18,3 +18,6 @@ endif()
 # the simulated computer's root points here when the system is run for real.
 set(VELMOR_STAGE_DIR ${CMAKE_BINARY_DIR}/stage)
 file(MAKE_DIRECTORY ${VELMOR_STAGE_DIR})
+# Bundles made only for tests are staged apart, in the same layout.
+set(VELMOR_TEST_STAGE_DIR ${CMAKE_BINARY_DIR}/test-stage)
+file(MAKE_DIRECTORY ${VELMOR_TEST_STAGE_DIR})

@@ -1,11 +1,17 @@
-// Plug-in bundles from the stage tree, found through CFPlugIn by their own
-// Info.plist and created through the COM-style helpers. Built once per variant.
-
-#include "TestCounter.h"
+// Plug-in bundles from the tests' stage tree, found through CFPlugIn by their
+// own Info.plist and created through the COM-style helpers. Built once per variant.
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "TestCounter.h"
+
+// The host exports the name of the bundles' counter too: a bundle that did
+// not bind its own symbols to itself would count in this one.
+extern "C" {
+__attribute__((visibility("default"))) int32_t g_cComponents = 0;
+}
 
 namespace {
 
@@ -22,8 +28,10 @@ constexpr bool kConsultsFactoryList = true;
 
 CFPlugInRef openPlugIn(const char* name) {
   std::string path = std::string(TEST_PLUGIN_FOLDER) + "/" + name + ".bundle";
-  CFStringRef text = CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), kCFStringEncodingUTF8);
-  CFURLRef url = CFURLCreateWithFileSystemPath(kCFAllocatorDefault, text, kCFURLPOSIXPathStyle, true);
+  CFStringRef text =
+      CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), kCFStringEncodingUTF8);
+  CFURLRef url =
+      CFURLCreateWithFileSystemPath(kCFAllocatorDefault, text, kCFURLPOSIXPathStyle, true);
   CFPlugInRef plugIn = CFPlugInCreate(kCFAllocatorDefault, url);
   CFRelease(url);
   CFRelease(text);
@@ -32,7 +40,8 @@ CFPlugInRef openPlugIn(const char* name) {
 
 ITestCounter* counterOf(IUnknown* instance) {
   LPVOID answer = nullptr;
-  if (instance->QueryInterface(ITestCounter::kInterfaceID.cfBytes(), &answer) != S_OK) return nullptr;
+  if (instance->QueryInterface(ITestCounter::kInterfaceID.cfBytes(), &answer) != S_OK)
+    return nullptr;
   return static_cast<ITestCounter*>(answer);
 }
 
@@ -44,11 +53,12 @@ CFIndex instancesOf(const V_GUID& factory) {
 }
 
 int32_t* componentsOf(CFPlugInRef plugIn) {
-  return static_cast<int32_t*>(CFBundleGetDataPointerForName(CFPlugInGetBundle(plugIn), CFSTR("g_cComponents")));
+  return static_cast<int32_t*>(
+      CFBundleGetDataPointerForName(CFPlugInGetBundle(plugIn), CFSTR("g_cComponents")));
 }
 
 class PlugInBundles : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     a = openPlugIn("ComTestPlugInA");
     b = openPlugIn("ComTestPlugInB");
@@ -100,6 +110,8 @@ TEST_F(PlugInBundles, BundlesWithTheSameSymbolNamesKeepTheirOwnData) {
   ASSERT_NE(componentsA, nullptr);
   ASSERT_NE(componentsB, nullptr);
   EXPECT_NE(componentsA, componentsB);
+  EXPECT_NE(componentsA, &g_cComponents);
+  EXPECT_NE(componentsB, &g_cComponents);
 
   IUnknown* fromA = CreateIUnknown(kTestCounterTypeID, kFactoryA);
   IUnknown* fromB1 = CreateIUnknown(kTestCounterTypeID, kFactoryB);
@@ -107,6 +119,7 @@ TEST_F(PlugInBundles, BundlesWithTheSameSymbolNamesKeepTheirOwnData) {
   ASSERT_TRUE(fromA && fromB1 && fromB2);
   EXPECT_EQ(*componentsA, 1);
   EXPECT_EQ(*componentsB, 2);
+  EXPECT_EQ(g_cComponents, 0);
 
   ITestCounter* counterA = counterOf(fromA);
   EXPECT_EQ(counterA->LiveComponents(), 1);
@@ -118,7 +131,8 @@ TEST_F(PlugInBundles, BundlesWithTheSameSymbolNamesKeepTheirOwnData) {
 
 #if !defined(COM_VARIANT_DIRECT)
 TEST_F(PlugInBundles, InterfaceOfTheFirstInstanceInABundle) {
-  auto* counter = static_cast<ITestCounter*>(CreateIUnknown(ITestCounter::kInterfaceID, kTestCounterTypeID, b));
+  auto* counter =
+      static_cast<ITestCounter*>(CreateIUnknown(ITestCounter::kInterfaceID, kTestCounterTypeID, b));
   ASSERT_NE(counter, nullptr);
   EXPECT_EQ(counter->Increment(), 1);
   EXPECT_EQ(instancesOf(kFactoryB), 1);

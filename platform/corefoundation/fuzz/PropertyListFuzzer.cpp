@@ -11,18 +11,22 @@
 
 namespace {
 
-// CFEqual, but dates need only agree to a few microseconds: the binary form
-// keeps a date as seconds and microseconds, so a round trip may round it.
-bool sameTree(CFTypeRef a, CFTypeRef b) {
+// CFEqual, but dates need only agree to within dateSlack seconds: the binary
+// form keeps a date as seconds and microseconds, so a round trip may round it,
+// and the XML form keeps whole seconds.
+bool sameTree(CFTypeRef a, CFTypeRef b, double dateSlack) {
   if (CFGetTypeID(a) != CFGetTypeID(b)) return false;
   const CFTypeID type = CFGetTypeID(a);
   if (type == CFDateGetTypeID())
-    return std::fabs(CFDateGetAbsoluteTime(CFDateRef(a)) - CFDateGetAbsoluteTime(CFDateRef(b))) < 5e-6;
+    return std::fabs(CFDateGetAbsoluteTime(CFDateRef(a)) - CFDateGetAbsoluteTime(CFDateRef(b))) <
+           dateSlack;
   if (type == CFArrayGetTypeID()) {
     const CFIndex count = CFArrayGetCount(CFArrayRef(a));
     if (count != CFArrayGetCount(CFArrayRef(b))) return false;
     for (CFIndex i = 0; i < count; ++i)
-      if (!sameTree(CFArrayGetValueAtIndex(CFArrayRef(a), i), CFArrayGetValueAtIndex(CFArrayRef(b), i))) return false;
+      if (!sameTree(CFArrayGetValueAtIndex(CFArrayRef(a), i),
+                    CFArrayGetValueAtIndex(CFArrayRef(b), i), dateSlack))
+        return false;
     return true;
   }
   if (type == CFDictionaryGetTypeID()) {
@@ -32,7 +36,7 @@ bool sameTree(CFTypeRef a, CFTypeRef b) {
     CFDictionaryGetKeysAndValues(CFDictionaryRef(a), keys.data(), values.data());
     for (size_t i = 0; i < keys.size(); ++i) {
       CFTypeRef other = CFDictionaryGetValue(CFDictionaryRef(b), keys[i]);
-      if (other == nullptr || !sameTree(values[i], other)) return false;
+      if (other == nullptr || !sameTree(values[i], other, dateSlack)) return false;
     }
     return true;
   }
@@ -43,20 +47,25 @@ bool sameTree(CFTypeRef a, CFTypeRef b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   CFDataRef data = CFDataCreate(kCFAllocatorDefault, bytes, CFIndex(size));
-  CFPropertyListRef plist =
-      CFPropertyListCreateWithData(kCFAllocatorDefault, data, kCFPropertyListMutableContainersAndLeaves, nullptr, nullptr);
+  CFPropertyListRef plist = CFPropertyListCreateWithData(
+      kCFAllocatorDefault, data, kCFPropertyListMutableContainersAndLeaves, nullptr, nullptr);
   CFRelease(data);
   if (plist == nullptr) return 0;
 
-  if (CFDataRef binary = CFPropertyListCreateData(kCFAllocatorDefault, plist, kCFPropertyListBinaryFormat_v1_0, 0, nullptr)) {
-    CFPropertyListRef again =
-        CFPropertyListCreateWithData(kCFAllocatorDefault, binary, kCFPropertyListImmutable, nullptr, nullptr);
-    if (again == nullptr || !sameTree(plist, again)) std::abort();
+  // Whatever is written of a value reads back as the same tree, in either format.
+  const struct {
+    CFPropertyListFormat format;
+    double dateSlack;
+  } formats[] = {{kCFPropertyListBinaryFormat_v1_0, 5e-6}, {kCFPropertyListXMLFormat_v1_0, 1.0}};
+  for (const auto& f : formats) {
+    CFDataRef written = CFPropertyListCreateData(kCFAllocatorDefault, plist, f.format, 0, nullptr);
+    if (written == nullptr) continue;
+    CFPropertyListRef again = CFPropertyListCreateWithData(
+        kCFAllocatorDefault, written, kCFPropertyListImmutable, nullptr, nullptr);
+    if (again == nullptr || !sameTree(plist, again, f.dateSlack)) std::abort();
     CFRelease(again);
-    CFRelease(binary);
+    CFRelease(written);
   }
-  if (CFDataRef xml = CFPropertyListCreateData(kCFAllocatorDefault, plist, kCFPropertyListXMLFormat_v1_0, 0, nullptr))
-    CFRelease(xml);
   CFRelease(plist);
   return 0;
 }

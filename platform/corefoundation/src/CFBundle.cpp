@@ -1,17 +1,18 @@
-#include "CFBundleInternal.h"
-#include "CFStringInternal.h"
-#include "CFURLInternal.h"
-#include "PropertyListFile.h"
-
 #include <CoreFoundation/CFPlugIn.h>
 #include <PlatformRoot/SimulatedRoot.h>
-
 #include <dlfcn.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
+
+#include "CFBundleInternal.h"
+#include "CFLog.h"
+#include "CFPlugInInternal.h"
+#include "CFStringInternal.h"
+#include "CFURLInternal.h"
+#include "PropertyListFile.h"
 
 const CFStringRef kCFBundleInfoDictionaryVersionKey = CFSTR("CFBundleInfoDictionaryVersion");
 const CFStringRef kCFBundleExecutableKey = CFSTR("CFBundleExecutable");
@@ -44,20 +45,23 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 
 CFStringRef stringValue(CFBundleRef bundle, CFStringRef key) {
   CFTypeRef value = CFBundleGetValueForInfoDictionaryKey(bundle, key);
-  return value && CFGetTypeID(value) == CFStringGetTypeID() ? static_cast<CFStringRef>(value) : nullptr;
+  return value && CFGetTypeID(value) == CFStringGetTypeID() ? static_cast<CFStringRef>(value)
+                                                            : nullptr;
 }
 
-__CFBundle* findLocked(const std::string& systemPath) {
+// A system path names another folder when the simulated root changes, so
+// bundles are told apart by both paths.
+__CFBundle* findLocked(const std::string& systemPath, const std::string& hostPath) {
   for (__CFBundle* bundle : gBundles)
-    if (bundle->systemPath == systemPath) return bundle;
+    if (bundle->systemPath == systemPath && bundle->hostPath == hostPath) return bundle;
   return nullptr;
 }
 
 // Opens the folder's bundle; the registry keeps the new bundle's only reference.
 __CFBundle* openLocked(const std::string& systemPath, bool asMain) {
-  if (__CFBundle* existing = findLocked(systemPath)) return existing;
   std::string host = platform::hostPath(systemPath);
   if (!isFolder(host)) return nullptr;
+  if (__CFBundle* existing = findLocked(systemPath, host)) return existing;
 
   CFDictionaryRef info = nullptr;
   std::string infoPath = host + "/Contents/Info.plist";
@@ -70,8 +74,8 @@ __CFBundle* openLocked(const std::string& systemPath, bool asMain) {
     }
     info = static_cast<CFDictionaryRef>(plist);
   } else {
-    info = CFDictionaryCreate(kCFAllocatorDefault, nullptr, nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
-                              &kCFTypeDictionaryValueCallBacks);
+    info = CFDictionaryCreate(kCFAllocatorDefault, nullptr, nullptr, 0,
+                              &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
   }
   CFURLRef url = cf::makeFileURL(systemPath, true);
   auto* bundle = new __CFBundle(url, systemPath, host, info);
@@ -101,7 +105,8 @@ CFURLRef childURL(CFBundleRef bundle, const char* relative, bool isDirectory) {
 
 }  // namespace
 
-__CFBundle::__CFBundle(CFURLRef url, std::string systemPath, std::string hostPath, CFDictionaryRef info)
+__CFBundle::__CFBundle(CFURLRef url, std::string systemPath, std::string hostPath,
+                       CFDictionaryRef info)
     : cf::Object(cf::kTypeBundle),
       url(static_cast<CFURLRef>(CFRetain(url))),
       systemPath(std::move(systemPath)),
@@ -114,9 +119,13 @@ __CFBundle::~__CFBundle() {
   CFRelease(url);
 }
 
-std::string __CFBundle::describe() const { return "<CFBundle " + systemPath + ">"; }
+std::string __CFBundle::describe() const {
+  return "<CFBundle " + systemPath + ">";
+}
 
-CFTypeID CFBundleGetTypeID(void) { return cf::kTypeBundle; }
+CFTypeID CFBundleGetTypeID(void) {
+  return cf::kTypeBundle;
+}
 
 CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
   const __CFURL* url = cf::url(bundleURL);
@@ -139,7 +148,10 @@ CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef bundleID) {
   std::lock_guard lock(gRegistryMutex);
   for (__CFBundle* bundle : gBundles) {
     CFTypeRef identifier = CFDictionaryGetValue(bundle->info, kCFBundleIdentifierKey);
-    if (identifier && CFEqual(identifier, bundleID)) return bundle;
+    // A bundle opened below another simulated root is not on this computer.
+    if (identifier && CFEqual(identifier, bundleID) &&
+        platform::hostPath(bundle->systemPath) == bundle->hostPath)
+      return bundle;
   }
   return nullptr;
 }
@@ -157,14 +169,19 @@ CFArrayRef CFBundleGetAllBundles(void) {
   thread_local Snapshot snapshot;
   std::lock_guard lock(gRegistryMutex);
   if (snapshot.array) CFRelease(snapshot.array);
-  snapshot.array = CFArrayCreate(kCFAllocatorDefault, const_cast<const void**>(reinterpret_cast<void**>(gBundles.data())),
-                                 CFIndex(gBundles.size()), &kCFTypeArrayCallBacks);
+  snapshot.array = CFArrayCreate(
+      kCFAllocatorDefault, const_cast<const void**>(reinterpret_cast<void**>(gBundles.data())),
+      CFIndex(gBundles.size()), &kCFTypeArrayCallBacks);
   return snapshot.array;
 }
 
-CFStringRef CFBundleGetIdentifier(CFBundleRef bundle) { return stringValue(bundle, kCFBundleIdentifierKey); }
+CFStringRef CFBundleGetIdentifier(CFBundleRef bundle) {
+  return stringValue(bundle, kCFBundleIdentifierKey);
+}
 
-CFDictionaryRef CFBundleGetInfoDictionary(CFBundleRef bundle) { return bundle ? bundle->info : nullptr; }
+CFDictionaryRef CFBundleGetInfoDictionary(CFBundleRef bundle) {
+  return bundle ? bundle->info : nullptr;
+}
 
 CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef key) {
   return bundle && key ? CFDictionaryGetValue(bundle->info, key) : nullptr;
@@ -188,8 +205,8 @@ CFURLRef CFBundleCopyBuiltInPlugInsURL(CFBundleRef bundle) {
   return childURL(bundle, "/Contents/PlugIns", true);
 }
 
-CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resourceName, CFStringRef resourceType,
-                                 CFStringRef subDirName) {
+CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resourceName,
+                                 CFStringRef resourceType, CFStringRef subDirName) {
   std::string name = cf::stringUTF8(resourceName);
   if (bundle == nullptr || name.empty()) return nullptr;
   std::string relative = "/Contents/Resources/";
@@ -209,6 +226,11 @@ Boolean CFBundleLoadExecutable(CFBundleRef bundle) {
   if (name.empty() || name.find('/') != std::string::npos) return false;
   std::string executable = bundle->hostPath + "/Contents/MacOS/" + name;
   bundle->handle = dlopen(executable.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (bundle->handle == nullptr) {
+    const char* reason = dlerror();
+    cf::log("CFBundle: cannot load the executable of %s: %s", bundle->systemPath.c_str(),
+            reason ? reason : "unknown error");
+  }
   return bundle->handle != nullptr;
 }
 
@@ -221,7 +243,9 @@ Boolean CFBundleIsExecutableLoaded(CFBundleRef bundle) {
 void CFBundleUnloadExecutable(CFBundleRef bundle) {
   if (bundle == nullptr) return;
   std::lock_guard lock(bundle->loadMutex);
-  if (bundle->handle) dlclose(bundle->handle);
+  // The code of live instances is still in use.
+  if (bundle->handle == nullptr || cf::liveInstancesOf(bundle) > 0) return;
+  dlclose(bundle->handle);
   bundle->handle = nullptr;
 }
 

@@ -1,11 +1,13 @@
-#include "CFBundleInternal.h"
-#include "CFDictionaryInternal.h"
-#include "CFStringInternal.h"
-
 #include <CoreFoundation/CFPlugIn.h>
 
 #include <algorithm>
 #include <vector>
+
+#include "CFBundleInternal.h"
+#include "CFDictionaryInternal.h"
+#include "CFLog.h"
+#include "CFPlugInInternal.h"
+#include "CFStringInternal.h"
 
 const CFStringRef kCFPlugInFactoriesKey = CFSTR("CFPlugInFactories");
 const CFStringRef kCFPlugInTypesKey = CFSTR("CFPlugInTypes");
@@ -13,11 +15,11 @@ const CFStringRef kCFPlugInTypesKey = CFSTR("CFPlugInTypes");
 namespace {
 
 struct Factory {
-  CFUUIDRef uuid;                   // retained
-  __CFBundle* plugIn;               // null for a function registered directly; bundles never go
+  CFUUIDRef uuid;      // retained
+  __CFBundle* plugIn;  // null for a function registered directly; bundles never go
   std::string functionName;
   CFPlugInFactoryFunction function;  // resolved from functionName on first use
-  std::vector<CFUUIDRef> types;     // retained
+  std::vector<CFUUIDRef> types;      // retained
   CFIndex instances = 0;
 };
 
@@ -44,7 +46,8 @@ void releaseFactory(Factory& factory) {
 bool registerLocked(CFUUIDRef uuid, __CFBundle* plugIn, std::string functionName,
                     CFPlugInFactoryFunction function) {
   if (uuid == nullptr || findLocked(uuid)) return false;
-  gFactories.push_back({static_cast<CFUUIDRef>(CFRetain(uuid)), plugIn, std::move(functionName), function, {}, 0});
+  gFactories.push_back(
+      {static_cast<CFUUIDRef>(CFRetain(uuid)), plugIn, std::move(functionName), function, {}, 0});
   return true;
 }
 
@@ -59,6 +62,36 @@ const std::vector<__CFDictionary::Entry>* entriesOf(CFDictionaryRef info, CFStri
   return dictionary ? &dictionary->entries : nullptr;
 }
 
+std::string uuidText(CFUUIDRef uuid) {
+  CFStringRef text = CFUUIDCreateString(kCFAllocatorDefault, uuid);
+  std::string result = cf::stringUTF8(text);
+  CFRelease(text);
+  return result;
+}
+
+// A factory identifier that another registration holds already is refused,
+// so one bundle cannot take over another's factory.
+void registerBundleFactory(CFUUIDRef factory, __CFBundle* plugIn, CFStringRef functionName) {
+  std::string name = cf::stringUTF8(functionName);
+  if (name.empty()) return;
+  std::lock_guard lock(gMutex);
+  if (const Factory* holder = findLocked(factory)) {
+    cf::log("CFPlugIn: factory %s of %s is already registered by %s; not registered again",
+            uuidText(factory).c_str(), plugIn->systemPath.c_str(),
+            holder->plugIn ? holder->plugIn->systemPath.c_str() : "a factory function");
+    return;
+  }
+  registerLocked(factory, plugIn, std::move(name), nullptr);
+}
+
+// A bundle's types name only its own factories.
+void registerBundleType(CFUUIDRef factoryUUID, CFUUIDRef type, const __CFBundle* plugIn) {
+  std::lock_guard lock(gMutex);
+  Factory* factory = findLocked(factoryUUID);
+  if (factory == nullptr || factory->plugIn != plugIn) return;
+  if (!makesType(*factory, type)) factory->types.push_back(static_cast<CFUUIDRef>(CFRetain(type)));
+}
+
 // Entries that are not UUID strings with the expected values are passed over.
 void registerFactories(__CFBundle* plugIn) {
   const auto* factories = entriesOf(plugIn->info, kCFPlugInFactoriesKey);
@@ -66,7 +99,7 @@ void registerFactories(__CFBundle* plugIn) {
     const __CFDictionary::Entry& entry = (*factories)[i];
     CFUUIDRef factory = uuidFromString(entry.key);
     if (factory && CFGetTypeID(entry.value) == CFStringGetTypeID())
-      CFPlugInRegisterFactoryFunctionByName(factory, plugIn, static_cast<CFStringRef>(entry.value));
+      registerBundleFactory(factory, plugIn, static_cast<CFStringRef>(entry.value));
     if (factory) CFRelease(factory);
   }
 }
@@ -81,7 +114,7 @@ void registerTypes(__CFBundle* plugIn) {
       for (CFIndex f = 0; f < CFArrayGetCount(factories); ++f) {
         CFUUIDRef factory = uuidFromString(CFArrayGetValueAtIndex(factories, f));
         if (factory) {
-          CFPlugInRegisterPlugInType(factory, type);
+          registerBundleType(factory, type, plugIn);
           CFRelease(factory);
         }
       }
@@ -95,14 +128,18 @@ CFArrayRef findFactories(CFUUIDRef type, const __CFBundle* plugIn) {
   std::lock_guard lock(gMutex);
   std::vector<const void*> found;
   for (const Factory& factory : gFactories)
-    if (makesType(factory, type) && (plugIn == nullptr || factory.plugIn == plugIn)) found.push_back(factory.uuid);
+    if (makesType(factory, type) && (plugIn == nullptr || factory.plugIn == plugIn))
+      found.push_back(factory.uuid);
   if (found.empty()) return nullptr;
-  return CFArrayCreate(kCFAllocatorDefault, found.data(), CFIndex(found.size()), &kCFTypeArrayCallBacks);
+  return CFArrayCreate(kCFAllocatorDefault, found.data(), CFIndex(found.size()),
+                       &kCFTypeArrayCallBacks);
 }
 
 }  // namespace
 
-CFTypeID CFPlugInGetTypeID(void) { return CFBundleGetTypeID(); }
+CFTypeID CFPlugInGetTypeID(void) {
+  return CFBundleGetTypeID();
+}
 
 CFPlugInRef CFPlugInCreate(CFAllocatorRef allocator, CFURLRef plugInURL) {
   CFBundleRef bundle = CFBundleCreate(allocator, plugInURL);
@@ -114,9 +151,13 @@ CFPlugInRef CFPlugInCreate(CFAllocatorRef allocator, CFURLRef plugInURL) {
   return bundle;
 }
 
-CFBundleRef CFPlugInGetBundle(CFPlugInRef plugIn) { return plugIn; }
+CFBundleRef CFPlugInGetBundle(CFPlugInRef plugIn) {
+  return plugIn;
+}
 
-CFArrayRef CFPlugInFindFactoriesForPlugInType(CFUUIDRef typeUUID) { return findFactories(typeUUID, nullptr); }
+CFArrayRef CFPlugInFindFactoriesForPlugInType(CFUUIDRef typeUUID) {
+  return findFactories(typeUUID, nullptr);
+}
 
 CFArrayRef CFPlugInFindFactoriesForPlugInTypeInPlugIn(CFUUIDRef typeUUID, CFPlugInRef plugIn) {
   return plugIn ? findFactories(typeUUID, plugIn) : nullptr;
@@ -137,7 +178,8 @@ void* CFPlugInInstanceCreate(CFAllocatorRef allocator, CFUUIDRef factoryUUID, CF
   }
   if (function == nullptr) {
     CFStringRef name = cf::makeString(functionName);
-    function = reinterpret_cast<CFPlugInFactoryFunction>(CFBundleGetFunctionPointerForName(plugIn, name));
+    function =
+        reinterpret_cast<CFPlugInFactoryFunction>(CFBundleGetFunctionPointerForName(plugIn, name));
     CFRelease(name);
     if (function == nullptr) return nullptr;
   }
@@ -151,7 +193,8 @@ Boolean CFPlugInRegisterFactoryFunction(CFUUIDRef factoryUUID, CFPlugInFactoryFu
   return registerLocked(factoryUUID, nullptr, {}, func);
 }
 
-Boolean CFPlugInRegisterFactoryFunctionByName(CFUUIDRef factoryUUID, CFPlugInRef plugIn, CFStringRef functionName) {
+Boolean CFPlugInRegisterFactoryFunctionByName(CFUUIDRef factoryUUID, CFPlugInRef plugIn,
+                                              CFStringRef functionName) {
   std::string name = cf::stringUTF8(functionName);
   if (plugIn == nullptr || name.empty()) return false;
   std::lock_guard lock(gMutex);
@@ -160,8 +203,9 @@ Boolean CFPlugInRegisterFactoryFunctionByName(CFUUIDRef factoryUUID, CFPlugInRef
 
 Boolean CFPlugInUnregisterFactory(CFUUIDRef factoryUUID) {
   std::lock_guard lock(gMutex);
-  auto it = std::find_if(gFactories.begin(), gFactories.end(),
-                         [factoryUUID](const Factory& factory) { return CFEqual(factory.uuid, factoryUUID); });
+  auto it = std::find_if(
+      gFactories.begin(), gFactories.end(),
+      [factoryUUID](const Factory& factory) { return CFEqual(factory.uuid, factoryUUID); });
   if (it == gFactories.end()) return false;
   releaseFactory(*it);
   gFactories.erase(it);
@@ -173,7 +217,8 @@ Boolean CFPlugInRegisterPlugInType(CFUUIDRef factoryUUID, CFUUIDRef typeUUID) {
   std::lock_guard lock(gMutex);
   Factory* factory = findLocked(factoryUUID);
   if (factory == nullptr) return false;
-  if (!makesType(*factory, typeUUID)) factory->types.push_back(static_cast<CFUUIDRef>(CFRetain(typeUUID)));
+  if (!makesType(*factory, typeUUID))
+    factory->types.push_back(static_cast<CFUUIDRef>(CFRetain(typeUUID)));
   return true;
 }
 
@@ -198,6 +243,14 @@ void CFPlugInRemoveInstanceForFactory(CFUUIDRef factoryID) {
   std::lock_guard lock(gMutex);
   Factory* factory = findLocked(factoryID);
   if (factory && factory->instances > 0) --factory->instances;
+}
+
+CFIndex cf::liveInstancesOf(const __CFBundle* plugIn) {
+  std::lock_guard lock(gMutex);
+  CFIndex count = 0;
+  for (const Factory& factory : gFactories)
+    if (factory.plugIn == plugIn) count += factory.instances;
+  return count;
 }
 
 CFIndex CFPlugInGetInstanceCountForFactory(CFUUIDRef factoryID) {

@@ -1,20 +1,20 @@
-#include "CFDictionaryInternal.h"
-#include "CFStringInternal.h"
-#include "PropertyListFile.h"
-
 #include <CoreFoundation/CFBundle.h>
 #include <CoreFoundation/CFDictionary.h>
 #include <CoreFoundation/CFNumber.h>
 #include <CoreFoundation/CFPreferences.h>
 #include <CoreFoundation/CFPropertyList.h>
 #include <PlatformRoot/SimulatedRoot.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <vector>
+
+#include "CFDictionaryInternal.h"
+#include "CFLog.h"
+#include "CFStringInternal.h"
+#include "PropertyListFile.h"
 
 const CFStringRef kCFPreferencesAnyApplication = CFSTR("kCFPreferencesAnyApplication");
 const CFStringRef kCFPreferencesCurrentApplication = CFSTR("kCFPreferencesCurrentApplication");
@@ -28,7 +28,8 @@ namespace {
 std::mutex gMutex;
 // Values set but not yet synchronized, by domain file; kCFNull marks a removed key.
 // Lives until the process ends, as unsaved values do.
-std::map<std::string, CFMutableDictionaryRef>& gPending = *new std::map<std::string, CFMutableDictionaryRef>;
+std::map<std::string, CFMutableDictionaryRef>& gPending =
+    *new std::map<std::string, CFMutableDictionaryRef>;
 
 std::string applicationName(CFStringRef applicationID) {
   if (CFEqual(applicationID, kCFPreferencesAnyApplication)) return ".GlobalPreferences";
@@ -85,13 +86,30 @@ CFPropertyListRef copyValueLocked(CFStringRef key, const std::string& file) {
   return value;
 }
 
+// A value the domain's file could not hold is refused here, so it cannot make
+// every later save of the domain fail. What is kept is a copy, so a change the
+// caller makes afterwards cannot make it unwritable either.
 void setValueLocked(CFStringRef key, CFPropertyListRef value, const std::string& file) {
   if (key == nullptr || file.empty()) return;
+  CFPropertyListRef copy = nullptr;
+  if (value) {
+    if (CFPropertyListIsValid(key, kCFPropertyListBinaryFormat_v1_0) &&
+        CFPropertyListIsValid(value, kCFPropertyListBinaryFormat_v1_0))
+      copy = CFPropertyListCreateDeepCopy(kCFAllocatorDefault, value, kCFPropertyListImmutable);
+    if (copy == nullptr) {
+      cf::log(
+          "CFPreferences: the value for \"%s\" in %s is not a property list that can be "
+          "saved; it is not set",
+          cf::stringUTF8(key).c_str(), file.c_str());
+      return;
+    }
+  }
   CFMutableDictionaryRef& pending = gPending[file];
   if (pending == nullptr)
     pending = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
                                         &kCFTypeDictionaryValueCallBacks);
-  CFDictionarySetValue(pending, key, value ? value : kCFNull);
+  CFDictionarySetValue(pending, key, copy ? copy : kCFNull);
+  if (copy) CFRelease(copy);
 }
 
 CFMutableDictionaryRef mutableCopyOf(CFDictionaryRef stored) {
@@ -137,8 +155,8 @@ bool synchronizeLocked(const std::string& file) {
 
 }  // namespace
 
-CFPropertyListRef CFPreferencesCopyValue(CFStringRef key, CFStringRef applicationID, CFStringRef userName,
-                                         CFStringRef hostName) {
+CFPropertyListRef CFPreferencesCopyValue(CFStringRef key, CFStringRef applicationID,
+                                         CFStringRef userName, CFStringRef hostName) {
   std::lock_guard lock(gMutex);
   return copyValueLocked(key, domainFile(applicationID, userName, hostName));
 }
@@ -149,12 +167,14 @@ void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value, CFStringRef
   setValueLocked(key, value, domainFile(applicationID, userName, hostName));
 }
 
-Boolean CFPreferencesSynchronize(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName) {
+Boolean CFPreferencesSynchronize(CFStringRef applicationID, CFStringRef userName,
+                                 CFStringRef hostName) {
   std::lock_guard lock(gMutex);
   return synchronizeLocked(domainFile(applicationID, userName, hostName));
 }
 
-CFArrayRef CFPreferencesCopyKeyList(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName) {
+CFArrayRef CFPreferencesCopyKeyList(CFStringRef applicationID, CFStringRef userName,
+                                    CFStringRef hostName) {
   std::lock_guard lock(gMutex);
   std::string file = domainFile(applicationID, userName, hostName);
   if (file.empty()) return nullptr;
@@ -163,23 +183,26 @@ CFArrayRef CFPreferencesCopyKeyList(CFStringRef applicationID, CFStringRef userN
   if (stored) CFRelease(stored);
   std::vector<const void*> keys;
   for (const __CFDictionary::Entry& entry : cf::dictionary(all)->entries) keys.push_back(entry.key);
-  CFArrayRef list =
-      keys.empty() ? nullptr : CFArrayCreate(kCFAllocatorDefault, keys.data(), CFIndex(keys.size()), &kCFTypeArrayCallBacks);
+  CFArrayRef list = keys.empty() ? nullptr
+                                 : CFArrayCreate(kCFAllocatorDefault, keys.data(),
+                                                 CFIndex(keys.size()), &kCFTypeArrayCallBacks);
   CFRelease(all);
   return list;
 }
 
 CFPropertyListRef CFPreferencesCopyAppValue(CFStringRef key, CFStringRef applicationID) {
   std::lock_guard lock(gMutex);
-  CFPropertyListRef value =
-      copyValueLocked(key, domainFile(applicationID, kCFPreferencesCurrentUser, kCFPreferencesAnyHost));
+  CFPropertyListRef value = copyValueLocked(
+      key, domainFile(applicationID, kCFPreferencesCurrentUser, kCFPreferencesAnyHost));
   if (value == nullptr)
-    value = copyValueLocked(key, domainFile(applicationID, kCFPreferencesAnyUser, kCFPreferencesAnyHost));
+    value = copyValueLocked(
+        key, domainFile(applicationID, kCFPreferencesAnyUser, kCFPreferencesAnyHost));
   return value;
 }
 
 void CFPreferencesSetAppValue(CFStringRef key, CFPropertyListRef value, CFStringRef applicationID) {
-  CFPreferencesSetValue(key, value, applicationID, kCFPreferencesCurrentUser, kCFPreferencesAnyHost);
+  CFPreferencesSetValue(key, value, applicationID, kCFPreferencesCurrentUser,
+                        kCFPreferencesAnyHost);
 }
 
 Boolean CFPreferencesAppSynchronize(CFStringRef applicationID) {

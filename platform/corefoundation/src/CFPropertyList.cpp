@@ -16,6 +16,7 @@
 #include "CFErrorInternal.h"
 #include "CFNumberInternal.h"
 #include "CFStringInternal.h"
+#include "CLocaleScope.h"
 #include "PropertyListGuard.h"
 #include "StringEncoding.h"
 
@@ -140,7 +141,8 @@ CFTypeRef fromNode(plist_t node, CFOptionFlags options, size_t depth) {
       // libplist answers a date before 2001 as the seconds cut toward zero and
       // the fraction's size, so the fraction counts further back from them.
       const double fraction = std::abs(microseconds) / 1e6;
-      return CFDateCreate(kCFAllocatorDefault, seconds < 0 ? seconds - fraction : seconds + fraction);
+      return CFDateCreate(kCFAllocatorDefault,
+                          seconds < 0 ? seconds - fraction : seconds + fraction);
     }
     case PLIST_ARRAY:
       return arrayFromNode(node, options, depth);
@@ -261,6 +263,7 @@ bool isWritableFormat(CFPropertyListFormat format) {
 
 // Parses screened bytes; null for anything libplist or the screen rejects.
 plist_t parse(const UInt8* bytes, size_t length, CFPropertyListFormat& format) {
+  const cf::CLocaleScope cLocale;
   plist_t root = nullptr;
   if (length >= 8 && std::memcmp(bytes, "bplist00", 8) == 0) {
     if (!cf::plist::binaryShapeIsSafe(bytes, length)) return nullptr;
@@ -313,10 +316,13 @@ CFDataRef CFPropertyListCreateData(CFAllocatorRef, CFPropertyListRef propertyLis
   }
   char* bytes = nullptr;
   uint32_t length = 0;
-  if (format == kCFPropertyListXMLFormat_v1_0) {
-    plist_to_xml(root.get(), &bytes, &length);
-  } else {
-    plist_to_bin(root.get(), &bytes, &length);
+  {
+    const cf::CLocaleScope cLocale;
+    if (format == kCFPropertyListXMLFormat_v1_0) {
+      plist_to_xml(root.get(), &bytes, &length);
+    } else {
+      plist_to_bin(root.get(), &bytes, &length);
+    }
   }
   if (bytes == nullptr) {
     setError(error, kCFPropertyListWriteStreamError, "libplist could not write the property list");

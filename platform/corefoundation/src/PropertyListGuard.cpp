@@ -1,7 +1,6 @@
 #include "PropertyListGuard.h"
 
 #include <cstring>
-#include <string_view>
 #include <vector>
 
 namespace cf::plist {
@@ -24,17 +23,6 @@ bool dateFits(uint64_t bits) {
   double seconds;
   std::memcpy(&seconds, &bits, sizeof seconds);
   return seconds >= -2147483648.0 && seconds < 2147483648.0 && !(seconds > -1.0 && seconds < 0.0);
-}
-
-// The same bound for XML dates, by their year: 1933 to 2068 lie inside it.
-bool xmlDateFits(const uint8_t* text, size_t length) {
-  if (length < 4) return true;
-  int year = 0;
-  for (size_t i = 0; i < 4; ++i) {
-    if (text[i] < '0' || text[i] > '9') return true;  // not a date libplist reads
-    year = year * 10 + (text[i] - '0');
-  }
-  return year >= 1933 && year <= 2068;
 }
 
 class BinaryObjects {
@@ -125,21 +113,6 @@ class BinaryObjects {
   const uint8_t* table_;
 };
 
-bool startsWith(const uint8_t* bytes, size_t length, size_t at, std::string_view text) {
-  return length - at >= text.size() && std::memcmp(bytes + at, text.data(), text.size()) == 0;
-}
-
-// The position just after the first text at or after from, or 0 when missing.
-size_t after(const uint8_t* bytes, size_t length, size_t from, std::string_view text) {
-  const std::string_view all(reinterpret_cast<const char*>(bytes), length);
-  const size_t found = all.find(text, from);
-  return found == std::string_view::npos ? 0 : found + text.size();
-}
-
-bool isSpace(uint8_t c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 }  // namespace
 
 bool binaryShapeIsSafe(const uint8_t* bytes, size_t length) {
@@ -210,57 +183,6 @@ bool binaryShapeIsSafe(const uint8_t* bytes, size_t length) {
     }
   }
   return true;
-}
-
-bool xmlShapeIsSafe(const uint8_t* bytes, size_t length) {
-  if (length == 0 || length > kMaxBytes || std::memchr(bytes, 0, length) != nullptr) return false;
-  std::vector<std::string_view> open;
-  size_t elements = 0;
-  size_t roots = 0;
-  size_t i = 0;
-  while (i < length) {
-    if (bytes[i] != '<') {
-      ++i;
-      continue;
-    }
-    if (startsWith(bytes, length, i, "<?")) {
-      i = after(bytes, length, i + 2, "?>");
-    } else if (startsWith(bytes, length, i, "<!--")) {
-      i = after(bytes, length, i + 4, "-->");
-    } else if (startsWith(bytes, length, i, "<![CDATA[")) {
-      i = after(bytes, length, i + 9, "]]>");
-    } else if (startsWith(bytes, length, i, "<!DOCTYPE")) {
-      const size_t end = after(bytes, length, i, ">");
-      if (end == 0 || std::memchr(bytes + i, '[', end - i) != nullptr) return false;
-      i = end;
-    } else if (i + 1 < length && bytes[i + 1] == '!') {
-      return false;
-    } else {
-      const size_t end = after(bytes, length, i + 1, ">");
-      if (end == 0 || std::memchr(bytes + i + 1, '<', end - i - 1) != nullptr) return false;
-      const bool closing = i + 1 < length && bytes[i + 1] == '/';
-      size_t nameEnd = i + (closing ? 2 : 1);
-      const size_t nameStart = nameEnd;
-      while (nameEnd < end - 1 && !isSpace(bytes[nameEnd]) && bytes[nameEnd] != '/') ++nameEnd;
-      const std::string_view name(reinterpret_cast<const char*>(bytes) + nameStart,
-                                  nameEnd - nameStart);
-      if (name.empty()) return false;
-      if (closing) {
-        if (open.empty() || open.back() != name) return false;
-        open.pop_back();
-      } else {
-        if (++elements > 2 * kMaxValues || (open.empty() && ++roots > 1)) return false;
-        if (bytes[end - 2] != '/') {
-          if (name == "date" && !xmlDateFits(bytes + end, length - end)) return false;
-          open.push_back(name);
-          if (open.size() > kMaxDepth) return false;
-        }
-      }
-      i = end;
-    }
-    if (i == 0) return false;
-  }
-  return open.empty();
 }
 
 }  // namespace cf::plist

@@ -20,7 +20,9 @@ constexpr size_t kMaxValues = size_t(1) << 21;
 bool binaryShapeIsSafe(const uint8_t* bytes, size_t length);
 
 // Tags must nest properly under a single root element, no DOCTYPE may carry
-// an internal subset, and the text must hold no 0 byte.
+// an internal subset, and the text must hold no 0 byte. Keys stand only in
+// dictionaries, each before its value, and the text of every integer, real,
+// date and data element must be well formed (XmlScalarText.h).
 bool xmlShapeIsSafe(const uint8_t* bytes, size_t length);
 
 }  // namespace cf::plist

@@ -1,8 +1,12 @@
-#include "TemporaryRoot.h"
-
 #include <CoreFoundation/CoreFoundation.h>
-
+#include <PlatformCoreFoundation/CoreFoundationLog.h>
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "TemporaryRoot.h"
 
 namespace {
 
@@ -36,7 +40,8 @@ TEST(CFBundle_Open, ReadsInfoAndAnswersItsFolders) {
   CFBundleRef bundle = openBundle(folder);
   ASSERT_NE(bundle, nullptr);
   EXPECT_EQ(utf8(CFBundleGetIdentifier(bundle)), "com.velmor.tests.Sample");
-  auto rates = static_cast<CFArrayRef>(CFBundleGetValueForInfoDictionaryKey(bundle, CFSTR("SampleRates")));
+  auto rates =
+      static_cast<CFArrayRef>(CFBundleGetValueForInfoDictionaryKey(bundle, CFSTR("SampleRates")));
   ASSERT_NE(rates, nullptr);
   EXPECT_EQ(CFArrayGetCount(rates), 2);
 
@@ -73,7 +78,8 @@ TEST(CFBundle_Open, BadFoldersAndInfoFilesGiveNull) {
   const Case cases[] = {
       {"NoInfo", nullptr, true},
       {"Garbage", "not a property list at all", false},
-      {"Truncated", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key>", false},
+      {"Truncated",
+       "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key>", false},
       {"ArrayRoot", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>", false},
       {"Empty", "", false},
       {"BinaryHeaderOnly", "bplist00", false},
@@ -97,6 +103,79 @@ TEST(CFBundle_Open, BadFoldersAndInfoFilesGiveNull) {
 TEST(CFBundle_Open, FixedPathsWithoutARootOpenNothing) {
   platform::setSimulatedRoot("");
   EXPECT_EQ(openBundle("/Library/Extensions/Sample.kext"), nullptr);
+}
+
+const char* kLoadFactory = "2E4F6A8C-0B1D-4E3F-9A5B-7C9E1F3A5B70";
+
+std::string fileBytes(const char* hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A bundle at folder whose executable is a copy of the host file, with one factory.
+CFBundleRef installBundle(const TemporaryRoot& root, const std::string& folder,
+                          const char* executable) {
+  root.write(folder + "/Contents/Info.plist",
+             plistXML(std::string("<dict><key>CFBundleExecutable</key><string>Code</string>"
+                                  "<key>CFPlugInFactories</key><dict><key>") +
+                      kLoadFactory + "</key><string>MakeNothing</string></dict></dict>"));
+  root.write(folder + "/Contents/MacOS/Code", fileBytes(executable));
+  CFURLRef url = folderURL(folder);
+  CFPlugInRef plugIn = CFPlugInCreate(kCFAllocatorDefault, url);
+  CFRelease(url);
+  return plugIn;
+}
+
+class CFBundle_Load : public testing::Test {
+ protected:
+  void TearDown() override {
+    CFUUIDRef factory = factoryID();
+    CFPlugInUnregisterFactory(factory);
+    CFRelease(factory);
+  }
+  static CFUUIDRef factoryID() {
+    CFStringRef text =
+        CFStringCreateWithCString(kCFAllocatorDefault, kLoadFactory, kCFStringEncodingUTF8);
+    CFUUIDRef uuid = CFUUIDCreateFromString(kCFAllocatorDefault, text);
+    CFRelease(text);
+    return uuid;
+  }
+  TemporaryRoot root;
+};
+
+TEST_F(CFBundle_Load, AnExecutableThatCannotLoadIsLoggedWithTheReason) {
+  CFBundleRef bundle =
+      installBundle(root, "/Library/PlugIns/Unresolved.bundle", TEST_UNRESOLVED_EXECUTABLE);
+  ASSERT_NE(bundle, nullptr);
+  platform::corefoundation::clearLog();
+  EXPECT_FALSE(CFBundleLoadExecutable(bundle));
+  const std::vector<std::string> lines = platform::corefoundation::logLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("/Library/PlugIns/Unresolved.bundle"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("velmorMissingFunction"), std::string::npos) << lines[0];
+  CFRelease(bundle);
+}
+
+TEST_F(CFBundle_Load, UnloadWaitsForTheLastInstanceOfTheBundlesFactories) {
+  CFBundleRef bundle =
+      installBundle(root, "/Library/PlugIns/Loadable.bundle", TEST_LOADABLE_EXECUTABLE);
+  ASSERT_NE(bundle, nullptr);
+  auto* value =
+      static_cast<int*>(CFBundleGetDataPointerForName(bundle, CFSTR("velmorLoadableValue")));
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(*value, 7);
+
+  CFUUIDRef factory = factoryID();
+  CFPlugInAddInstanceForFactory(factory);
+  CFBundleUnloadExecutable(bundle);
+  ASSERT_TRUE(CFBundleIsExecutableLoaded(bundle)) << "an instance of its factory lives";
+  EXPECT_EQ(*value, 7);
+
+  CFPlugInRemoveInstanceForFactory(factory);
+  CFBundleUnloadExecutable(bundle);
+  EXPECT_FALSE(CFBundleIsExecutableLoaded(bundle));
+  CFRelease(factory);
+  CFRelease(bundle);
 }
 
 TEST(CFBundle_Main, IsTheExecutablesFolder) {

@@ -1,11 +1,11 @@
-#include "TemporaryRoot.h"
-
 #include <CoreFoundation/CoreFoundation.h>
-
+#include <PlatformCoreFoundation/CoreFoundationLog.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "TemporaryRoot.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ CFUUIDRef uuid(const char* text) {
 std::vector<std::string> factoryTexts(CFArrayRef factories) {
   std::vector<std::string> texts;
   for (CFIndex i = 0; factories && i < CFArrayGetCount(factories); ++i) {
-    CFStringRef string = CFUUIDCreateString(kCFAllocatorDefault, static_cast<CFUUIDRef>(CFArrayGetValueAtIndex(factories, i)));
+    CFStringRef string = CFUUIDCreateString(
+        kCFAllocatorDefault, static_cast<CFUUIDRef>(CFArrayGetValueAtIndex(factories, i)));
     texts.push_back(utf8(string));
     CFRelease(string);
   }
@@ -35,23 +36,22 @@ std::vector<std::string> factoryTexts(CFArrayRef factories) {
 
 // Two plug-ins; the first also lists entries that are not identifiers, which are passed over.
 class PlugInRegistry : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     root.write("/Library/PlugIns/One.bundle/Contents/Info.plist",
-               plistXML(std::string("<dict><key>CFPlugInFactories</key><dict>") +
-                        "<key>" + kFactoryOne + "</key><string>MakeOne</string>" +
-                        "<key>" + kFactoryTwo + "</key><string>MakeTwo</string>" +
+               plistXML(std::string("<dict><key>CFPlugInFactories</key><dict>") + "<key>" +
+                        kFactoryOne + "</key><string>MakeOne</string>" + "<key>" + kFactoryTwo +
+                        "</key><string>MakeTwo</string>" +
                         "<key>not-a-uuid</key><string>MakeNothing</string>" +
-                        "</dict><key>CFPlugInTypes</key><dict>" +
-                        "<key>" + kType + "</key><array><string>" + kFactoryTwo + "</string><string>" +
-                        kFactoryOne + "</string><string>bad</string></array>" +
-                        "<key>" + kOtherType + "</key><string>not an array</string>" +
-                        "</dict></dict>"));
+                        "</dict><key>CFPlugInTypes</key><dict>" + "<key>" + kType +
+                        "</key><array><string>" + kFactoryTwo + "</string><string>" + kFactoryOne +
+                        "</string><string>bad</string></array>" + "<key>" + kOtherType +
+                        "</key><string>not an array</string>" + "</dict></dict>"));
     root.write("/Library/PlugIns/Two.bundle/Contents/Info.plist",
-               plistXML(std::string("<dict><key>CFPlugInFactories</key><dict>") +
-                        "<key>" + kFactoryElsewhere + "</key><string>MakeElsewhere</string>" +
-                        "</dict><key>CFPlugInTypes</key><dict>" +
-                        "<key>" + kType + "</key><array><string>" + kFactoryElsewhere + "</string></array>" +
+               plistXML(std::string("<dict><key>CFPlugInFactories</key><dict>") + "<key>" +
+                        kFactoryElsewhere + "</key><string>MakeElsewhere</string>" +
+                        "</dict><key>CFPlugInTypes</key><dict>" + "<key>" + kType +
+                        "</key><array><string>" + kFactoryElsewhere + "</string></array>" +
                         "</dict></dict>"));
     CFURLRef urlOne = folderURL("/Library/PlugIns/One.bundle");
     CFURLRef urlTwo = folderURL("/Library/PlugIns/Two.bundle");
@@ -60,9 +60,16 @@ protected:
     CFRelease(urlOne);
     CFRelease(urlTwo);
   }
+  // The factory registry lives as long as the process; the next test's
+  // bundles, under another root, register the same identifiers again.
   void TearDown() override {
     if (one) CFRelease(one);
     if (two) CFRelease(two);
+    for (const char* text : {kFactoryOne, kFactoryTwo, kFactoryElsewhere}) {
+      CFUUIDRef factory = uuid(text);
+      CFPlugInUnregisterFactory(factory);
+      CFRelease(factory);
+    }
   }
 
   TemporaryRoot root;
@@ -96,6 +103,38 @@ TEST_F(PlugInRegistry, OpeningAPlugInTwiceRegistersNothingTwice) {
   CFRelease(again);
 }
 
+TEST_F(PlugInRegistry, AFactoryAnotherBundleRegisteredIsRefusedWithItsTypes) {
+  root.write(
+      "/Library/PlugIns/Copy.bundle/Contents/Info.plist",
+      plistXML(std::string("<dict><key>CFPlugInFactories</key><dict>") + "<key>" + kFactoryOne +
+               "</key><string>MakeCopy</string>" + "</dict><key>CFPlugInTypes</key><dict>" +
+               "<key>" + kType + "</key><array><string>" + kFactoryOne + "</string></array>" +
+               "<key>" + kOtherType + "</key><array><string>" + kFactoryOne + "</string></array>" +
+               "</dict></dict>"));
+  platform::corefoundation::clearLog();
+  CFURLRef url = folderURL("/Library/PlugIns/Copy.bundle");
+  CFPlugInRef copy = CFPlugInCreate(kCFAllocatorDefault, url);
+  CFRelease(url);
+  ASSERT_NE(copy, nullptr);
+
+  const std::vector<std::string> lines = platform::corefoundation::logLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(kFactoryOne), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("/Library/PlugIns/Copy.bundle"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("/Library/PlugIns/One.bundle"), std::string::npos) << lines[0];
+
+  CFUUIDRef type = uuid(kType);
+  CFUUIDRef other = uuid(kOtherType);
+  EXPECT_EQ(CFPlugInFindFactoriesForPlugInTypeInPlugIn(type, copy), nullptr);
+  EXPECT_EQ(CFPlugInFindFactoriesForPlugInType(other), nullptr)
+      << "the copy's type is not attached to the first bundle's factory";
+  EXPECT_EQ(factoryTexts(CFPlugInFindFactoriesForPlugInType(type)),
+            (std::vector<std::string>{kFactoryOne, kFactoryTwo, kFactoryElsewhere}));
+  CFRelease(type);
+  CFRelease(other);
+  CFRelease(copy);
+}
+
 void* gSeenType = nullptr;
 void* makeRecorded(CFAllocatorRef, CFUUIDRef typeID) {
   gSeenType = const_cast<void*>(static_cast<const void*>(typeID));
@@ -109,7 +148,8 @@ TEST_F(PlugInRegistry, InstancesComeFromTheFactoryFunction) {
   CFUUIDRef factoryOne = uuid(kFactoryOne);
 
   EXPECT_TRUE(CFPlugInRegisterFactoryFunction(direct, makeRecorded));
-  EXPECT_FALSE(CFPlugInRegisterFactoryFunction(direct, makeRecorded)) << "a factory is registered once";
+  EXPECT_FALSE(CFPlugInRegisterFactoryFunction(direct, makeRecorded))
+      << "a factory is registered once";
   EXPECT_EQ(CFPlugInInstanceCreate(kCFAllocatorDefault, direct, type), &gSeenType);
   EXPECT_EQ(gSeenType, type);
 
@@ -118,7 +158,8 @@ TEST_F(PlugInRegistry, InstancesComeFromTheFactoryFunction) {
       << "the bundle has no executable to take the function from";
 
   EXPECT_TRUE(CFPlugInRegisterPlugInType(direct, type));
-  EXPECT_EQ(factoryTexts(CFPlugInFindFactoriesForPlugInType(type)).back(), "0A0B0C0D-1111-4222-8333-444455556666");
+  EXPECT_EQ(factoryTexts(CFPlugInFindFactoriesForPlugInType(type)).back(),
+            "0A0B0C0D-1111-4222-8333-444455556666");
   EXPECT_TRUE(CFPlugInUnregisterPlugInType(direct, type));
   EXPECT_FALSE(CFPlugInUnregisterPlugInType(direct, type));
   EXPECT_TRUE(CFPlugInUnregisterFactory(direct));

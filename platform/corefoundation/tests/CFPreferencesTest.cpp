@@ -1,8 +1,8 @@
-#include "TemporaryRoot.h"
-
 #include <CoreFoundation/CoreFoundation.h>
-
+#include <PlatformCoreFoundation/CoreFoundationLog.h>
 #include <gtest/gtest.h>
+
+#include "TemporaryRoot.h"
 
 namespace {
 
@@ -12,15 +12,19 @@ const std::string kAnyUserFile = "/Library/Preferences/com.velmor.driver.USBAudi
 
 std::string stringValue(CFStringRef key, CFStringRef domain = kDomain) {
   CFPropertyListRef value = CFPreferencesCopyAppValue(key, domain);
-  std::string result = value && CFGetTypeID(value) == CFStringGetTypeID() ? utf8(static_cast<CFStringRef>(value)) : "<none>";
+  std::string result = value && CFGetTypeID(value) == CFStringGetTypeID()
+                           ? utf8(static_cast<CFStringRef>(value))
+                           : "<none>";
   if (value) CFRelease(value);
   return result;
 }
 
 CFPropertyListRef readFile(const TemporaryRoot& root, const std::string& systemPath) {
   std::string bytes = root.read(systemPath);
-  CFDataRef data = CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(bytes.data()), CFIndex(bytes.size()));
-  CFPropertyListRef plist = CFPropertyListCreateWithData(kCFAllocatorDefault, data, kCFPropertyListImmutable, nullptr, nullptr);
+  CFDataRef data = CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(bytes.data()),
+                                CFIndex(bytes.size()));
+  CFPropertyListRef plist = CFPropertyListCreateWithData(
+      kCFAllocatorDefault, data, kCFPropertyListImmutable, nullptr, nullptr);
   CFRelease(data);
   return plist;
 }
@@ -48,23 +52,28 @@ TEST(CFPreferences_AppValue, SetIsKeptUntilSynchronizedThenWritten) {
   ASSERT_TRUE(CFPreferencesAppSynchronize(kDomain));
   CFPropertyListRef stored = readFile(root, kUserFile);
   ASSERT_NE(stored, nullptr);
-  EXPECT_TRUE(CFEqual(CFDictionaryGetValue(static_cast<CFDictionaryRef>(stored), CFSTR("BulkModels")), CFSTR("QK20")));
+  EXPECT_TRUE(
+      CFEqual(CFDictionaryGetValue(static_cast<CFDictionaryRef>(stored), CFSTR("BulkModels")),
+              CFSTR("QK20")));
   CFRelease(stored);
 
   CFPreferencesSetAppValue(CFSTR("BulkModels"), nullptr, kDomain);
   EXPECT_EQ(stringValue(CFSTR("BulkModels")), "<none>");
   ASSERT_TRUE(CFPreferencesAppSynchronize(kDomain));
-  CFArrayRef keys = CFPreferencesCopyKeyList(kDomain, kCFPreferencesCurrentUser, kCFPreferencesAnyHost);
+  CFArrayRef keys =
+      CFPreferencesCopyKeyList(kDomain, kCFPreferencesCurrentUser, kCFPreferencesAnyHost);
   EXPECT_EQ(keys, nullptr);
 }
 
 TEST(CFPreferences_AnyUser, DomainsAreKeptApart) {
   TemporaryRoot root;
-  CFPreferencesSetValue(CFSTR("version"), CFSTR("1.0"), kDomain, kCFPreferencesAnyUser, kCFPreferencesAnyHost);
+  CFPreferencesSetValue(CFSTR("version"), CFSTR("1.0"), kDomain, kCFPreferencesAnyUser,
+                        kCFPreferencesAnyHost);
   ASSERT_TRUE(CFPreferencesSynchronize(kDomain, kCFPreferencesAnyUser, kCFPreferencesAnyHost));
   EXPECT_NE(root.read(kAnyUserFile), "");
   EXPECT_EQ(root.read(kUserFile), "");
-  CFPropertyListRef value = CFPreferencesCopyValue(CFSTR("version"), kDomain, kCFPreferencesCurrentUser, kCFPreferencesAnyHost);
+  CFPropertyListRef value = CFPreferencesCopyValue(
+      CFSTR("version"), kDomain, kCFPreferencesCurrentUser, kCFPreferencesAnyHost);
   EXPECT_EQ(value, nullptr);
   EXPECT_EQ(stringValue(CFSTR("version")), "1.0") << "the app value falls back to any user";
 }
@@ -80,10 +89,59 @@ TEST(CFPreferences_Damaged, AMalformedFileReadsAsNothingAndIsNotReplaced) {
   EXPECT_EQ(stringValue(CFSTR("version")), "2.0") << "the unsaved value is kept";
 }
 
+TEST(CFPreferences_Unsavable, AValueThatCannotBeSavedIsRefusedAndLaterSavesKeepWorking) {
+  TemporaryRoot root;
+  Owned<CFDateRef> farFuture(CFDateCreate(kCFAllocatorDefault, 1e12));
+  Owned<CFStringRef> zero = makeString(std::string("a\0b", 3));
+  Owned<CFUUIDRef> uuid(CFUUIDCreate(kCFAllocatorDefault));
+  const void* items[] = {CFSTR("ok"), uuid.get()};
+  Owned<CFArrayRef> holdsUUID(CFArrayCreate(kCFAllocatorDefault, items, 2, &kCFTypeArrayCallBacks));
+  const struct {
+    const char* name;
+    CFStringRef key;
+    CFTypeRef value;
+  } cases[] = {
+      {"date out of range", CFSTR("When"), farFuture.get()},
+      {"string holding U+0000", CFSTR("Name"), zero.get()},
+      {"not a property-list object", CFSTR("Id"), uuid.get()},
+      {"array holding one", CFSTR("List"), holdsUUID.get()},
+      {"key holding U+0000", zero.get(), CFSTR("value")},
+  };
+  CFPreferencesSetAppValue(CFSTR("Name"), CFSTR("kept"), kDomain);
+  for (const auto& c : cases) {
+    platform::corefoundation::clearLog();
+    CFPreferencesSetAppValue(c.key, c.value, kDomain);
+    EXPECT_EQ(platform::corefoundation::logLines().size(), 1u) << c.name;
+    EXPECT_EQ(stringValue(CFSTR("Name")), "kept") << c.name;
+
+    Owned<CFStringRef> later = makeString(std::string("after ") + c.name);
+    CFPreferencesSetAppValue(CFSTR("Later"), later.get(), kDomain);
+    ASSERT_TRUE(CFPreferencesAppSynchronize(kDomain)) << c.name;
+    Owned<CFTypeRef> stored(readFile(root, kUserFile));
+    ASSERT_NE(stored, nullptr) << c.name;
+    EXPECT_TRUE(
+        CFEqual(CFDictionaryGetValue(CFDictionaryRef(stored.get()), CFSTR("Later")), later.get()))
+        << c.name;
+    CFTypeRef kept = CFDictionaryGetValue(CFDictionaryRef(stored.get()), c.key);
+    EXPECT_EQ(kept ? description(kept) : "<none>", c.key == CFSTR("Name") ? "kept" : "<none>")
+        << c.name;
+  }
+
+  // What is set is a copy: changing the caller's array afterwards cannot spoil the save.
+  Owned<CFMutableArrayRef> list(
+      CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks));
+  CFArrayAppendValue(list.get(), CFSTR("first"));
+  CFPreferencesSetAppValue(CFSTR("List"), list.get(), kDomain);
+  CFArrayAppendValue(list.get(), uuid.get());
+  EXPECT_TRUE(CFPreferencesAppSynchronize(kDomain));
+}
+
 TEST(CFPreferences_Typed, IntegerAndBooleanValues) {
   TemporaryRoot root;
-  root.write(kAnyUserFile, plistXML("<dict><key>count</key><integer>7</integer><key>on</key><true/>"
-                                    "<key>zero</key><integer>0</integer><key>name</key><string>x</string></dict>"));
+  root.write(
+      kAnyUserFile,
+      plistXML("<dict><key>count</key><integer>7</integer><key>on</key><true/>"
+               "<key>zero</key><integer>0</integer><key>name</key><string>x</string></dict>"));
   struct Case {
     const char* key;
     CFIndex integer;
@@ -92,8 +150,9 @@ TEST(CFPreferences_Typed, IntegerAndBooleanValues) {
     bool booleanValid;
   };
   const Case cases[] = {
-      {"count", 7, true, true, true},  {"zero", 0, true, false, true},    {"on", 0, false, true, true},
-      {"name", 0, false, false, false}, {"missing", 0, false, false, false},
+      {"count", 7, true, true, true},      {"zero", 0, true, false, true},
+      {"on", 0, false, true, true},        {"name", 0, false, false, false},
+      {"missing", 0, false, false, false},
   };
   for (const Case& c : cases) {
     CFStringRef key = CFStringCreateWithCString(kCFAllocatorDefault, c.key, kCFStringEncodingUTF8);
@@ -116,7 +175,9 @@ TEST(CFPreferences_Domains, UnsafeOrUnkeptDomainsTouchNoFile) {
     EXPECT_EQ(stringValue(CFSTR("k"), domain), "<none>");
   }
   EXPECT_FALSE(CFPreferencesSynchronize(kDomain, CFSTR("someone"), kCFPreferencesAnyHost));
-  EXPECT_EQ(CFPreferencesCopyValue(CFSTR("k"), kDomain, kCFPreferencesCurrentUser, kCFPreferencesCurrentHost), nullptr);
+  EXPECT_EQ(CFPreferencesCopyValue(CFSTR("k"), kDomain, kCFPreferencesCurrentUser,
+                                   kCFPreferencesCurrentHost),
+            nullptr);
 
   platform::setSimulatedRoot("");
   CFPreferencesSetAppValue(CFSTR("k"), CFSTR("v"), kDomain);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CFTestSupport.h"
+#include "DecimalCommaLocale.h"
 
 namespace {
 
@@ -210,6 +211,25 @@ TEST(PropertyList_RoundTrip, BinaryKeepsFractionalSeconds) {
   }
 }
 
+TEST(PropertyList_Locale, NumbersAreReadAndWrittenInTheCLocale) {
+  Owned<CFNumberRef> half = makeDouble(1.5);
+  Owned<CFNumberRef> small = makeDouble(-0.0625);
+  Owned<CFArrayRef> numbers = array({half.get(), small.get()});
+  DecimalCommaLocale comma;
+  ASSERT_TRUE(comma.active()) << "no locale with a decimal comma; scripts/setup makes de_DE.UTF-8";
+
+  Parsed parsed = parse(xmlDocument("<array><real>1.5</real><real>-6.25e-2</real></array>"));
+  ASSERT_NE(parsed.plist, nullptr);
+  EXPECT_TRUE(CFEqual(parsed.plist.get(), numbers.get())) << description(parsed.plist.get());
+
+  const std::string xml = serialize(numbers.get(), kCFPropertyListXMLFormat_v1_0);
+  EXPECT_NE(xml.find("<real>1.5</real>"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find(','), std::string::npos) << xml;
+  Parsed back = parse(xml);
+  ASSERT_NE(back.plist, nullptr);
+  EXPECT_TRUE(CFEqual(back.plist.get(), numbers.get())) << description(back.plist.get());
+}
+
 TEST(PropertyList_Read, MutabilityOptionsDecideWhatCanChange) {
   const std::string xml = xmlDocument(
       "<dict><key>list</key><array><string>text</string></array>"
@@ -270,14 +290,16 @@ TEST(PropertyList_Read, RejectsMalformedInput) {
       {"binary string past the end", binaryPlist({"\x5F\x10\x7F"
                                                   "abc"})},
       {"binary key holding a zero character",
-       binaryPlist({std::string("\xD1\0\0\0\x01\0\0\0\x02", 9), std::string("\x53"
-                                                                         "a\0b",
-                                                                         4),
+       binaryPlist({std::string("\xD1\0\0\0\x01\0\0\0\x02", 9),
+                    std::string("\x53"
+                                "a\0b",
+                                4),
                     "\x09"})},
       {"binary utf16 holding a zero character", binaryPlist({std::string("\x62\0a\0\0", 5)})},
       // libplist would wrap these dates into other years.
       {"binary date after 2068", binaryPlist({std::string("\x33\x41\xE6\x5A\x0B\xC0\0\0\0", 9)})},
-      {"binary date half a second before 2001", binaryPlist({std::string("\x33\xBF\xE0\0\0\0\0\0\0", 9)})},
+      {"binary date half a second before 2001",
+       binaryPlist({std::string("\x33\xBF\xE0\0\0\0\0\0\0", 9)})},
       {"xml date in 2100", xmlDocument("<date>2100-01-01T00:00:00Z</date>")},
       {"xml date in 1900", xmlDocument("<date>1900-01-01T00:00:00Z</date>")},
   };
@@ -288,6 +310,87 @@ TEST(PropertyList_Read, RejectsMalformedInput) {
   }
   EXPECT_EQ(CFPropertyListCreateWithData(kCFAllocatorDefault, nullptr, 0, nullptr, nullptr),
             nullptr);
+}
+
+TEST(PropertyList_Read, RejectsMalformedScalarTextAndMisplacedKeys) {
+  const struct {
+    const char* name;
+    const char* body;
+  } cases[] = {
+      {"integer with letters", "<integer>12abc</integer>"},
+      {"integer below INT64_MIN", "<integer>-9223372036854775809</integer>"},
+      {"integer above UINT64_MAX", "<integer>18446744073709551616</integer>"},
+      {"integer with a leading zero", "<integer>010</integer>"},
+      {"hexadecimal integer", "<integer>0x10</integer>"},
+      {"empty integer", "<integer></integer>"},
+      {"integer without text", "<integer/>"},
+      {"sign alone", "<integer>-</integer>"},
+      {"space after the sign", "<integer>- 5</integer>"},
+      {"integer through an entity", "<integer>&#49;2</integer>"},
+      {"integer around a comment", "<integer>1<!-- x -->2</integer>"},
+      {"real with a comma", "<real>1,5</real>"},
+      {"real that is a word", "<real>abc</real>"},
+      {"empty real", "<real></real>"},
+      {"hexadecimal real", "<real>0x1p3</real>"},
+      {"real beyond a double", "<real>1e400</real>"},
+      {"exponent without digits", "<real>1e</real>"},
+      {"point alone", "<real>.</real>"},
+      {"date that is a word", "<date>garbage</date>"},
+      {"date without its zone", "<date>2001-01-01T00:00:00</date>"},
+      {"month 13", "<date>2001-13-01T00:00:00Z</date>"},
+      {"30 February", "<date>2001-02-30T00:00:00Z</date>"},
+      {"29 February of a common year", "<date>2001-02-29T00:00:00Z</date>"},
+      {"hour 24", "<date>2001-01-01T24:00:00Z</date>"},
+      {"fractional seconds", "<date>2001-01-01T00:00:00.5Z</date>"},
+      {"date without text", "<date/>"},
+      {"truncated base64", "<data>AAE</data>"},
+      {"one base64 character", "<data>A</data>"},
+      {"short padding", "<data>AA=</data>"},
+      {"padding inside", "<data>AA==AA==</data>"},
+      {"three padding characters", "<data>A===</data>"},
+      {"not base64", "<data>!!!!</data>"},
+      {"key in an array", "<array><key>a</key></array>"},
+      {"key as the root", "<key>a</key>"},
+      {"key in a value's place", "<dict><key>a</key><key>b</key></dict>"},
+      {"key without a value", "<dict><key>a</key></dict>"},
+      {"value in a key's place", "<dict><string>a</string><string>b</string></dict>"},
+  };
+  for (const auto& c : cases) {
+    Parsed parsed = parse(xmlDocument(c.body));
+    EXPECT_EQ(parsed.plist, nullptr) << c.name << ": " << description(parsed.plist.get());
+    EXPECT_EQ(parsed.errorCode, kCFPropertyListReadCorruptError) << c.name;
+  }
+}
+
+TEST(PropertyList_Read, ScalarTextOtherWritersProduceReadsAsWritten) {
+  const struct {
+    const char* body;
+    const char* value;  // its description
+  } cases[] = {
+      {"<integer> 12 </integer>", "12"},
+      {"<integer>\n-0\n</integer>", "0"},
+      {"<integer>+5</integer>", "5"},
+      {"<integer>-9223372036854775808</integer>", "-9223372036854775808"},
+      {"<integer>18446744073709551615</integer>", "18446744073709551615"},
+      {"<real> 2.5 </real>", "2.5"},
+      {"<real>.5</real>", "0.5"},
+      {"<real>5.</real>", "5"},
+      {"<real>1E3</real>", "1000"},
+      {"<real>5e-324</real>", "5e-324"},
+      {"<real>-infinity</real>", "-inf"},
+      {"<real>nan</real>", "nan"},
+      {"<date>2004-02-29T23:59:59Z</date>", "2004-02-29 23:59:59 +0000"},
+      {"<date>\n2001-01-01T00:00:00Z\n</date>", "2001-01-01 00:00:00 +0000"},
+      {"<data>\n\tAA\n\t==\n</data>", "<CFData 1 bytes: 00>"},
+      {"<data/>", "<CFData 0 bytes: >"},
+      {"<dict><key>a</key><dict/><key>b</key><array><string>c</string></array></dict>",
+       "{a = {}; b = (c)}"},
+  };
+  for (const auto& c : cases) {
+    Parsed parsed = parse(xmlDocument(c.body));
+    ASSERT_NE(parsed.plist, nullptr) << c.body;
+    EXPECT_EQ(description(parsed.plist.get()), c.value) << c.body;
+  }
 }
 
 TEST(PropertyList_Read, SurvivesEveryTruncation) {

@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <limits>
 
 #include "CFTestSupport.h"
+#include "DecimalCommaLocale.h"
 
 namespace {
 
@@ -123,31 +121,15 @@ TEST(CFString_Format, TextAndObjects) {
   expectAll(cases, std::size(cases));
 }
 
-// Selects a locale whose decimal separator is a comma: an installed one, or
-// one built with localedef into folder. False when neither works.
-bool useDecimalCommaLocale(const std::string& folder) {
-  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE.utf8", "fr_FR.utf8"}) {
-    if (std::setlocale(LC_NUMERIC, name) != nullptr) return true;
-  }
-  const std::string command =
-      "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) return false;
-  setenv("LOCPATH", folder.c_str(), 1);
-  return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-}
-
 TEST(CFString_Format, IgnoresTheProcessLocale) {
-  std::string folder = (std::filesystem::temp_directory_path() / "velmor-locale-XXXXXX").string();
-  ASSERT_NE(mkdtemp(folder.data()), nullptr);
-  const bool comma = useDecimalCommaLocale(folder);
-  char probe[16];
-  std::snprintf(probe, sizeof probe, "%.1f", 2.5);
   Owned<CFNumberRef> real = makeDouble(1.5);
-  Owned<CFStringRef> text = format("%.2f %g %e %@", 2.5, 0.25, 1.0, real.get());
-  std::setlocale(LC_NUMERIC, "C");
-  std::filesystem::remove_all(folder);
-  if (!comma) GTEST_SKIP() << "no locale with a decimal comma is available";
-  ASSERT_STREQ(probe, "2,5");
+  Owned<CFStringRef> text;
+  {
+    DecimalCommaLocale comma;
+    ASSERT_TRUE(comma.active())
+        << "no locale with a decimal comma; scripts/setup makes de_DE.UTF-8";
+    text = format("%.2f %g %e %@", 2.5, 0.25, 1.0, real.get());
+  }
   EXPECT_EQ(utf8(text.get()), "2.50 0.25 1.000000e+00 1.5");
 }
 

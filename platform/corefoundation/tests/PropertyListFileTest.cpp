@@ -19,6 +19,11 @@ class PropertyListFile : public testing::Test {
     std::ofstream(path(name), std::ios::binary) << contents;
   }
 
+  std::string read(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
   TemporaryFolder folder_;
 };
 
@@ -36,17 +41,21 @@ TEST_F(PropertyListFile, WritesAtomicallyAndReadsBack) {
   for (CFPropertyListFormat format :
        {kCFPropertyListXMLFormat_v1_0, kCFPropertyListBinaryFormat_v1_0}) {
     write("prefs.plist", "old contents");
+    // A rename leaves the old file to a second link; an overwrite would change it.
+    std::filesystem::remove(path("old.plist"));
+    std::filesystem::create_hard_link(path("prefs.plist"), path("old.plist"));
     ASSERT_TRUE(cf::writePropertyListFile(path("prefs.plist"), original.get(), format));
+    EXPECT_EQ(read("old.plist"), "old contents") << format;
     CFPropertyListFormat found = 0;
     Owned<CFTypeRef> back(
         cf::readPropertyListFile(path("prefs.plist"), kCFPropertyListImmutable, &found));
     ASSERT_NE(back, nullptr) << format;
     EXPECT_EQ(found, format);
     EXPECT_TRUE(CFEqual(back.get(), original.get()));
-    // Only the target is left: the temporary file was renamed over it.
+    // Only the target and the link are left: the temporary file was renamed over it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()),
                             std::filesystem::directory_iterator()),
-              1);
+              2);
   }
   Owned<CFTypeRef> editable(
       cf::readPropertyListFile(path("prefs.plist"), kCFPropertyListMutableContainers));

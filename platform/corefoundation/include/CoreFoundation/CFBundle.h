@@ -1,9 +1,10 @@
 #pragma once
 // Bundles: folders "Name.ext/Contents/" with an Info.plist, an executable in
 // MacOS/ (an ELF shared object here) and Resources/. Bundles are uniqued by
-// their path and live for the rest of the process, as loaded bundles do on
+// their folder and live for the rest of the process, as loaded bundles do on
 // the platform. A bundle's system path ("/Library/Extensions/...") resolves
-// below the simulated computer's root when it is opened.
+// below the simulated computer's root when it is opened, so the same path
+// under another root opens another bundle.
 
 #include <CoreFoundation/CFArray.h>
 #include <CoreFoundation/CFBase.h>
@@ -32,6 +33,7 @@ CF_EXPORT CFBundleRef CFBundleCreate(CFAllocatorRef alloc, CFURLRef bundleURL);
 // The bundle of the running program: the ".app" folder around the executable
 // when there is one, otherwise the executable's folder.
 CF_EXPORT CFBundleRef CFBundleGetMainBundle(void);
+// Only bundles of the current simulated root answer.
 CF_EXPORT CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef bundleID);
 // Every bundle opened so far, the main bundle first.
 CF_EXPORT CFArrayRef CFBundleGetAllBundles(void);
@@ -49,9 +51,11 @@ CF_EXPORT CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resou
                                            CFStringRef resourceType, CFStringRef subDirName);
 
 // Loads the executable with RTLD_LOCAL: bundles that define the same symbol
-// names keep their own code and data.
+// names keep their own code and data. A failure is logged with the loader's
+// reason.
 CF_EXPORT Boolean CFBundleLoadExecutable(CFBundleRef bundle);
 CF_EXPORT Boolean CFBundleIsExecutableLoaded(CFBundleRef bundle);
+// Leaves the executable loaded while instances of the bundle's factories live.
 CF_EXPORT void CFBundleUnloadExecutable(CFBundleRef bundle);
 // Loads the executable when needed; NULL when it cannot be loaded or does not export the name.
 CF_EXPORT void* CFBundleGetFunctionPointerForName(CFBundleRef bundle, CFStringRef functionName);

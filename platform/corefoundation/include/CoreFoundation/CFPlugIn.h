@@ -23,7 +23,9 @@ CF_EXPORT CFTypeID CFPlugInGetTypeID(void);
 
 // Opens the bundle and registers its factories and types; the caller owns a
 // reference. NULL when the bundle cannot be opened. Registering a bundle a
-// second time changes nothing.
+// second time changes nothing. A factory identifier that is registered already
+// is refused with a log line, and the bundle's types attach only to the
+// factories the bundle itself registered.
 CF_EXPORT CFPlugInRef CFPlugInCreate(CFAllocatorRef allocator, CFURLRef plugInURL);
 CF_EXPORT CFBundleRef CFPlugInGetBundle(CFPlugInRef plugIn);
 
@@ -39,8 +41,7 @@ CF_EXPORT void* CFPlugInInstanceCreate(CFAllocatorRef allocator, CFUUIDRef facto
 
 CF_EXPORT Boolean CFPlugInRegisterFactoryFunction(CFUUIDRef factoryUUID,
                                                   CFPlugInFactoryFunction func);
-CF_EXPORT Boolean CFPlugInRegisterFactoryFunctionByName(CFUUIDRef factoryUUID,
-                                                        CFPlugInRef plugIn,
+CF_EXPORT Boolean CFPlugInRegisterFactoryFunctionByName(CFUUIDRef factoryUUID, CFPlugInRef plugIn,
                                                         CFStringRef functionName);
 CF_EXPORT Boolean CFPlugInUnregisterFactory(CFUUIDRef factoryUUID);
 CF_EXPORT Boolean CFPlugInRegisterPlugInType(CFUUIDRef factoryUUID, CFUUIDRef typeUUID);

@@ -3,7 +3,10 @@
 // computer's root, "~/Library/Preferences/<app>.plist" for the current user
 // and "/Library/Preferences/<app>.plist" for any user. Files are read when a
 // value is asked for, so values written by other programs are seen at once;
-// values set here are kept in memory until the domain is synchronized.
+// values set here are kept in memory until the domain is synchronized. A value
+// (or key) that cannot be saved in a property list (a date out of range, text
+// holding U+0000, an object of another type) is refused with a log line and
+// leaves the key as it was.
 
 #include <CoreFoundation/CFArray.h>
 #include <CoreFoundation/CFBase.h>

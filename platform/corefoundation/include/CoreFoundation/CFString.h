@@ -28,8 +28,14 @@ enum {
 };
 
 // A uniqued, immortal string for a literal; the same text gives the same object.
-// Literal bytes that are not UTF-8 read as Latin-1.
-#define CFSTR(cStr) __CFStringMakeConstantString("" cStr "")
+// Literal bytes that are not UTF-8 read as Latin-1. Each use site looks its
+// string up once; later calls read the site's own static and take no lock, so
+// real-time code may use them.
+#define CFSTR(cStr)                                                               \
+  ([]() -> CFStringRef {                                                          \
+    static const CFStringRef constant = __CFStringMakeConstantString("" cStr ""); \
+    return constant;                                                              \
+  }())
 CF_EXPORT CFStringRef __CFStringMakeConstantString(const char* cStr);
 
 CF_EXPORT CFTypeID CFStringGetTypeID(void);

@@ -16,8 +16,10 @@ std::string simulatedRoot();
 
 // The host path of a system path. Fixed install paths map below the root
 // ("~" is the user's home folder, "<root>/Users/user"); any other path is a
-// host path already and comes back unchanged. Without a root a fixed install
-// path maps to an empty string, so nothing outside the simulation is touched.
+// host path already and comes back unchanged. "." and ".." are resolved before
+// the path is mapped, and a fixed path that ".." takes out of the fixed
+// folders maps to an empty string, as does any fixed path without a root, so
+// nothing outside the simulation is touched.
 std::string hostPath(const std::string& systemPath);
 
 // The system path of the simulated user's home folder ("/Users/user").
