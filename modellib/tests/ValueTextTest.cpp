@@ -149,7 +149,9 @@ TEST(ValueTexts, OnlyTheListedWorkingParametersHaveTexts) {
   int withTexts = 0;
   for (uint16_t id = 0; id < 1024; ++id) {
     bool any = false;
-    for (int value = 0; value < 512 && !any; ++value) any = prmTable::prmString(id, value);
+    for (int value = 0; value < 512 && !any; ++value) {
+      any = prmTable::prmString(id, value) != nullptr;
+    }
     if (any) {
       EXPECT_LT(id, kParameterKeyCount);
       ++withTexts;

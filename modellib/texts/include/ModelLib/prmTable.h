@@ -13,8 +13,8 @@ class prmTable {
 
   // The value whose text matches text, or the nearest one; ok tells whether
   // one was found. An id without texts reads text as an unsigned decimal
-  // number. For an id above 853 (or a null text) the result is 0 and ok is
-  // left as the caller set it.
+  // number. For an id above 853 the result is 0 and ok is left as the caller
+  // set it; a null text is not found.
   static int prmValue(uint16_t id, const char* text, bool& ok);
 
   // text read as a number from its start, as strtod reads it in the C locale;
