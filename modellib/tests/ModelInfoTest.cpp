@@ -5,6 +5,7 @@
 #include <ModelLib/ModelInfoTables.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
