@@ -9,8 +9,6 @@ namespace model_config {
 inline constexpr const char* kModelName = "QK10";
 inline constexpr uint16_t kModelNumber = 0;
 inline constexpr uint16_t kUsbProductId = 0x0101;
-// The model's attribute key ("str_attr_key").
-inline constexpr const char* kAttrKey = "BD979042-5D83-49FD-9EF5-B35799B102CE";
 inline const T_SMD_DATASET& kDataSet = smd_DataSet_QK10;
 
 }  // namespace model_config
