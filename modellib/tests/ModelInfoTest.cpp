@@ -173,7 +173,7 @@ TEST_F(ModelInfoTest, StringSpecificationsCarryTheModelName) {
   const std::string model = model_config::kModelName;
   std::string lower = model;
   for (char& c : lower) c = char(std::tolower(c));
-  const std::string prefix = std::string(model_config::kMakerDomain) + "." + lower;
+  const std::string prefix = std::string(model_config::kMakerPrefix) + "." + lower;
   EXPECT_EQ(info_->CountStrSpecData(), 17);
   EXPECT_EQ(strSpec(info_, "str_mdl_name"), V{model});
   EXPECT_EQ(strSpec(info_, "str_mdlseries_name"), V{"QK"});

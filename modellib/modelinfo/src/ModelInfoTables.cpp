@@ -34,7 +34,7 @@ consteval FixedText lowerCase(FixedText text) {
 
 constexpr std::string_view kModel = model_config::kModelName;
 constexpr FixedText kLowerModel = lowerCase(join({kModel}));
-constexpr FixedText kNamePrefix = join({model_config::kMakerDomain, ".", kLowerModel.text});
+constexpr FixedText kNamePrefix = join({model_config::kMakerPrefix, ".", kLowerModel.text});
 constexpr FixedText kMutexName = join({kNamePrefix.text, ".async"});
 constexpr FixedText kEventName = join({kNamePrefix.text, ".event"});
 constexpr FixedText kAsyncEventName = join({kNamePrefix.text, ".asyncevt"});
