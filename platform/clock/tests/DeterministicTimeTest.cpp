@@ -2,6 +2,7 @@
 // are released one at a time, and threads woken by a notify run in line.
 
 #include <PlatformClock/PlatformClock.h>
+#include <PlatformClockTesting/VirtualTrace.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,21 +19,7 @@ namespace {
 constexpr uint64_t kUs = 1'000;
 constexpr uint64_t kMs = 1'000'000;
 
-class Trace {
- public:
-  void add(const std::string& what) {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(std::to_string(clk::nowNanos() - clk::kVirtualStart) + " " + what);
-  }
-  std::vector<std::string> lines() {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
+using Trace = platform::clock::testing::VirtualTrace;
 
 class DeterministicTime : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 #include <CoreFoundation/CFDate.h>
 #include <CoreFoundation/CFRunLoop.h>
 #include <PlatformClock/PlatformClock.h>
+#include <PlatformClockTesting/VirtualTrace.h>
 #include <PlatformQt/ClockEventDispatcher.h>
 #include <gtest/gtest.h>
 
@@ -23,21 +24,7 @@ namespace {
 
 constexpr uint64_t kMs = 1'000'000;
 
-class Trace {
- public:
-  void add(const char* what) {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(std::to_string((clk::nowNanos() - clk::kVirtualStart) / kMs) + " " + what);
-  }
-  std::vector<std::string> lines() {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
+using Trace = platform::clock::testing::VirtualTrace;
 
 // A Qt application whose main loop is driven by a second thread: it starts a
 // virtual timeline, waits for the main thread to sleep in the loop, runs
@@ -90,7 +77,7 @@ struct CFTimer {
 };
 
 std::vector<std::string> runTimersForOneSecond() {
-  Trace trace;
+  Trace trace(kMs);
   std::unique_ptr<QTimer> qtTimer;
   std::unique_ptr<CFTimer> cfTimer;
   std::thread worker;
@@ -132,7 +119,7 @@ TEST(ClockEventDispatcher, TimersOfQtCFAndThreadsGiveTheSameExactTraceInEveryRun
 }
 
 TEST(ClockEventDispatcher, SingleShotsAndStartTimerFireAtTheirTimesAndStopWhenKilled) {
-  Trace trace;
+  Trace trace(kMs);
   struct Ticker : QObject {
     explicit Ticker(Trace& t) : trace(t) {}
     void timerEvent(QTimerEvent* event) override {
@@ -169,7 +156,7 @@ struct Receiver : QObject {
 };
 
 TEST(ClockEventDispatcher, EventPostedFromAnotherThreadRunsWithoutTheClockMoving) {
-  Trace trace;
+  Trace trace(kMs);
   std::unique_ptr<Receiver> receiver;
   QtOnVirtualTime().run([&] { receiver = std::make_unique<Receiver>(trace); },
                         [&] {
