@@ -124,11 +124,10 @@ int32_t CsmdCore::SetItemData(uint16_t flags, uint16_t taskFlags, uint16_t index
   if (every && value != nullptr) {
     // When channel 0 refused the value there is no result to copy: each later
     // channel then applies the original request on its own.
-    const bool copyFirst = computed;
-    const uint16_t laterFlags = copyFirst ? laterChannelFlags(flags) : flags;
+    const uint16_t laterFlags = computed ? laterChannelFlags(flags) : flags;
     const uint16_t count = model_.ChannelCount(*item);
     for (uint16_t later = 1; later < count; ++later) {
-      int32_t copy = copyFirst ? *value : request;
+      int32_t copy = computed ? *value : request;
       result |= writeElement(laterFlags, own, others, index, &copy, item, later,
                              kLaterChannelsExcluded, nullptr);
     }
