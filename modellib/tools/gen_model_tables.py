@@ -181,7 +181,7 @@ def check_layout(table):
                 owner[b] = i["name"]
 
 
-def load_values(text, item):
+def load_values(text, item, where):
     """'@text' is a factory name; 'a/b/c' one value per channel."""
     records = []
     for channel, part in enumerate(text.split("/")):
@@ -191,7 +191,7 @@ def load_values(text, item):
                 fail(f"{item['name']}: name too long")
             records += [(channel, index, v) for index, v in enumerate(data)]
         else:
-            value = int(part)
+            value = number({"_where": where, item["name"]: part}, item["name"])
             if not item["min"] <= value <= item["max"]:
                 fail(f"{item['name']}: initial value {value} outside its range")
             records.append((channel, 0, value))
@@ -325,7 +325,7 @@ def emit_dataset(data_dir, table, by_name, model, out):
             fail(f"initial_values.csv: unknown {r['table']} / {r['item']}")
         item = by_name[r["item"]]
         text = r["qk20"] if qk20 and r["qk20"] else r["qk10"]
-        rows[r["table"]] += [(item["uid"], c, x, v) for c, x, v in load_values(text, item)]
+        rows[r["table"]] += [(item["uid"], c, x, v) for c, x, v in load_values(text, item, r["_where"])]
     for name in INIT_TABLES:
         out.write(f"const T_SMD_INIT_VALUE k_{name}[] = {{\n")
         for uid, channel, index, value in rows[name]:
@@ -356,7 +356,7 @@ def emit_rules(data_dir, by_name, out):
         columns = [k for k in rows[0] if k[0] == "t" and k[1:].isdigit()]
         out.write(f"const T_SMD_RULE_TABLE {name} = {{\n  {uids[0]}, {len(uids)}, {len(columns)},\n  {{\n")
         for col in columns:
-            values = [int(r[col]) for r in rows]
+            values = [number(r, col) for r in rows]
             for r, v in zip(rows, values):
                 item = by_name[r["item"]]
                 if not item["min"] <= v <= item["max"]:
