@@ -1,7 +1,8 @@
 #pragma once
 // The plain exported functions over one process-wide engine whose image is
 // gl_mixer. Each model plug-in links its own copy (ModelGlobal_<model>), built
-// with that model's data set; the engine has no lock.
+// with that model's data set; the engine has no lock. C linkage, so a
+// bundle's version script can export them by their plain names.
 
 #include <ModelLib/SmdTypes.h>
 
@@ -9,6 +10,8 @@ struct T_MIXER {
   uint8_t bytes[SMD_MIXER_SIZE];
 };
 static_assert(sizeof(T_MIXER) == SMD_MIXER_SIZE);
+
+extern "C" {
 
 extern T_MIXER gl_mixer;
 
@@ -32,3 +35,5 @@ int32_t smd_GetChNum(uint16_t uid, uint16_t* count);
 int32_t smd_GetMixerBlock(uint32_t id, uint32_t size, uint8_t* buffer, uint16_t slot);
 int32_t smd_SyncBackupBlockData(uint32_t mask, uint8_t direction);
 int32_t smd_CheckUpdateBlockData(uint32_t mask);
+
+}  // extern "C"

@@ -50,6 +50,8 @@ extern const T_SMD_STREAMING_LINK smd_StreamingLinkTbl[SMD_STREAMING_LINKS];
 // they differ; true when it did.
 bool smd_FollowMonitorLevel(CsmdModel& model, const T_SMD_STREAMING_LINK& link);
 
+extern "C" {
+
 int32_t smd_SetPrmRelGateLevel(const T_SMD_RELATION_ARG&, uint32_t*, uint32_t*);
 int32_t smd_SetPrmRelCompLevel(const T_SMD_RELATION_ARG&, uint32_t*, uint32_t*);
 int32_t smd_SetPrmRelLimiterLevel(const T_SMD_RELATION_ARG&, uint32_t*, uint32_t*);
@@ -64,3 +66,5 @@ int32_t smd_SetPrmRelMicEffectButtonFunc(const T_SMD_RELATION_ARG&, uint32_t*, u
 int32_t smd_SetPrmRelSeOnf(const T_SMD_RELATION_ARG&, uint32_t*, uint32_t*);
 int32_t smd_SetPrmRelMonitorLevel(const T_SMD_RELATION_ARG&, uint32_t*, uint32_t*);
 int32_t smd_SetPrmRelCurrentGameEffectButton(const T_SMD_RELATION_ARG&, uint32_t*, uint32_t*);
+
+}  // extern "C"
