@@ -107,6 +107,8 @@ bool BulkDump::convertFormSysEx(CommandData& out, const uint8_t* rest, int lengt
   if (count < fixedPart) return false;
   const uint64_t dataLength = count - fixedPart;
   if (uint64_t(remaining) != dataLength + 2) return false;
+  // Without one whole packed group the dump carries no chunk bytes.
+  if (dataLength < 8) return false;
 
   uint32_t type = 0;
   if (!replyOfChunk(chunk, withRequestId, type)) return false;
