@@ -10,7 +10,7 @@ namespace model_config {
 
 inline constexpr uint8_t kMakerMidiId = 0x7D;
 inline constexpr uint16_t kUsbVendorId = 0x2F5A;
-// The maker's reverse-domain prefix of the names the model plug-ins hand out.
-inline constexpr const char* kMakerDomain = "com.velmor";
+// Reverse-domain prefix of the maker's bundle identifiers and shared-object names.
+inline constexpr char kMakerPrefix[] = "com.velmor";
 
 }  // namespace model_config

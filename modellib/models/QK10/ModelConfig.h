@@ -11,13 +11,12 @@ namespace model_config {
 inline constexpr const char* kModelName = "QK10";
 inline constexpr uint16_t kModelNumber = 0;
 inline constexpr uint16_t kUsbProductId = 0x0101;
-// The model's attribute key ("str_attr_key").
-inline constexpr const char* kAttrKey = "BD979042-5D83-49FD-9EF5-B35799B102CE";
 inline const T_SMD_DATASET& kDataSet = smd_DataSet_QK10;
 
 inline constexpr char kBundleId[] = "com.velmor.MemAPI_QK10";
 inline constexpr char kFactoryUuid[] = "13799C80-2B45-469B-93CB-B6F7A43C6698";
 // The exported class identifier MemAPI::guid, in its text form.
 inline constexpr char kClassGuid[] = "EA627978-12EA-8546-9B15-387A571B06DC";
+inline constexpr char kAttrKey[] = "73BA64BD-8235-4672-9866-277208F60C3E";
 
 }  // namespace model_config

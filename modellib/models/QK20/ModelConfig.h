@@ -11,13 +11,12 @@ namespace model_config {
 inline constexpr const char* kModelName = "QK20";
 inline constexpr uint16_t kModelNumber = 1;
 inline constexpr uint16_t kUsbProductId = 0x0102;
-// The model's attribute key ("str_attr_key").
-inline constexpr const char* kAttrKey = "77B2D298-842E-4D86-A44F-B028AB925CE7";
 inline const T_SMD_DATASET& kDataSet = smd_DataSet_QK20;
 
 inline constexpr char kBundleId[] = "com.velmor.MemAPI_QK20";
 inline constexpr char kFactoryUuid[] = "E954869C-3112-4589-8570-2C0A6DC5F674";
 // The exported class identifier MemAPI::guid, in its text form.
 inline constexpr char kClassGuid[] = "C59917AD-18D7-2747-80DC-FA30535B3A17";
+inline constexpr char kAttrKey[] = "E79BE319-D10F-4B27-8795-D2D18585BF71";
 
 }  // namespace model_config
