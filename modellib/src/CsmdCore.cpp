@@ -7,11 +7,10 @@ constexpr uint32_t kOwnTaskBit = 1u << CsmdPlatform::GetTaskId();
 // Every-channel writes: the later channels get no dirty flag for the editor task.
 constexpr uint32_t kLaterChannelsExcluded = SMD_TASKBIT_EDITOR;
 
-// The later channels of an every-channel write store the first channel's result.
+// The later channels of an every-channel write store the first channel's result, so
+// they take the flags without the relative bit (forced relative writes included).
 uint16_t laterChannelFlags(uint16_t flags) {
-  if (flags == (SMD_FLG_CLAMP | SMD_FLG_RELATIVE)) return SMD_FLG_CLAMP;
-  if (flags == SMD_FLG_RELATIVE) return 0;
-  return flags;
+  return uint16_t(flags & ~SMD_FLG_RELATIVE);
 }
 }  // namespace
 
@@ -69,7 +68,7 @@ int32_t CsmdCore::CalcValue(uint16_t flags, const T_SMD_ITEM& item, int32_t curr
 
 int32_t CsmdCore::store(uint16_t flags, uint16_t index, int32_t* value, const T_SMD_ITEM* item,
                         uint16_t channel, int32_t* oldValue) {
-  if (value == nullptr) return SMD_ERR_POINTER;
+  if (value == nullptr) return SMD_ERR_ARGUMENT;
   uint32_t offset = 0;
   int32_t result = model_.Locate(item, channel, index, &offset);
   if (result < 0) return result;
@@ -86,10 +85,11 @@ int32_t CsmdCore::store(uint16_t flags, uint16_t index, int32_t* value, const T_
 
 int32_t CsmdCore::writeElement(uint16_t flags, bool own, bool others, uint16_t index,
                                int32_t* value, const T_SMD_ITEM* item, uint16_t channel,
-                               uint32_t excluded) {
+                               uint32_t excluded, bool* computed) {
   int32_t oldValue = 0;
   const int32_t stored = store(flags, index, value, item, channel, &oldValue);
   if (stored < 0) return stored;
+  if (computed != nullptr) *computed = true;
   if (stored == 0 && !(flags & SMD_FLG_FORCE)) return 0;
   int32_t failure = SMD_OK;
   if (item->strId != 0) failure = model_.MarkChChg(item->strId, channel);
@@ -118,13 +118,19 @@ int32_t CsmdCore::SetItemData(uint16_t flags, uint16_t taskFlags, uint16_t index
   const bool own = taskFlags & SMD_TASKFLG_OWN;
   const bool others = taskFlags & SMD_TASKFLG_OTHERS;
   model_.Platform().Lock();
-  int32_t result = writeElement(flags, own, others, index, value, item, channel, 0);
+  const int32_t request = value != nullptr ? *value : 0;
+  bool computed = false;
+  int32_t result = writeElement(flags, own, others, index, value, item, channel, 0, &computed);
   if (every && value != nullptr) {
+    // When channel 0 refused the value there is no result to copy: each later
+    // channel then applies the original request on its own.
+    const bool copyFirst = computed;
+    const uint16_t laterFlags = copyFirst ? laterChannelFlags(flags) : flags;
     const uint16_t count = model_.ChannelCount(*item);
     for (uint16_t later = 1; later < count; ++later) {
-      int32_t copy = *value;
-      result |= writeElement(laterChannelFlags(flags), own, others, index, &copy, item, later,
-                             kLaterChannelsExcluded);
+      int32_t copy = copyFirst ? *value : request;
+      result |= writeElement(laterFlags, own, others, index, &copy, item, later,
+                             kLaterChannelsExcluded, nullptr);
     }
   }
   model_.Platform().Unlock();
@@ -134,7 +140,7 @@ int32_t CsmdCore::SetItemData(uint16_t flags, uint16_t taskFlags, uint16_t index
 int32_t CsmdCore::readProperty(uint16_t what, uint16_t index, int32_t* value,
                                const T_SMD_ITEM* item, uint16_t channel) {
   if (!model_.Owns(item)) return SMD_ERR_STORAGE;
-  if (value == nullptr) return SMD_ERR_POINTER;
+  if (value == nullptr) return SMD_ERR_ARGUMENT;
   switch (what) {
     case 1:
       *value = item->size;
@@ -160,7 +166,7 @@ int32_t CsmdCore::readProperty(uint16_t what, uint16_t index, int32_t* value,
       return located < 0 ? located : model_.ReadAt(*item, offset, value);
     }
     default:
-      return SMD_ERR_POINTER;
+      return SMD_ERR_ARGUMENT;
   }
 }
 
@@ -187,20 +193,26 @@ int32_t CsmdCore::SetItemDataForFile(uint16_t flags, uint16_t taskFlags, uint16_
   if (item->strId != 0) failure = model_.MarkChChg(item->strId, channel);
   SetDirtyFlg(*item, channel, taskFlags & SMD_TASKFLG_OWN, taskFlags & SMD_TASKFLG_OTHERS,
               excluded);
-  *tasks |= item->taskMask;
-  *details |= item->detailMask;
+  // This edit's own bits decide its block dirty flags, as for an edit through SetItemData.
+  uint32_t editTasks = item->taskMask;
+  uint32_t editDetails = item->detailMask;
   if (item->relation != 0) {
-    const int32_t related = model_.SearchRelation(item->relation, flags, index, item, oldValue,
-                                                  *value, channel, tasks, details, excluded, true);
+    const int32_t related =
+        model_.SearchRelation(item->relation, flags, index, item, oldValue, *value, channel,
+                              &editTasks, &editDetails, excluded, true);
     if (failure >= 0) failure = related;
   }
-  if (model_.IsRealtimeDirtyFlagRequired(item->uid)) model_.SetDirtyFlagForEditor(tasks, details);
+  if (model_.IsRealtimeDirtyFlagRequired(item->uid)) {
+    model_.SetDirtyFlagForEditor(&editTasks, &editDetails);
+  }
+  *tasks |= editTasks;
+  *details |= editDetails;
   return failure < 0 ? failure : stored;
 }
 
 int32_t CsmdCore::SetItemCollectedData(uint16_t taskFlags, const T_SMD_PRMINFO* list,
                                        uint32_t excluded) {
-  if (list == nullptr) return SMD_ERR_POINTER;
+  if (list == nullptr) return SMD_ERR_ARGUMENT;
   uint32_t tasks = 0;
   uint32_t details = 0;
   int32_t result = SMD_OK;
@@ -249,20 +261,20 @@ int32_t CsmdCore::BlkCopy(uint32_t destination, uint32_t source, uint32_t bytes)
 
 int32_t CsmdCore::GetChNum(const T_SMD_ITEM* item, uint16_t* count) {
   if (!model_.Owns(item)) return SMD_ERR_STORAGE;
-  if (count == nullptr) return SMD_ERR_POINTER;
+  if (count == nullptr) return SMD_ERR_ARGUMENT;
   *count = model_.ChannelCount(*item);
   return SMD_OK;
 }
 
 int32_t CsmdCore::GetNameStr(const T_SMD_ITEM* item, const char** name) {
   if (!model_.Owns(item)) return SMD_ERR_STORAGE;
-  if (name == nullptr) return SMD_ERR_POINTER;
+  if (name == nullptr) return SMD_ERR_ARGUMENT;
   *name = item->name;
   return SMD_OK;
 }
 
 int32_t CsmdCore::GetDetailFlg(uint32_t task, uint32_t* bits) {
-  if (bits == nullptr) return SMD_ERR_POINTER;
+  if (bits == nullptr) return SMD_ERR_ARGUMENT;
   *bits = model_.Platform().TakeSubFlg(task);
   return SMD_OK;
 }
@@ -290,7 +302,7 @@ int32_t CsmdCore::GetValidFlg(uint16_t channel, const T_SMD_ITEM* item) {
 
 int32_t CsmdCore::GetChChgAsgn(uint32_t task, uint8_t* bitmap, const T_SMD_ITEM* item,
                                uint16_t strId) {
-  if (bitmap == nullptr) return SMD_ERR_POINTER;
+  if (bitmap == nullptr) return SMD_ERR_ARGUMENT;
   if (item != nullptr) {
     if (!model_.Owns(item)) return SMD_ERR_STORAGE;
     strId = item->strId;

@@ -17,13 +17,13 @@ int32_t CsmdExModel::GetBlockData(uint32_t id, uint32_t size, uint8_t* buffer, u
     }
     if (size != area.bytes) return SMD_ERR_SIZE;
     if (slot >= block.slots) return SMD_ERR;
-    if (buffer == nullptr) return SMD_ERR_POINTER;
+    if (buffer == nullptr) return SMD_ERR_ARGUMENT;
     const uint64_t start = area.offset + uint64_t(slot) * stride;
     if (start + area.bytes > model.ImageSize()) return SMD_ERR_STORAGE;
     CsmdLib::MemNcpy(buffer, model.Image() + start, area.bytes);
     return SMD_OK;
   }
-  return SMD_ERR_POINTER;
+  return SMD_ERR_ARGUMENT;
 }
 
 void CsmdExModel::copyBlock(const T_SMD_BACKUP_BLOCK& block, bool save) {

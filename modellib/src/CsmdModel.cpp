@@ -1,6 +1,10 @@
 #include <ModelLib/CsmdLib.h>
 #include <ModelLib/CsmdModel.h>
+#include <ModelLib/CsmdRecallPostProcess.h>
 #include <ModelLib/SmdBlocks.h>
+#include <ModelLib/SmdFileLists.h>
+
+#include <algorithm>
 
 CsmdModel::CsmdModel(const T_SMD_DATASET& dataSet, uint8_t* image, uint32_t imageSize,
                      uint16_t modelNumber)
@@ -10,7 +14,8 @@ CsmdModel::CsmdModel(const T_SMD_DATASET& dataSet, uint8_t* image, uint32_t imag
   chgAsgn_.assign(rows * SMD_BLOCK_ASSIGN_TASKS * SMD_BITMAP_BYTES_MAX, 0);
   for (size_t i = 0; i < rows; ++i) {
     const T_SMD_STRARY_DEF& def = dataSet.strAryTbl[i];
-    // A structure with more channels than the flag arrays hold is left unusable.
+    // The generator refuses a structure beyond the channel limit; a data set made
+    // otherwise still never reaches past the flag arrays.
     const uint16_t channels = def.chNum <= kMaxChannels ? def.chNum : 0;
     strAry_.push_back({def.id, channels, def.stride,
                        &chgAsgn_[i * SMD_BLOCK_ASSIGN_TASKS * SMD_BITMAP_BYTES_MAX],
@@ -126,6 +131,39 @@ void CsmdModel::MarkItemAllTasks(uint16_t uid, uint16_t channel) {
   }
 }
 
+void CsmdModel::MarkItemTasks(uint16_t uid, uint16_t channel, uint32_t tasks) {
+  if (uint32_t* word = DirtyWord(uid, channel); word != nullptr && Item(uid) != nullptr) {
+    *word |= tasks;
+  }
+}
+
+void CsmdModel::ClearChangeFlags() {
+  for (auto& words : dirty_) words.fill(0);
+  std::fill(chgAsgn_.begin(), chgAsgn_.end(), 0);
+  platform_.ClearSubFlags();
+}
+
+int32_t CsmdModel::CheckAddress(uint32_t uid, uint16_t channel, uint16_t index) {
+  const T_SMD_ITEM* item = Item(uid);
+  if (item == nullptr) return SMD_ERR_STORAGE;
+  if (item->strId != 0 && channel == SMD_ALL_CHANNELS) {
+    if (ChannelCount(*item) == 0) return SMD_ERR;
+    channel = 0;
+  }
+  uint32_t offset = 0;
+  return Locate(item, channel, index, &offset);
+}
+
+int32_t CsmdModel::LoadRow(const T_SMD_RULE_TABLE& table, int32_t row, uint16_t slot, bool backup) {
+  if (slot >= SMD_GAME_SLOTS || row < 0 || row >= table.rowCount) return SMD_ERR;
+  for (uint16_t i = 0; i < table.itemCount; ++i) {
+    const uint16_t working = uint16_t(table.firstUid + i);
+    const uint16_t uid = backup ? smd_BackupUid(working) : working;
+    PutValue(uid, slot, table.values[row][i]);
+  }
+  return SMD_OK;
+}
+
 int32_t CsmdModel::GetValidFlg(uint16_t uid, uint16_t channel) const {
   if (uid >= SMD_ITEM_UID_MAX || channel >= kMaxChannels) return SMD_ERR;
   return (valid_[uid] >> channel) & 1;
@@ -188,6 +226,11 @@ int32_t CsmdModel::SearchRelation(uint32_t relation, uint16_t flags, uint16_t in
   return result;
 }
 
+void CsmdModel::RecallPostProcess(int32_t version, uint32_t migrationMask, uint16_t channel,
+                                  uint32_t excluded, uint32_t* tasks, uint32_t* details) {
+  CsmdRecallPostProcess(*this, excluded).Run(version, migrationMask, channel, tasks, details);
+}
+
 bool CsmdModel::IsRealtimeDirtyFlagRequired(uint32_t uid) const {
   return uid < SMD_ITEM_UID_MAX && dataSet_.realTimeDirtyFlagTbl[uid] != 0;
 }
@@ -207,7 +250,7 @@ void CsmdModel::SetDirtyFlagForEditor(uint32_t* tasks, uint32_t* details) {
 }
 
 int32_t CsmdModel::RegistModelCallbackFunc(T_SMD_MODEL_CALLBACK callback) {
-  if (callback == nullptr) return SMD_ERR_POINTER;
+  if (callback == nullptr) return SMD_ERR_ARGUMENT;
   callback_ = callback;
   return SMD_OK;
 }

@@ -48,12 +48,12 @@ bool exclusiveOff(const T_SMD_RELATION_ARG& arg, const uint16_t* group, size_t c
   return changed;
 }
 
-// Loads row `type` of a value table into a slot, marking each item.
+// Loads row `type` of a value table into the working slot, marking each item.
 int32_t loadRow(const T_SMD_RELATION_ARG& arg, const T_SMD_RULE_TABLE& table) {
-  const int32_t type = arg.newValue & 0xFF;
-  if (arg.channel >= SMD_GAME_SLOTS || type >= table.rowCount) return SMD_ERR;
+  const int32_t loaded = arg.model->LoadRow(table, arg.newValue & 0xFF, arg.channel, false);
+  if (loaded < 0) return loaded;
   for (uint16_t i = 0; i < table.itemCount; ++i) {
-    setAndMark(arg, uint16_t(table.firstUid + i), arg.channel, table.values[type][i]);
+    arg.model->MarkItem(uint16_t(table.firstUid + i), arg.channel, arg.excluded);
   }
   return SMD_OK;
 }

@@ -63,7 +63,7 @@ TEST_F(Blocks, GetBlockDataChecksIdSizeAndSlot) {
   }
   uint8_t buffer[4];
   for (uint32_t id : {0u, 3u, 5u, 6u, 7u, 9u, 15u, 17u, 31u, 0x300u, 0x800u, 0xF0000u}) {
-    EXPECT_EQ(engine.api.GetBlockData(id, 4, buffer, 0), SMD_ERR_POINTER) << id;
+    EXPECT_EQ(engine.api.GetBlockData(id, 4, buffer, 0), SMD_ERR_ARGUMENT) << id;
   }
 }
 

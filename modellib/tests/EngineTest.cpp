@@ -71,6 +71,32 @@ INSTANTIATE_TEST_SUITE_P(
                     CalcCase{"BitPatternRefused", kBits, 1, 0, 1, SMD_ERR, 0}),
     [](const testing::TestParamInfo<CalcCase>& info) { return std::string(info.param.what); });
 
+// The rules InitMixer runs mark what they load; a fresh engine reports no change, so the
+// first observer scan announces nothing (it once found 264 pairs and game bitmap 0x07).
+class FreshEngine : public testing::TestWithParam<const T_SMD_DATASET*> {};
+
+TEST_P(FreshEngine, ReportsNoChange) {
+  TestEngine engine{*GetParam()};
+  int dirtyPairs = 0;
+  for (uint16_t uid = 0; uid < SMD_ITEM_UID_MAX; ++uid) {
+    if (engine.item(uid) == nullptr) continue;
+    uint16_t channels = 0;
+    engine.api.GetChNum(engine.item(uid), &channels);
+    for (uint16_t c = 0; c < channels; ++c) dirtyPairs += engine.takeDirty(uid, c) != 0;
+  }
+  EXPECT_EQ(dirtyPairs, 0);
+  for (uint32_t task : {4u, 5u, 6u}) EXPECT_EQ(engine.takeDetail(task), 0u) << task;
+  for (uint32_t task : {4u, 5u}) {
+    for (uint16_t structure : {SMD_STR_VOICE, SMD_STR_GAME}) {
+      uint8_t bitmap[SMD_BITMAP_BYTES_MAX] = {0xFF};
+      ASSERT_EQ(engine.api.GetChChgAsgn(task, bitmap, nullptr, structure), 0);
+      EXPECT_EQ(bitmap[0], 0) << task << " " << structure;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, FreshEngine, testing::ValuesIn(kDataSets), modelName);
+
 class Engine : public testing::Test {
  protected:
   void SetUp() override { engine.clearFlags(); }
@@ -178,21 +204,45 @@ TEST_F(Engine, EveryChannelWrite) {
   EXPECT_EQ(engine.takeDirty(SMD_UID_GameFxOnf, 1), 0x130u);  // no editor task on later channels
 }
 
-TEST_F(Engine, EveryChannelRelativeWriteCopiesTheFirstResult) {
+// Every relative flag combination: channel 0 takes the delta, the later channels the
+// first result (a forced relative write once stayed relative, making ch1 127).
+class EveryChannelRelative : public testing::TestWithParam<uint16_t> {
+ protected:
+  TestEngine engine{smd_DataSet_QK10};
+};
+
+TEST_P(EveryChannelRelative, LaterChannelsCopyTheFirstResult) {
   ASSERT_EQ(engine.set(SMD_UID_VoiceRevWet, 100, 0), 1);
-  ASSERT_EQ(engine.set(SMD_UID_VoiceRevWet, 10, 1), 1);
+  ASSERT_EQ(engine.set(SMD_UID_VoiceRevWet, 30, 1), 1);
   int32_t v = 5;
-  EXPECT_EQ(engine.api.SetItemData(SMD_FLG_CLAMP | SMD_FLG_RELATIVE, 6, 0, &v,
-                                   engine.item(SMD_UID_VoiceRevWet), SMD_ALL_CHANNELS),
+  EXPECT_EQ(engine.api.SetItemData(GetParam(), 6, 0, &v, engine.item(SMD_UID_VoiceRevWet),
+                                   SMD_ALL_CHANNELS),
             1);
   EXPECT_EQ(v, 105);
   EXPECT_EQ(engine.value(SMD_UID_VoiceRevWet, 0), 105);
   EXPECT_EQ(engine.value(SMD_UID_VoiceRevWet, 1), 105);
-  // Plain relative (flags 2) becomes an absolute write of the first result too.
-  v = 2;
-  engine.api.SetItemData(SMD_FLG_RELATIVE, 6, 0, &v, engine.item(SMD_UID_VoiceRevWet),
-                         SMD_ALL_CHANNELS);
-  EXPECT_EQ(engine.value(SMD_UID_VoiceRevWet, 1), 107);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, EveryChannelRelative,
+                         testing::Values(SMD_FLG_RELATIVE, SMD_FLG_RELATIVE | SMD_FLG_CLAMP,
+                                         SMD_FLG_RELATIVE | SMD_FLG_FORCE,
+                                         SMD_FLG_RELATIVE | SMD_FLG_FORCE | SMD_FLG_CLAMP));
+
+// When channel 0 refuses the delta there is no result to copy: each later channel
+// applies the request on its own (it once received the raw delta as its value).
+TEST(EveryChannelRelativeRefused, LaterChannelsApplyTheDeltaThemselves) {
+  for (uint16_t flags : {SMD_FLG_RELATIVE, uint16_t(SMD_FLG_RELATIVE | SMD_FLG_FORCE)}) {
+    TestEngine engine{smd_DataSet_QK10};
+    ASSERT_EQ(engine.set(SMD_UID_VoiceRevWet, 125, 0), 1);
+    ASSERT_EQ(engine.set(SMD_UID_VoiceRevWet, 30, 1), 1);
+    int32_t v = 5;
+    EXPECT_EQ(
+        engine.api.SetItemData(flags, 6, 0, &v, engine.item(SMD_UID_VoiceRevWet), SMD_ALL_CHANNELS),
+        SMD_ERR | 1)
+        << flags;
+    EXPECT_EQ(engine.value(SMD_UID_VoiceRevWet, 0), 125) << flags;
+    EXPECT_EQ(engine.value(SMD_UID_VoiceRevWet, 1), 35) << flags;
+  }
 }
 
 TEST_F(Engine, EveryChannelFailureDoesNotStopTheOtherChannels) {
@@ -202,16 +252,6 @@ TEST_F(Engine, EveryChannelFailureDoesNotStopTheOtherChannels) {
                                    SMD_ALL_CHANNELS),
             0);
   for (uint16_t c = 0; c < 3; ++c) EXPECT_EQ(engine.value(SMD_UID_GameFxType, c), 7) << c;
-  // A forced relative write stays relative on the later channels; the one that leaves the
-  // range fails, the others are stored.
-  engine.set(SMD_UID_VoiceRevWet, 100, 0);
-  engine.set(SMD_UID_VoiceRevWet, 30, 1);
-  v = 5;
-  EXPECT_LT(engine.api.SetItemData(SMD_FLG_RELATIVE | SMD_FLG_FORCE, 6, 0, &v,
-                                   engine.item(SMD_UID_VoiceRevWet), SMD_ALL_CHANNELS),
-            0);
-  EXPECT_EQ(engine.value(SMD_UID_VoiceRevWet, 0), 105);
-  EXPECT_EQ(engine.value(SMD_UID_VoiceRevWet, 1), 30);
 }
 
 TEST_F(Engine, IndexChannelAndElementOutOfRangeAreErrors) {
@@ -267,9 +307,9 @@ TEST_F(Engine, ItemProperties) {
   int32_t v = -1;
   EXPECT_EQ(engine.api.GetItemData(6, 0, &v, engine.item(SMD_UID_MicEqName), 0), 0);
   EXPECT_EQ(v, 128);
-  EXPECT_EQ(engine.api.GetItemData(0, 0, &v, item, 0), SMD_ERR_POINTER);
-  EXPECT_EQ(engine.api.GetItemData(8, 0, &v, item, 0), SMD_ERR_POINTER);
-  EXPECT_EQ(engine.api.GetItemData(7, 0, nullptr, item, 0), SMD_ERR_POINTER);
+  EXPECT_EQ(engine.api.GetItemData(0, 0, &v, item, 0), SMD_ERR_ARGUMENT);
+  EXPECT_EQ(engine.api.GetItemData(8, 0, &v, item, 0), SMD_ERR_ARGUMENT);
+  EXPECT_EQ(engine.api.GetItemData(7, 0, nullptr, item, 0), SMD_ERR_ARGUMENT);
   const char* name = nullptr;
   EXPECT_EQ(engine.api.GetNameStr(item, &name), 0);
   EXPECT_STREQ(name, "EchoDelayTime");
@@ -321,7 +361,7 @@ TEST_F(Engine, TaskFlagsZeroStillMarksRuleTargets) {
 }
 
 TEST_F(Engine, CallbackKeyVersionAndCopy) {
-  EXPECT_EQ(engine.api.RegistModelCallbackFunc(nullptr), SMD_ERR_POINTER);
+  EXPECT_EQ(engine.api.RegistModelCallbackFunc(nullptr), SMD_ERR_ARGUMENT);
   EXPECT_EQ(engine.api.RegistModelCallbackFunc([](void*) {}), 0);
   engine.api.EntryKeyInf(0x1234);
   EXPECT_EQ(CsmdApi::GetVersion(), 10202);
@@ -341,7 +381,7 @@ TEST_F(Engine, CollectedDataWritesEachRecordAndRaisesFlagsOnce) {
   EXPECT_EQ(engine.value(SMD_UID_VoiceRevWet, 1), 7);
   EXPECT_EQ(engine.value(SMD_UID_VoiceRevWet, 0), 64);
   EXPECT_EQ(engine.takeDetail(4), 0x2u | 0x2000u);
-  EXPECT_EQ(engine.api.SetItemCollectedData(6, nullptr, 0), SMD_ERR_POINTER);
+  EXPECT_EQ(engine.api.SetItemCollectedData(6, nullptr, 0), SMD_ERR_ARGUMENT);
 }
 
 TEST_F(Engine, FileWriteAccumulatesWithoutSubFlags) {
@@ -359,6 +399,25 @@ TEST_F(Engine, FileWriteAccumulatesWithoutSubFlags) {
   EXPECT_EQ(engine.api.SetItemDataForFile(1, 4, 0, &v, engine.item(SMD_UID_GameFxType),
                                           SMD_ALL_CHANNELS, 0, &tasks, &details),
             SMD_ERR);
+}
+
+// Each file write raises block dirty flags from its own bits: an earlier unmarked
+// microphone EQ value must not make a later SE write raise DirtyFlagMic.
+TEST_F(Engine, FileWritesRaiseBlockFlagsFromTheirOwnBits) {
+  uint32_t tasks = 0, details = 0;
+  int32_t gain = 200;
+  ASSERT_EQ(engine.api.SetItemDataForFile(1, 4, 0, &gain, engine.item(SMD_UID_MicEqV21G), 0, 0,
+                                          &tasks, &details),
+            1);
+  EXPECT_EQ(engine.value(SMD_UID_DirtyFlagMic), 0);
+  int32_t level = 2;
+  ASSERT_EQ(engine.api.SetItemDataForFile(1, 4, 0, &level, engine.item(SMD_UID_SeLevel), 0, 0,
+                                          &tasks, &details),
+            1);
+  EXPECT_EQ(engine.value(SMD_UID_DirtyFlagMicFx), 1);
+  EXPECT_EQ(engine.value(SMD_UID_DirtyFlagMic), 0);
+  EXPECT_EQ(details & 0x2, 0u);
+  EXPECT_EQ(details & 0x4, 0x4u);
 }
 
 TEST(EngineModel, ReadsRefuseOtherSizesAndKinds) {

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Generates the mixer model tables from modellib/data.
 
+  gen_model_tables.py DATA_DIR --emit layout OUT            SmdLayout.h: image and uid numbers
   gen_model_tables.py DATA_DIR --emit uids OUT              SmdUid.h: uid constants
   gen_model_tables.py DATA_DIR --emit dataset MODEL OUT     one model's data set (.cpp)
   gen_model_tables.py DATA_DIR --emit rules OUT             the rule tables (.cpp)
   gen_model_tables.py DATA_DIR --emit param-keys OUT        the 375 parameter keys (.h)
   gen_model_tables.py DATA_DIR --emit param-enum OUT        ParameterID enumerators (.inc)
+  gen_model_tables.py DATA_DIR --emit file-lists OUT        chunk-file item lists and the
+                                                            working-to-backup uid map (.cpp)
 
 Every layout fact is checked here, so a transcription slip fails the build.
 """
@@ -15,15 +18,13 @@ import csv
 import os
 import sys
 
-IMAGE_SIZE = 3660
-BLOCK_AREA = 32          # working items at or after this offset have a backup
-BACKUP_AREA = 1846
-BACKUP_SHIFT = 1814
-FIRST_BACKUP_UID = 512
-UID_MAX = 854
-WORKING_ITEMS = 375
 MODELS = {"QK10": 0, "QK20": 1}
-STRUCTURES = {1: (2, 186), 2: (3, 336)}
+# Set from layout.csv and structures.csv by load_layout: one place for the
+# numbers the engine's headers and these checks share.
+IMAGE_SIZE = BLOCK_AREA = BACKUP_SHIFT = FIRST_BACKUP_UID = UID_MAX = WORKING_ITEMS = None
+CHANNELS_MAX = None
+STRUCTURES = {}
+STRUCTURE_NAMES = {}
 
 
 def fail(message):
@@ -31,21 +32,61 @@ def fail(message):
 
 
 def read_csv(data_dir, name):
+    """Rows as dicts; each carries '_where', the file and line for messages."""
     with open(os.path.join(data_dir, name), newline="") as f:
-        return list(csv.DictReader(f))
+        rows = list(csv.DictReader(f))
+    for line, r in enumerate(rows, start=2):
+        r["_where"] = f"{name} row {line}"
+    return rows
+
+
+def number(r, field):
+    text = r.get(field)
+    try:
+        return int(text, 0)
+    except (TypeError, ValueError):
+        fail(f"{r['_where']}: {field} {text!r} is not a number")
+
+
+def load_layout(data_dir):
+    global IMAGE_SIZE, BLOCK_AREA, BACKUP_SHIFT, FIRST_BACKUP_UID, UID_MAX, WORKING_ITEMS
+    global CHANNELS_MAX
+    values = {r["name"]: number(r, "value") for r in read_csv(data_dir, "layout.csv")}
+    names = ["SMD_MIXER_SIZE", "SMD_BLOCK_AREA", "SMD_BACKUP_SHIFT", "SMD_FIRST_BACKUP_UID",
+             "SMD_ITEM_UID_MAX", "SMD_WORKING_ITEM_COUNT", "SMD_CHANNELS_MAX"]
+    missing = [n for n in names if n not in values]
+    if missing:
+        fail(f"layout.csv: missing {missing}")
+    (IMAGE_SIZE, BLOCK_AREA, BACKUP_SHIFT, FIRST_BACKUP_UID, UID_MAX, WORKING_ITEMS,
+     CHANNELS_MAX) = (values[n] for n in names)
+    for r in read_csv(data_dir, "structures.csv"):
+        sid, channels, stride = number(r, "id"), number(r, "channels"), number(r, "stride")
+        if not 1 <= channels <= CHANNELS_MAX:
+            fail(f"{r['_where']}: structure {sid} has {channels} channels; "
+                 f"the limit is 1 to {CHANNELS_MAX}")
+        if sid in STRUCTURES or sid == 0 or stride <= 0:
+            fail(f"{r['_where']}: structure {sid} repeated, 0 or without a stride")
+        STRUCTURES[sid] = (channels, stride)
+        STRUCTURE_NAMES[sid] = r["name"]
+    return values
 
 
 def load_parameters(data_dir):
     rows = read_csv(data_dir, "parameters.csv")
-    if [int(r["uid"]) for r in rows] != list(range(WORKING_ITEMS)):
-        fail("parameters.csv must list uids 0 to 374 in order")
+    for expected, r in enumerate(rows):
+        if number(r, "uid") != expected:
+            fail(f"{r['_where']}: uid {r['uid']} out of order; uids run 0 to "
+                 f"{WORKING_ITEMS - 1}")
+    if len(rows) != WORKING_ITEMS:
+        fail(f"parameters.csv: {len(rows)} rows, not {WORKING_ITEMS}")
     items = []
     for r in rows:
         item = {
-            "uid": int(r["uid"]), "key": r["key"], "enum": r["enum"], "name": r["name"],
-            "offset": int(r["offset"]), "size": int(r["size"]), "count": int(r["count"]),
-            "min": int(r["min"]), "max": int(r["max"]), "default": int(r["default"]),
-            "qk20_default": int(r["qk20_default"]) if r["qk20_default"] else None,
+            "uid": number(r, "uid"), "key": r["key"], "enum": r["enum"], "name": r["name"],
+            "offset": number(r, "offset"), "size": number(r, "size"),
+            "count": number(r, "count"), "min": number(r, "min"), "max": number(r, "max"),
+            "default": number(r, "default"),
+            "qk20_default": number(r, "qk20_default") if r["qk20_default"] else None,
         }
         if item["size"] not in (1, 2) or item["count"] not in (1, 128):
             fail(f"{item['name']}: unexpected size or count")
@@ -59,21 +100,31 @@ def load_parameters(data_dir):
     return items
 
 
-def parse_members(text, by_name, items):
+def parse_range(word, where):
+    lo, _, hi = word.partition("-")
+    try:
+        return int(lo), int(hi or lo)
+    except ValueError:
+        fail(f"{where}: {word!r} is not a number or range")
+
+
+def parse_members(text, by_name, items, where):
     uids = []
     for word in text.split():
         if word == "*":
             uids.append("*")
         elif word.startswith("@"):
-            lo, hi = (int(x) for x in word[1:].split("-"))
+            lo, hi = parse_range(word[1:], where)
             uids += [i["uid"] for i in items if lo <= i["offset"] <= hi]
         elif word[0].isdigit():
-            lo, _, hi = word.partition("-")
-            uids += list(range(int(lo), int(hi or lo) + 1))
+            lo, hi = parse_range(word, where)
+            if not 0 <= lo <= hi < len(items):
+                fail(f"{where}: uid {word} outside 0 to {len(items) - 1}")
+            uids += list(range(lo, hi + 1))
         elif word in by_name:
             uids.append(by_name[word]["uid"])
         else:
-            fail(f"unknown member {word}")
+            fail(f"{where}: unknown member {word}")
     return uids
 
 
@@ -82,8 +133,10 @@ def apply_masks(data_dir, items):
     for i in items:
         i.update(structure=0, task=None, detail=0, relation=0, realtime=0)
     for r in read_csv(data_dir, "item_masks.csv"):
-        kind, value = r["kind"], int(r["value"], 0)
-        for uid in parse_members(r["members"], by_name, items):
+        kind, value = r["kind"], number(r, "value")
+        if kind not in ("structure", "task", "realtime", "detail", "relation"):
+            fail(f"{r['_where']}: unknown kind {kind!r}")
+        for uid in parse_members(r["members"], by_name, items, r["_where"]):
             targets = [i for i in items if i[kind] is None] if uid == "*" else [items[uid]]
             for i in targets:
                 if kind in ("structure", "task", "realtime"):
@@ -94,6 +147,8 @@ def apply_masks(data_dir, items):
         if bin(i["detail"]).count("1") != 1:
             fail(f"{i['name']}: needs exactly one detail bit, has {i['detail']:#x}")
         expect = 1 if 244 <= i["offset"] < 616 else 2 if 636 <= i["offset"] < 1644 else 0
+        if i["structure"] != 0 and i["structure"] not in STRUCTURES:
+            fail(f"{i['name']}: unknown channel structure {i['structure']}")
         if i["structure"] != expect:
             fail(f"{i['name']}: channel structure disagrees with its offset")
     return by_name
@@ -154,6 +209,79 @@ def header(out, source):
 
 def c_string(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def emit_layout(values, out):
+    header(out, "layout.csv and structures.csv")
+    out.write("#pragma once\n\n#include <cstdint>\n\n// The image layout, item numbering and channel "
+              "structures.\n")
+    for name, value in values.items():
+        kind = "uint16_t" if "UID" in name or "COUNT" in name or "CHANNELS" in name else "uint32_t"
+        out.write(f"constexpr {kind} {name} = {value};\n")
+    for sid, (channels, stride) in STRUCTURES.items():
+        name = STRUCTURE_NAMES[sid]
+        out.write(f"constexpr uint16_t SMD_STR_{name} = {sid};\n"
+                  f"constexpr uint16_t SMD_{name}_SLOTS = {channels};\n"
+                  f"constexpr uint32_t SMD_{name}_STRIDE = {stride};\n")
+
+
+def expand_file_lists(data_dir, table):
+    """The chunk-file item lists: {list: [(channels, [uid...]), ...]} in file order."""
+    by_uid = {i["uid"]: i for i in table}
+    backup_of = {i["working"]["uid"]: i["uid"] for i in table if "working" in i}
+    by_name = {i["name"]: i for i in table if i["uid"] < WORKING_ITEMS}
+    working = [i for i in table if i["uid"] < WORKING_ITEMS]
+    lists = {}
+    for r in read_csv(data_dir, "file_lists.csv"):
+        where, words = r["_where"], r["members"].split()
+        backup = bool(words) and words[0] == "backup"
+        if backup:
+            words = words[1:]
+        if len(words) == 1 and ":" in words[0]:
+            source, _, span = words[0].partition(":")
+            if source not in lists:
+                fail(f"{where}: {source} is not a list above this row")
+            lo, hi = parse_range(span, where)
+            if not 1 <= lo <= hi <= len(lists[source]):
+                fail(f"{where}: {source} has no sections {span}")
+            if r["channels"]:
+                fail(f"{where}: a copied section keeps its own channel count")
+            sections = [(c, list(u)) for c, u in lists[source][lo - 1:hi]]
+        else:
+            members = parse_members(" ".join(words), by_name, working, where)
+            sections = [(number(r, "channels"), members)]
+        for channels, uids in sections:
+            if backup:
+                missing = [u for u in uids if u not in backup_of]
+                if missing:
+                    fail(f"{where}: uids {missing} have no backup item")
+                uids = [backup_of[u] for u in uids]
+            for u in uids:
+                item = by_uid[u]
+                have = STRUCTURES.get(item["structure"], (1, 0))[0]
+                if have != channels:
+                    fail(f"{where}: {item['name']} has {have} channels, the section {channels}")
+            lists.setdefault(r["list"], []).append((channels, uids))
+    return lists, backup_of
+
+
+def emit_file_lists(data_dir, table, out):
+    lists, backup_of = expand_file_lists(data_dir, table)
+    header(out, "file_lists.csv and parameters.csv")
+    out.write("#include <ModelLib/SmdFileLists.h>\n\n")
+    for name, sections in lists.items():
+        out.write(f"const T_FILE_ITEM {name}[] = {{\n")
+        for channels, uids in sections:
+            out.write(f"  {{SMD_FILE_MARKER | {channels}, 0}},\n")
+            for start in range(0, len(uids), 8):
+                out.write("  " + " ".join(f"{{SMD_FILE_ITEM, {u}}}," for u in uids[start:start + 8])
+                          + "\n")
+        out.write("  {SMD_FILE_END, 0},\n};\n\n")
+    out.write("const uint16_t smd_BackupUidTbl[SMD_WORKING_ITEM_COUNT] = {\n")
+    row = [str(backup_of.get(u, "SMD_NO_BACKUP")) for u in range(WORKING_ITEMS)]
+    for start in range(0, WORKING_ITEMS, 12):
+        out.write("  " + ", ".join(row[start:start + 12]) + ",\n")
+    out.write("};\n")
 
 
 def emit_uids(table, out):
@@ -259,9 +387,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("data_dir")
     parser.add_argument("--emit", required=True,
-                        choices=["uids", "dataset", "rules", "param-keys", "param-enum"])
+                        choices=["layout", "uids", "dataset", "rules", "param-keys", "param-enum",
+                                 "file-lists"])
     parser.add_argument("args", nargs="+")
     a = parser.parse_args()
+    layout = load_layout(a.data_dir)
     items = load_parameters(a.data_dir)
     by_name = apply_masks(a.data_dir, items)
     table = items + derive_backups(items)
@@ -271,7 +401,11 @@ def main():
         fail(f"unknown model {model}")
     path = a.args[-1]
     with open(path + ".tmp", "w") as out:
-        if a.emit == "uids":
+        if a.emit == "layout":
+            emit_layout(layout, out)
+        elif a.emit == "file-lists":
+            emit_file_lists(a.data_dir, table, out)
+        elif a.emit == "uids":
             emit_uids(sorted(table, key=lambda i: i["uid"]), out)
         elif a.emit == "dataset":
             emit_dataset(a.data_dir, table, by_name, model, out)

@@ -5,6 +5,7 @@
 
 #include <ModelLib/CsmdCore.h>
 #include <ModelLib/CsmdExModel.h>
+#include <ModelLib/CsmdFile.h>
 
 class CsmdApi {
  public:
@@ -15,6 +16,12 @@ class CsmdApi {
 
   // The descriptor of a uid in this engine's data set; null when there is none.
   const T_SMD_ITEM* Item(uint32_t uid) const { return core_.Model().Item(uid); }
+  // Whether (uid, channel, index) names an element, so a bad address can be refused
+  // before anything is sent; channel SMD_ALL_CHANNELS passes on structure items.
+  // SMD_OK, SMD_ERR_STORAGE for a uid without an item, SMD_ERR for the channel or index.
+  int32_t CheckAddress(uint32_t uid, uint16_t channel, uint16_t index) {
+    return core_.Model().CheckAddress(uid, channel, index);
+  }
 
   int32_t SetItemData(uint16_t flags, uint16_t taskFlags, uint16_t index, int32_t* value,
                       const T_SMD_ITEM* item, uint16_t channel) {
@@ -71,7 +78,24 @@ class CsmdApi {
   }
   int32_t CheckUpdateBlockData(uint32_t mask) { return exModel_.CheckUpdateBlockData(mask); }
 
+  int32_t GetCnvFileDataSize(uint32_t* size, int32_t version, const T_FILE_ITEM* list,
+                             uint16_t channel) {
+    return file_.GetCnvFileDataSize(size, version, list, channel);
+  }
+  // capacity: the bytes buffer holds; a file that does not fit is not written.
+  int32_t GetCnvFileData(uint8_t* buffer, uint32_t capacity, const char* listName,
+                         int32_t parameter, int32_t version, const T_FILE_ITEM* list,
+                         uint16_t channel) {
+    return file_.GetCnvFileData(buffer, capacity, listName, parameter, version, list, channel);
+  }
+  int32_t RecallFileData(const uint8_t* data, uint32_t size, const char* listName,
+                         uint16_t taskFlags, uint16_t channel, uint32_t excluded,
+                         uint32_t migrationMask) {
+    return file_.RecallFileData(data, size, listName, taskFlags, channel, excluded, migrationMask);
+  }
+
  private:
   CsmdCore core_;
   CsmdExModel exModel_;
+  CsmdFile file_;
 };

@@ -49,8 +49,9 @@ class CsmdCore {
   int32_t GetChChgAsgn(uint32_t task, uint8_t* bitmap, const T_SMD_ITEM* item, uint16_t strId);
 
  private:
+  // computed (may be null) is set once the value passed its checks and was stored.
   int32_t writeElement(uint16_t flags, bool own, bool others, uint16_t index, int32_t* value,
-                       const T_SMD_ITEM* item, uint16_t channel, uint32_t excluded);
+                       const T_SMD_ITEM* item, uint16_t channel, uint32_t excluded, bool* computed);
   // Locates, reads, computes and stores; the old value and the store's answer out.
   int32_t store(uint16_t flags, uint16_t index, int32_t* value, const T_SMD_ITEM* item,
                 uint16_t channel, int32_t* oldValue);

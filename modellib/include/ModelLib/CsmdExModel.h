@@ -9,7 +9,7 @@ class CsmdExModel {
   explicit CsmdExModel(CsmdCore& core) : core_(core) {}
 
   // Copies a block when size is the block's size: 0; another size
-  // SMD_ERR_SIZE; unknown id SMD_ERR_POINTER; a slot beyond the block's slots SMD_ERR.
+  // SMD_ERR_SIZE; unknown id SMD_ERR_ARGUMENT; a slot beyond the block's slots SMD_ERR.
   int32_t GetBlockData(uint32_t id, uint32_t size, uint8_t* buffer, uint16_t slot);
   // direction 0 restores the working blocks from their backups, any other saves them.
   int32_t SyncBackupBlockData(uint32_t mask, uint8_t direction);

@@ -5,6 +5,7 @@
 // here, once; reads and writes allocate nothing.
 
 #include <ModelLib/CsmdPlatform.h>
+#include <ModelLib/SmdRuleTables.h>
 #include <ModelLib/SmdRules.h>
 #include <ModelLib/SmdTypes.h>
 
@@ -13,7 +14,7 @@
 
 class CsmdModel {
  public:
-  static constexpr uint16_t kMaxChannels = 3;
+  static constexpr uint16_t kMaxChannels = SMD_CHANNELS_MAX;
 
   CsmdModel(const T_SMD_DATASET& dataSet, uint8_t* image, uint32_t imageSize, uint16_t modelNumber);
 
@@ -47,6 +48,17 @@ class CsmdModel {
   void MarkItem(uint16_t uid, uint16_t channel, uint32_t excluded);
   // A block operation's mark: every task of the item's task mask.
   void MarkItemAllTasks(uint16_t uid, uint16_t channel);
+  // A mark with the tasks the caller names, whatever the item's task mask.
+  void MarkItemTasks(uint16_t uid, uint16_t channel, uint32_t tasks);
+  // Clears every dirty word, sub-flag word and change-assign bitmap.
+  void ClearChangeFlags();
+
+  // Whether (uid, channel, index) names an element; channel SMD_ALL_CHANNELS is
+  // accepted on a structure item. SMD_OK, SMD_ERR_STORAGE without an item, else SMD_ERR.
+  int32_t CheckAddress(uint32_t uid, uint16_t channel, uint16_t index);
+  // Stores row `row` of a rule table into a game-effect slot, working or backup,
+  // without marks; SMD_ERR for a slot or row out of range.
+  int32_t LoadRow(const T_SMD_RULE_TABLE& table, int32_t row, uint16_t slot, bool backup);
 
   int32_t GetValidFlg(uint16_t uid, uint16_t channel) const;
   int32_t SetValidFlg(uint16_t uid, uint16_t channel, bool on);
@@ -59,6 +71,11 @@ class CsmdModel {
   int32_t SearchRelation(uint32_t relation, uint16_t flags, uint16_t index, const T_SMD_ITEM* item,
                          int32_t oldValue, int32_t newValue, uint16_t channel, uint32_t* tasks,
                          uint32_t* details, uint32_t excluded, bool fromFile);
+
+  // After a chunk-file recall: EQ migrations of older versions, the binaural reverb
+  // fix and the streaming links; its task and detail bits are ORed into the two words.
+  void RecallPostProcess(int32_t version, uint32_t migrationMask, uint16_t channel,
+                         uint32_t excluded, uint32_t* tasks, uint32_t* details);
 
   bool IsRealtimeDirtyFlagRequired(uint32_t uid) const;
   // Raises each backed-up block's dirty flag once, on an edit of a marked uid.

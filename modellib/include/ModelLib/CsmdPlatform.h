@@ -19,6 +19,9 @@ class CsmdPlatform {
   void OrSubFlg(uint32_t task, uint32_t bits);
   // Reads the task's sub-flag word and clears it; 0 for a task without a word.
   uint32_t TakeSubFlg(uint32_t task);
+  void ClearSubFlags() {
+    for (SubFlg& row : subFlg_) row.bits = 0;
+  }
 
  private:
   // smdSubFlgTbl: tasks 4, 5 and 6 keep a sub-flag word.

@@ -36,4 +36,23 @@ int32_t smd_GetMixerBlock(uint32_t id, uint32_t size, uint8_t* buffer, uint16_t 
 int32_t smd_SyncBackupBlockData(uint32_t mask, uint8_t direction);
 int32_t smd_CheckUpdateBlockData(uint32_t mask);
 
+// Chunk files of the process-wide engine. size is in and out: on entry the bytes
+// buffer holds, on return the file's size. A null buffer asks for the size only; a
+// buffer too small for the file gets nothing and SMD_ERR_SIZE. Slot 0xFFFF: every slot.
+int32_t smd_GetAllData(uint32_t* size, uint8_t* buffer);
+int32_t smd_GetAllDataForBackup(uint32_t* size, uint8_t* buffer);
+int32_t smd_GetCurrentScene(uint32_t* size, uint8_t* buffer);
+int32_t smd_GetMonitorEqData(uint32_t* size, uint8_t* buffer);
+int32_t smd_GetMicEqData(uint32_t* size, uint8_t* buffer);
+int32_t smd_GetPresetVoiceData(uint32_t* size, uint8_t* buffer, uint16_t slot);
+int32_t smd_GetGameEffectData(uint32_t* size, uint8_t* buffer, uint16_t slot);
+// Recalls with task flags 4 and the migrations of each kind of file.
+int32_t smd_SetAllData(const uint8_t* data, uint32_t size);
+int32_t smd_SetAllDataForBackup(const uint8_t* data, uint32_t size);
+int32_t smd_SetCurrentScene(const uint8_t* data, uint32_t size);
+int32_t smd_SetMonitorEqData(const uint8_t* data, uint32_t size);
+int32_t smd_SetMicEqData(const uint8_t* data, uint32_t size);
+int32_t smd_SetPresetVoiceData(const uint8_t* data, uint32_t size, uint16_t slot);
+int32_t smd_SetGameEffectData(const uint8_t* data, uint32_t size, uint16_t slot);
+
 }  // extern "C"

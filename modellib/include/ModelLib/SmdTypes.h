@@ -1,14 +1,12 @@
 #pragma once
 // Records and result codes of the mixer parameter memory engine.
 
+#include <ModelLib/SmdLayout.h>
+
 #include <cstdint>
 
-// Item uids 0 to 853; 0 to 374 are the working parameters.
-constexpr uint16_t SMD_ITEM_UID_MAX = 854;
-constexpr uint16_t SMD_WORKING_ITEM_COUNT = 375;
-// Bytes of the mixer image (T_MIXER); the second part from 1846 on is the backup area.
-constexpr uint32_t SMD_MIXER_SIZE = 3660;
-constexpr uint32_t SMD_BACKUP_SHIFT = 1814;
+// SmdLayout.h (generated from modellib/data/layout.csv) gives the image size, the
+// backup shift, the uid numbering, the channel structures and the channel limit.
 constexpr uint16_t SMD_ALL_CHANNELS = 0xFFFF;
 constexpr uint16_t SMD_NO_ALIAS = 0xFFFF;
 constexpr int32_t SMD_CHUNK_VERSION = 10202;
@@ -18,9 +16,17 @@ constexpr int32_t SMD_ERR = int32_t(0x80000000);  // channel, index, range, stru
 constexpr int32_t SMD_ERR_SIZE = int32_t(0x80000001);
 constexpr int32_t SMD_ERR_ABOVE_MAX = int32_t(0x80000002);
 constexpr int32_t SMD_ERR_BELOW_MIN = int32_t(0x80000003);
-constexpr int32_t SMD_ERR_POINTER = int32_t(0x80000005);
+// An argument the operation cannot take: a null pointer, an unknown property or block id.
+constexpr int32_t SMD_ERR_ARGUMENT = int32_t(0x80000005);
 constexpr int32_t SMD_ERR_STORAGE = int32_t(0x80000007);
 constexpr int32_t SMD_ERR_FAIL = int32_t(0x80000008);
+// Chunk-file recall: a chunk is missing; a uid of an old file has no item; the content
+// is malformed (bad marker, size byte, truncated format or data body).
+constexpr int32_t SMD_ERR_NO_CHUNK = int32_t(0x80000009);
+constexpr int32_t SMD_ERR_FILE_UID = int32_t(0x8000000A);
+constexpr int32_t SMD_ERR_FILE_FORMAT = int32_t(0x8000000B);
+// A recall whose post-processing changed something.
+constexpr int32_t SMD_RECALL_CHANGED = 12;
 // Results of a clamped value computation.
 constexpr int32_t SMD_CLAMPED_MAX = 2;
 constexpr int32_t SMD_CLAMPED_MIN = 3;
@@ -44,6 +50,7 @@ constexpr uint32_t SMD_TASKBIT_EDITOR = 1u << SMD_TASK_EDITOR;
 constexpr uint32_t SMD_DETAIL_MICFX_PANEL = 0x4;
 constexpr uint32_t SMD_DETAIL_GAMEFX_PANEL = 0x8;
 constexpr uint32_t SMD_DETAIL_MIC = 0x100;
+constexpr uint32_t SMD_DETAIL_MONITOR = 0x200;
 constexpr uint32_t SMD_DETAIL_STREAMING = 0x400;
 constexpr uint32_t SMD_DETAIL_SE = 0x20000;
 constexpr uint32_t SMD_DETAIL_ECHO = 0x40000;
@@ -52,12 +59,6 @@ constexpr uint32_t SMD_DETAIL_GAMEFX = 0x400000;
 constexpr uint32_t SMD_BLOCK_MICFX = 0xFF000;
 constexpr uint32_t SMD_BLOCK_GAMEFX = 0xF00000;
 constexpr uint32_t SMD_BLOCK_STREAMING = SMD_DETAIL_STREAMING;
-
-// Channel structures: the two preset-voice slots and the three game-effect slots.
-constexpr uint16_t SMD_STR_VOICE = 1;
-constexpr uint16_t SMD_STR_GAME = 2;
-constexpr uint16_t SMD_VOICE_SLOTS = 2;
-constexpr uint16_t SMD_GAME_SLOTS = 3;
 
 enum : uint8_t { SMD_KIND_SIGNED = 0, SMD_KIND_UNSIGNED = 1, SMD_KIND_BITPATTERN = 2 };
 constexpr uint16_t SMD_COUNT_ARRAY = 0x8000;
@@ -94,7 +95,7 @@ struct T_SMD_STRARY_DEF {
 };
 
 constexpr uint32_t SMD_BLOCK_ASSIGN_TASKS = 2;  // task 4 uses bitmap 0, task 5 bitmap 1
-constexpr uint32_t SMD_BITMAP_BYTES_MAX = 4;
+constexpr uint32_t SMD_BITMAP_BYTES_MAX = (SMD_CHANNELS_MAX / 32) * 4 + 4;
 
 struct T_SMD_STRARY {
   uint16_t id;
