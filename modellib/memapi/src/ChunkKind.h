@@ -2,7 +2,7 @@
 // The chunk files IMemAPI exchanges: list name, item list, how a received file
 // is recalled, and the command that sends one to the mixer.
 
-#include <ModelLib/CsmdFile.h>
+#include <ModelLib/SmdFileLists.h>
 #include <ModelProtocol/ProtocolTypes.h>
 
 #include <cstdint>

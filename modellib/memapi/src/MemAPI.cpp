@@ -22,7 +22,6 @@ constexpr uint16_t kPropertyMax = 3;
 constexpr uint16_t kPropertyMin = 4;
 constexpr uint16_t kPropertyDefault = 5;
 constexpr uint16_t kPropertyValue = 7;
-constexpr int32_t kFileItem = 1;
 constexpr size_t kTextSize = 256;
 
 // The class identifier in field form, from its text: the first three numbers
@@ -84,9 +83,8 @@ HRESULT MemAPI::Create() {
 
 const T_SMD_ITEM* MemAPI::addressedItem(uint16_t id, uint16_t channel, uint16_t index) const {
   if (!engine_ || id >= SMD_ITEM_UID_MAX) return nullptr;
-  const T_SMD_ITEM* item = engine_->Item(id);
-  if (item == nullptr || engine_->CheckAddress(item, channel, index) < 0) return nullptr;
-  return item;
+  if (engine_->CheckAddress(id, channel, index) < 0) return nullptr;
+  return engine_->Item(id);
 }
 
 void MemAPI::sendCommand(uint16_t command, const void* data, uint32_t size) {
@@ -290,9 +288,9 @@ HRESULT MemAPI::GetSceneData(uint8_t** data, uint32_t* size, bool dropMasterVolu
   }
   std::vector<T_FILE_ITEM> kept;
   for (const T_FILE_ITEM* entry = kSceneChunk.list();; ++entry) {
-    if (entry->kind == kFileItem && isMasterVolPrm(entry->item->uid)) continue;
+    if (entry->kind == SMD_FILE_ITEM && isMasterVolPrm(uint16_t(entry->item))) continue;
     kept.push_back(*entry);
-    if (entry->kind == 0) break;
+    if (entry->kind == SMD_FILE_END) break;
   }
   return getChunk(kSceneChunk, kept.data(), SMD_ALL_CHANNELS, data, size);
 }
@@ -390,7 +388,8 @@ HRESULT MemAPI::getChunk(const ChunkKind& kind, const T_FILE_ITEM* list, uint16_
     return E_OUTOFMEMORY;
   }
   std::memset(block, 0, bytes);
-  if (engine_->GetCnvFileData(block, kind.listName, 0, SMD_CHUNK_VERSION, list, channel) < 0) {
+  if (engine_->GetCnvFileData(block, bytes, kind.listName, 0, SMD_CHUNK_VERSION, list, channel) <
+      0) {
     std::free(block);
     *data = nullptr;
     *size = 0;
