@@ -1,6 +1,8 @@
 // Chunk files through IMemAPI: what each getter hands out, what each setter
 // sends first and recalls, and the slots each kind accepts.
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -68,7 +70,7 @@ const ChunkCase kChunkCases[] = {
      [](IMemAPI* m, const uint8_t* d, uint32_t s, uint16_t slot, bool send) {
        return m->SetGameEffectData(d, s, slot, send);
      },
-     2, CMD_GAME_EFFECT_DATA_3, SMD_UID_BinauralVOnf, 2, 1},
+     2, CMD_GAME_EFFECT_DATA_3, SMD_UID_BinauralVPosition, 2, 11},
 };
 
 TEST_F(MemApiChunkTest, EveryKind_CarriesItsValuesToTheOtherModelAndIsSentFirst) {
@@ -166,6 +168,61 @@ TEST_F(MemApiChunkTest, MalformedScene_IsStillSentFailsAndLeavesTheDirtyMark) {
 
 TEST_F(MemApiChunkTest, SceneWithoutMasterVolume_IsTheSameFile) {
   EXPECT_EQ(scene(qk10, true), scene(qk10, false));
+}
+
+// An "All" file as the device would send it, made by the bundle's own
+// process-wide engine with one value changed from its default.
+std::vector<uint8_t> allFile(const ModelPlugIn& bundle, uint16_t modelNumber, uint16_t id,
+                             int32_t changed) {
+  using Init = int32_t (*)(uint16_t);
+  using SetItem = int32_t (*)(uint16_t, uint16_t, uint16_t, int32_t*, uint16_t, uint16_t);
+  using GetAll = int32_t (*)(uint32_t*, uint8_t*);
+  auto init = reinterpret_cast<Init>(dlsym(bundle.handle(), "smd_Init"));
+  auto setItem = reinterpret_cast<SetItem>(dlsym(bundle.handle(), "smd_SetItemData"));
+  auto getAll = reinterpret_cast<GetAll>(dlsym(bundle.handle(), "smd_GetAllData"));
+  if (!init || !setItem || !getAll) return {};
+  init(modelNumber);
+  setItem(1, 6, 0, &changed, id, 0);
+  uint32_t size = 0;
+  if (getAll(&size, nullptr) < 0) return {};
+  std::vector<uint8_t> file(size);
+  if (getAll(&size, file.data()) < 0) return {};
+  return file;
+}
+
+TEST_F(MemApiChunkTest, SetAllData_FromDeviceClearsTheMarkFromTheHostSetsIt) {
+  const std::vector<uint8_t> file = allFile(qk10Bundle, 0, SMD_UID_MonitorHpVolume, 9);
+  ASSERT_FALSE(file.empty());
+  RecordingObserver observer;
+  qk10->RegisterObserver(SMD_UID_MonitorHpVolume, 0, &observer);
+
+  qk10->setDirty(true);
+  ASSERT_EQ(qk10->SetAllData(file.data(), uint32_t(file.size()), true), S_OK);
+  EXPECT_EQ(value(qk10, SMD_UID_MonitorHpVolume), 9);
+  EXPECT_EQ(observer.updates().size(), 1u);
+  EXPECT_EQ(qk10->IsDirty(), S_FALSE);
+
+  // The same file again changes nothing, so the host's recall leaves the mark.
+  ASSERT_EQ(qk10->SetAllData(file.data(), uint32_t(file.size()), false), S_OK);
+  EXPECT_EQ(qk10->IsDirty(), S_FALSE);
+  ASSERT_EQ(qk10->SetPrm(SMD_UID_MonitorHpVolume, 0, 30, 0, 0, false), S_OK);
+  ASSERT_EQ(qk10->SetAllData(file.data(), uint32_t(file.size()), false), S_OK);
+  EXPECT_EQ(qk10->IsDirty(), S_OK);
+  EXPECT_EQ(observer.updates().size(), 3u);
+  EXPECT_TRUE(qk10Handler.sent().empty());
+}
+
+TEST_F(MemApiChunkTest, SetAllData_FailedRecallScansNothingAndKeepsTheMark) {
+  std::vector<uint8_t> file = allFile(qk10Bundle, 0, SMD_UID_MonitorHpVolume, 9);
+  ASSERT_FALSE(file.empty());
+  file.resize(file.size() - 1);
+  RecordingObserver observer;
+  qk10->RegisterObserver(SMD_UID_MonitorHpVolume, 0, &observer);
+  qk10->setDirty(true);
+  EXPECT_EQ(qk10->SetAllData(file.data(), uint32_t(file.size()), true), E_FAIL);
+  EXPECT_EQ(qk10->IsDirty(), S_OK);
+  EXPECT_TRUE(observer.updates().empty());
+  EXPECT_EQ(qk10->SetAllData(nullptr, 10, true), E_POINTER);
 }
 
 }  // namespace

@@ -32,9 +32,9 @@ TEST_F(MemApiObserverTest, Change_NotifiesWithStoredValueTextAndLinkedItems) {
 TEST_F(MemApiObserverTest, SlotObservers_HearOnlyTheirChannel) {
   RecordingObserver slot0;
   RecordingObserver slot2;
-  qk10->RegisterObserver(SMD_UID_BinauralVOnf, 0, &slot0);
-  qk10->RegisterObserver(SMD_UID_BinauralVOnf, 2, &slot2);
-  ASSERT_EQ(qk10->SetPrm(SMD_UID_BinauralVOnf, 2, 1, 0, 0, false), S_OK);
+  qk10->RegisterObserver(SMD_UID_BinauralVPosition, 0, &slot0);
+  qk10->RegisterObserver(SMD_UID_BinauralVPosition, 2, &slot2);
+  ASSERT_EQ(qk10->SetPrm(SMD_UID_BinauralVPosition, 2, 1, 0, 0, false), S_OK);
   EXPECT_TRUE(slot0.updates().empty());
   EXPECT_EQ(slot2.updates().size(), 1u);
 }

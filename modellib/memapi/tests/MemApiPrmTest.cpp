@@ -73,10 +73,12 @@ TEST_F(MemApiPrmTest, SetPrm_RefusesBadAddressesBeforeSending) {
 }
 
 TEST_F(MemApiPrmTest, SetPrm_EveryChannelOfAStructureItemIsOneCommand) {
-  ASSERT_EQ(qk10->SetPrm(SMD_UID_BinauralVOnf, kAll, 1, 0, 0, true), S_OK);
+  ASSERT_EQ(qk10->SetPrm(SMD_UID_BinauralVPosition, kAll, 9, 0, 0, true), S_OK);
   ASSERT_EQ(qk10Handler.sent().size(), 1u);
   EXPECT_EQ(qk10Handler.sent()[0].prm.ch, kAll);
-  for (uint16_t slot = 0; slot < 3; ++slot) EXPECT_EQ(value(qk10, SMD_UID_BinauralVOnf, slot), 1);
+  for (uint16_t slot = 0; slot < 3; ++slot) {
+    EXPECT_EQ(value(qk10, SMD_UID_BinauralVPosition, slot), 9);
+  }
 }
 
 TEST_F(MemApiPrmTest, SetPrms_StoresAndSendsEachRecordWithItsIndex) {
@@ -114,11 +116,13 @@ TEST_F(MemApiPrmTest, SetPrmSync_WritesFirstThenSendsTheValueAsGiven) {
 }
 
 TEST_F(MemApiPrmTest, SetPrmAllCh_WritesEverySlotAndRefusesSingleItemsUnsent) {
-  ASSERT_EQ(qk10->SetPrmAllCh(SMD_UID_BinauralVOnf, 5, true), S_OK);
+  ASSERT_EQ(qk10->SetPrmAllCh(SMD_UID_BinauralVPosition, 40, true), S_OK);
   ASSERT_EQ(qk10Handler.sent().size(), 1u);
   EXPECT_EQ(qk10Handler.sent()[0].prm.ch, kAll);
-  EXPECT_EQ(qk10Handler.sent()[0].prm.value, 5);
-  for (uint16_t slot = 0; slot < 3; ++slot) EXPECT_EQ(value(qk10, SMD_UID_BinauralVOnf, slot), 1);
+  EXPECT_EQ(qk10Handler.sent()[0].prm.value, 40);
+  for (uint16_t slot = 0; slot < 3; ++slot) {
+    EXPECT_EQ(value(qk10, SMD_UID_BinauralVPosition, slot), 16);
+  }
 
   qk10Handler.clear();
   EXPECT_EQ(qk10->SetPrmAllCh(SMD_UID_MonitorHpVolume, 5, true), E_FAIL);
@@ -155,7 +159,7 @@ TEST_F(MemApiPrmTest, Descriptors_RangeDefaultChannelsNameAndValidity) {
   EXPECT_EQ(qk10->GetPrmDef(kNoItem, 0, &def), E_FAIL);
 
   uint16_t channels = 0;
-  EXPECT_EQ(qk10->GetPrmChNum(SMD_UID_BinauralVOnf, channels), 0);
+  EXPECT_EQ(qk10->GetPrmChNum(SMD_UID_BinauralVPosition, channels), 0);
   EXPECT_EQ(channels, 3);
   EXPECT_EQ(qk10->GetPrmChNum(kNoItem, channels), 1);
   EXPECT_EQ(qk10->GetPrmChNum(854, channels), 1);
@@ -166,8 +170,8 @@ TEST_F(MemApiPrmTest, Descriptors_RangeDefaultChannelsNameAndValidity) {
   EXPECT_STREQ(name, "Monitor");
   EXPECT_EQ(qk10->GetPrmNameStr(kNoItem, 0, name, sizeof name), 1);
 
-  EXPECT_EQ(qk10->IsPrmValid(SMD_UID_BinauralVOnf, 2), S_OK);
-  EXPECT_EQ(qk10->IsPrmValid(SMD_UID_BinauralVOnf, 3), E_FAIL);
+  EXPECT_EQ(qk10->IsPrmValid(SMD_UID_BinauralVPosition, 2), S_OK);
+  EXPECT_EQ(qk10->IsPrmValid(SMD_UID_BinauralVPosition, 3), E_FAIL);
   EXPECT_EQ(qk10->IsPrmValid(kNoItem, 0), E_FAIL);
   uint16_t count = 0;
   EXPECT_EQ(qk10->CountPrms(&count), S_OK);
