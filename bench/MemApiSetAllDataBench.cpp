@@ -20,8 +20,7 @@ class CountingObserver final : public IPrmObserver {
     sum += value + text[0];
     return 0;
   }
-  int prmPropertyUpdate(uint16_t, uint16_t, int32_t, int32_t, int32_t, bool,
-                        const char*) override {
+  int prmPropertyUpdate(uint16_t, uint16_t, int32_t, int32_t, int32_t, bool, const char*) override {
     return 0;
   }
   int64_t calls = 0;

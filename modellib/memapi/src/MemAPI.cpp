@@ -29,8 +29,9 @@ constexpr size_t kTextSize = 256;
 constexpr V_GUID classGuid(const V_GUID& text) {
   const uint8_t* b = text.bytes;
   const uint8_t tail[8] = {b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]};
-  return V_GUID::fromFields(uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3],
-                            uint16_t(b[4] << 8 | b[5]), uint16_t(b[6] << 8 | b[7]), tail);
+  return V_GUID::fromFields(
+      uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3],
+      uint16_t(b[4] << 8 | b[5]), uint16_t(b[6] << 8 | b[7]), tail);
 }
 
 // Copies text into buffer, cut to fit with its terminator.
@@ -45,7 +46,9 @@ void copyText(char* buffer, uint16_t size, const char* text) {
 const V_GUID MemAPI::guid = classGuid(V_GUID::fromString(model_config::kClassGuid));
 const uint16_t MemAPI::kModelNo = model_config::kModelNumber;
 
-MemAPI::MemAPI() { InterlockedIncrement(&g_cComponents); }
+MemAPI::MemAPI() {
+  InterlockedIncrement(&g_cComponents);
+}
 
 void MemAPI::Destroy() {
   protocol_ = nullptr;
@@ -65,8 +68,8 @@ HRESULT MemAPI::Create() {
   if (engine_) return S_OK;
   try {
     auto image = std::make_unique<uint8_t[]>(SMD_MIXER_SIZE);
-    auto engine = std::make_unique<CsmdApi>(model_config::kDataSet, image.get(), SMD_MIXER_SIZE,
-                                            kModelNo);
+    auto engine =
+        std::make_unique<CsmdApi>(model_config::kDataSet, image.get(), SMD_MIXER_SIZE, kModelNo);
     auto* info = new ModelInfo(this);
     modelInfo_ = info;
     info->Release();
@@ -91,8 +94,7 @@ void MemAPI::sendCommand(uint16_t command, const void* data, uint32_t size) {
   if (IAsyncHandler* handler = handler_.load()) handler->sendCommand(command, data, size);
 }
 
-void MemAPI::sendPrm(uint16_t id, uint16_t channel, uint16_t index, int32_t value,
-                     uint16_t flags) {
+void MemAPI::sendPrm(uint16_t id, uint16_t channel, uint16_t index, int32_t value, uint16_t flags) {
   const PRM_INFO record{id, channel, index, value, flags};
   sendCommand(CMD_SET_PRM, &record, 0);
 }
@@ -107,8 +109,8 @@ HRESULT MemAPI::GetPrm(uint16_t id, uint16_t channel, int32_t* value, uint16_t i
   return S_OK;
 }
 
-HRESULT MemAPI::SetPrm(uint16_t id, uint16_t channel, int32_t value, uint16_t index,
-                       uint16_t flags, bool send) {
+HRESULT MemAPI::SetPrm(uint16_t id, uint16_t channel, int32_t value, uint16_t index, uint16_t flags,
+                       bool send) {
   MyLocker guard(lock_);
   // A bad address is refused before the device hears of it.
   const T_SMD_ITEM* item = addressedItem(id, channel, index);
@@ -127,9 +129,9 @@ HRESULT MemAPI::SetAllData(const uint8_t* data, uint32_t size, bool fromDevice) 
   MyLocker guard(lock_);
   if (!engine_) return E_FAIL;
   if (data == nullptr) return E_POINTER;
-  const int32_t result = engine_->RecallFileData(data, size, kAllChunk.listName,
-                                                 kAllChunk.recallTaskFlags, SMD_ALL_CHANNELS, 0,
-                                                 kAllChunk.migrationMask);
+  const int32_t result =
+      engine_->RecallFileData(data, size, kAllChunk.listName, kAllChunk.recallTaskFlags,
+                              SMD_ALL_CHANNELS, 0, kAllChunk.migrationMask);
   if (result < 0) return E_FAIL;
   const bool changed = checkDirtyFlag();
   if (fromDevice) {
@@ -235,7 +237,9 @@ HRESULT MemAPI::GetPrmType(uint16_t id, int32_t* type) {
   return S_OK;
 }
 
-HRESULT MemAPI::IsNeedUpdate(uint16_t, uint16_t) { return 1; }
+HRESULT MemAPI::IsNeedUpdate(uint16_t, uint16_t) {
+  return 1;
+}
 
 HRESULT MemAPI::IsPrmValid(uint16_t id, uint16_t channel) {
   if (!engine_ || id >= SMD_ITEM_UID_MAX) return E_FAIL;
@@ -260,8 +264,7 @@ HRESULT MemAPI::GetStringFromValue(uint16_t id, uint16_t channel, int32_t value,
   if (!engine_ || id >= SMD_ITEM_UID_MAX) return E_FAIL;
   int32_t minimum = 0;
   int32_t maximum = 0;
-  if (GetPrmMinMax(id, channel, &minimum, &maximum) != S_OK || value < minimum ||
-      value > maximum) {
+  if (GetPrmMinMax(id, channel, &minimum, &maximum) != S_OK || value < minimum || value > maximum) {
     return E_FAIL;
   }
   if (size == 0) return E_OUTOFMEMORY;
@@ -299,7 +302,9 @@ HRESULT MemAPI::SetSceneData(const uint8_t* data, uint32_t size, SEND mode) {
   return setChunk(kSceneChunk, data, size, 0, mode != SEND_NONE, mode == SEND_SCENE_AND_STORE);
 }
 
-HRESULT MemAPI::IsDirty() { return dirty_ ? S_OK : S_FALSE; }
+HRESULT MemAPI::IsDirty() {
+  return dirty_ ? S_OK : S_FALSE;
+}
 
 HRESULT MemAPI::setDirty(bool dirty) {
   dirty_ = dirty;
@@ -360,8 +365,7 @@ HRESULT MemAPI::GetPresetVoiceData(uint8_t** data, uint32_t* size, uint16_t slot
   return getChunk(kPresetVoiceChunk, kPresetVoiceChunk.list(), slot, data, size);
 }
 
-HRESULT MemAPI::SetPresetVoiceData(const uint8_t* data, uint32_t size, uint16_t slot,
-                                   bool send) {
+HRESULT MemAPI::SetPresetVoiceData(const uint8_t* data, uint32_t size, uint16_t slot, bool send) {
   return setChunk(kPresetVoiceChunk, data, size, slot, send, false);
 }
 
@@ -369,8 +373,7 @@ HRESULT MemAPI::GetGameEffectData(uint8_t** data, uint32_t* size, uint16_t slot)
   return getChunk(kGameEffectChunk, kGameEffectChunk.list(), slot, data, size);
 }
 
-HRESULT MemAPI::SetGameEffectData(const uint8_t* data, uint32_t size, uint16_t slot,
-                                  bool send) {
+HRESULT MemAPI::SetGameEffectData(const uint8_t* data, uint32_t size, uint16_t slot, bool send) {
   return setChunk(kGameEffectChunk, data, size, slot, send, false);
 }
 
@@ -451,7 +454,9 @@ void MemAPI::notifyPrm(uint16_t id, uint16_t channel) {
   for (IPrmObserver* observer : *observers) observer->prmUpdate(id, channel, value, text);
 }
 
-bool MemAPI::checkSetPrm(uint16_t, uint16_t, int32_t, bool) { return true; }
+bool MemAPI::checkSetPrm(uint16_t, uint16_t, int32_t, bool) {
+  return true;
+}
 
 void MemAPI::setPrmSub(uint16_t, uint16_t, int32_t, uint16_t, uint16_t, bool) {}
 
@@ -466,11 +471,18 @@ bool MemAPI::checkSetPrmAllCh(uint16_t id, int32_t value, bool send) {
 
 bool MemAPI::checkSetPrmAllBus(uint16_t id, uint16_t channel, int32_t value, bool send) {
   if (id + 1 >= SMD_ITEM_UID_MAX) return false;
-  return checkSetPrm(id, channel, value, send) && checkSetPrm(uint16_t(id + 1), channel, value, send);
+  return checkSetPrm(id, channel, value, send) &&
+         checkSetPrm(uint16_t(id + 1), channel, value, send);
 }
 
-bool MemAPI::isScenePrm(uint16_t) { return false; }
+bool MemAPI::isScenePrm(uint16_t) {
+  return false;
+}
 
-bool MemAPI::isPanPrm(uint16_t) { return false; }
+bool MemAPI::isPanPrm(uint16_t) {
+  return false;
+}
 
-bool MemAPI::isMasterVolPrm(uint16_t) { return false; }
+bool MemAPI::isMasterVolPrm(uint16_t) {
+  return false;
+}

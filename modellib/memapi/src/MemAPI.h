@@ -4,9 +4,9 @@
 // the mixer go to the host's IAsyncHandler as command codes; observers hear of
 // every change on the writer's thread, under the object's recursive lock.
 
-#include <ModelLib/ModelInfo.h>
 #include <ModelLib/CsmdApi.h>
 #include <ModelLib/IMemAPI.h>
+#include <ModelLib/ModelInfo.h>
 #include <ModelProtocol/ModelProtocol.h>
 #include <TCOMPtr.h>
 #include <TComObject.h>
@@ -63,11 +63,9 @@ class MemAPI final : public TComObject<MemAPI, IMemAPI> {
   HRESULT GetMicEqData(uint8_t** data, uint32_t* size) override;
   HRESULT SetMicEqData(const uint8_t* data, uint32_t size, bool send) override;
   HRESULT GetPresetVoiceData(uint8_t** data, uint32_t* size, uint16_t slot) override;
-  HRESULT SetPresetVoiceData(const uint8_t* data, uint32_t size, uint16_t slot,
-                             bool send) override;
+  HRESULT SetPresetVoiceData(const uint8_t* data, uint32_t size, uint16_t slot, bool send) override;
   HRESULT GetGameEffectData(uint8_t** data, uint32_t* size, uint16_t slot) override;
-  HRESULT SetGameEffectData(const uint8_t* data, uint32_t size, uint16_t slot,
-                            bool send) override;
+  HRESULT SetGameEffectData(const uint8_t* data, uint32_t size, uint16_t slot, bool send) override;
 
   // Model hooks: the per-model answers the operations ask for.
   bool checkSetPrm(uint16_t id, uint16_t channel, int32_t value, bool send);
@@ -94,8 +92,8 @@ class MemAPI final : public TComObject<MemAPI, IMemAPI> {
   // whether there was any.
   bool checkDirtyFlag();
   void notifyPrm(uint16_t id, uint16_t channel);
-  HRESULT getChunk(const ChunkKind& kind, const T_FILE_ITEM* list, uint16_t channel,
-                   uint8_t** data, uint32_t* size);
+  HRESULT getChunk(const ChunkKind& kind, const T_FILE_ITEM* list, uint16_t channel, uint8_t** data,
+                   uint32_t* size);
   // store: follow the sent file with the store command.
   HRESULT setChunk(const ChunkKind& kind, const uint8_t* data, uint32_t size, uint16_t slot,
                    bool send, bool store);

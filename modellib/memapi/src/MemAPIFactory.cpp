@@ -1,11 +1,16 @@
 // The plug-in's CFPlugIn entry points, named by its Info.plist.
 
+#include <ModelConfig.h>
 #include <ModelLib/IMemAPI.h>
 
 #include <new>
+#include <string_view>
 
 #include "MemAPI.h"
 #include "MemAPICounters.h"
+
+static_assert(std::string_view(model_config::kBundleId).starts_with(model_config::kMakerPrefix),
+              "the bundle identifier carries the maker's prefix");
 
 extern "C" {
 

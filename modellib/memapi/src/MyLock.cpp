@@ -8,8 +8,14 @@ MyLock::MyLock() {
   pthread_mutexattr_destroy(&attr);
 }
 
-MyLock::~MyLock() { pthread_mutex_destroy(&mutex_); }
+MyLock::~MyLock() {
+  pthread_mutex_destroy(&mutex_);
+}
 
-void MyLock::lock() { pthread_mutex_lock(&mutex_); }
+void MyLock::lock() {
+  pthread_mutex_lock(&mutex_);
+}
 
-void MyLock::unlock() { pthread_mutex_unlock(&mutex_); }
+void MyLock::unlock() {
+  pthread_mutex_unlock(&mutex_);
+}

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <string>
 
 #include "MemApiFixture.h"
 #include "RecordingObserver.h"
@@ -14,22 +15,56 @@ namespace {
 
 // What a host or tool may look up in a model plug-in; C++ names mangled.
 const char* const kExports[] = {
-    "MyFactoryFunction", "MacLoaderFactory", "g_cComponents", "g_cServerLocks", "gl_mixer",
-    "smd_Init", "smd_InitMixer", "smd_SetDbgOnf", "smd_GetMixerAdr", "smd_GetMixerSize",
-    "smd_SetItemData", "smd_GetItemData", "smd_SetValidFlg", "smd_GetDirtyFlg",
-    "smd_GetDetailFlg", "smd_GetChChgAsgn", "smd_GetChNum", "smd_GetMixerBlock",
-    "smd_SyncBackupBlockData", "smd_CheckUpdateBlockData", "smd_GetAllData",
-    "smd_GetAllDataForBackup", "smd_GetCurrentScene", "smd_GetMonitorEqData", "smd_GetMicEqData",
-    "smd_GetPresetVoiceData", "smd_GetGameEffectData", "smd_SetAllData",
-    "smd_SetAllDataForBackup", "smd_SetCurrentScene", "smd_SetMonitorEqData", "smd_SetMicEqData",
-    "smd_SetPresetVoiceData", "smd_SetGameEffectData", "smd_model_GetAllData",
-    "smd_model_GetAllDataForBackup", "smd_model_GetCurrentScene", "smd_model_GetPresetVoiceData",
-    "smd_model_GetGameEffectData", "smd_model_GetMonitorEqData", "smd_model_GetMicEqData",
-    "_ZN6MemAPI4guidE",                                // MemAPI::guid
-    "_Z14CreateIUnknownRK6V_GUIDS1_",                  // CreateIUnknown(type, factory)
-    "_Z14CreateIUnknownRK6V_GUIDS1_P10__CFBundle",     // CreateIUnknown(iid, type, bundle)
-    "_Z15CreateOLEStringPKDsi", "_Z15CreateOLEStringPKDs", "_Z10wideStrLenPKDs",
-    "_Z20InterlockedIncrementPi", "_Z20InterlockedDecrementPi", "_Z22InterlockedExchangeAddPii"};
+    "MyFactoryFunction",
+    "MacLoaderFactory",
+    "g_cComponents",
+    "g_cServerLocks",
+    "gl_mixer",
+    "smd_Init",
+    "smd_InitMixer",
+    "smd_SetDbgOnf",
+    "smd_GetMixerAdr",
+    "smd_GetMixerSize",
+    "smd_SetItemData",
+    "smd_GetItemData",
+    "smd_SetValidFlg",
+    "smd_GetDirtyFlg",
+    "smd_GetDetailFlg",
+    "smd_GetChChgAsgn",
+    "smd_GetChNum",
+    "smd_GetMixerBlock",
+    "smd_SyncBackupBlockData",
+    "smd_CheckUpdateBlockData",
+    "smd_GetAllData",
+    "smd_GetAllDataForBackup",
+    "smd_GetCurrentScene",
+    "smd_GetMonitorEqData",
+    "smd_GetMicEqData",
+    "smd_GetPresetVoiceData",
+    "smd_GetGameEffectData",
+    "smd_SetAllData",
+    "smd_SetAllDataForBackup",
+    "smd_SetCurrentScene",
+    "smd_SetMonitorEqData",
+    "smd_SetMicEqData",
+    "smd_SetPresetVoiceData",
+    "smd_SetGameEffectData",
+    "smd_model_GetAllData",
+    "smd_model_GetAllDataForBackup",
+    "smd_model_GetCurrentScene",
+    "smd_model_GetPresetVoiceData",
+    "smd_model_GetGameEffectData",
+    "smd_model_GetMonitorEqData",
+    "smd_model_GetMicEqData",
+    "_ZN6MemAPI4guidE",                             // MemAPI::guid
+    "_Z14CreateIUnknownRK6V_GUIDS1_",               // CreateIUnknown(type, factory)
+    "_Z14CreateIUnknownRK6V_GUIDS1_P10__CFBundle",  // CreateIUnknown(iid, type, bundle)
+    "_Z15CreateOLEStringPKDsi",
+    "_Z15CreateOLEStringPKDs",
+    "_Z10wideStrLenPKDs",
+    "_Z20InterlockedIncrementPi",
+    "_Z20InterlockedDecrementPi",
+    "_Z22InterlockedExchangeAddPii"};
 
 using Factory = void* (*)(CFAllocatorRef, CFUUIDRef);
 
@@ -94,6 +129,63 @@ TEST_F(MemApiBundleTest, Aggregation_AnswersModelInfoAndProtocolOfItsOwnModel) {
 
     ASSERT_EQ(c.memApi->QueryInterface(IModelProtocol::kInterfaceID.cfBytes(), &answer), S_OK);
     static_cast<IModelProtocol*>(answer)->Release();
+  }
+}
+
+std::string text(CFTypeRef value) {
+  char buffer[128] = {};
+  if (value == nullptr || CFGetTypeID(value) != CFStringGetTypeID() ||
+      !CFStringGetCString(static_cast<CFStringRef>(value), buffer, sizeof buffer,
+                          kCFStringEncodingUTF8)) {
+    return "";
+  }
+  return buffer;
+}
+
+CFStringRef cfText(const char* value) {
+  return CFStringCreateWithCString(kCFAllocatorDefault, value, kCFStringEncodingUTF8);
+}
+
+// A host picks the plug-in by these keys; they must say what the code answers.
+TEST_F(MemApiBundleTest, InfoPlist_DeviceTypeAndFactoryAgreeWithTheCode) {
+  struct Case {
+    const ModelPlugIn* bundle;
+    IMemAPI* memApi;
+    const char* identifier;
+  };
+  for (const Case& c : {Case{&qk10Bundle, qk10, "com.velmor.MemAPI_QK10"},
+                        Case{&qk20Bundle, qk20, "com.velmor.MemAPI_QK20"}}) {
+    SCOPED_TRACE(c.identifier);
+    CFBundleRef bundle = c.bundle->bundle();
+    EXPECT_EQ(text(CFBundleGetIdentifier(bundle)), c.identifier);
+
+    LPVOID answer = nullptr;
+    ASSERT_EQ(c.memApi->QueryInterface(IModelInfo::kInterfaceID.cfBytes(), &answer), S_OK);
+    uint16_t vendor = 0;
+    uint16_t product = 0;
+    static_cast<IModelInfo*>(answer)->GetProductID(&vendor, &product, 0);
+    static_cast<IModelInfo*>(answer)->Release();
+    auto ids = static_cast<CFArrayRef>(
+        CFBundleGetValueForInfoDictionaryKey(bundle, CFSTR("TargetVenderProductID")));
+    ASSERT_NE(ids, nullptr);
+    ASSERT_EQ(CFArrayGetCount(ids), 1);
+    EXPECT_EQ(text(CFArrayGetValueAtIndex(ids, 0)),
+              std::to_string(vendor) + "," + std::to_string(product));
+
+    auto types = static_cast<CFDictionaryRef>(
+        CFBundleGetValueForInfoDictionaryKey(bundle, CFSTR("CFPlugInTypes")));
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(CFDictionaryGetCount(types), 1);
+    CFStringRef type = cfText("1F12DB7C-61F4-497B-9FB6-9ADCD452AF92");
+    auto factories = static_cast<CFArrayRef>(CFDictionaryGetValue(types, type));
+    CFRelease(type);
+    ASSERT_NE(factories, nullptr);
+    ASSERT_EQ(CFArrayGetCount(factories), 1);
+    auto named = static_cast<CFDictionaryRef>(
+        CFBundleGetValueForInfoDictionaryKey(bundle, CFSTR("CFPlugInFactories")));
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(text(CFDictionaryGetValue(named, CFArrayGetValueAtIndex(factories, 0))),
+              "MyFactoryFunction");
   }
 }
 

@@ -87,9 +87,7 @@ TEST_F(MemApiChunkTest, EveryKind_CarriesItsValuesToTheOtherModelAndIsSentFirst)
     qk10->RegisterObserver(c.id, c.channel, &observer);
     qk10->setDirty(true);
     int32_t storedWhenSent = -1;
-    qk10Handler.onSend = [&](const SentCommand&) {
-      storedWhenSent = value(qk10, c.id, c.channel);
-    };
+    qk10Handler.onSend = [&](const SentCommand&) { storedWhenSent = value(qk10, c.id, c.channel); };
     ASSERT_EQ(c.set(qk10, file.data(), uint32_t(file.size()), c.slot, true), S_OK);
     qk10Handler.onSend = nullptr;
     ASSERT_EQ(qk10Handler.sent().size(), 1u);

@@ -29,7 +29,8 @@ IMemAPI* ModelPlugIn::newInstance() const {
   IMemAPI* memApi = nullptr;
   if (factories && CFArrayGetCount(factories) > 0) {
     auto factory = static_cast<CFUUIDRef>(CFArrayGetValueAtIndex(factories, 0));
-    auto* instance = static_cast<IUnknown*>(CFPlugInInstanceCreate(kCFAllocatorDefault, factory, type));
+    auto* instance =
+        static_cast<IUnknown*>(CFPlugInInstanceCreate(kCFAllocatorDefault, factory, type));
     if (instance) {
       LPVOID answer = nullptr;
       if (instance->QueryInterface(IMemAPI::kInterfaceID.cfBytes(), &answer) == S_OK) {

@@ -19,6 +19,7 @@ class ModelPlugIn {
   // A new instance from the bundle's own factory, queried for IMemAPI but not
   // created; null when any step fails. The caller releases it.
   IMemAPI* newInstance() const;
+  CFBundleRef bundle() const { return plugIn_ ? CFPlugInGetBundle(plugIn_) : nullptr; }
   // The bundle's executable as the dynamic loader holds it, for dlsym.
   void* handle() const { return handle_; }
 

@@ -25,8 +25,7 @@ class RecordingObserver final : public IPrmObserver {
     if (onUpdate) onUpdate(updates_.back());
     return 0;
   }
-  int prmPropertyUpdate(uint16_t, uint16_t, int32_t, int32_t, int32_t, bool,
-                        const char*) override {
+  int prmPropertyUpdate(uint16_t, uint16_t, int32_t, int32_t, int32_t, bool, const char*) override {
     return 0;
   }
 
