@@ -1,0 +1,194 @@
+// Recall of chunk files that are hand-built, foreign or malformed.
+
+#include "ChunkFixture.h"
+
+namespace {
+
+class ChunkRecall : public testing::Test {
+ protected:
+  void SetUp() override { engine.clearFlags(); }
+  TestEngine engine{smd_DataSet_QK10};
+};
+
+// MicGateLevel 20 then MicGateHold 9, as one-channel typed entries.
+FileBodies gateBodies() {
+  FileBodies b;
+  b.item(SMD_UID_MicGateLevel, 1, 1).value(20, 1);
+  b.item(SMD_UID_MicGateHold, 1, 1).value(9, 1);
+  return b;
+}
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+TEST_F(ChunkRecall, OtherChunksBeforeTheWantedOnesAreSkipped) {
+  const Bytes file = concat({chunk("X_Other", Bytes(7, 0xEE)), chunk("F_All", Bytes{}),
+                             gateBodies().file("MicEq", 10202)});
+  EXPECT_EQ(recall(engine, file, "MicEq", SMD_ALL_CHANNELS), 0);
+  EXPECT_EQ(engine.value(SMD_UID_MicGateLevel), 20);
+  EXPECT_EQ(engine.value(SMD_UID_MicGateHold), 9);
+}
+
+TEST_F(ChunkRecall, BigEndianHandBuiltFileReadsTheSame) {
+  FileBodies b;
+  b.bigEndian = true;
+  b.item(SMD_UID_MicGateDecay, 1, 2).value(250, 2);
+  b.item(SMD_UID_MicGateHold, 1, 1).value(9, 1);
+  EXPECT_EQ(recall(engine, b.file("All", 10202), "All", SMD_ALL_CHANNELS), 0);
+  EXPECT_EQ(engine.value(SMD_UID_MicGateDecay), 250);
+  EXPECT_EQ(engine.value(SMD_UID_MicGateHold), 9);
+}
+
+// Files that name no usable chunk change nothing and answer 0x80000009.
+TEST_F(ChunkRecall, MissingChunksChangeNothing) {
+  const Bytes good = gateBodies().file("All", 10202);
+  const Bytes formatOnly(good.begin(), good.begin() + 32 + 4);
+  Bytes pastEnd = good;
+  pastEnd.resize(good.size() - 1);  // the data body runs past the buffer
+  Bytes hugeSize = good;
+  for (int i = 0; i < 4; ++i) hugeSize[28 + i] = 0xFF;  // position + header + size would wrap
+  Bytes almostHuge = good;
+  almostHuge[28] = 0xE0;  // 0xFFFFFFE0: wraps a 32-bit sum with the 32-byte header
+  for (int i = 1; i < 4; ++i) almostHuge[28 + i] = 0xFF;
+  const struct {
+    const char* what;
+    Bytes file;
+  } cases[] = {
+      {"empty", {}},
+      {"short of a header", Bytes(31, 0)},
+      {"format chunk only", formatOnly},
+      {"END_CHUNK first", concat({chunk("END_CHUNK", {}), good})},
+      {"data body past the end", pastEnd},
+      {"size field of 0xFFFFFFFF", hugeSize},
+      {"size field of 0xFFFFFFE0", almostHuge},
+      {"other list", gateBodies().file("MonitorEq", 10202)},
+  };
+  const auto before = engine.image;
+  for (const auto& c : cases) {
+    EXPECT_EQ(recall(engine, c.file, "All", SMD_ALL_CHANNELS), SMD_ERR_NO_CHUNK) << c.what;
+    EXPECT_EQ(engine.image, before) << c.what;
+  }
+  EXPECT_EQ(engine.takeDetail(4), 0u);
+}
+
+// Malformed content: the values before the fault stay and are announced.
+TEST_F(ChunkRecall, MalformedContentKeepsWhatCameBefore) {
+  auto withGate = [](auto&& tail) {
+    FileBodies b;
+    b.item(SMD_UID_MicGateLevel, 1, 1).value(20, 1);
+    tail(b);
+    return b;
+  };
+  const struct {
+    const char* what;
+    FileBodies bodies;
+    int32_t version;
+    int32_t result;
+  } cases[] = {
+      {"marker start other than 0x8001",
+       withGate([](FileBodies& b) { appendBe(b.format, 0x8002, 2), appendBe(b.format, 1, 2); }),
+       10202, SMD_ERR_FILE_FORMAT},
+      {"size byte 3", withGate([](FileBodies& b) { b.item(SMD_UID_MicGateHold, 1, 3); }), 10202,
+       SMD_ERR_FILE_FORMAT},
+      {"value past the data body",
+       withGate([](FileBodies& b) { b.item(SMD_UID_MicGateDecay, 1, 2).value(5, 1); }), 10202,
+       SMD_ERR_FILE_FORMAT},
+      {"uid without its type word",
+       withGate([](FileBodies& b) { appendBe(b.format, SMD_UID_MicGateHold, 2); }), 10202,
+       SMD_ERR_FILE_FORMAT},
+      {"array without its count", withGate([](FileBodies& b) {
+         appendBe(b.format, SMD_UID_MicEqName, 2), appendBe(b.format, 0x4101, 2);
+       }),
+       10202, SMD_ERR_FILE_FORMAT},
+      {"marker without its count", withGate([](FileBodies& b) { appendBe(b.format, 0x8001, 2); }),
+       10202, SMD_ERR_FILE_FORMAT},
+      {"odd byte at the end", withGate([](FileBodies& b) { b.format.push_back(0); }), 10202,
+       SMD_ERR_FILE_FORMAT},
+      {"old file, uid above 853", withGate([](FileBodies& b) { b.oldItem(900).value(1, 1); }),
+       10099, SMD_ERR_FILE_UID},
+      {"old file, uid without an item", withGate([](FileBodies& b) { b.oldItem(400); }), 10099,
+       SMD_ERR_FILE_UID},
+  };
+  for (const auto& c : cases) {
+    FileBodies bodies = c.bodies;
+    if (c.version < 10100) {
+      // Old files carry uids only: rebuild the gate entry that way.
+      bodies.format.erase(bodies.format.begin() + 2, bodies.format.begin() + 4);
+    }
+    TestEngine fresh{smd_DataSet_QK10};
+    fresh.clearFlags();
+    EXPECT_EQ(recall(fresh, bodies.file("All", c.version), "All", SMD_ALL_CHANNELS), c.result)
+        << c.what;
+    EXPECT_EQ(fresh.value(SMD_UID_MicGateLevel), 20) << c.what;
+    EXPECT_EQ(fresh.value(SMD_UID_MicGateThreshold), 10) << c.what;  // its rule ran
+    EXPECT_EQ(fresh.takeDetail(4) & 0x100, 0x100u) << c.what;
+  }
+}
+
+TEST_F(ChunkRecall, WiderValueIsClampedToTheItem) {
+  FileBodies b;
+  b.item(SMD_UID_MicGateHold, 1, 2).value(1000, 2);  // a 1-byte item of range 0-213
+  EXPECT_EQ(recall(engine, b.file("All", 10202), "All", SMD_ALL_CHANNELS), 0);
+  EXPECT_EQ(engine.value(SMD_UID_MicGateHold), 213);
+}
+
+TEST_F(ChunkRecall, ForeignKindAndUnknownUidAreSkippedWithTheirValues) {
+  FileBodies b;
+  b.item(SMD_UID_MicGateHold, 0, 1).value(0xFF, 1);          // signed against unsigned
+  b.item(900, 1, 2, 3).value(1, 2).value(2, 2).value(3, 2);  // no such uid: 3 values dropped
+  b.item(400, 1, 4).value(7, 4);                             // an empty uid
+  b.item(SMD_UID_MicGateLevel, 1, 1).value(20, 1);
+  const int32_t hold = engine.value(SMD_UID_MicGateHold);
+  EXPECT_EQ(recall(engine, b.file("All", 10202), "All", SMD_ALL_CHANNELS), 0);
+  EXPECT_EQ(engine.value(SMD_UID_MicGateHold), hold);
+  EXPECT_EQ(engine.value(SMD_UID_MicGateLevel), 20);
+}
+
+TEST_F(ChunkRecall, SignedValuesAreSignExtended) {
+  // A signed 2-byte value of -1 for an unsigned item would be skipped; read alone it
+  // must not eat more bytes than its size, so the next item still lands.
+  FileBodies b;
+  b.item(SMD_UID_MicGateDecay, 0, 2).value(0xFFFF, 2);
+  b.item(SMD_UID_MicGateHold, 1, 1).value(9, 1);
+  EXPECT_EQ(recall(engine, b.file("All", 10202), "All", SMD_ALL_CHANNELS), 0);
+  EXPECT_EQ(engine.value(SMD_UID_MicGateHold), 9);
+}
+
+TEST_F(ChunkRecall, OneSlotRecallWritesThatSlotOnly) {
+  TestEngine source{smd_DataSet_QK10};
+  ASSERT_EQ(source.set(SMD_UID_VoiceRevWet, 11, 0), 1);
+  ASSERT_EQ(source.set(SMD_UID_VoiceRevWet, 22, 1), 1);
+  const Bytes slot0 = writeFile(source, "PresetVoice", fileItemMemoryTbl_PresetVoice, 0);
+  EXPECT_EQ(recall(engine, slot0, "PresetVoice", 1), 0);
+  EXPECT_EQ(engine.value(SMD_UID_VoiceRevWet, 1), 11);
+  EXPECT_EQ(engine.value(SMD_UID_VoiceRevWet, 0), 64);
+  EXPECT_EQ(engine.name(SMD_UID_PresetVoiceName, 1), factoryName("Soprano voice"));
+  EXPECT_EQ(engine.name(SMD_UID_PresetVoiceName, 0), factoryName("Soprano voice"));
+  uint8_t bitmap[SMD_BITMAP_BYTES_MAX] = {};
+  ASSERT_EQ(engine.api.GetChChgAsgn(4, bitmap, nullptr, SMD_STR_VOICE), 0);
+  EXPECT_EQ(bitmap[0], 0x2);
+}
+
+TEST_F(ChunkRecall, GameEffectTypeFromAFileLoadsNoRow) {
+  FileBodies b;
+  b.marker(3);
+  b.item(SMD_UID_GameFxType, 1, 1).value(0, 1).value(0, 1).value(0, 1);
+  EXPECT_EQ(recall(engine, b.file("GameEffect", 10202), "GameEffect", SMD_ALL_CHANNELS), 0);
+  EXPECT_EQ(engine.value(SMD_UID_GameFxType, 1), 0);
+  EXPECT_EQ(engine.value(SMD_UID_GameDeesserMOnf, 1), 0);  // row 3's value stays
+}
+
+TEST_F(ChunkRecall, TaskFlagsAndSubFlagsAreRaisedOnce) {
+  EXPECT_EQ(recall(engine, gateBodies().file("All", 10202), "All", SMD_ALL_CHANNELS, 0,
+                   SMD_TASKFLG_OWN | SMD_TASKFLG_OTHERS),
+            0);
+  EXPECT_EQ(engine.takeDetail(4), 0x102u);  // microphone block and its dirty flag
+  EXPECT_EQ(engine.takeDetail(5), 0x102u);
+  EXPECT_EQ(engine.takeDirty(SMD_UID_MicGateLevel), 0x170u);
+  EXPECT_EQ(engine.value(SMD_UID_DirtyFlagMic), 1);
+}
+
+}  // namespace
