@@ -3,6 +3,7 @@
 #include <ModelConfig.h>
 #include <ModelLib/prmTable.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
