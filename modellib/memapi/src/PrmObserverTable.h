@@ -7,7 +7,7 @@
 #include <ModelLib/IPrmObserver.h>
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -30,5 +30,5 @@ class PrmObserverTable {
   Snapshot snapshot(uint32_t key) const;
 
  private:
-  std::map<uint32_t, Snapshot> lists_;
+  std::unordered_map<uint32_t, Snapshot> lists_;
 };
