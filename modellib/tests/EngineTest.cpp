@@ -1,6 +1,8 @@
 // Reads, writes, flags and errors of the parameter memory engine.
 
 #include <ModelLib/CsmdLib.h>
+#include <ModelLib/SmdFileLists.h>
+#include <ModelLib/SmdRuleTables.h>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -286,6 +288,61 @@ TEST_F(Engine, IndexChannelAndElementOutOfRangeAreErrors) {
         << c.uid;
   }
   EXPECT_EQ(engine.value(SMD_UID_MicEqName, 0, 127), 1);
+}
+
+// The address check a caller runs before anything is sent: every channel (0xFFFF)
+// passes on structure items only.
+TEST_F(Engine, CheckAddressAnswersAsAWriteWouldLocate) {
+  const struct {
+    uint32_t uid;
+    uint16_t channel;
+    uint16_t index;
+    int32_t result;
+  } cases[] = {
+      {SMD_UID_MicLevel, 0, 0, SMD_OK},
+      {SMD_UID_MicLevel, 5, 0, SMD_ERR},
+      {SMD_UID_MicLevel, SMD_ALL_CHANNELS, 0, SMD_ERR},
+      {SMD_UID_MicLevel, 0, 9, SMD_OK},  // index ignored on a single element
+      {SMD_UID_VoiceRevWet, SMD_ALL_CHANNELS, 0, SMD_OK},
+      {SMD_UID_VoiceRevWet, 1, 0, SMD_OK},
+      {SMD_UID_VoiceRevWet, 2, 0, SMD_ERR},
+      {SMD_UID_GameEffectName, SMD_ALL_CHANNELS, 127, SMD_OK},
+      {SMD_UID_GameEffectName, SMD_ALL_CHANNELS, 128, SMD_ERR},
+      {SMD_UID_GameEffectName_ForBackup, 2, 127, SMD_OK},
+      {SMD_UID_GameEffectName, 3, 0, SMD_ERR},
+      {375, 0, 0, SMD_ERR_STORAGE},
+      {854, 0, 0, SMD_ERR_STORAGE},
+      {0x10000, 0, 0, SMD_ERR_STORAGE},
+  };
+  const auto before = engine.image;
+  for (const auto& c : cases) {
+    EXPECT_EQ(engine.api.CheckAddress(c.uid, c.channel, c.index), c.result)
+        << c.uid << " ch " << c.channel << " idx " << c.index;
+  }
+  EXPECT_EQ(engine.image, before);
+}
+
+TEST(EngineModel, RowLoaderTargetsWorkingOrBackupSlotWithoutMarks) {
+  std::array<uint8_t, SMD_MIXER_SIZE> image{};
+  CsmdModel model(smd_DataSet_QK10, image.data(), SMD_MIXER_SIZE, 0);
+  const T_SMD_RULE_TABLE& table = smd_GameBinrRevTypeTable;
+  ASSERT_EQ(model.LoadRow(table, 1, 2, true), SMD_OK);
+  ASSERT_EQ(model.LoadRow(table, 3, 0, false), SMD_OK);
+  for (uint16_t i = 0; i < table.itemCount; ++i) {
+    const uint16_t uid = uint16_t(table.firstUid + i);
+    int32_t backup = -1, working = -1;
+    model.GetValue(smd_BackupUid(uid), 2, &backup);
+    model.GetValue(uid, 0, &working);
+    EXPECT_EQ(backup, table.values[1][i]) << model.Item(uid)->name;
+    EXPECT_EQ(working, table.values[3][i]) << model.Item(uid)->name;
+    EXPECT_EQ(*model.DirtyWord(uid, 0), 0u);
+    EXPECT_EQ(*model.DirtyWord(smd_BackupUid(uid), 2), 0u);
+  }
+  EXPECT_EQ(model.LoadRow(table, 5, 0, false), SMD_ERR);
+  EXPECT_EQ(model.LoadRow(table, 0, 3, false), SMD_ERR);
+  // A mark with explicit tasks sets exactly those, whatever the item's task mask.
+  model.MarkItemTasks(SMD_UID_MicGateOnf_ForBackup, 0, 0x30);
+  EXPECT_EQ(*model.DirtyWord(SMD_UID_MicGateOnf_ForBackup, 0), 0x30u);
 }
 
 TEST_F(Engine, ForeignDescriptorHasNoStorage) {

@@ -3,6 +3,8 @@
 #include <ModelLib/SmdRuleTables.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <set>
 
 #include "EngineFixture.h"
@@ -228,16 +230,28 @@ TEST_P(InitMixer, UntouchedItemsHoldTheirDefaultsAndAreValid) {
   }
 }
 
-// FNV-1a over the whole image: any change to the data or to InitMixer shows here.
-uint64_t fingerprint(const std::array<uint8_t, SMD_MIXER_SIZE>& image) {
-  uint64_t hash = 0xcbf29ce484222325ull;
-  for (uint8_t byte : image) hash = (hash ^ byte) * 0x100000001b3ull;
-  return hash;
+// The pinned image of each model (tests/data/InitialImage_<model>.hex): hex bytes,
+// 32 a line, after one comment line.
+std::vector<uint8_t> goldenImage(const std::string& model) {
+  std::ifstream in(std::string(MODELLIB_TEST_DATA) + "/InitialImage_" + model + ".hex");
+  std::string line;
+  std::getline(in, line);
+  std::vector<uint8_t> bytes;
+  unsigned byte = 0;
+  while (in >> std::hex >> byte) bytes.push_back(uint8_t(byte));
+  return bytes;
 }
 
-TEST_P(InitMixer, GoldenFingerprint) {
-  EXPECT_EQ(fingerprint(engine.image), qk20() ? 0x39ad4ac9aa46b1ebull : 0xfbd2625fbd1b1767ull)
-      << std::hex << fingerprint(engine.image);
+TEST_P(InitMixer, GoldenImage) {
+  const std::vector<uint8_t> golden = goldenImage(GetParam()->modelName);
+  ASSERT_EQ(golden.size(), SMD_MIXER_SIZE);
+  const auto [ours, theirs] =
+      std::mismatch(engine.image.begin(), engine.image.end(), golden.begin());
+  if (ours != engine.image.end()) {
+    const size_t offset = size_t(ours - engine.image.begin());
+    ADD_FAILURE() << "first differing byte at offset " << offset << ": 0x" << std::hex << int(*ours)
+                  << ", the golden image holds 0x" << int(*theirs);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, InitMixer, testing::ValuesIn(kDataSets), modelName);

@@ -258,9 +258,22 @@ TEST_F(Rules, MonitorLevelsFollowWhileLinked) {
     engine.set(p.monitor, 30);
     EXPECT_EQ(engine.value(p.streaming), 70);
   }
-  // A backup link item changes nothing.
-  engine.set(SMD_UID_StreamingVoiceLink_ForBackup, 1);
-  EXPECT_EQ(engine.value(SMD_UID_StreamingVoiceLevel), 70);
+}
+
+// A backup link item changes nothing, even where the working pair would follow: the
+// working link is on and its levels differ (set behind the rules' back).
+TEST_F(Rules, BackupLinkItemChangesNoLevel) {
+  engine.image[engine.item(SMD_UID_StreamingVoiceLink)->location] = 1;
+  engine.image[engine.item(SMD_UID_MonitorVoiceLevel)->location] = 90;
+  engine.image[engine.item(SMD_UID_StreamingVoiceLevel)->location] = 10;
+  engine.image[engine.item(SMD_UID_StreamingVoiceLevel_ForBackup)->location] = 20;
+  ASSERT_EQ(engine.set(SMD_UID_StreamingVoiceLink_ForBackup, 1), 1);
+  EXPECT_EQ(engine.value(SMD_UID_StreamingVoiceLevel), 10);
+  EXPECT_EQ(engine.value(SMD_UID_StreamingVoiceLevel_ForBackup), 20);
+  // The working link item itself does make the level follow.
+  ASSERT_EQ(engine.set(SMD_UID_StreamingVoiceLink, 0), 1);
+  ASSERT_EQ(engine.set(SMD_UID_StreamingVoiceLink, 1), 1);
+  EXPECT_EQ(engine.value(SMD_UID_StreamingVoiceLevel), 90);
 }
 
 TEST_F(Rules, CurrentGameEffectButtonMovesTheSwitch) {

@@ -1,23 +1,16 @@
-// The process-wide smd_ functions over gl_mixer, built once per model.
+// The process-wide smd_ functions over gl_mixer, built once per model. Every case
+// starts with smd_Init, so none depends on what ran before it in the process.
 
 #include <ModelConfig.h>
+#include <ModelLib/SmdFileLists.h>
 #include <ModelLib/SmdGlobal.h>
 #include <ModelLib/SmdUid.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
-
-TEST(SmdGlobal, FunctionsRefuseWorkBeforeInit) {
-  int32_t v = 0;
-  EXPECT_EQ(smd_GetItemData(7, 0, &v, SMD_UID_MicLevel, 0), SMD_ERR_FAIL);
-  EXPECT_EQ(smd_SetItemData(1, 6, 0, &v, SMD_UID_MicLevel, 0), SMD_ERR_FAIL);
-  EXPECT_EQ(smd_InitMixer(), SMD_ERR_FAIL);
-  EXPECT_EQ(smd_SyncBackupBlockData(0x100, 1), SMD_ERR_FAIL);
-  EXPECT_EQ(smd_GetMixerAdr(), gl_mixer.bytes);
-  EXPECT_EQ(smd_GetMixerSize(), 3660u);
-}
 
 TEST(SmdGlobal, InitBuildsTheModelsImageInGlMixer) {
   ASSERT_EQ(smd_Init(model_config::kModelNumber), 0);
@@ -72,6 +65,102 @@ TEST(SmdGlobal, BlocksAndBackups) {
   EXPECT_EQ(gl_mixer.bytes[33], 80);
   EXPECT_EQ(smd_InitMixer(), 0);
   EXPECT_EQ(gl_mixer.bytes[33], 50);
+}
+
+using Getter = int32_t (*)(uint32_t*, uint8_t*);
+
+std::vector<uint8_t> take(Getter get) {
+  uint32_t size = 0;
+  EXPECT_EQ(get(&size, nullptr), 0);
+  std::vector<uint8_t> file(size);
+  EXPECT_EQ(get(&size, file.data()), 0);
+  EXPECT_EQ(size, file.size());
+  return file;
+}
+
+TEST(SmdGlobal, AllDataRoundTripsThroughGlMixer) {
+  ASSERT_EQ(smd_Init(model_config::kModelNumber), 0);
+  const std::vector<uint8_t> file = take(smd_GetAllData);
+  EXPECT_EQ(file.size(), 3042u);
+  gl_mixer.bytes[33] = 77;   // MicGateLevel
+  gl_mixer.bytes[1842] = 0;  // StreamingHdmiOutOnf
+  EXPECT_EQ(smd_SetAllData(file.data(), uint32_t(file.size())), 0);
+  EXPECT_EQ(gl_mixer.bytes[33], 50);
+  EXPECT_EQ(gl_mixer.bytes[1842], 1);
+  uint32_t bits = 0;
+  smd_GetDetailFlg(4, &bits);
+  EXPECT_EQ(bits & 0x500u, 0x500u);  // task flags 4: the observer task hears of it
+}
+
+TEST(SmdGlobal, BackupDataRoundTripsThroughGlMixer) {
+  ASSERT_EQ(smd_Init(model_config::kModelNumber), 0);
+  const std::vector<uint8_t> file = take(smd_GetAllDataForBackup);
+  EXPECT_EQ(file.size(), 2997u);
+  gl_mixer.bytes[33 + 1814] = 77;
+  EXPECT_EQ(smd_SetAllDataForBackup(file.data(), uint32_t(file.size())), 0);
+  EXPECT_EQ(gl_mixer.bytes[33 + 1814], 50);
+}
+
+TEST(SmdGlobal, BlockFilesRoundTrip) {
+  ASSERT_EQ(smd_Init(model_config::kModelNumber), 0);
+  const struct {
+    Getter get;
+    int32_t (*set)(const uint8_t*, uint32_t);
+    uint32_t offset;  // a byte the file carries
+  } cases[] = {
+      {smd_GetCurrentScene, smd_SetCurrentScene, 33},
+      {smd_GetMonitorEqData, smd_SetMonitorEqData, 1675},  // MonitorEqV21Onf
+      {smd_GetMicEqData, smd_SetMicEqData, 73},            // MicEqV21Onf
+  };
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> file = take(c.get);
+    const uint8_t kept = gl_mixer.bytes[c.offset];
+    gl_mixer.bytes[c.offset] = uint8_t(kept ^ 1);
+    EXPECT_EQ(c.set(file.data(), uint32_t(file.size())), 0) << c.offset;
+    EXPECT_EQ(gl_mixer.bytes[c.offset], kept) << c.offset;
+  }
+}
+
+TEST(SmdGlobal, SlotFilesRoundTrip) {
+  ASSERT_EQ(smd_Init(model_config::kModelNumber), 0);
+  uint32_t size = 0;
+  ASSERT_EQ(smd_GetPresetVoiceData(&size, nullptr, 1), 0);
+  std::vector<uint8_t> voice(size);
+  ASSERT_EQ(smd_GetPresetVoiceData(&size, voice.data(), 1), 0);
+  EXPECT_EQ(smd_SetPresetVoiceData(voice.data(), size, 0), 0);  // slot 1's voice into slot 0
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(gl_mixer.bytes + 245)), "Radio voice");
+  ASSERT_EQ(smd_GetGameEffectData(&size, nullptr, 0xFFFF), 0);
+  std::vector<uint8_t> game(size);
+  ASSERT_EQ(smd_GetGameEffectData(&size, game.data(), 0xFFFF), 0);
+  gl_mixer.bytes[636 + 336 + 171] = 0;  // GameFxType of slot 1
+  EXPECT_EQ(smd_SetGameEffectData(game.data(), size, 0xFFFF), 0);
+  EXPECT_NE(gl_mixer.bytes[636 + 336 + 171], 0);
+  EXPECT_EQ(smd_GetPresetVoiceData(&size, nullptr, 2), SMD_ERR);
+  EXPECT_EQ(smd_GetGameEffectData(&size, nullptr, 3), SMD_ERR);
+}
+
+// The size is in and out: a buffer too small for the file gets nothing.
+TEST(SmdGlobal, ChunkGetterRefusesASmallBuffer) {
+  ASSERT_EQ(smd_Init(model_config::kModelNumber), 0);
+  uint32_t size = 0;
+  ASSERT_EQ(smd_GetMicEqData(&size, nullptr), 0);
+  std::vector<uint8_t> small(size - 1, 0xAA);
+  uint32_t capacity = uint32_t(small.size());
+  EXPECT_EQ(smd_GetMicEqData(&capacity, small.data()), SMD_ERR_SIZE);
+  EXPECT_EQ(capacity, size);
+  EXPECT_EQ(small, std::vector<uint8_t>(size - 1, 0xAA));
+  EXPECT_EQ(smd_GetMicEqData(nullptr, small.data()), SMD_ERR_ARGUMENT);
+  EXPECT_EQ(smd_SetMicEqData(small.data(), uint32_t(small.size())), SMD_ERR_NO_CHUNK);
+}
+
+TEST(SmdGlobal, ListGettersAnswerTheLists) {
+  EXPECT_EQ(smd_model_GetAllData(), fileItemMemoryTbl_AllData);
+  EXPECT_EQ(smd_model_GetAllDataForBackup(), fileItemMemoryTbl_AllDataForBackup);
+  EXPECT_EQ(smd_model_GetCurrentScene(), fileItemMemoryTbl_CurrentScene);
+  EXPECT_EQ(smd_model_GetPresetVoiceData(), fileItemMemoryTbl_PresetVoice);
+  EXPECT_EQ(smd_model_GetGameEffectData(), fileItemMemoryTbl_GameEffectData);
+  EXPECT_EQ(smd_model_GetMonitorEqData(), fileItemMemoryTbl_MonitorEqData);
+  EXPECT_EQ(smd_model_GetMicEqData(), fileItemMemoryTbl_MicEqData);
 }
 
 }  // namespace

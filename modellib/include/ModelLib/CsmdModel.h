@@ -21,6 +21,7 @@ class CsmdModel {
   const T_SMD_DATASET& DataSet() const { return dataSet_; }
   CsmdPlatform& Platform() { return platform_; }
   uint8_t* Image() { return image_; }
+  uint16_t ModelNumber() const { return modelNumber_; }
   uint32_t ImageSize() const { return imageSize_; }
 
   // The descriptor of a uid, null for an empty or out-of-range uid.
