@@ -4,7 +4,8 @@
 #   IDENTIFIER <CFBundleIdentifier>
 #   [NAME <bundle and executable name, default: target>]
 #   [INFO_KEYS <file: further Info.plist keys, an XML fragment of <key>/<value> pairs>]
-#   [EXPORTS <further symbols the executable exports; C++ names as "Class::member">]
+#   [EXPORTS <further symbols the executable exports; C++ names demangled, as
+#            "Class::member" or "function(argument types)">]
 #   [RESOURCES <files copied into Contents/Resources>]
 #   [TEST]
 #   SOURCES <files...> [LIBRARIES <libs...>])
@@ -26,7 +27,7 @@ function(velmor_version_script out)
   set(c_names "")
   set(cxx_names "")
   foreach(sym IN LISTS ARGN)
-    if(sym MATCHES "::")
+    if(sym MATCHES "::" OR sym MATCHES "\\(")
       string(APPEND cxx_names "      \"${sym}\";\n")
     else()
       string(APPEND c_names "    ${sym};\n")

@@ -1,0 +1,144 @@
+// Cost of taking in a device's "All" file with every parameter observed: the
+// QK10 plug-in, loaded from the stage tree, recalls two files in turn that
+// differ in nearly every value, so each recall notifies nearly every
+// (id, channel). Baseline: copying the same bytes and making the same number
+// of observer calls.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <cstring>
+#include <vector>
+
+#include "ModelPlugIn.h"
+
+namespace {
+
+class CountingObserver final : public IPrmObserver {
+ public:
+  int prmUpdate(uint16_t, uint16_t, int32_t value, const char* text) override {
+    calls += 1;
+    sum += value + text[0];
+    return 0;
+  }
+  int prmPropertyUpdate(uint16_t, uint16_t, int32_t, int32_t, int32_t, bool, const char*) override {
+    return 0;
+  }
+  int64_t calls = 0;
+  int64_t sum = 0;
+};
+
+using Init = int32_t (*)(uint16_t);
+using GetItem = int32_t (*)(uint16_t, uint16_t, int32_t*, uint16_t, uint16_t);
+using SetItem = int32_t (*)(uint16_t, uint16_t, uint16_t, int32_t*, uint16_t, uint16_t);
+using GetChNum = int32_t (*)(uint16_t, uint16_t*);
+using GetAll = int32_t (*)(uint32_t*, uint8_t*);
+
+// Two "All" files from the bundle's process-wide engine: the defaults, and
+// every element moved to its minimum or, where it holds that, its maximum.
+struct AllFiles {
+  std::vector<uint8_t> defaults;
+  std::vector<uint8_t> moved;
+};
+
+std::vector<uint8_t> allFile(GetAll getAll) {
+  uint32_t size = 0;
+  getAll(&size, nullptr);
+  std::vector<uint8_t> file(size);
+  getAll(&size, file.data());
+  return file;
+}
+
+AllFiles makeFiles(const ModelPlugIn& bundle) {
+  auto init = reinterpret_cast<Init>(dlsym(bundle.handle(), "smd_Init"));
+  auto getItem = reinterpret_cast<GetItem>(dlsym(bundle.handle(), "smd_GetItemData"));
+  auto setItem = reinterpret_cast<SetItem>(dlsym(bundle.handle(), "smd_SetItemData"));
+  auto chNum = reinterpret_cast<GetChNum>(dlsym(bundle.handle(), "smd_GetChNum"));
+  auto getAll = reinterpret_cast<GetAll>(dlsym(bundle.handle(), "smd_GetAllData"));
+  init(0);
+  AllFiles files{allFile(getAll), {}};
+  for (uint16_t uid = 0; uid < 854; ++uid) {
+    uint16_t channels = 0;
+    int32_t elements = 0;
+    int32_t low = 0;
+    int32_t high = 0;
+    if (chNum(uid, &channels) < 0 || getItem(6, 0, &elements, uid, 0) < 0) continue;
+    getItem(4, 0, &low, uid, 0);
+    getItem(3, 0, &high, uid, 0);
+    for (uint16_t channel = 0; channel < channels; ++channel) {
+      for (int32_t element = 0; element < elements; ++element) {
+        int32_t current = 0;
+        getItem(7, uint16_t(element), &current, uid, channel);
+        int32_t next = current == low ? high : low;
+        setItem(1, 0, uint16_t(element), &next, uid, channel);
+      }
+    }
+  }
+  files.moved = allFile(getAll);
+  return files;
+}
+
+struct ObservedQk10 {
+  ObservedQk10() : memApi(bundle.newInstance()), files(makeFiles(bundle)) {
+    memApi->Create();
+    for (uint16_t id = 0; id < 854; ++id) {
+      uint16_t channels = 0;
+      if (memApi->GetPrmChNum(id, channels) != 0) continue;
+      for (uint16_t channel = 0; channel < channels; ++channel) {
+        memApi->RegisterObserver(id, channel, &observer);
+      }
+    }
+  }
+  ~ObservedQk10() { memApi->Release(); }
+
+  ModelPlugIn bundle{"MemAPI_QK10"};
+  IMemAPI* memApi;
+  AllFiles files;
+  CountingObserver observer;
+};
+
+// Notifications of one recall that changes the moved values back and forth.
+int64_t notificationsPerRecall() {
+  ObservedQk10 qk10;
+  const std::vector<uint8_t>& moved = qk10.files.moved;
+  qk10.memApi->SetAllData(moved.data(), uint32_t(moved.size()), true);
+  return qk10.observer.calls;
+}
+
+void BM_SetAllDataEveryKeyObserved(benchmark::State& state) {
+  ObservedQk10 qk10;
+  const std::vector<uint8_t>* files[2] = {&qk10.files.moved, &qk10.files.defaults};
+  size_t turn = 0;
+  for (auto _ : state) {
+    const std::vector<uint8_t>& file = *files[turn++ & 1];
+    qk10.memApi->SetAllData(file.data(), uint32_t(file.size()), true);
+  }
+  state.counters["notifications"] =
+      benchmark::Counter(double(qk10.observer.calls), benchmark::Counter::kAvgIterations);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(qk10.files.moved.size()));
+}
+BENCHMARK(BM_SetAllDataEveryKeyObserved);
+
+// Baseline: the file's bytes copied and as many observer calls as one recall makes.
+void BM_MemcpyAndNotifyBaseline(benchmark::State& state) {
+  ObservedQk10 qk10;
+  const std::vector<uint8_t>& file = qk10.files.moved;
+  const int64_t calls = notificationsPerRecall();
+  std::vector<uint8_t> image(file.size());
+  IPrmObserver* observer = &qk10.observer;
+  char text[256] = "0";
+  for (auto _ : state) {
+    std::memcpy(image.data(), file.data(), file.size());
+    benchmark::ClobberMemory();
+    for (int64_t i = 0; i < calls; ++i) {
+      observer->prmUpdate(uint16_t(i % 854), 0, image[size_t(i) % image.size()], text);
+    }
+  }
+  state.counters["notifications"] =
+      benchmark::Counter(double(qk10.observer.calls), benchmark::Counter::kAvgIterations);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+}
+BENCHMARK(BM_MemcpyAndNotifyBaseline);
+
+}  // namespace
+
+BENCHMARK_MAIN();

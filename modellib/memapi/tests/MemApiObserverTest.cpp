@@ -1,0 +1,110 @@
+// Observers of (id, channel): who hears of a change, in which order, and what
+// an observer may do from inside its own notification.
+
+#include "MemApiFixture.h"
+#include "RecordingObserver.h"
+
+namespace {
+
+class MemApiObserverTest : public MemApiFixture {};
+
+TEST_F(MemApiObserverTest, Change_NotifiesWithStoredValueTextAndLinkedItems) {
+  RecordingObserver knob;
+  RecordingObserver streaming;
+  RecordingObserver untouched;
+  qk20->RegisterObserver(SMD_UID_MicMonitorLevelKnob, 0, &knob);
+  qk20->RegisterObserver(SMD_UID_StreamingMicLevel, 0, &streaming);
+  qk20->RegisterObserver(SMD_UID_MonitorHpVolume, 0, &untouched);
+
+  ASSERT_EQ(qk20->SetPrm(SMD_UID_MicMonitorLevelKnob, 0, 200, 0, 0, true), S_OK);
+  char text[256];
+  ASSERT_EQ(qk20->GetStringFromValue(SMD_UID_MicMonitorLevelKnob, 0, 127, text, sizeof text), S_OK);
+  EXPECT_EQ(knob.updates(), (std::vector<PrmUpdate>{{SMD_UID_MicMonitorLevelKnob, 0, 127, text}}));
+  ASSERT_EQ(streaming.updates().size(), 1u);
+  EXPECT_EQ(streaming.updates()[0].value, 127);
+  EXPECT_TRUE(untouched.updates().empty());
+
+  // Writing the value already held changes nothing and tells no one.
+  ASSERT_EQ(qk20->SetPrm(SMD_UID_MicMonitorLevelKnob, 0, 127, 0, 0, false), S_OK);
+  EXPECT_EQ(knob.updates().size(), 1u);
+}
+
+TEST_F(MemApiObserverTest, SlotObservers_HearOnlyTheirChannel) {
+  RecordingObserver slot0;
+  RecordingObserver slot2;
+  qk10->RegisterObserver(SMD_UID_BinauralVPosition, 0, &slot0);
+  qk10->RegisterObserver(SMD_UID_BinauralVPosition, 2, &slot2);
+  ASSERT_EQ(qk10->SetPrm(SMD_UID_BinauralVPosition, 2, 1, 0, 0, false), S_OK);
+  EXPECT_TRUE(slot0.updates().empty());
+  EXPECT_EQ(slot2.updates().size(), 1u);
+}
+
+TEST_F(MemApiObserverTest, Registration_DuplicatesCountAndUnregisterRemovesOne) {
+  RecordingObserver twice;
+  RecordingObserver never;
+  EXPECT_EQ(qk10->UnregisterObserver(SMD_UID_MonitorHpVolume, 0, &twice), E_FAIL);
+  qk10->RegisterObserver(SMD_UID_MonitorHpVolume, 0, &twice);
+  qk10->RegisterObserver(SMD_UID_MonitorHpVolume, 0, &twice);
+  EXPECT_EQ(qk10->IsRegisteredObserver(SMD_UID_MonitorHpVolume, 0, &twice), S_OK);
+  EXPECT_EQ(qk10->IsRegisteredObserver(SMD_UID_MonitorHpVolume, 0, &never), S_FALSE);
+  EXPECT_EQ(qk10->IsRegisteredObserver(SMD_UID_MonitorHpVolume, 0, nullptr), S_FALSE);
+
+  qk10->SetPrm(SMD_UID_MonitorHpVolume, 0, 1, 0, 0, false);
+  EXPECT_EQ(twice.updates().size(), 2u);
+  EXPECT_EQ(qk10->UnregisterObserver(SMD_UID_MonitorHpVolume, 0, &twice), S_OK);
+  qk10->SetPrm(SMD_UID_MonitorHpVolume, 0, 2, 0, 0, false);
+  EXPECT_EQ(twice.updates().size(), 3u);
+  EXPECT_EQ(qk10->UnregisterObserver(SMD_UID_MonitorHpVolume, 0, &never), S_OK);
+}
+
+TEST_F(MemApiObserverTest, ReentrantObserver_ReadsAndWritesTheSameObject) {
+  RecordingObserver follower;
+  RecordingObserver reentrant;
+  int32_t seen = -1;
+  reentrant.onUpdate = [&](const PrmUpdate& update) {
+    seen = value(qk10, update.id);
+    qk10->SetPrm(SMD_UID_MonitorSpVolume, 0, update.value, 0, 0, true);
+  };
+  qk10->RegisterObserver(SMD_UID_MonitorHpVolume, 0, &reentrant);
+  qk10->RegisterObserver(SMD_UID_MonitorSpVolume, 0, &follower);
+
+  ASSERT_EQ(qk10->SetPrm(SMD_UID_MonitorHpVolume, 0, 77, 0, 0, true), S_OK);
+  EXPECT_EQ(seen, 77);
+  EXPECT_EQ(value(qk10, SMD_UID_MonitorSpVolume), 77);
+  ASSERT_EQ(follower.updates().size(), 1u);
+  EXPECT_EQ(follower.updates()[0].value, 77);
+  ASSERT_EQ(qk10Handler.sent().size(), 2u);
+  EXPECT_EQ(qk10Handler.sent()[1].prm.id, SMD_UID_MonitorSpVolume);
+}
+
+TEST_F(MemApiObserverTest, SelfUnregisteringObserver_TheRestOfTheListStillHearsThisChange) {
+  RecordingObserver leaving;
+  RecordingObserver removedByOther;
+  RecordingObserver staying;
+  leaving.onUpdate = [&](const PrmUpdate& update) {
+    qk10->UnregisterObserver(update.id, update.channel, &leaving);
+    qk10->UnregisterObserver(update.id, update.channel, &removedByOther);
+  };
+  qk10->RegisterObserver(SMD_UID_MonitorHpVolume, 0, &leaving);
+  qk10->RegisterObserver(SMD_UID_MonitorHpVolume, 0, &removedByOther);
+  qk10->RegisterObserver(SMD_UID_MonitorHpVolume, 0, &staying);
+
+  qk10->SetPrm(SMD_UID_MonitorHpVolume, 0, 1, 0, 0, false);
+  EXPECT_EQ(leaving.updates().size(), 1u);
+  EXPECT_EQ(removedByOther.updates().size(), 1u);
+  EXPECT_EQ(staying.updates().size(), 1u);
+
+  qk10->SetPrm(SMD_UID_MonitorHpVolume, 0, 2, 0, 0, false);
+  EXPECT_EQ(leaving.updates().size(), 1u);
+  EXPECT_EQ(removedByOther.updates().size(), 1u);
+  EXPECT_EQ(staying.updates().size(), 2u);
+}
+
+TEST_F(MemApiObserverTest, FailedWrite_NotifiesNoOne) {
+  RecordingObserver observer;
+  qk10->RegisterObserver(SMD_UID_MonitorHpVolume, 0, &observer);
+  EXPECT_EQ(qk10->SetPrm(SMD_UID_MonitorHpVolume, 1, 5, 0, 0, true), E_FAIL);
+  EXPECT_TRUE(observer.updates().empty());
+}
+
+}  // namespace
