@@ -10,8 +10,8 @@ namespace {
 
 // Stops the process as a failed assertion does, whatever NDEBUG says.
 [[noreturn]] void assertionFailed(const char* condition) {
-  std::fprintf(stderr, "Assertion failed: (%s), function %s, file %s.\n", condition, "CreateOLEString",
-               __FILE__);
+  std::fprintf(stderr, "Assertion failed: (%s), function %s, file %s.\n", condition,
+               "CreateOLEString", __FILE__);
   std::abort();
 }
 
@@ -25,7 +25,9 @@ CFUUIDBytes V_GUID::cfBytes() const {
   return out;
 }
 
-CFUUIDRef V_GUID::createCFUUID() const { return CFUUIDCreateFromUUIDBytes(kCFAllocatorDefault, cfBytes()); }
+CFUUIDRef V_GUID::createCFUUID() const {
+  return CFUUIDCreateFromUUIDBytes(kCFAllocatorDefault, cfBytes());
+}
 
 bool IsEqualID(CFUUIDRef uuid, const V_GUID& guid) {
   if (uuid == nullptr) return false;
@@ -56,7 +58,8 @@ LPOLESTR CreateOLEString(LPCOLESTR text, int32_t length) {
   if (length < 0) return nullptr;
   if (text == nullptr) length = 0;
   // Sized in 64 bits: length * 2 + 2 does not fit 32 bits for the largest lengths.
-  auto* oleStr = static_cast<LPOLESTR>(std::malloc(size_t(length) * sizeof(OLECHAR) + sizeof(OLECHAR)));
+  auto* oleStr =
+      static_cast<LPOLESTR>(std::malloc(size_t(length) * sizeof(OLECHAR) + sizeof(OLECHAR)));
   if (oleStr == nullptr) {
 #if defined(COM_VARIANT_CONTROLLER)
     return nullptr;
@@ -69,14 +72,17 @@ LPOLESTR CreateOLEString(LPCOLESTR text, int32_t length) {
   return oleStr;
 }
 
-LPOLESTR CreateOLEString(LPCOLESTR text) { return CreateOLEString(text, wideStrLen(text)); }
+LPOLESTR CreateOLEString(LPCOLESTR text) {
+  return CreateOLEString(text, wideStrLen(text));
+}
 
 #if defined(COM_VARIANT_DIRECT)
 
 IUnknown* CreateIUnknown(const V_GUID& typeID, const V_GUID& factoryID) {
   CFUUIDRef type = typeID.createCFUUID();
   CFUUIDRef factory = factoryID.createCFUUID();
-  auto* instance = static_cast<IUnknown*>(CFPlugInInstanceCreate(kCFAllocatorDefault, factory, type));
+  auto* instance =
+      static_cast<IUnknown*>(CFPlugInInstanceCreate(kCFAllocatorDefault, factory, type));
   CFRelease(factory);
   CFRelease(type);
   return instance;
@@ -92,7 +98,8 @@ IUnknown* CreateIUnknown(const V_GUID& typeID, const V_GUID& factoryID) {
     for (CFIndex i = 0; instance == nullptr && i < CFArrayGetCount(factories); ++i) {
       auto candidate = static_cast<CFUUIDRef>(CFArrayGetValueAtIndex(factories, i));
       if (CFEqual(candidate, factory))
-        instance = static_cast<IUnknown*>(CFPlugInInstanceCreate(kCFAllocatorDefault, candidate, type));
+        instance =
+            static_cast<IUnknown*>(CFPlugInInstanceCreate(kCFAllocatorDefault, candidate, type));
     }
     CFRelease(factories);
   }
@@ -104,13 +111,15 @@ IUnknown* CreateIUnknown(const V_GUID& typeID, const V_GUID& factoryID) {
 IUnknown* CreateIUnknown(const V_GUID& interfaceID, const V_GUID& typeID, CFBundleRef bundle) {
   CFUUIDRef type = typeID.createCFUUID();
   IUnknown* result = nullptr;
-  CFArrayRef factories = bundle ? CFPlugInFindFactoriesForPlugInTypeInPlugIn(type, bundle) : nullptr;
+  CFArrayRef factories =
+      bundle ? CFPlugInFindFactoriesForPlugInTypeInPlugIn(type, bundle) : nullptr;
   for (CFIndex i = 0; factories && result == nullptr && i < CFArrayGetCount(factories); ++i) {
     auto factory = static_cast<CFUUIDRef>(CFArrayGetValueAtIndex(factories, i));
     auto* instance = static_cast<IUnknown*>(CFPlugInInstanceCreate(nullptr, factory, type));
     if (instance == nullptr) continue;
     LPVOID answer = nullptr;
-    if (instance->QueryInterface(interfaceID.cfBytes(), &answer) >= 0) result = static_cast<IUnknown*>(answer);
+    if (instance->QueryInterface(interfaceID.cfBytes(), &answer) >= 0)
+      result = static_cast<IUnknown*>(answer);
     instance->Release();
   }
   if (factories) CFRelease(factories);

@@ -36,8 +36,12 @@ constexpr HRESULT E_POINTER = HRESULT(0x80000005);
 constexpr HRESULT E_FAIL = HRESULT(0x80000008);
 constexpr HRESULT E_PENDING = HRESULT(0x8000000A);
 
-constexpr bool SUCCEEDED(HRESULT result) { return result >= 0; }
-constexpr bool FAILED(HRESULT result) { return result < 0; }
+constexpr bool SUCCEEDED(HRESULT result) {
+  return result >= 0;
+}
+constexpr bool FAILED(HRESULT result) {
+  return result < 0;
+}
 
 // An interface, type or factory identifier: the 16 UUID bytes in the order of
 // the identifier's text, handed to Core Foundation unchanged.
@@ -51,7 +55,8 @@ struct V_GUID {
   // The field form: the first three numbers are stored in the processor's
   // little-endian order, so the bytes differ from the identifier's text form.
   // Only the exported class-identifier statics are built this way.
-  static constexpr V_GUID fromFields(uint32_t data1, uint16_t data2, uint16_t data3, const uint8_t (&data4)[8]);
+  static constexpr V_GUID fromFields(uint32_t data1, uint16_t data2, uint16_t data3,
+                                     const uint8_t (&data4)[8]);
 
   CFUUIDBytes cfBytes() const;
   // A new CFUUID of these bytes; the caller releases it.
@@ -80,7 +85,8 @@ consteval V_GUID V_GUID::fromString(const char (&text)[37]) {
   return guid;
 }
 
-constexpr V_GUID V_GUID::fromFields(uint32_t data1, uint16_t data2, uint16_t data3, const uint8_t (&data4)[8]) {
+constexpr V_GUID V_GUID::fromFields(uint32_t data1, uint16_t data2, uint16_t data3,
+                                    const uint8_t (&data4)[8]) {
   V_GUID guid{};
   for (int i = 0; i < 4; ++i) guid.bytes[i] = uint8_t(data1 >> (8 * i));
   for (int i = 0; i < 2; ++i) guid.bytes[4 + i] = uint8_t(data2 >> (8 * i));
@@ -93,7 +99,7 @@ constexpr V_GUID IID_IUnknown = V_GUID::fromString("00000000-0000-0000-C000-0000
 
 // The first three operations of every interface.
 class IUnknown {
-public:
+ public:
   virtual HRESULT QueryInterface(REFIID iid, LPVOID* ppv) = 0;
   virtual ULONG AddRef() = 0;
   virtual ULONG Release() = 0;

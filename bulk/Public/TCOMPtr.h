@@ -4,7 +4,7 @@
 
 template <class T>
 class TCOMPtr {
-public:
+ public:
   TCOMPtr() = default;
   TCOMPtr(const TCOMPtr&) = delete;
   ~TCOMPtr() { *this = nullptr; }
@@ -25,6 +25,6 @@ public:
   T* operator->() const { return m_object; }
   explicit operator bool() const { return m_object != nullptr; }
 
-private:
+ private:
   T* m_object = nullptr;
 };

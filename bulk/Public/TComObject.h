@@ -9,9 +9,9 @@ struct ComObjectCore {
   using NonDelegatingQuery = HRESULT (*)(IUnknown* self, REFIID iid, LPVOID* ppv);
 
   int32_t m_cRef = 1;
-  IUnknown* m_pOuter = nullptr;             // the aggregating object; null at top level
+  IUnknown* m_pOuter = nullptr;              // the aggregating object; null at top level
   NonDelegatingQuery m_pNonDelegatingQuery;  // lets an outer object query past the delegation
-  CFUUIDRef m_factoryID = nullptr;          // the factory the instance counts itself in with
+  CFUUIDRef m_factoryID = nullptr;           // the factory the instance counts itself in with
 };
 
 // Derived implements Interface, which names its identifier as Interface::kInterfaceID.
@@ -19,7 +19,7 @@ struct ComObjectCore {
 // define HRESULT AggrQueryInterface(CFUUIDRef, LPVOID*) to answer for inner objects.
 template <class Derived, class Interface>
 class TComObject : public Interface, public ComObjectCore {
-public:
+ public:
   HRESULT QueryInterface(REFIID iid, LPVOID* ppv) override {
     if (m_pOuter) return m_pOuter->QueryInterface(iid, ppv);
     return m_pNonDelegatingQuery(this, iid, ppv);
@@ -67,7 +67,7 @@ public:
     return result;
   }
 
-protected:
+ protected:
   explicit TComObject(IUnknown* outer = nullptr) {
     m_pOuter = outer;
     m_pNonDelegatingQuery = &NonDelegatingQueryInterface;
@@ -89,13 +89,14 @@ protected:
     CFUUIDBytes iid = CFUUIDGetUUIDBytes(uuid);
     HRESULT result = E_FAIL;
     auto ask = [&](auto* inner) {
-      if (result != S_OK && inner && inner->m_pNonDelegatingQuery(inner, iid, ppv) == S_OK) result = S_OK;
+      if (result != S_OK && inner && inner->m_pNonDelegatingQuery(inner, iid, ppv) == S_OK)
+        result = S_OK;
     };
     (ask(inners), ...);
     return result;
   }
 
-private:
+ private:
   int32_t outerCount() const {
     auto* outer = dynamic_cast<const ComObjectCore*>(m_pOuter);
     return outer ? __atomic_load_n(&outer->m_cRef, __ATOMIC_SEQ_CST) : 1;

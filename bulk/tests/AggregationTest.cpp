@@ -3,7 +3,6 @@
 
 #include <TCOMPtr.h>
 #include <TComObject.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,35 +13,36 @@ namespace {
 std::vector<std::string> gDestroyed;
 
 class IOuter : public IUnknown {
-public:
+ public:
   static constexpr V_GUID kInterfaceID = V_GUID::fromString("11111111-2222-4333-8444-555555555555");
 };
 class IFirst : public IUnknown {
-public:
+ public:
   static constexpr V_GUID kInterfaceID = V_GUID::fromString("AAAAAAAA-0000-4000-8000-000000000001");
 };
 class ISecond : public IUnknown {
-public:
+ public:
   static constexpr V_GUID kInterfaceID = V_GUID::fromString("AAAAAAAA-0000-4000-8000-000000000002");
 };
 constexpr V_GUID kUnanswered = V_GUID::fromString("AAAAAAAA-0000-4000-8000-0000000000FF");
 
 template <class Interface>
 class Inner final : public TComObject<Inner<Interface>, Interface> {
-public:
-  Inner(IUnknown* outer, const char* name) : TComObject<Inner<Interface>, Interface>(outer), m_name(name) {}
+ public:
+  Inner(IUnknown* outer, const char* name)
+      : TComObject<Inner<Interface>, Interface>(outer), m_name(name) {}
   void Destroy() {
     gDestroyed.push_back(m_name);
     delete this;
   }
   int32_t count() const { return this->m_cRef; }
 
-private:
+ private:
   const char* m_name;
 };
 
 class Outer final : public TComObject<Outer, IOuter> {
-public:
+ public:
   Outer() {
     auto* first = new Inner<IFirst>(this, "first");
     m_first = first;
@@ -67,7 +67,7 @@ public:
   Inner<IFirst>* first() const { return m_first.get(); }
   Inner<ISecond>* second() const { return m_second.get(); }
 
-private:
+ private:
   TCOMPtr<Inner<IFirst>> m_first;
   TCOMPtr<Inner<ISecond>> m_second;
 };

@@ -1,5 +1,4 @@
 #include <CrossPlatformCOM.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,7 +27,8 @@ TEST(COMHelpers_WideStrings, LengthAndCopies) {
       {u"hello", 3, u"hel"}, {u"hello", 5, u"hello"}, {u"", 0, u""},
       {nullptr, 0, u""},     {nullptr, 4, u""},       {u"hello", -1, u"<null>"},
   };
-  for (const Case& c : cases) EXPECT_EQ(take(CreateOLEString(c.text, c.length)), c.expected) << c.length;
+  for (const Case& c : cases)
+    EXPECT_EQ(take(CreateOLEString(c.text, c.length)), c.expected) << c.length;
 
   EXPECT_EQ(take(CreateOLEString(nullptr)), u"");
   EXPECT_EQ(take(CreateOLEString(u"QK20")), u"QK20");
@@ -46,7 +46,8 @@ TEST(COMHelpers_Interlocked, ReturnNewOrOldValues) {
       {"increment", 1, InterlockedIncrement, 2, 2},
       {"decrement", 1, InterlockedDecrement, 0, 0},
       {"decrement below zero", 0, InterlockedDecrement, -1, -1},
-      {"add 5 answers the old value", 10, [](int32_t* c) { return InterlockedExchangeAdd(c, 5); }, 10, 15},
+      {"add 5 answers the old value", 10, [](int32_t* c) { return InterlockedExchangeAdd(c, 5); },
+       10, 15},
       {"add -3", 10, [](int32_t* c) { return InterlockedExchangeAdd(c, -3); }, 10, 7},
   };
   for (const Case& c : cases) {
@@ -63,7 +64,8 @@ TEST(COMHelpers_Identifiers, TextOrderAndFieldOrder) {
   EXPECT_EQ(0, memcmp(bulkType.bytes, textOrder, 16));
 
   // The field form keeps the first three numbers little-endian.
-  constexpr V_GUID fields = V_GUID::fromFields(0xEC3FF018, 0x843A, 0x492D, {0xBE, 0xEA, 0x6C, 0x4E, 0x8C, 0x04, 0x7F, 0x2E});
+  constexpr V_GUID fields = V_GUID::fromFields(0xEC3FF018, 0x843A, 0x492D,
+                                               {0xBE, 0xEA, 0x6C, 0x4E, 0x8C, 0x04, 0x7F, 0x2E});
   const uint8_t fieldOrder[16] = {0x18, 0xF0, 0x3F, 0xEC, 0x3A, 0x84, 0x2D, 0x49,
                                   0xBE, 0xEA, 0x6C, 0x4E, 0x8C, 0x04, 0x7F, 0x2E};
   EXPECT_EQ(0, memcmp(fields.bytes, fieldOrder, 16));
@@ -72,7 +74,8 @@ TEST(COMHelpers_Identifiers, TextOrderAndFieldOrder) {
   // Core Foundation sees the same identifier as its text.
   CFUUIDRef uuid = bulkType.createCFUUID();
   CFStringRef text = CFUUIDCreateString(kCFAllocatorDefault, uuid);
-  EXPECT_EQ(kCFCompareEqualTo, CFStringCompare(text, CFSTR("EC3FF018-843A-492D-BEEA-6C4E8C047F2E"), 0));
+  EXPECT_EQ(kCFCompareEqualTo,
+            CFStringCompare(text, CFSTR("EC3FF018-843A-492D-BEEA-6C4E8C047F2E"), 0));
   EXPECT_TRUE(IsEqualID(uuid, bulkType));
   EXPECT_FALSE(IsEqualID(uuid, IID_IUnknown));
   EXPECT_FALSE(IsEqualID(nullptr, bulkType));

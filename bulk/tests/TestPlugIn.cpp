@@ -2,9 +2,9 @@
 // and one factory that its bundle does not list for the type. Built twice
 // under the same symbol names, with different factory identifiers.
 
-#include "TestCounter.h"
-
 #include <TComObject.h>
+
+#include "TestCounter.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -18,7 +18,7 @@ constexpr V_GUID kListedFactoryID = V_GUID::fromString(TEST_LISTED_FACTORY_ID);
 constexpr V_GUID kUnlistedFactoryID = V_GUID::fromString(TEST_UNLISTED_FACTORY_ID);
 
 class TestCounter final : public TComObject<TestCounter, ITestCounter> {
-public:
+ public:
   static void* Make(CFUUIDRef typeID, const V_GUID& factoryID) {
     if (!IsEqualID(typeID, kTestCounterTypeID)) return nullptr;
     auto* counter = new TestCounter;
@@ -37,7 +37,7 @@ public:
     delete this;
   }
 
-private:
+ private:
   int32_t m_value = 0;
 };
 

@@ -7,8 +7,8 @@
 #include <ModelLib/IPrmObserver.h>
 
 #include <cstdint>
-#include <unordered_map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class PrmObserverTable {

@@ -1,8 +1,8 @@
-#include "CFRuntime.h"
-
 #include <CoreFoundation/CFString.h>
 
 #include <cstdio>
+
+#include "CFRuntime.h"
 
 namespace cf {
 
@@ -46,7 +46,8 @@ const Null gNull;
 }  // namespace cf
 
 const CFAllocatorRef kCFAllocatorDefault = nullptr;
-const CFAllocatorRef kCFAllocatorSystemDefault = reinterpret_cast<CFAllocatorRef>(&cf::gDefaultAllocator);
+const CFAllocatorRef kCFAllocatorSystemDefault =
+    reinterpret_cast<CFAllocatorRef>(&cf::gDefaultAllocator);
 const CFAllocatorRef kCFAllocatorMalloc = reinterpret_cast<CFAllocatorRef>(&cf::gDefaultAllocator);
 const CFAllocatorRef kCFAllocatorNull = reinterpret_cast<CFAllocatorRef>(&cf::gNullAllocator);
 const CFNullRef kCFNull = reinterpret_cast<CFNullRef>(&cf::gNull);
@@ -60,9 +61,13 @@ void CFRelease(CFTypeRef ref) {
   if (ref != nullptr) cf::object(ref)->release();
 }
 
-CFIndex CFGetRetainCount(CFTypeRef ref) { return ref ? cf::object(ref)->retainCount() : 0; }
+CFIndex CFGetRetainCount(CFTypeRef ref) {
+  return ref ? cf::object(ref)->retainCount() : 0;
+}
 
-CFTypeID CFGetTypeID(CFTypeRef ref) { return ref ? cf::object(ref)->typeID() : 0; }
+CFTypeID CFGetTypeID(CFTypeRef ref) {
+  return ref ? cf::object(ref)->typeID() : 0;
+}
 
 Boolean CFEqual(CFTypeRef a, CFTypeRef b) {
   if (a == b) return true;
@@ -72,7 +77,9 @@ Boolean CFEqual(CFTypeRef a, CFTypeRef b) {
   return left->typeID() == right->typeID() && left->equals(*right);
 }
 
-CFHashCode CFHash(CFTypeRef ref) { return ref ? cf::object(ref)->hash() : 0; }
+CFHashCode CFHash(CFTypeRef ref) {
+  return ref ? cf::object(ref)->hash() : 0;
+}
 
 CFStringRef CFCopyDescription(CFTypeRef ref) {
   if (ref == nullptr) return nullptr;
@@ -80,6 +87,10 @@ CFStringRef CFCopyDescription(CFTypeRef ref) {
                                    kCFStringEncodingUTF8);
 }
 
-CFAllocatorRef CFGetAllocator(CFTypeRef) { return kCFAllocatorDefault; }
+CFAllocatorRef CFGetAllocator(CFTypeRef) {
+  return kCFAllocatorDefault;
+}
 
-CFTypeID CFNullGetTypeID(void) { return cf::kTypeNull; }
+CFTypeID CFNullGetTypeID(void) {
+  return cf::kTypeNull;
+}

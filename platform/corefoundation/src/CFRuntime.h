@@ -32,7 +32,7 @@ enum TypeID : CFTypeID {
 };
 
 class Object {
-public:
+ public:
   explicit Object(CFTypeID typeID) : typeID_(typeID) {}
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
@@ -53,13 +53,15 @@ public:
   // Constants (CFSTR strings, kCFBooleanTrue, kCFNull ...) never die.
   void makeImmortal() { immortal_ = true; }
 
-private:
+ private:
   const CFTypeID typeID_;
   mutable std::atomic<CFIndex> refCount_{1};
   bool immortal_ = false;
 };
 
-inline const Object* object(CFTypeRef ref) { return static_cast<const Object*>(ref); }
+inline const Object* object(CFTypeRef ref) {
+  return static_cast<const Object*>(ref);
+}
 
 // Downcast a reference after checking its type id; null when it is of another type.
 template <typename T>
@@ -80,8 +82,12 @@ inline bool validRange(CFRange range, CFIndex count) {
 }
 
 // Retain and release callbacks of the CF-type collection callbacks.
-inline const void* retainValue(CFAllocatorRef, const void* value) { return CFRetain(value); }
-inline void releaseValue(CFAllocatorRef, const void* value) { CFRelease(value); }
+inline const void* retainValue(CFAllocatorRef, const void* value) {
+  return CFRetain(value);
+}
+inline void releaseValue(CFAllocatorRef, const void* value) {
+  CFRelease(value);
+}
 
 // Makes an immortal constant object from a heap-allocated one.
 template <typename T>

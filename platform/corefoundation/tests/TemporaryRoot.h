@@ -2,8 +2,6 @@
 // Temporary folders for the tests, removed afterwards; one of them can be the
 // simulated computer's root.
 
-#include "CFTestSupport.h"
-
 #include <PlatformRoot/SimulatedRoot.h>
 
 #include <cstdlib>
@@ -11,8 +9,10 @@
 #include <fstream>
 #include <string>
 
+#include "CFTestSupport.h"
+
 class TemporaryFolder {
-public:
+ public:
   TemporaryFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "velmor-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
@@ -27,12 +27,12 @@ public:
   // Empty when the folder could not be made.
   const std::string& path() const { return m_path; }
 
-private:
+ private:
   std::string m_path;
 };
 
 class TemporaryRoot : public TemporaryFolder {
-public:
+ public:
   TemporaryRoot() { platform::setSimulatedRoot(path()); }
   ~TemporaryRoot() { platform::setSimulatedRoot(""); }
 
@@ -55,12 +55,15 @@ public:
 
 // A property-list document around the given XML body.
 inline std::string plistXML(const std::string& body) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body +
+         "\n</plist>\n";
 }
 
 inline CFURLRef folderURL(const std::string& path) {
-  CFStringRef text = CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), kCFStringEncodingUTF8);
-  CFURLRef url = CFURLCreateWithFileSystemPath(kCFAllocatorDefault, text, kCFURLPOSIXPathStyle, true);
+  CFStringRef text =
+      CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), kCFStringEncodingUTF8);
+  CFURLRef url =
+      CFURLCreateWithFileSystemPath(kCFAllocatorDefault, text, kCFURLPOSIXPathStyle, true);
   CFRelease(text);
   return url;
 }

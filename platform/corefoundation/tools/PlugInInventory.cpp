@@ -14,7 +14,8 @@ namespace {
 
 std::string text(CFStringRef string) {
   char buffer[512];
-  return string && CFStringGetCString(string, buffer, sizeof buffer, kCFStringEncodingUTF8) ? buffer : "-";
+  return string && CFStringGetCString(string, buffer, sizeof buffer, kCFStringEncodingUTF8) ? buffer
+                                                                                            : "-";
 }
 
 std::string uuidText(CFTypeRef uuid) {
@@ -32,8 +33,10 @@ bool isBundleFolder(const std::filesystem::path& path) {
 }
 
 void listPlugIn(const std::string& systemPath) {
-  CFStringRef pathText = CFStringCreateWithCString(kCFAllocatorDefault, systemPath.c_str(), kCFStringEncodingUTF8);
-  CFURLRef url = CFURLCreateWithFileSystemPath(kCFAllocatorDefault, pathText, kCFURLPOSIXPathStyle, true);
+  CFStringRef pathText =
+      CFStringCreateWithCString(kCFAllocatorDefault, systemPath.c_str(), kCFStringEncodingUTF8);
+  CFURLRef url =
+      CFURLCreateWithFileSystemPath(kCFAllocatorDefault, pathText, kCFURLPOSIXPathStyle, true);
   CFRelease(pathText);
   CFPlugInRef plugIn = CFPlugInCreate(kCFAllocatorDefault, url);
   CFRelease(url);
@@ -41,7 +44,8 @@ void listPlugIn(const std::string& systemPath) {
     std::printf("%s\n  (not a readable bundle)\n", systemPath.c_str());
     return;
   }
-  std::printf("%s\n  identifier %s\n", systemPath.c_str(), text(CFBundleGetIdentifier(plugIn)).c_str());
+  std::printf("%s\n  identifier %s\n", systemPath.c_str(),
+              text(CFBundleGetIdentifier(plugIn)).c_str());
 
   CFTypeRef types = CFBundleGetValueForInfoDictionaryKey(plugIn, kCFPlugInTypesKey);
   if (types && CFGetTypeID(types) == CFDictionaryGetTypeID()) {
@@ -67,7 +71,8 @@ void listPlugIn(const std::string& systemPath) {
 int main() {
   std::string root = platform::simulatedRoot();
   if (root.empty()) {
-    std::fprintf(stderr, "plugin-inventory: set VELMOR_SIM_ROOT to the simulated computer's root\n");
+    std::fprintf(stderr,
+                 "plugin-inventory: set VELMOR_SIM_ROOT to the simulated computer's root\n");
     return 1;
   }
   std::printf("Simulated computer at %s\n", root.c_str());
