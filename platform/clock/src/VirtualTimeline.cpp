@@ -205,6 +205,7 @@ void VirtualTimeline::clearInFlight(detail::ThreadState& thread) {
   thread.inFlight = false;
   inFlight_.erase(std::find(inFlight_.begin(), inFlight_.end(), &thread));
   ++progress_;
+  changed_.notify_all();  // the next in line may go on
 }
 
 void VirtualTimeline::settle(std::unique_lock<std::mutex>& lock) {
