@@ -318,6 +318,8 @@ HRESULT MemAPI::ClearDirty() {
 }
 
 HRESULT MemAPI::RegisterObserver(uint16_t id, uint16_t channel, IPrmObserver* observer) {
+  // A null entry would be called on the next change.
+  if (observer == nullptr) return E_POINTER;
   MyLocker guard(lock_);
   observers_.add(PrmObserverTable::key(id, channel), observer);
   return S_OK;

@@ -52,6 +52,7 @@ class IMemAPI : public IUnknown {
   virtual HRESULT IsDirty() = 0;
   virtual HRESULT setDirty(bool dirty) = 0;
   virtual HRESULT ClearDirty() = 0;
+  // No duplicate or range check; E_POINTER for a null observer.
   virtual HRESULT RegisterObserver(uint16_t id, uint16_t channel, IPrmObserver* observer) = 0;
   virtual HRESULT UnregisterObserver(uint16_t id, uint16_t channel, IPrmObserver* observer) = 0;
   virtual HRESULT IsRegisteredObserver(uint16_t id, uint16_t channel, IPrmObserver* observer) = 0;
