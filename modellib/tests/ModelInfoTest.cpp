@@ -159,6 +159,58 @@ TEST_F(ModelInfoTest, NumericSpecificationsGiveTheirArrays) {
   EXPECT_EQ(count, kUnwritten);
 }
 
+struct NumSpecRow {
+  const char* key;
+  std::vector<uint16_t> values;
+};
+
+// The whole numeric table, in index order; the same in both models.
+const NumSpecRow kNumSpecRows[] = {
+    {"spc_sys_cnt_inprt", {2}},
+    {"spc_sys_cnt_plybkprt", {2}},
+    {"spc_sys_cnt_mixbus", {1}},
+    {"spc_sys_cnt_fxbus", {1}},
+    {"spc_sys_cnt_outprt", {2}},
+    {"spc_sys_cnt_headpones", {1}},
+    {"inpt_is_anlg", {1, 1}},
+    {"inpt_is_dgtl", {0, 0}},
+    {"inpt_hs_hpf", {1, 1}},
+    {"inpt_hs_phs", {1, 1}},
+    {"inpt_hs_hp48v", {1, 1}},
+    {"inpt_is_aadm", {1, 1}},
+    {"inpt_cnt_fxslot", {2, 2}},
+    {"plybk_is_mxbs", {1, 1, 0, 0}},
+    {"plybk_is_fxbs", {0, 0, 1, 1}},
+    {"plybk_is_aadm", {1, 1, 0, 0}},
+    {"outpt_is_anlg", {1, 1}},
+    {"outpt_is_dgtl", {0, 0}},
+    {"fxbus_cnt_fxslot", {1}},
+    {"sys_hs_loopback", {1}},
+    {"sys_samplingrate", {441, 480, 882, 960, 1764, 1920}},
+    {"inpt_unit_hp48v", {2}},
+    {"mixbus_is_stereo", {1}},
+    {"fxbus_is_stereo", {1}},
+    {"sys_meter_rng", {64326, 8191}},
+    {"sys_is_mtrx_full", {0}},
+    {"sys_is_mtrx_crosstie", {1}},
+    {"sys_is_hp1_patch_fixed", {1}},
+    {"mixbus_is_output_fixed", {1}},
+    {"plybk_is_streo_fixed", {1}},
+    {"plybk_adjust_lvlprm", {1}},
+    {"inpt_phantom_is_stereo", {1}},
+};
+
+TEST_F(ModelInfoTest, NumericTableHoldsEveryKeyAtItsIndex) {
+  ASSERT_EQ(std::size(kNumSpecRows), info_->CountNumSpecData());
+  for (uint16_t i = 0; i < std::size(kNumSpecRows); ++i) {
+    const NumSpecRow& row = kNumSpecRows[i];
+    uint16_t index = kUnwritten;
+    ASSERT_TRUE(info_->GetNumSpecIndex(&index, row.key)) << row.key;
+    EXPECT_EQ(index, i) << row.key;
+    EXPECT_EQ(numSpec(info_, row.key), row.values) << row.key;
+  }
+}
+
 std::vector<std::string> strSpec(IModelInfo* info, const char* key) {
   uint16_t index = 0, count = 0;
   const char* const* texts = nullptr;
@@ -189,6 +241,28 @@ TEST_F(ModelInfoTest, StringSpecificationsCarryTheModelName) {
   EXPECT_EQ(strSpec(info_, "str_outprt_name"), (V{"LINE OUTPUT 1", "LINE OUTPUT 2"}));
   EXPECT_EQ(strSpec(info_, "str_insfx_name").size(), 5u);
   EXPECT_EQ(strSpec(info_, "str_revfx_name"), (V{"Halora Hall", "Halora Room", "Halora Plate"}));
+}
+
+// The keys in index order, and every text but the model's own names in full.
+TEST_F(ModelInfoTest, StringTableHoldsEveryKeyAtItsIndex) {
+  using V = std::vector<std::string>;
+  const char* const keys[] = {"str_mdl_name",         "str_mdlseries_name", "str_mutex_name",
+                              "str_event_name",       "str_asyncevnt_name", "str_shrdmm_name",
+                              "str_shardmmmutx_name", "str_attr_key",       "str_driver_name",
+                              "str_inprt_name",       "str_plybkprt_name",  "str_mxbus_name",
+                              "str_outprt_name",      "str_headphns_name",  "str_insfx_name",
+                              "str_revfx_name",       "str_editor_path"};
+  ASSERT_EQ(std::size(keys), info_->CountStrSpecData());
+  for (uint16_t i = 0; i < std::size(keys); ++i) {
+    uint16_t index = kUnwritten;
+    ASSERT_TRUE(info_->GetStrSpecIndex(&index, keys[i])) << keys[i];
+    EXPECT_EQ(index, i) << keys[i];
+  }
+  EXPECT_EQ(strSpec(info_, "str_mxbus_name"), V{"Mix 1"});
+  EXPECT_EQ(strSpec(info_, "str_headphns_name"), V{"HEADPHONES"});
+  EXPECT_EQ(strSpec(info_, "str_insfx_name"), (V{"Brisane", "Tarvelle - CLEAN", "Tarvelle - CRUNCH",
+                                                 "Tarvelle - LEAD", "Tarvelle - DRIVE"}));
+  EXPECT_EQ(strSpec(info_, "str_editor_path"), V{"/Applications/Trivoxa_TK-X.app"});
 }
 
 TEST_F(ModelInfoTest, AttributeKeyIsAnUpperCaseUuidText) {

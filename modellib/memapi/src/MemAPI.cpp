@@ -252,7 +252,7 @@ HRESULT MemAPI::IsPrmValid(uint16_t id, uint16_t channel) {
   return engine_->GetValidFlg(channel, item) == 1 ? S_OK : E_FAIL;
 }
 
-HRESULT MemAPI::CountPrms(uint16_t* count) {
+HRESULT MemAPI::CountPrms(uint32_t* count) {
   if (count == nullptr) return E_POINTER;
   *count = SMD_ITEM_UID_MAX;
   return S_OK;
@@ -318,6 +318,8 @@ HRESULT MemAPI::ClearDirty() {
 }
 
 HRESULT MemAPI::RegisterObserver(uint16_t id, uint16_t channel, IPrmObserver* observer) {
+  // A null entry would be called on the next change.
+  if (observer == nullptr) return E_POINTER;
   MyLocker guard(lock_);
   observers_.add(PrmObserverTable::key(id, channel), observer);
   return S_OK;

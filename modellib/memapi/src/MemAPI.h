@@ -43,7 +43,7 @@ class MemAPI final : public TComObject<MemAPI, IMemAPI> {
   HRESULT GetPrmType(uint16_t id, int32_t* type) override;
   HRESULT IsNeedUpdate(uint16_t id, uint16_t channel) override;
   HRESULT IsPrmValid(uint16_t id, uint16_t channel) override;
-  HRESULT CountPrms(uint16_t* count) override;
+  HRESULT CountPrms(uint32_t* count) override;
   HRESULT GetStringFromValue(uint16_t id, uint16_t channel, int32_t value, char* buffer,
                              uint16_t size) override;
   HRESULT GetValueFromString(uint16_t id, uint16_t channel, const char* text,

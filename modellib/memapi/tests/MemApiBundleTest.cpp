@@ -132,6 +132,31 @@ TEST_F(MemApiBundleTest, Aggregation_AnswersModelInfoAndProtocolOfItsOwnModel) {
   }
 }
 
+TEST(MemApiAggregateTest, InnerInterfaceKeepsTheAggregateAliveAndAnswersForIt) {
+  ModelPlugIn bundle("MemAPI_QK10");
+  auto* components = static_cast<int32_t*>(dlsym(bundle.handle(), "g_cComponents"));
+  ASSERT_NE(components, nullptr);
+  const int32_t before = *components;
+  IMemAPI* memApi = bundle.newInstance();
+  ASSERT_NE(memApi, nullptr);
+  ASSERT_EQ(memApi->Create(), S_OK);
+  LPVOID answer = nullptr;
+  ASSERT_EQ(memApi->QueryInterface(IModelInfo::kInterfaceID.cfBytes(), &answer), S_OK);
+  auto* info = static_cast<IModelInfo*>(answer);
+  ASSERT_EQ(info->QueryInterface(IID_IUnknown.cfBytes(), &answer), S_OK);
+  EXPECT_EQ(answer, static_cast<IUnknown*>(memApi));
+  static_cast<IUnknown*>(answer)->Release();
+
+  // The host may drop the plug-in before its model information.
+  EXPECT_NE(memApi->Release(), 0u);
+  EXPECT_EQ(*components, before + 1);
+  uint16_t index = 0;
+  EXPECT_TRUE(info->GetPrmIndex(&index, "to_pc_mute_streame"));
+  EXPECT_EQ(index, 374);
+  EXPECT_EQ(info->Release(), 0u);
+  EXPECT_EQ(*components, before);
+}
+
 std::string text(CFTypeRef value) {
   char buffer[128] = {};
   if (value == nullptr || CFGetTypeID(value) != CFStringGetTypeID() ||

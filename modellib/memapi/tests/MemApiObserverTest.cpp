@@ -57,6 +57,16 @@ TEST_F(MemApiObserverTest, Registration_DuplicatesCountAndUnregisterRemovesOne) 
   EXPECT_EQ(qk10->UnregisterObserver(SMD_UID_MonitorHpVolume, 0, &never), S_OK);
 }
 
+TEST_F(MemApiObserverTest, NullObserver_IsRefusedAndTheListKeepsWorking) {
+  RecordingObserver observer;
+  EXPECT_EQ(qk10->RegisterObserver(SMD_UID_MonitorHpVolume, 0, nullptr), E_POINTER);
+  EXPECT_EQ(qk10->UnregisterObserver(SMD_UID_MonitorHpVolume, 0, nullptr), E_FAIL);
+  qk10->RegisterObserver(SMD_UID_MonitorHpVolume, 0, &observer);
+  qk10->RegisterObserver(SMD_UID_MonitorHpVolume, 0, nullptr);
+  ASSERT_EQ(qk10->SetPrm(SMD_UID_MonitorHpVolume, 0, 3, 0, 0, false), S_OK);
+  EXPECT_EQ(observer.updates().size(), 1u);
+}
+
 TEST_F(MemApiObserverTest, ReentrantObserver_ReadsAndWritesTheSameObject) {
   RecordingObserver follower;
   RecordingObserver reentrant;

@@ -173,7 +173,8 @@ TEST_F(MemApiPrmTest, Descriptors_RangeDefaultChannelsNameAndValidity) {
   EXPECT_EQ(qk10->IsPrmValid(SMD_UID_BinauralVPosition, 2), S_OK);
   EXPECT_EQ(qk10->IsPrmValid(SMD_UID_BinauralVPosition, 3), E_FAIL);
   EXPECT_EQ(qk10->IsPrmValid(kNoItem, 0), E_FAIL);
-  uint16_t count = 0;
+  // The host counts in 32 bits: every byte of its count is written.
+  uint32_t count = UINT32_MAX;
   EXPECT_EQ(qk10->CountPrms(&count), S_OK);
   EXPECT_EQ(count, 854);
   int32_t type = -1;

@@ -42,7 +42,8 @@ class IMemAPI : public IUnknown {
   virtual HRESULT GetPrmType(uint16_t id, int32_t* type) = 0;
   virtual HRESULT IsNeedUpdate(uint16_t id, uint16_t channel) = 0;
   virtual HRESULT IsPrmValid(uint16_t id, uint16_t channel) = 0;
-  virtual HRESULT CountPrms(uint16_t* count) = 0;
+  // 854, in the host's 32-bit count.
+  virtual HRESULT CountPrms(uint32_t* count) = 0;
   virtual HRESULT GetStringFromValue(uint16_t id, uint16_t channel, int32_t value, char* buffer,
                                      uint16_t size) = 0;
   virtual HRESULT GetValueFromString(uint16_t id, uint16_t channel, const char* text,
@@ -52,6 +53,7 @@ class IMemAPI : public IUnknown {
   virtual HRESULT IsDirty() = 0;
   virtual HRESULT setDirty(bool dirty) = 0;
   virtual HRESULT ClearDirty() = 0;
+  // No duplicate or range check; E_POINTER for a null observer.
   virtual HRESULT RegisterObserver(uint16_t id, uint16_t channel, IPrmObserver* observer) = 0;
   virtual HRESULT UnregisterObserver(uint16_t id, uint16_t channel, IPrmObserver* observer) = 0;
   virtual HRESULT IsRegisteredObserver(uint16_t id, uint16_t channel, IPrmObserver* observer) = 0;
