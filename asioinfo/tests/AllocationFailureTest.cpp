@@ -1,9 +1,9 @@
 // The module's C entry points and the host's table slots when memory runs
 // out: an answer of failure, never an exception into the host.
 
+#include <PlatformTesting/FailingAllocation.h>
 #include <gtest/gtest.h>
 
-#include "FailingAllocation.h"
 #include "factory/CPluginFactory.h"
 #include "info/ITessivarInfo.h"
 

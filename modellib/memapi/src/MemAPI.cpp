@@ -291,10 +291,14 @@ HRESULT MemAPI::GetSceneData(uint8_t** data, uint32_t* size, bool dropMasterVolu
     return getChunk(kSceneChunk, kSceneChunk.list(), SMD_ALL_CHANNELS, data, size);
   }
   std::vector<T_FILE_ITEM> kept;
-  for (const T_FILE_ITEM* entry = kSceneChunk.list();; ++entry) {
-    if (entry->kind == SMD_FILE_ITEM && isMasterVolPrm(uint16_t(entry->item))) continue;
-    kept.push_back(*entry);
-    if (entry->kind == SMD_FILE_END) break;
+  try {
+    for (const T_FILE_ITEM* entry = kSceneChunk.list();; ++entry) {
+      if (entry->kind == SMD_FILE_ITEM && isMasterVolPrm(uint16_t(entry->item))) continue;
+      kept.push_back(*entry);
+      if (entry->kind == SMD_FILE_END) break;
+    }
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
   }
   return getChunk(kSceneChunk, kept.data(), SMD_ALL_CHANNELS, data, size);
 }
@@ -321,13 +325,22 @@ HRESULT MemAPI::RegisterObserver(uint16_t id, uint16_t channel, IPrmObserver* ob
   // A null entry would be called on the next change.
   if (observer == nullptr) return E_POINTER;
   MyLocker guard(lock_);
-  observers_.add(PrmObserverTable::key(id, channel), observer);
+  // The lists are copied on change; no exception may reach the host.
+  try {
+    observers_.add(PrmObserverTable::key(id, channel), observer);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
   return S_OK;
 }
 
 HRESULT MemAPI::UnregisterObserver(uint16_t id, uint16_t channel, IPrmObserver* observer) {
   MyLocker guard(lock_);
-  return observers_.remove(PrmObserverTable::key(id, channel), observer) ? S_OK : E_FAIL;
+  try {
+    return observers_.remove(PrmObserverTable::key(id, channel), observer) ? S_OK : E_FAIL;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 HRESULT MemAPI::IsRegisteredObserver(uint16_t id, uint16_t channel, IPrmObserver* observer) {

@@ -1,4 +1,4 @@
-#include "FailingAllocation.h"
+#include <PlatformTesting/FailingAllocation.h>
 
 #include <cstdlib>
 #include <new>

@@ -1,7 +1,7 @@
 #pragma once
 // Replaces the global allocation functions of the test binary that links
-// FailingAllocation.cpp, so a test can make every allocation of one thread
-// fail for a while.
+// the FailingAllocation library, bundles it loads included, so a test can
+// make every allocation of one thread fail for a while.
 
 namespace failing_allocation {
 
