@@ -31,14 +31,15 @@ ClockEventDispatcher::~ClockEventDispatcher() {
 }
 
 bool ClockEventDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags) {
-  interrupted_ = false;
   emit awake();
-  // Taken before the posted events are looked at, so a post made after
-  // that look ends the wait below.
+  // Taken before anything is looked at, so a post or an interrupt made after
+  // that look ends the wait below; an interrupt made before it is in the
+  // flag, which only a pass that saw it clears.
   const uint64_t ticket = platform::runloop::wakeTicket(runLoop_);
   QCoreApplication::sendPostedEvents();
   bool handled = fireDueTimers();
-  const bool wait = flags.testFlag(QEventLoop::WaitForMoreEvents) && !handled && !interrupted_;
+  const bool interrupted = interrupted_.exchange(false);
+  const bool wait = flags.testFlag(QEventLoop::WaitForMoreEvents) && !handled && !interrupted;
   if (wait) emit aboutToBlock();
   const uint64_t deadline = wait ? nextTimerDeadline() : clk::nowNanos();
   handled |= platform::runloop::runHostedPass(kCFRunLoopDefaultMode, deadline, ticket);
