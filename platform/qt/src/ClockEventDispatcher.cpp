@@ -31,14 +31,17 @@ ClockEventDispatcher::~ClockEventDispatcher() {
 }
 
 bool ClockEventDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags) {
-  interrupted_ = false;
+  // Consumed, not cleared: an interrupt made between two passes (an exit
+  // from another thread) must end the next one.
+  bool interrupted = interrupted_.exchange(false);
   emit awake();
   // Taken before the posted events are looked at, so a post made after
   // that look ends the wait below.
   const uint64_t ticket = platform::runloop::wakeTicket(runLoop_);
   QCoreApplication::sendPostedEvents();
   bool handled = fireDueTimers();
-  const bool wait = flags.testFlag(QEventLoop::WaitForMoreEvents) && !handled && !interrupted_;
+  interrupted |= interrupted_.exchange(false);
+  const bool wait = flags.testFlag(QEventLoop::WaitForMoreEvents) && !handled && !interrupted;
   if (wait) emit aboutToBlock();
   const uint64_t deadline = wait ? nextTimerDeadline() : clk::nowNanos();
   handled |= platform::runloop::runHostedPass(kCFRunLoopDefaultMode, deadline, ticket);
