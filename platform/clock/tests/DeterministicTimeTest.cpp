@@ -126,7 +126,7 @@ std::vector<std::string> runTokenRing() {
         clk::notifyAll(ring.cv);
       }
     });
-    if (i != 0) EXPECT_TRUE(clk::waitForThread(threads.back().get_id()));
+    EXPECT_TRUE(clk::waitForThread(threads.back().get_id()));
   }
   clk::advance(25 * kMs);
   {

@@ -146,6 +146,7 @@ OSStatus countCall(AudioObjectID, UInt32, const AudioObjectPropertyAddress*, voi
 }
 
 TEST(PropertyListener, ThreadsPublishReadAndReportAtOnce) {
+  gCalls = 0;
   PublishedDevice shared(CFSTR("Quenhardt TK6X"));
   AudioObjectAddPropertyListener(shared.id(), &kRateAddress, countCall, nullptr);
   constexpr int kThreads = 4;

@@ -168,7 +168,8 @@ bool isEmpty(const __CFRunLoop& rl, const std::string& mode) {
 
 uint64_t nextFireNanos(const __CFRunLoop& rl, const std::string& mode) {
   uint64_t next = clk::kNever;
-  for (const __CFRunLoopTimer* timer : rl.timersIn(mode)) next = std::min(next, timer->fireNanos);
+  for (const __CFRunLoopTimer* timer : rl.timersIn(mode))
+    if (!timer->firing) next = std::min(next, timer->fireNanos);
   return next;
 }
 
@@ -182,7 +183,7 @@ bool fireDueTimers(__CFRunLoop& rl, const std::string& mode, std::unique_lock<st
   const uint64_t now = clk::nowNanos();
   std::vector<__CFRunLoopTimer*> due;
   for (__CFRunLoopTimer* timer : rl.timersIn(mode))
-    if (timer->fireNanos <= now) due.push_back(timer);
+    if (!timer->firing && timer->fireNanos <= now) due.push_back(timer);
   if (due.empty()) return false;
   std::stable_sort(
       due.begin(), due.end(), [](const __CFRunLoopTimer* a, const __CFRunLoopTimer* b) {
@@ -196,14 +197,17 @@ bool fireDueTimers(__CFRunLoop& rl, const std::string& mode, std::unique_lock<st
   bool fired = false;
   for (__CFRunLoopTimer* timer : due) {
     // An earlier callout may have removed, invalidated or re-dated it.
-    if (!timer->valid || !timer->runsIn(rl, mode) || timer->fireNanos > now) continue;
+    if (!timer->valid || timer->firing || !timer->runsIn(rl, mode) || timer->fireNanos > now)
+      continue;
     fired = true;
     const bool repeats = timer->intervalNanos != 0;
     if (repeats) timer->scheduleNextAfter(now);
+    timer->firing = true;
     lock.unlock();
     if (timer->callout != nullptr)
       timer->callout(reinterpret_cast<CFRunLoopTimerRef>(timer), timer->context.info);
     lock.lock();
+    timer->firing = false;
     if (!repeats) timer->invalidate(deferred);
   }
   releaseUnlocked(lock, deferred);

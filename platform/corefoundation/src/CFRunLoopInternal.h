@@ -127,6 +127,7 @@ struct __CFRunLoopTimer final : cf::Object {
   const CFRunLoopTimerCallBack callout;
   const CFRunLoopTimerContext context;
   bool valid = true;
+  bool firing = false;  // its callout runs; a nested run leaves it alone
   CFAbsoluteTime fireDate;
   uint64_t fireNanos;  // on the platform clock
   __CFRunLoop* rl = nullptr;

@@ -3,6 +3,7 @@
 #include <PlatformClock/PlatformClock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -160,6 +161,39 @@ TEST_F(CFRunLoopTimerTest, CalloutMayInvalidateOrRemoveItsOwnTimer) {
       clk::advance(5 * kS);
       EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false), kCFRunLoopRunFinished);
     }).join();
+    EXPECT_EQ(probe.count(), 1);
+  }
+}
+
+// A run nested in a timer's callout (a modal loop) does not fire that timer
+// again, though it is still due or falls due meanwhile.
+TEST_F(CFRunLoopTimerTest, RunNestedInACalloutDoesNotFireThatTimerAgain) {
+  struct Case {
+    const char* name;
+    CFTimeInterval interval;
+    uint64_t nestedAfterNanos;  // virtual time passed before the nested run
+  };
+  for (const Case& c : {Case{"one-shot", 0, 0}, Case{"repeating", 1.0, 2500 * kMs}}) {
+    SCOPED_TRACE(c.name);
+    TimerProbe probe;
+    int depth = 0;
+    int deepest = 0;
+    std::thread([&] {
+      probe.onFire = [&](CFRunLoopTimerRef) {
+        deepest = std::max(deepest, ++depth);
+        if (depth == 1) {
+          clk::advance(c.nestedAfterNanos);
+          CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false);
+        }
+        --depth;
+      };
+      CFRunLoopTimerRef timer = probe.make(now_, c.interval);
+      CFRunLoopAddTimer(CFRunLoopGetCurrent(), timer, kCFRunLoopDefaultMode);
+      CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false);
+      CFRunLoopTimerInvalidate(timer);
+      CFRelease(timer);
+    }).join();
+    EXPECT_EQ(deepest, 1);
     EXPECT_EQ(probe.count(), 1);
   }
 }

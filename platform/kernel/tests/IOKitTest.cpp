@@ -225,6 +225,8 @@ const char* kTestKext = R"(<dict>
 </dict>)";
 
 TEST(IOService_Matching, StartsTheBestDriverThatStartsWithItsPersonality) {
+  TestDriver::powerCalls = 0;
+  TestDriver::lastPowerState = -1;
   TemporaryRoot root;
   root.write("/Library/Extensions/Test.kext/Contents/Info.plist", plistXML(kTestKext));
   RecordingService* bus = makeService<RecordingService>("bus");
@@ -452,6 +454,7 @@ TEST(ThreadCall_Enter, ReportsAlreadyPending) {
   static std::promise<void> release;
   static std::promise<void> blockerRunning;
   static std::atomic<int> runs{0};
+  runs = 0;
   release = {};
   blockerRunning = {};
   thread_call_t blocker = thread_call_allocate(

@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -165,6 +167,37 @@ TEST(ClockEventDispatcher, EventPostedFromAnotherThreadRunsWithoutTheClockMoving
                           EXPECT_EQ(trace.lines(), std::vector<std::string>{"0 posted"});
                         });
   receiver.reset();
+}
+
+// An exit from another thread interrupts the dispatcher just before the main
+// loop enters its next pass: that pass must not wait.
+TEST(ClockEventDispatcher, AnInterruptBeforeAPassEndsThatPassWithoutWaiting) {
+  clk::useVirtualClock();
+  QCoreApplication::setEventDispatcher(new platform::qt::ClockEventDispatcher);
+  int argc = 1;
+  char name[] = "platform_qt_test";
+  char* argv[] = {name, nullptr};
+  {
+    QCoreApplication app(argc, argv);
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::atomic<bool> returned{false};
+    std::atomic<bool> waited{false};
+    std::thread rescuer([&] {
+      while (!returned) {
+        if (clk::waitForThread(mainThread, std::chrono::milliseconds(10))) {
+          waited = true;
+          CFRunLoopWakeUp(CFRunLoopGetMain());
+          return;
+        }
+      }
+    });
+    QCoreApplication::eventDispatcher()->interrupt();
+    QCoreApplication::eventDispatcher()->processEvents(QEventLoop::WaitForMoreEvents);
+    returned = true;
+    rescuer.join();
+    EXPECT_FALSE(waited.load()) << "the pass waited for more events";
+  }
+  clk::useRealClock();
 }
 
 }  // namespace
