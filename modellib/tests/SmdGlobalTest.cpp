@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "ChunkBytes.h"
+
 namespace {
 
 TEST(SmdGlobal, InitBuildsTheModelsImageInGlMixer) {
@@ -140,6 +142,71 @@ TEST(SmdGlobal, SlotFilesRoundTrip) {
 }
 
 // The size is in and out: a buffer too small for the file gets nothing.
+// A file older than 10202 has its old EQs converted by the recall; each function
+// converts its own. Old low-band index 50 becomes 280 Hz in new band 1.
+TEST(SmdGlobal, RecallsMigrateTheirOwnEqs) {
+  using Setter = int32_t (*)(const uint8_t*, uint32_t);
+  const struct {
+    uint32_t bit;
+    uint16_t oldFreq;
+    uint16_t newFreq;
+  } eqs[] = {
+      {0x1, SMD_UID_MicEqLoFreq, SMD_UID_MicEqV21F},
+      {0x2, SMD_UID_MicEqLoFreq_ForBackup, SMD_UID_MicEqV21F_ForBackup},
+      {0x4, SMD_UID_GameEqTotalLoFreq, SMD_UID_GameEqV21F},
+      {0x8, SMD_UID_GameEqTotalLoFreq_ForBackup, SMD_UID_GameEqV21F_ForBackup},
+      {0x10, SMD_UID_MonitorEqLoFreq, SMD_UID_MonitorEqV21F},
+      {0x20, SMD_UID_MonitorEqLoFreq_ForBackup, SMD_UID_MonitorEqV21F_ForBackup},
+  };
+  const struct {
+    const char* name;
+    const char* list;
+    Setter set;
+    uint32_t migrations;
+  } cases[] = {
+      {"smd_SetAllData", "All", smd_SetAllData, 21},
+      {"smd_SetAllDataForBackup", "All", smd_SetAllDataForBackup, 42},
+      {"smd_SetCurrentScene", "CurrentScene", smd_SetCurrentScene, 21},
+      {"smd_SetMonitorEqData", "MonitorEq", smd_SetMonitorEqData, 16},
+      {"smd_SetMicEqData", "MicEq", smd_SetMicEqData, 1},
+      {"smd_SetPresetVoiceData", "PresetVoice",
+       [](const uint8_t* d, uint32_t s) { return smd_SetPresetVoiceData(d, s, 0xFFFF); }, 0},
+      {"smd_SetGameEffectData", "GameEffect",
+       [](const uint8_t* d, uint32_t s) { return smd_SetGameEffectData(d, s, 0xFFFF); }, 4},
+  };
+  constexpr int32_t kOldIndex = 50;
+  constexpr int32_t kHertz = 280;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(smd_Init(model_config::kModelNumber), 0);
+    for (uint16_t slot = 0; slot < 3; ++slot) {
+      int32_t one = 1;  // the old low band is a shelf, so it lands in band 1
+      smd_SetItemData(1, 6, 0, &one, SMD_UID_GameEqTotalLoShape, slot);
+      one = 1;
+      smd_SetItemData(1, 6, 0, &one, SMD_UID_GameEqTotalLoShape_ForBackup, slot);
+    }
+    for (const auto& eq : eqs) {
+      for (uint16_t slot = 0; slot < 3; ++slot) {
+        int32_t index = kOldIndex;
+        smd_SetItemData(1, 6, 0, &index, eq.oldFreq, slot);
+        int32_t hz = 0;
+        smd_GetItemData(7, 0, &hz, eq.newFreq, 0);
+        ASSERT_NE(hz, kHertz) << eq.newFreq;
+      }
+    }
+    const Bytes file = FileBodies{}.file(c.list, 10201);
+    c.set(file.data(), uint32_t(file.size()));
+    for (const auto& eq : eqs) {
+      const bool game = eq.bit == 0x4 || eq.bit == 0x8;
+      for (uint16_t slot = 0; slot < (game ? 3 : 1); ++slot) {
+        int32_t hz = 0;
+        EXPECT_EQ(smd_GetItemData(7, 0, &hz, eq.newFreq, slot), 0);
+        EXPECT_EQ(hz == kHertz, (c.migrations & eq.bit) != 0) << eq.newFreq << " slot " << slot;
+      }
+    }
+  }
+}
+
 TEST(SmdGlobal, ChunkGetterRefusesASmallBuffer) {
   ASSERT_EQ(smd_Init(model_config::kModelNumber), 0);
   uint32_t size = 0;
