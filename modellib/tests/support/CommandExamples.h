@@ -46,7 +46,7 @@ struct CommandExample {
 
 inline std::vector<CommandExample> commandExamples() {
   return {
-      {"SET_PRM spec example",
+      {"SET_PRM worked example",
        CMD_SET_PRM,
        Data::Prm,
        {5, 0, 0, 100, 0},
