@@ -1,0 +1,428 @@
+#include "MidiServer.h"
+
+#include <PlatformClock/PlatformClock.h>
+#include <PlatformCoreMIDI/MidiDriver.h>
+
+#include <algorithm>
+
+#include "PacketListBuffer.h"
+
+namespace platform::coremidi {
+
+namespace clk = platform::clock;
+
+namespace {
+
+std::string keyOf(CFStringRef property) {
+  if (property == nullptr) return {};
+  char buffer[256];
+  if (!CFStringGetCString(property, buffer, sizeof buffer, kCFStringEncodingUTF8)) return {};
+  return buffer;
+}
+
+bool isUniqueID(CFStringRef property) {
+  return property != nullptr && CFEqual(property, kMIDIPropertyUniqueID);
+}
+
+bool hasUniqueID(MidiObjectKind kind) {
+  return kind == MidiObjectKind::Device || kind == MidiObjectKind::Entity ||
+         kind == MidiObjectKind::Source || kind == MidiObjectKind::Destination;
+}
+
+MIDIObjectType objectType(MidiObjectKind kind) {
+  switch (kind) {
+    case MidiObjectKind::Device:
+      return kMIDIObjectType_Device;
+    case MidiObjectKind::Entity:
+      return kMIDIObjectType_Entity;
+    case MidiObjectKind::Source:
+      return kMIDIObjectType_Source;
+    case MidiObjectKind::Destination:
+      return kMIDIObjectType_Destination;
+    default:
+      return kMIDIObjectType_Other;
+  }
+}
+
+}  // namespace
+
+MidiServer& MidiServer::shared() {
+  static MidiServer& server = *new MidiServer;
+  return server;
+}
+
+MidiObject* MidiServer::find(MIDIObjectRef ref) {
+  const auto found = m_objects.find(ref);
+  return found == m_objects.end() ? nullptr : &found->second;
+}
+
+MidiObject* MidiServer::find(MIDIObjectRef ref, MidiObjectKind kind) {
+  MidiObject* object = find(ref);
+  return object != nullptr && object->kind == kind ? object : nullptr;
+}
+
+MidiObject* MidiServer::deviceOf(MIDIObjectRef ref) {
+  MidiObject* object = find(ref);
+  while (object != nullptr && object->kind != MidiObjectKind::Device) {
+    if (object->kind != MidiObjectKind::Entity && object->kind != MidiObjectKind::Source &&
+        object->kind != MidiObjectKind::Destination) {
+      return nullptr;
+    }
+    object = find(object->parent);
+  }
+  return object;
+}
+
+bool MidiServer::inSetup(MIDIObjectRef ref) {
+  const MidiObject* device = deviceOf(ref);
+  return device != nullptr && device->inSetup;
+}
+
+MIDIObjectRef MidiServer::add(MidiObject object, bool withUniqueID) {
+  const MIDIObjectRef ref = m_nextRef++;
+  if (withUniqueID) {
+    while (m_uniqueIDs.count(m_nextUniqueID) != 0) --m_nextUniqueID;
+    object.uniqueID = m_nextUniqueID--;
+    m_uniqueIDs[object.uniqueID] = ref;
+  }
+  m_objects.emplace(ref, std::move(object));
+  return ref;
+}
+
+void MidiServer::setName(MidiObject& object, CFStringRef name) {
+  if (name != nullptr)
+    object.properties.insert_or_assign(keyOf(kMIDIPropertyName), HeldString(name));
+}
+
+void MidiServer::erase(MIDIObjectRef ref) {
+  const auto found = m_objects.find(ref);
+  if (found == m_objects.end()) return;
+  if (hasUniqueID(found->second.kind)) m_uniqueIDs.erase(found->second.uniqueID);
+  m_objects.erase(found);
+}
+
+OSStatus MidiServer::createClient(MIDIClientRef* outClient) {
+  if (outClient == nullptr) return kMIDIInvalidClient;
+  std::lock_guard lock(m_lock);
+  MidiObject client{MidiObjectKind::Client};
+  client.receiver = std::make_shared<ClientReceiver>();
+  *outClient = add(std::move(client), false);
+  return noErr;
+}
+
+OSStatus MidiServer::disposeClient(MIDIClientRef client) {
+  std::shared_ptr<ClientReceiver> receiver;
+  {
+    std::lock_guard lock(m_lock);
+    MidiObject* object = find(client, MidiObjectKind::Client);
+    if (object == nullptr) return kMIDIInvalidClient;
+    receiver = object->receiver;
+    std::vector<MIDIPortRef> ports;
+    for (const auto& [ref, other] : m_objects) {
+      if (other.parent == client &&
+          (other.kind == MidiObjectKind::InputPort || other.kind == MidiObjectKind::OutputPort)) {
+        ports.push_back(ref);
+      }
+    }
+    std::erase_if(m_connections, [&](const Connection& c) {
+      return std::find(ports.begin(), ports.end(), c.port) != ports.end();
+    });
+    for (MIDIPortRef port : ports) erase(port);
+    erase(client);
+  }
+  // Stopping waits for a read callback in progress, as disposing a port does.
+  receiver->stop();
+  return noErr;
+}
+
+OSStatus MidiServer::createPort(MIDIClientRef client, CFStringRef name, MIDIReadProc readProc,
+                                void* refCon, MIDIPortRef* outPort) {
+  std::shared_ptr<ClientReceiver> receiver;
+  {
+    std::lock_guard lock(m_lock);
+    MidiObject* owner = find(client, MidiObjectKind::Client);
+    if (owner == nullptr) return kMIDIInvalidClient;
+    if (outPort == nullptr) return kMIDIInvalidPort;
+    const bool input = readProc != nullptr;
+    MidiObject port{input ? MidiObjectKind::InputPort : MidiObjectKind::OutputPort};
+    port.parent = client;
+    port.readProc = readProc;
+    port.readProcRefCon = refCon;
+    setName(port, name);
+    *outPort = add(std::move(port), false);
+    if (input) receiver = owner->receiver;
+  }
+  if (receiver) receiver->start();
+  return noErr;
+}
+
+OSStatus MidiServer::disposePort(MIDIPortRef port) {
+  std::shared_ptr<ClientReceiver> receiver;
+  {
+    std::lock_guard lock(m_lock);
+    MidiObject* object = find(port);
+    if (object == nullptr ||
+        (object->kind != MidiObjectKind::InputPort && object->kind != MidiObjectKind::OutputPort)) {
+      return kMIDIInvalidPort;
+    }
+    if (object->kind == MidiObjectKind::InputPort) {
+      std::erase_if(m_connections, [port](const Connection& c) { return c.port == port; });
+      receiver = m_objects.at(object->parent).receiver;
+    }
+    erase(port);
+  }
+  if (receiver) receiver->dropPort(port);
+  return noErr;
+}
+
+OSStatus MidiServer::connectSource(MIDIPortRef port, MIDIEndpointRef source, void* connRefCon) {
+  std::lock_guard lock(m_lock);
+  if (find(port, MidiObjectKind::InputPort) == nullptr) return kMIDIInvalidPort;
+  if (find(source) != nullptr && find(source)->kind == MidiObjectKind::Destination)
+    return kMIDIWrongEndpointType;
+  if (find(source, MidiObjectKind::Source) == nullptr || !inSetup(source))
+    return kMIDIUnknownEndpoint;
+  for (Connection& connection : m_connections) {
+    if (connection.port == port && connection.source == source) {
+      connection.connRefCon = connRefCon;
+      return noErr;
+    }
+  }
+  m_connections.push_back({port, source, connRefCon});
+  return noErr;
+}
+
+ItemCount MidiServer::deviceCount() {
+  std::lock_guard lock(m_lock);
+  return m_setup.size();
+}
+
+MIDIDeviceRef MidiServer::device(ItemCount index) {
+  std::lock_guard lock(m_lock);
+  return index < m_setup.size() ? m_setup[index] : 0;
+}
+
+ItemCount MidiServer::childCount(MIDIObjectRef parent, MidiObjectKind kind) {
+  std::lock_guard lock(m_lock);
+  const MidiObject* object = find(parent);
+  if (object == nullptr) return 0;
+  switch (kind) {
+    case MidiObjectKind::Entity:
+      return object->kind == MidiObjectKind::Device ? object->entities.size() : 0;
+    case MidiObjectKind::Source:
+      return object->kind == MidiObjectKind::Entity ? object->sources.size() : 0;
+    case MidiObjectKind::Destination:
+      return object->kind == MidiObjectKind::Entity ? object->destinations.size() : 0;
+    default:
+      return 0;
+  }
+}
+
+MIDIObjectRef MidiServer::child(MIDIObjectRef parent, MidiObjectKind kind, ItemCount index) {
+  std::lock_guard lock(m_lock);
+  const MidiObject* object = find(parent);
+  if (object == nullptr) return 0;
+  const std::vector<MIDIObjectRef>* children = nullptr;
+  if (kind == MidiObjectKind::Entity && object->kind == MidiObjectKind::Device)
+    children = &object->entities;
+  if (kind == MidiObjectKind::Source && object->kind == MidiObjectKind::Entity)
+    children = &object->sources;
+  if (kind == MidiObjectKind::Destination && object->kind == MidiObjectKind::Entity)
+    children = &object->destinations;
+  return children != nullptr && index < children->size() ? (*children)[index] : 0;
+}
+
+OSStatus MidiServer::findByUniqueID(MIDIUniqueID id, MIDIObjectRef* outObject,
+                                    MIDIObjectType* outType) {
+  std::lock_guard lock(m_lock);
+  if (outObject != nullptr) *outObject = 0;
+  if (outType != nullptr) *outType = kMIDIObjectType_Other;
+  const auto found = m_uniqueIDs.find(id);
+  if (found == m_uniqueIDs.end() || !inSetup(found->second)) return kMIDIObjectNotFound;
+  if (outObject != nullptr) *outObject = found->second;
+  if (outType != nullptr) *outType = objectType(find(found->second)->kind);
+  return noErr;
+}
+
+OSStatus MidiServer::getInteger(MIDIObjectRef object, CFStringRef property, SInt32* outValue) {
+  std::lock_guard lock(m_lock);
+  const MidiObject* found = find(object);
+  if (found == nullptr) return kMIDIObjectNotFound;
+  if (outValue == nullptr) return kMIDIUnknownProperty;
+  if (isUniqueID(property) && hasUniqueID(found->kind)) {
+    *outValue = found->uniqueID;
+    return noErr;
+  }
+  const auto value = found->properties.find(keyOf(property));
+  if (value == found->properties.end()) return kMIDIUnknownProperty;
+  if (!std::holds_alternative<SInt32>(value->second)) return kMIDIWrongPropertyType;
+  *outValue = std::get<SInt32>(value->second);
+  return noErr;
+}
+
+OSStatus MidiServer::getString(MIDIObjectRef object, CFStringRef property, CFStringRef* outValue) {
+  std::lock_guard lock(m_lock);
+  const MidiObject* found = find(object);
+  if (found == nullptr) return kMIDIObjectNotFound;
+  if (outValue == nullptr) return kMIDIUnknownProperty;
+  const auto value = found->properties.find(keyOf(property));
+  if (value == found->properties.end()) return kMIDIUnknownProperty;
+  if (!std::holds_alternative<HeldString>(value->second)) return kMIDIWrongPropertyType;
+  *outValue = static_cast<CFStringRef>(CFRetain(std::get<HeldString>(value->second).get()));
+  return noErr;
+}
+
+OSStatus MidiServer::setInteger(MIDIObjectRef object, CFStringRef property, SInt32 value) {
+  std::lock_guard lock(m_lock);
+  MidiObject* found = find(object);
+  if (found == nullptr) return kMIDIObjectNotFound;
+  const std::string key = keyOf(property);
+  if (key.empty()) return kMIDIUnknownProperty;
+  if (isUniqueID(property) && hasUniqueID(found->kind)) {
+    const auto holder = m_uniqueIDs.find(value);
+    if (holder != m_uniqueIDs.end() && holder->second != object) return kMIDIIDNotUnique;
+    m_uniqueIDs.erase(found->uniqueID);
+    found->uniqueID = value;
+    m_uniqueIDs[value] = object;
+    return noErr;
+  }
+  found->properties.insert_or_assign(key, value);
+  return noErr;
+}
+
+OSStatus MidiServer::setString(MIDIObjectRef object, CFStringRef property, CFStringRef value) {
+  std::lock_guard lock(m_lock);
+  MidiObject* found = find(object);
+  if (found == nullptr) return kMIDIObjectNotFound;
+  const std::string key = keyOf(property);
+  if (key.empty() || value == nullptr || isUniqueID(property)) return kMIDIUnknownProperty;
+  found->properties.insert_or_assign(key, HeldString(value));
+  return noErr;
+}
+
+OSStatus MidiServer::send(MIDIPortRef port, MIDIEndpointRef destination,
+                          const MIDIPacketList* list) {
+  MIDIDriverRef driver = nullptr;
+  MIDIDeviceRef deviceRef = 0;
+  {
+    std::lock_guard lock(m_lock);
+    if (find(port, MidiObjectKind::OutputPort) == nullptr) return kMIDIInvalidPort;
+    if (find(destination) != nullptr && find(destination)->kind == MidiObjectKind::Source)
+      return kMIDIWrongEndpointType;
+    if (find(destination, MidiObjectKind::Destination) == nullptr || !inSetup(destination))
+      return kMIDIUnknownEndpoint;
+    if (list == nullptr) return kMIDIUnknownProperty;
+    MidiObject* device = deviceOf(destination);
+    driver = device->driver;
+    deviceRef = find(find(destination)->parent)->parent;
+    device->senders.push_back(std::this_thread::get_id());
+  }
+  if (driver != nullptr) driver->send(destination, *list);
+  std::lock_guard lock(m_lock);
+  if (MidiObject* device = find(deviceRef, MidiObjectKind::Device)) {
+    const auto self =
+        std::find(device->senders.begin(), device->senders.end(), std::this_thread::get_id());
+    if (self != device->senders.end()) device->senders.erase(self);
+    clk::notifyAll(m_sendsDone);
+  }
+  return noErr;
+}
+
+OSStatus MidiServer::createDevice(MIDIDriverRef owner, CFStringRef name, CFStringRef manufacturer,
+                                  CFStringRef model, MIDIDeviceRef* outDevice) {
+  if (outDevice == nullptr) return kMIDIUnknownProperty;
+  std::lock_guard lock(m_lock);
+  MidiObject device{MidiObjectKind::Device};
+  device.driver = owner;
+  setName(device, name);
+  if (manufacturer != nullptr)
+    device.properties.insert_or_assign(keyOf(kMIDIPropertyManufacturer), HeldString(manufacturer));
+  if (model != nullptr)
+    device.properties.insert_or_assign(keyOf(kMIDIPropertyModel), HeldString(model));
+  *outDevice = add(std::move(device), true);
+  return noErr;
+}
+
+OSStatus MidiServer::addEntity(MIDIDeviceRef device, CFStringRef name, ItemCount sources,
+                               ItemCount destinations, MIDIEntityRef* outEntity) {
+  std::lock_guard lock(m_lock);
+  if (find(device, MidiObjectKind::Device) == nullptr) return kMIDIObjectNotFound;
+  if (outEntity == nullptr) return kMIDIUnknownProperty;
+  MidiObject entity{MidiObjectKind::Entity};
+  entity.parent = device;
+  setName(entity, name);
+  const MIDIEntityRef entityRef = add(std::move(entity), true);
+  std::vector<MIDIObjectRef> sourceRefs;
+  std::vector<MIDIObjectRef> destinationRefs;
+  for (ItemCount i = 0; i < sources + destinations; ++i) {
+    MidiObject endpoint{i < sources ? MidiObjectKind::Source : MidiObjectKind::Destination};
+    endpoint.parent = entityRef;
+    (i < sources ? sourceRefs : destinationRefs).push_back(add(std::move(endpoint), true));
+  }
+  MidiObject& added = m_objects.at(entityRef);
+  added.sources = std::move(sourceRefs);
+  added.destinations = std::move(destinationRefs);
+  m_objects.at(device).entities.push_back(entityRef);
+  *outEntity = entityRef;
+  return noErr;
+}
+
+OSStatus MidiServer::addToSetup(MIDIDeviceRef device) {
+  std::lock_guard lock(m_lock);
+  MidiObject* object = find(device, MidiObjectKind::Device);
+  if (object == nullptr) return kMIDIObjectNotFound;
+  if (!object->inSetup) {
+    object->inSetup = true;
+    m_setup.push_back(device);
+  }
+  return noErr;
+}
+
+OSStatus MidiServer::removeFromSetup(MIDIDeviceRef device) {
+  std::unique_lock lock(m_lock);
+  MidiObject* object = find(device, MidiObjectKind::Device);
+  if (object == nullptr) return kMIDIObjectNotFound;
+  object->inSetup = false;
+  std::erase(m_setup, device);
+  std::vector<MIDIObjectRef> doomed{device};
+  for (MIDIEntityRef entity : object->entities) {
+    doomed.push_back(entity);
+    const MidiObject& e = m_objects.at(entity);
+    doomed.insert(doomed.end(), e.sources.begin(), e.sources.end());
+    doomed.insert(doomed.end(), e.destinations.begin(), e.destinations.end());
+  }
+  std::erase_if(m_connections, [&](const Connection& c) {
+    return std::find(doomed.begin(), doomed.end(), c.source) != doomed.end();
+  });
+  // A send from inside the driver (the device answering by unplugging) does
+  // not wait for itself.
+  const std::thread::id self = std::this_thread::get_id();
+  clk::wait(lock, m_sendsDone, [&] {
+    const MidiObject* d = find(device);
+    return d == nullptr || std::all_of(d->senders.begin(), d->senders.end(),
+                                       [&](std::thread::id sender) { return sender == self; });
+  });
+  for (MIDIObjectRef ref : doomed) erase(ref);
+  return noErr;
+}
+
+OSStatus MidiServer::received(MIDIEndpointRef source, const MIDIPacketList* list) {
+  std::lock_guard lock(m_lock);
+  if (find(source) != nullptr && find(source)->kind == MidiObjectKind::Destination)
+    return kMIDIWrongEndpointType;
+  if (find(source, MidiObjectKind::Source) == nullptr || !inSetup(source))
+    return kMIDIUnknownEndpoint;
+  if (list == nullptr) return kMIDIUnknownProperty;
+  const std::vector<Packet> packets = PacketListBuffer::packetsOf(*list);
+  const uint64_t now = clk::nowNanos();
+  for (const Connection& connection : m_connections) {
+    if (connection.source != source) continue;
+    const MidiObject& port = m_objects.at(connection.port);
+    const MidiObject& client = m_objects.at(port.parent);
+    client.receiver->enqueue(
+        {connection.port, port.readProc, port.readProcRefCon, connection.connRefCon, now, packets});
+  }
+  return noErr;
+}
+
+}  // namespace platform::coremidi
