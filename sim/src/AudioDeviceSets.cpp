@@ -126,7 +126,9 @@ Bytes audioClass2Configuration(AudioClass2Variant v) {
 UsbDeviceProfile audioClass1Device(AudioClass1Variant variant, uint16_t vendorID) {
   UsbDeviceProfile profile;
   profile.vendorID = vendorID;
-  profile.productID = 0x0101;
+  // Apart from the mixers' product ids, so that no model plug-in takes it
+  // for a mixer.
+  profile.productID = 0x0111;
   profile.speed = 1;
   profile.manufacturer = "Velmor";
   profile.product = "Velmor TK10";

@@ -1,0 +1,59 @@
+#pragma once
+// One simulated computer: its USB bus with the devices plugged in and the
+// maker's USB MIDI driver that publishes their Core MIDI devices. Built from
+// a machine (see MachineFile.h); a device's MIDI ports come from its model
+// (DeviceModels.h). The process's root folder must be set before.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/MachineFile.h"
+#include "sim/SimulatedUsbDevice.h"
+#include "sim/UsbBus.h"
+#include "sim/UsbMidiDriver.h"
+
+namespace sim {
+
+class SimulatedComputer {
+ public:
+  // Writes the machine's "BulkModels" preference when it has one, then plugs
+  // its devices in order; null with a message when that fails.
+  static std::unique_ptr<SimulatedComputer> start(const Machine& machine, std::string& error);
+  // Unplugs every device.
+  ~SimulatedComputer();
+  SimulatedComputer(const SimulatedComputer&) = delete;
+  SimulatedComputer& operator=(const SimulatedComputer&) = delete;
+
+  // False with a message for an unknown model or a taken location.
+  bool plug(const MachineDevice& device, std::string& error);
+  // False when no device is at the location.
+  bool unplug(uint32_t locationID);
+
+  UsbBus& usbBus() { return m_bus; }
+  UsbMidiDriver& midiDriver() { return m_midiDriver; }
+  // The device in the kernel registry; null when none is there.
+  IOUSBHostDevice* usbHostDevice(uint32_t locationID) const;
+  // The device's end of each of its MIDI ports; empty when none is there.
+  std::vector<std::shared_ptr<MidiDeviceSide>> midiPorts(uint32_t locationID) const;
+
+  // The profile a device of the machine is plugged in with.
+  static UsbDeviceProfile profileOf(const MachineDevice& device);
+
+ private:
+  struct Plugged {
+    std::shared_ptr<SimulatedUsbDevice> usb;
+    IOUSBHostDevice* host;
+    std::vector<std::shared_ptr<MidiDeviceSide>> ports;
+  };
+
+  SimulatedComputer() = default;
+  static bool writeBulkModels(const std::vector<std::string>& models, std::string& error);
+
+  UsbBus m_bus;
+  UsbMidiDriver m_midiDriver;
+  std::map<uint32_t, Plugged> m_devices;  // by location
+};
+
+}  // namespace sim

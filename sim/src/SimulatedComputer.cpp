@@ -1,0 +1,112 @@
+#include "sim/SimulatedComputer.h"
+
+#include <CoreFoundation/CoreFoundation.h>
+
+#include <cstdio>
+
+#include "sim/DeviceModels.h"
+
+namespace sim {
+
+std::unique_ptr<SimulatedComputer> SimulatedComputer::start(const Machine& machine,
+                                                            std::string& error) {
+  if (machine.writesBulkModels && !writeBulkModels(machine.bulkModels, error)) return nullptr;
+  std::unique_ptr<SimulatedComputer> computer(new SimulatedComputer);
+  computer->m_midiDriver.setPublishDelay(machine.midiPublishDelayNanos);
+  for (const MachineDevice& device : machine.devices) {
+    if (!computer->plug(device, error)) return nullptr;
+  }
+  return computer;
+}
+
+SimulatedComputer::~SimulatedComputer() {
+  while (!m_devices.empty()) unplug(m_devices.begin()->first);
+}
+
+bool SimulatedComputer::writeBulkModels(const std::vector<std::string>& models,
+                                        std::string& error) {
+  CFMutableArrayRef list = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+  for (const std::string& name : models) {
+    const DeviceModel* model = findDeviceModel(name);
+    if (model == nullptr) {
+      CFRelease(list);
+      error = "unknown model \"" + name + "\" in the model list";
+      return false;
+    }
+    const UsbDeviceProfile profile = model->usbProfile();
+    const SInt32 entry =
+        static_cast<SInt32>((uint32_t{profile.vendorID} << 16) | profile.productID);
+    CFNumberRef number = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &entry);
+    CFArrayAppendValue(list, number);
+    CFRelease(number);
+  }
+  CFStringRef domain = CFStringCreateWithCString(
+      kCFAllocatorDefault, UsbMidiDriver::kPreferencesDomain, kCFStringEncodingUTF8);
+  CFPreferencesSetValue(CFSTR("BulkModels"), list, domain, kCFPreferencesAnyUser,
+                        kCFPreferencesAnyHost);
+  const bool written =
+      CFPreferencesSynchronize(domain, kCFPreferencesAnyUser, kCFPreferencesAnyHost);
+  CFRelease(domain);
+  CFRelease(list);
+  if (!written) error = "the USB driver's preferences cannot be written below the root folder";
+  return written;
+}
+
+UsbDeviceProfile SimulatedComputer::profileOf(const MachineDevice& device) {
+  const DeviceModel* model = findDeviceModel(device.model);
+  UsbDeviceProfile profile = model != nullptr ? model->usbProfile() : UsbDeviceProfile{};
+  profile.locationID = device.locationID;
+  profile.serialNumber = device.serialNumber;
+  profile.releaseNumber = device.bcdDevice;
+  profile.speed = device.speed;
+  return profile;
+}
+
+bool SimulatedComputer::plug(const MachineDevice& device, std::string& error) {
+  const DeviceModel* model = findDeviceModel(device.model);
+  if (model == nullptr) {
+    error = "unknown model \"" + device.model + "\"";
+    return false;
+  }
+  if (m_devices.count(device.locationID) != 0) {
+    char location[16];
+    std::snprintf(location, sizeof location, "0x%08x", device.locationID);
+    error = std::string("a device is already at location ") + location;
+    return false;
+  }
+  const UsbDeviceProfile profile = profileOf(device);
+  Plugged plugged{std::make_shared<SimulatedUsbDevice>(profile), nullptr,
+                  model->midiPorts(profile)};
+  plugged.host = m_bus.plug(plugged.usb);
+  if (plugged.host == nullptr) {
+    error = "the " + device.model + " could not be plugged in";
+    return false;
+  }
+  // A device whose model is not listed for the MIDI driver has no Core MIDI device.
+  m_midiDriver.deviceArrived(profile, plugged.ports);
+  m_devices.emplace(device.locationID, std::move(plugged));
+  return true;
+}
+
+bool SimulatedComputer::unplug(uint32_t locationID) {
+  const auto found = m_devices.find(locationID);
+  if (found == m_devices.end()) return false;
+  m_midiDriver.deviceLeft(locationID);
+  m_bus.unplug(found->second.host);
+  m_devices.erase(found);
+  return true;
+}
+
+std::vector<std::shared_ptr<MidiDeviceSide>> SimulatedComputer::midiPorts(
+    uint32_t locationID) const {
+  const auto found = m_devices.find(locationID);
+  return found == m_devices.end() ? std::vector<std::shared_ptr<MidiDeviceSide>>{}
+                                  : found->second.ports;
+}
+
+IOUSBHostDevice* SimulatedComputer::usbHostDevice(uint32_t locationID) const {
+  const auto found = m_devices.find(locationID);
+  return found == m_devices.end() ? nullptr : found->second.host;
+}
+
+}  // namespace sim

@@ -1,0 +1,249 @@
+#include "sim/UsbMidiDriver.h"
+
+#include <CoreFoundation/CoreFoundation.h>
+#include <PlatformClock/PlatformClock.h>
+#include <mach/mach_time.h>
+
+#include <algorithm>
+#include <string>
+
+namespace sim {
+
+namespace clk = platform::clock;
+
+namespace {
+
+// Owns a CF object.
+struct CfReleaser {
+  void operator()(CFTypeRef object) const {
+    if (object != nullptr) CFRelease(object);
+  }
+};
+using CfHeld = std::unique_ptr<const void, CfReleaser>;
+
+CfHeld cfString(const std::string& text) {
+  return CfHeld(
+      CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(text.data()),
+                              static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8, false));
+}
+
+CFStringRef asString(const CfHeld& held) {
+  return static_cast<CFStringRef>(held.get());
+}
+
+bool setID(MIDIObjectRef object, MIDIUniqueID id) {
+  return MIDIObjectSetIntegerProperty(object, kMIDIPropertyUniqueID, id) == noErr;
+}
+
+// One delivery to the computer: one packet list of USB-sized packets.
+void deliver(MIDIEndpointRef source, std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return;
+  const size_t packets =
+      (bytes.size() + UsbMidiDriver::kUsbPieceBytes - 1) / UsbMidiDriver::kUsbPieceBytes;
+  std::vector<uint32_t> words((sizeof(MIDIPacketList) + bytes.size() + packets * 12) / 4 + 1);
+  auto* list = reinterpret_cast<MIDIPacketList*>(words.data());
+  MIDIPacket* packet = MIDIPacketListInit(list);
+  for (size_t at = 0; at < bytes.size(); at += UsbMidiDriver::kUsbPieceBytes) {
+    const size_t n = std::min(UsbMidiDriver::kUsbPieceBytes, bytes.size() - at);
+    packet = MIDIPacketListAdd(list, words.size() * 4, packet, mach_absolute_time(), n,
+                               bytes.data() + at);
+  }
+  MIDIReceived(source, list);
+}
+
+}  // namespace
+
+const char* const UsbMidiDriver::kPreferencesDomain = "com.velmor.driver.USBAudio";
+
+UsbMidiDriver::UsbMidiDriver() = default;
+
+UsbMidiDriver::~UsbMidiDriver() {
+  {
+    std::unique_lock lock(m_lock);
+    m_stopping = true;
+    clk::notifyAll(m_changed);
+    if (m_publisher.joinable()) clk::wait(lock, m_changed, [&] { return m_publisherEnded; });
+  }
+  if (m_publisher.joinable()) m_publisher.join();
+  std::vector<uint32_t> locations;
+  {
+    std::lock_guard lock(m_lock);
+    for (const auto& [location, device] : m_devices) locations.push_back(location);
+  }
+  for (uint32_t location : locations) deviceLeft(location);
+}
+
+void UsbMidiDriver::setPublishDelay(uint64_t nanos) {
+  std::lock_guard lock(m_lock);
+  m_publishDelay = nanos;
+}
+
+int UsbMidiDriver::modelPosition(const UsbDeviceProfile& profile) {
+  const CfHeld domain = cfString(kPreferencesDomain);
+  const CfHeld models(CFPreferencesCopyAppValue(CFSTR("BulkModels"), asString(domain)));
+  // Whatever is not an array of numbers lists nothing.
+  if (models == nullptr || CFGetTypeID(models.get()) != CFArrayGetTypeID()) return -1;
+  const auto array = static_cast<CFArrayRef>(models.get());
+  const uint32_t wanted = (uint32_t{profile.vendorID} << 16) | profile.productID;
+  for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) {
+    const CFTypeRef entry = CFArrayGetValueAtIndex(array, i);
+    SInt64 value = 0;
+    if (CFGetTypeID(entry) != CFNumberGetTypeID() ||
+        !CFNumberGetValue(static_cast<CFNumberRef>(entry), kCFNumberSInt64Type, &value)) {
+      continue;
+    }
+    if (static_cast<uint32_t>(value) == wanted) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool UsbMidiDriver::deviceArrived(const UsbDeviceProfile& profile,
+                                  std::vector<std::shared_ptr<MidiDeviceSide>> ports) {
+  const int position = modelPosition(profile);
+  // Unique ids keep the model position in bits 8 to 11.
+  if (position < 0 || position > 14 || ports.size() > kMostPorts) return false;
+  std::unique_lock lock(m_lock);
+  if (m_devices.count(profile.locationID) != 0) return false;
+  const auto id = static_cast<MIDIUniqueID>(profile.locationID | ((position + 1u) << 8));
+  Device& device = m_devices
+                       .emplace(profile.locationID, Device{profile, std::move(ports), id,
+                                                           clk::deadlineAfter(m_publishDelay)})
+                       .first->second;
+  ++m_generation;
+  if (m_publishDelay != 0) {
+    startPublisher(lock);
+    clk::notifyAll(m_changed);
+    return true;
+  }
+  if (publish(device)) return true;
+  m_devices.erase(profile.locationID);
+  return false;
+}
+
+bool UsbMidiDriver::publish(Device& device) {
+  const UsbDeviceProfile& usb = device.profile;
+  const CfHeld name = cfString(usb.product);
+  const CfHeld manufacturer = cfString(usb.manufacturer);
+  MIDIDeviceRef published = 0;
+  if (MIDIDeviceCreate(this, asString(name), asString(manufacturer), asString(name), &published) !=
+      noErr) {
+    return false;
+  }
+  bool ok = setID(published, device.uniqueID);
+  const auto integer = [&](CFStringRef key, SInt32 value) {
+    ok = ok && MIDIObjectSetIntegerProperty(published, key, value) == noErr;
+  };
+  integer(CFSTR("USBLocationID"), static_cast<SInt32>(usb.locationID));
+  integer(CFSTR("USBVendorProduct"),
+          static_cast<SInt32>((uint32_t{usb.vendorID} << 16) | usb.productID));
+  integer(CFSTR("USBbcdDevice"), usb.releaseNumber);
+  integer(CFSTR("USBDeviceSpeed"), usb.speed);
+  integer(CFSTR("BulkPorts"), static_cast<SInt32>(device.ports.size()));
+  if (!usb.serialNumber.empty()) {
+    const CfHeld serial = cfString(usb.serialNumber);
+    ok = ok &&
+         MIDIObjectSetStringProperty(published, CFSTR("SerialNumber"), asString(serial)) == noErr;
+  }
+  std::vector<MIDIEndpointRef> destinations;
+  for (size_t p = 0; ok && p < device.ports.size(); ++p) {
+    const CfHeld portName = cfString(usb.product + " Port " + std::to_string(p + 1));
+    MIDIEntityRef entity = 0;
+    const auto entityID = static_cast<MIDIUniqueID>(device.uniqueID | ((p + 1) << 4));
+    ok = MIDIDeviceAddEntity(published, asString(portName), false, 1, 1, &entity) == noErr &&
+         setID(entity, entityID) && setID(MIDIEntityGetSource(entity, 0), entityID | 1) &&
+         setID(MIDIEntityGetDestination(entity, 0), entityID | 2);
+    destinations.push_back(MIDIEntityGetDestination(entity, 0));
+  }
+  if (!ok || MIDISetupAddDevice(published) != noErr) {
+    MIDISetupRemoveDevice(published);
+    return false;
+  }
+  device.published = published;
+  for (size_t p = 0; p < device.ports.size(); ++p) {
+    m_destinations[destinations[p]] = device.ports[p];
+    const MIDIEndpointRef source = MIDIEntityGetSource(MIDIDeviceGetEntity(published, p), 0);
+    device.ports[p]->connect([source](std::span<const uint8_t> bytes) { deliver(source, bytes); });
+  }
+  return true;
+}
+
+void UsbMidiDriver::deviceLeft(uint32_t locationID) {
+  MIDIDeviceRef published = 0;
+  {
+    std::lock_guard lock(m_lock);
+    const auto found = m_devices.find(locationID);
+    if (found == m_devices.end()) return;
+    published = found->second.published;
+    for (const std::shared_ptr<MidiDeviceSide>& port : found->second.ports) {
+      std::erase_if(m_destinations, [&](const auto& entry) { return entry.second == port; });
+      if (published != 0) port->connect({});
+    }
+    m_devices.erase(found);
+    ++m_generation;
+    clk::notifyAll(m_changed);
+  }
+  // Outside the lock: removal waits for sends in progress, which take it.
+  if (published != 0) MIDISetupRemoveDevice(published);
+}
+
+MIDIDeviceRef UsbMidiDriver::publishedDevice(uint32_t locationID) {
+  std::lock_guard lock(m_lock);
+  const auto found = m_devices.find(locationID);
+  return found == m_devices.end() ? 0 : found->second.published;
+}
+
+void UsbMidiDriver::send(MIDIEndpointRef destination, const MIDIPacketList& list) {
+  std::shared_ptr<MidiDeviceSide> port;
+  {
+    std::lock_guard lock(m_lock);
+    const auto found = m_destinations.find(destination);
+    if (found == m_destinations.end()) return;
+    port = found->second;
+  }
+  // Each packet goes to the device as it came, in USB pieces of at most
+  // 256 bytes; packets are never joined, so the device sees the host's own
+  // split points.
+  const MIDIPacket* packet = &list.packet[0];
+  for (UInt32 i = 0; i < list.numPackets; ++i) {
+    const std::span<const uint8_t> bytes(packet->data, packet->length);
+    for (size_t at = 0; at < bytes.size(); at += kUsbPieceBytes) {
+      port->fromHost(bytes.subspan(at, std::min(kUsbPieceBytes, bytes.size() - at)));
+    }
+    packet = MIDIPacketNext(packet);
+  }
+}
+
+void UsbMidiDriver::startPublisher(std::unique_lock<std::mutex>& lock) {
+  if (m_publisher.joinable()) return;
+  m_publisher = std::thread([this] { runPublisher(); });
+  // From its first wait on, the clock wakes it, so virtual time settles.
+  clk::wait(lock, m_changed, [&] { return m_publisherStarted; });
+}
+
+void UsbMidiDriver::runPublisher() {
+  std::unique_lock lock(m_lock);
+  m_publisherStarted = true;
+  clk::notifyAll(m_changed);
+  while (!m_stopping) {
+    uint64_t due = clk::kNever;
+    for (const auto& [location, device] : m_devices) {
+      if (device.published == 0) due = std::min(due, device.publishAt);
+    }
+    const uint64_t generation = m_generation;
+    clk::waitUntil(lock, m_changed, due, [&] { return m_stopping || m_generation != generation; });
+    if (m_stopping) break;
+    const uint64_t now = clk::nowNanos();
+    for (auto it = m_devices.begin(); it != m_devices.end();) {
+      Device& device = it->second;
+      if (device.published == 0 && device.publishAt <= now && !publish(device)) {
+        it = m_devices.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  m_publisherEnded = true;
+  clk::notifyAll(m_changed);
+}
+
+}  // namespace sim

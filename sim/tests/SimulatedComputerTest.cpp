@@ -1,0 +1,105 @@
+// The simulated computer built from a machine: its devices on the USB bus,
+// their Core MIDI devices and the bytes they answer.
+
+#include <IOKit/usb/IOUSBHostDevice.h>
+#include <libkern/c++/OSNumber.h>
+
+#include "MidiTestSupport.h"
+#include "sim/MixerUsbProfiles.h"
+
+namespace {
+
+using namespace simtest;
+
+struct SimulatedComputerTest : VirtualTimeAndRoot {};
+
+TEST_F(SimulatedComputerTest, TheRunScriptsMachineHasAQK20WithItsCoreMidiDevice) {
+  sim::Machine machine;
+  std::string error;
+  ASSERT_TRUE(sim::MachineFile::read(RUN_MACHINE_FILE, machine, error)) << error;
+  auto computer = sim::SimulatedComputer::start(machine, error);
+  ASSERT_NE(computer, nullptr) << error;
+
+  ASSERT_EQ(MIDIGetNumberOfDevices(), 1u);
+  const MIDIDeviceRef device = MIDIGetDevice(0);
+  EXPECT_EQ(stringProperty(device, kMIDIPropertyModel), "QK20");
+  EXPECT_EQ(integerProperty(device, kMIDIPropertyUniqueID), 0x14100200);
+  ASSERT_EQ(MIDIDeviceGetNumberOfEntities(device), 1u);
+  const MIDIEntityRef entity = MIDIDeviceGetEntity(device, 0);
+  EXPECT_EQ(integerProperty(MIDIEntityGetSource(entity, 0), kMIDIPropertyUniqueID), 0x14100211);
+  EXPECT_EQ(integerProperty(MIDIEntityGetDestination(entity, 0), kMIDIPropertyUniqueID),
+            0x14100212);
+}
+
+TEST_F(SimulatedComputerTest, WritesTheModelListAsTheInstallerWould) {
+  start(R"({"bulkModels": ["QK20", "QK10"]})");
+  CFStringRef domain = CFStringCreateWithCString(
+      kCFAllocatorDefault, sim::UsbMidiDriver::kPreferencesDomain, kCFStringEncodingUTF8);
+  auto models = static_cast<CFArrayRef>(CFPreferencesCopyValue(
+      CFSTR("BulkModels"), domain, kCFPreferencesAnyUser, kCFPreferencesAnyHost));
+  CFRelease(domain);
+  ASSERT_NE(models, nullptr);
+  std::vector<uint32_t> entries;
+  for (CFIndex i = 0; i < CFArrayGetCount(models); ++i) {
+    SInt32 value = 0;
+    CFNumberGetValue(static_cast<CFNumberRef>(CFArrayGetValueAtIndex(models, i)),
+                     kCFNumberSInt32Type, &value);
+    entries.push_back(static_cast<uint32_t>(value));
+  }
+  CFRelease(models);
+  const auto entry = [](const sim::UsbDeviceProfile& p) {
+    return (uint32_t{p.vendorID} << 16) | p.productID;
+  };
+  EXPECT_EQ(entries,
+            (std::vector<uint32_t>{entry(sim::qk20UsbProfile()), entry(sim::qk10UsbProfile())}));
+}
+
+TEST_F(SimulatedComputerTest, APluggedDeviceIsOnTheUsbBusWithItsIdentity) {
+  auto computer = start(R"({"devices": [{"model": "QK20", "locationID": "0x14300000"}]})");
+  const sim::UsbDeviceProfile profile =
+      sim::SimulatedComputer::profileOf(machine(R"({"devices": [{"model": "QK20"}]})").devices[0]);
+  IOUSBHostDevice* device = computer->usbHostDevice(0x14300000);
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(OSDynamicCast(OSNumber, device->getProperty("locationID"))->unsigned32BitValue(),
+            0x14300000u);
+  EXPECT_EQ(OSDynamicCast(OSNumber, device->getProperty("idProduct"))->unsigned16BitValue(),
+            profile.productID);
+  EXPECT_EQ(computer->usbHostDevice(0x14100000), nullptr);
+  // Without a model list, no Core MIDI device.
+  EXPECT_EQ(MIDIGetNumberOfDevices(), 0u);
+}
+
+TEST_F(SimulatedComputerTest, AMixersPortAnswersThroughCoreMidi) {
+  auto computer = start(R"({"bulkModels": ["QK20"], "devices": [{"model": "QK20"}]})");
+  MidiClient client;
+  ASSERT_EQ(client.listen(0x14100111), noErr);
+  const Bytes activeSense{0xF0, 0x7D, 0x10, 0x3E, 0x14, 0x00, 0x04, 0x02, 0xF7};
+  ASSERT_EQ(client.send(0x14100112, activeSense), noErr);
+  settle();
+  EXPECT_EQ(client.lists(), (std::vector<std::vector<Bytes>>{{activeSense}}));
+}
+
+TEST_F(SimulatedComputerTest, UnpluggingRemovesTheCoreMidiDevice) {
+  auto computer = start(R"({"bulkModels": ["QK20"], "devices": [{"model": "QK20"}]})");
+  ASSERT_NE(findID(0x14100100), 0u);
+  EXPECT_TRUE(computer->unplug(0x14100000));
+  EXPECT_EQ(findID(0x14100100), 0u);
+  EXPECT_FALSE(computer->unplug(0x14100000));
+  std::string error;
+  sim::MachineDevice again{"QK20", 0x14100000, "", 0x0100, 2};
+  EXPECT_TRUE(computer->plug(again, error)) << error;
+  EXPECT_NE(findID(0x14100100), 0u);
+  EXPECT_FALSE(computer->plug(again, error));
+  EXPECT_EQ(error, "a device is already at location 0x14100000");
+}
+
+TEST_F(SimulatedComputerTest, TheMachinesPublishDelayHoldsTheCoreMidiDeviceBack) {
+  auto computer = start(
+      R"({"bulkModels": ["QK20"], "midiPublishDelayMs": 2000, "devices": [{"model": "QK20"}]})");
+  platform::clock::advance(1999'000'000);
+  EXPECT_EQ(findID(0x14100100), 0u);
+  platform::clock::advance(1'000'000);
+  EXPECT_NE(findID(0x14100100), 0u);
+}
+
+}  // namespace
