@@ -79,6 +79,19 @@ TEST_F(SimulatedComputerTest, AMixersPortAnswersThroughCoreMidi) {
   EXPECT_EQ(client.lists(), (std::vector<std::vector<Bytes>>{{activeSense}}));
 }
 
+TEST_F(SimulatedComputerTest, TheDeviceSidesOfAPluggedDeviceCanBeReached) {
+  auto computer = start(R"({"bulkModels": ["QK20"], "devices": [{"model": "QK20"}]})");
+  const auto ports = computer->midiPorts(0x14100000);
+  ASSERT_EQ(ports.size(), 1u);
+  MidiClient client;
+  ASSERT_EQ(client.listen(0x14100111), noErr);
+  // What the device side sends on its own (a knob turned) reaches the host.
+  ports[0]->fromHost(Bytes{0xF0, 0x01, 0xF7});
+  settle();
+  EXPECT_EQ(client.lists(), (std::vector<std::vector<Bytes>>{{{0xF0, 0x01, 0xF7}}}));
+  EXPECT_TRUE(computer->midiPorts(0x14200000).empty());
+}
+
 TEST_F(SimulatedComputerTest, UnpluggingRemovesTheCoreMidiDevice) {
   auto computer = start(R"({"bulkModels": ["QK20"], "devices": [{"model": "QK20"}]})");
   ASSERT_NE(findID(0x14100100), 0u);

@@ -7,31 +7,15 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <utility>
 #include <variant>
 #include <vector>
 
 #include "ClientReceiver.h"
+#include "HeldString.h"
 
 namespace platform::coremidi {
 
 enum class MidiObjectKind { Client, InputPort, OutputPort, Device, Entity, Source, Destination };
-
-// A retained CF string.
-class HeldString {
- public:
-  explicit HeldString(CFStringRef string) : m_string(string) { CFRetain(string); }
-  HeldString(const HeldString& other) : HeldString(other.m_string) {}
-  HeldString& operator=(HeldString other) {
-    std::swap(m_string, other.m_string);
-    return *this;
-  }
-  ~HeldString() { CFRelease(m_string); }
-  CFStringRef get() const { return m_string; }
-
- private:
-  CFStringRef m_string;
-};
 
 using PropertyValue = std::variant<SInt32, HeldString>;
 

@@ -31,8 +31,6 @@ class SimulatedComputer {
   // False when no device is at the location.
   bool unplug(uint32_t locationID);
 
-  UsbBus& usbBus() { return m_bus; }
-  UsbMidiDriver& midiDriver() { return m_midiDriver; }
   // The device in the kernel registry; null when none is there.
   IOUSBHostDevice* usbHostDevice(uint32_t locationID) const;
   // The device's end of each of its MIDI ports; empty when none is there.
