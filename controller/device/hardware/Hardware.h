@@ -1,7 +1,6 @@
 #pragma once
 // The facade through which the containers and text conversions reach one
-// device's model plug-in. So far it carries the plug-in's two interfaces, which
-// it does not own; the device instance it wraps comes with the instance layer.
+// device's model plug-in: its memory and its model information, neither owned.
 
 #include <ModelLib/IMemAPI.h>
 #include <ModelLib/IModelInfo.h>
