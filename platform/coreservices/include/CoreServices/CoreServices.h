@@ -1,0 +1,4 @@
+#pragma once
+// Core Services: the file manager's folder iteration, over the host file system.
+
+#include <CoreServices/Files.h>
