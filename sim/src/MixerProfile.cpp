@@ -9,7 +9,9 @@ namespace {
 constexpr uint16_t kMeterCount =
     g_meterids[kMeterKeyCount - 1].start + g_meterids[kMeterKeyCount - 1].count;
 
-constexpr uint8_t port(uint8_t state, uint8_t type) { return uint8_t(state | type << 3); }
+constexpr uint8_t port(uint8_t state, uint8_t type) {
+  return uint8_t(state | type << 3);
+}
 
 }  // namespace
 

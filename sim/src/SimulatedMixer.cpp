@@ -40,9 +40,13 @@ SimulatedMixer::SimulatedMixer(MixerProfile profile)
   mode_ = std::make_unique<mixer::ParameterMode>(*memory_, *state_, *outbox_);
 }
 
-SimulatedMixer::~SimulatedMixer() { outbox_.reset(); }
+SimulatedMixer::~SimulatedMixer() {
+  outbox_.reset();
+}
 
-void SimulatedMixer::connect(ToHost toHost) { outbox_->connect(std::move(toHost)); }
+void SimulatedMixer::connect(ToHost toHost) {
+  outbox_->connect(std::move(toHost));
+}
 
 void SimulatedMixer::fromHost(std::span<const uint8_t> bytes) {
   std::lock_guard lock(mutex_);

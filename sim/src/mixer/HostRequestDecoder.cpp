@@ -148,8 +148,7 @@ std::optional<HostRequest> HostRequestDecoder::functionMessage(bool request,
         kind = HostRequestKind::DiscardConfig;
         break;
       case 0x05:
-        return body.size() == 2 ? std::optional(make(HostRequestKind::FactoryReset))
-                                : std::nullopt;
+        return body.size() == 2 ? std::optional(make(HostRequestKind::FactoryReset)) : std::nullopt;
       case 0x06:
         kind = HostRequestKind::CheckDirty;
         break;

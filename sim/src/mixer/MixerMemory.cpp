@@ -88,8 +88,8 @@ std::vector<uint8_t> MixerMemory::chunkFile(uint32_t chunkId) {
   uint32_t size = 0;
   if (engine_->GetCnvFileDataSize(&size, SMD_CHUNK_VERSION, kind->list(), channel) < 0) return {};
   std::vector<uint8_t> file(size, 0);
-  if (engine_->GetCnvFileData(file.data(), size, kind->listName, 0, SMD_CHUNK_VERSION,
-                              kind->list(), channel) < 0) {
+  if (engine_->GetCnvFileData(file.data(), size, kind->listName, 0, SMD_CHUNK_VERSION, kind->list(),
+                              channel) < 0) {
     return {};
   }
   return file;

@@ -37,7 +37,9 @@ MixerReplyEncoder ParameterMode::encoder() const {
                            state_.faults.badChecksum);
 }
 
-void ParameterMode::answer(std::vector<uint8_t> message) { outbox_.post(std::move(message), true); }
+void ParameterMode::answer(std::vector<uint8_t> message) {
+  outbox_.post(std::move(message), true);
+}
 
 void ParameterMode::handleMessage(std::span<const uint8_t> message, uint64_t now) {
   if (const std::optional<HostRequest> request = decoder_.decode(message)) handle(*request, now);
@@ -114,8 +116,8 @@ void ParameterMode::answerParameter(const HostRequest& request) {
   const std::optional<int32_t> value = memory_.value(request.id, request.channel, 0);
   if (!value) return;
   if (request.requestId) {
-    answer(encoder().parameterWithRequestId(*request.requestId, request.id, request.channel,
-                                            *value, request.flagged));
+    answer(encoder().parameterWithRequestId(*request.requestId, request.id, request.channel, *value,
+                                            request.flagged));
   } else {
     answer(encoder().parameter(request.id, request.channel, *value, false));
   }
