@@ -13,11 +13,11 @@ struct MixerFaults {
   // The longest delivery; at most (and by default) 2048 bytes.
   size_t deliveryLimit = 2048;
   // Offsets into each message at which a new delivery begins.
-  std::vector<size_t> splitAt;
+  std::vector<size_t> splitAt{};
   // Bytes sent before each message.
-  std::vector<uint8_t> garbage;
+  std::vector<uint8_t> garbage{};
   // Another maker id in place of the maker's own.
-  std::optional<uint8_t> makerId;
+  std::optional<uint8_t> makerId{};
   // Bulk dumps carry a checksum one off.
   bool badChecksum = false;
   // Bytes cut off the end of each message (its F7 first); one byte always stays.
