@@ -23,6 +23,8 @@ struct AnswerCase {
   Bytes answer;
 };
 
+void PrintTo(const AnswerCase& answerCase, std::ostream* os) { *os << answerCase.name; }
+
 std::vector<AnswerCase> answerCases() {
   return {
       {"parameter",

@@ -20,6 +20,8 @@ struct Model {
   const char* plugIn;
 };
 
+void PrintTo(const Model& model, std::ostream* os) { *os << model.mixer; }
+
 class MixerSync : public testing::TestWithParam<Model> {
  protected:
   void SetUp() override {
