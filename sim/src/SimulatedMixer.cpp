@@ -19,10 +19,6 @@ const T_SMD_DATASET& dataSetOf(uint16_t modelNumber) {
   return modelNumber == 0 ? smd_DataSet_QK10 : smd_DataSet_QK20;
 }
 
-mixer::ParameterMode& parameterMode(mixer::MixerMode& mode) {
-  return static_cast<mixer::ParameterMode&>(mode);
-}
-
 }  // namespace
 
 SimulatedMixer::SimulatedMixer(MixerProfile profile)
@@ -37,12 +33,11 @@ SimulatedMixer::SimulatedMixer(MixerProfile profile)
   // Until the computer sends one, chunk 2 is one packed group of zeros.
   state_->chunk2.assign(7, 0);
   outbox_ = std::make_unique<mixer::ReplyOutbox>([this] { meterTick(); });
-  mode_ = std::make_unique<mixer::ParameterMode>(*memory_, *state_, *outbox_);
+  parameterMode_ = std::make_unique<mixer::ParameterMode>(*memory_, *state_, *outbox_);
+  mode_ = parameterMode_.get();
 }
 
-SimulatedMixer::~SimulatedMixer() {
-  outbox_.reset();
-}
+SimulatedMixer::~SimulatedMixer() = default;
 
 void SimulatedMixer::connect(ToHost toHost) {
   outbox_->connect(std::move(toHost));
@@ -57,7 +52,7 @@ void SimulatedMixer::fromHost(std::span<const uint8_t> bytes) {
 
 bool SimulatedMixer::turnKnob(uint16_t id, uint16_t channel, int32_t value) {
   std::lock_guard lock(mutex_);
-  return parameterMode(*mode_).turnKnob(id, channel, value);
+  return parameterMode_->turnKnob(id, channel, value);
 }
 
 std::optional<int32_t> SimulatedMixer::parameter(uint16_t id, uint16_t channel, uint16_t index) {

@@ -22,6 +22,7 @@ namespace sim {
 namespace mixer {
 class MixerMemory;
 class MixerMode;
+class ParameterMode;
 class HostMessageAssembler;
 class ReplyOutbox;
 struct MixerState;
@@ -58,7 +59,9 @@ class SimulatedMixer final : public MidiDeviceSide {
   std::unique_ptr<mixer::MixerState> state_;
   std::unique_ptr<mixer::MixerMemory> memory_;
   std::unique_ptr<mixer::HostMessageAssembler> assembler_;
-  std::unique_ptr<mixer::MixerMode> mode_;
+  std::unique_ptr<mixer::ParameterMode> parameterMode_;
+  // The mode the computer's messages go to.
+  mixer::MixerMode* mode_ = nullptr;
   // Last: its thread calls back into the members above, so it stops first.
   std::unique_ptr<mixer::ReplyOutbox> outbox_;
 };

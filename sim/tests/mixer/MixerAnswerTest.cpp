@@ -23,7 +23,9 @@ struct AnswerCase {
   Bytes answer;
 };
 
-void PrintTo(const AnswerCase& answerCase, std::ostream* os) { *os << answerCase.name; }
+void PrintTo(const AnswerCase& answerCase, std::ostream* os) {
+  *os << answerCase.name;
+}
 
 std::vector<AnswerCase> answerCases() {
   return {

@@ -36,6 +36,18 @@ TEST_F(MixerBulkDump, ASceneDumpInOddPiecesIsRecalled) {
   EXPECT_EQ(mixer->parameter(233, 0), 12);
 }
 
+TEST_F(MixerBulkDump, TheLargeFormIsTakenToo) {
+  const Bytes small = sceneDumpFromAnotherMixer();
+  ASSERT_EQ(small[2], 0x00);
+  // The same count in five groups behind status 40; the checksum does not
+  // cover the count.
+  const uint32_t count = uint32_t(small[4]) << 7 | small[5];
+  Bytes large = {0xF0, M, 0x40, 0x3E, 0x00, 0x00, 0x00, uint8_t(count >> 7), uint8_t(count & 0x7F)};
+  large.insert(large.end(), small.begin() + 6, small.end());
+  send(large);
+  EXPECT_EQ(mixer->parameter(233, 0), 12);
+}
+
 TEST_F(MixerBulkDump, ABadChecksumLeavesTheMemory) {
   Bytes dump = sceneDumpFromAnotherMixer();
   dump[dump.size() - 2] = (dump[dump.size() - 2] + 1) & 0x7F;

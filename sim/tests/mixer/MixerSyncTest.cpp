@@ -20,7 +20,9 @@ struct Model {
   const char* plugIn;
 };
 
-void PrintTo(const Model& model, std::ostream* os) { *os << model.mixer; }
+void PrintTo(const Model& model, std::ostream* os) {
+  *os << model.mixer;
+}
 
 class MixerSync : public testing::TestWithParam<Model> {
  protected:
