@@ -4,6 +4,7 @@
 
 #include <ModelLib/IPrmObserver.h>
 
+#include <functional>
 #include <string>
 
 #include "DirectMixerTransport.h"
@@ -132,6 +133,44 @@ TEST_P(MixerSync, AScenePushedByTheComputerReachesTheMixer) {
   EXPECT_TRUE(host->send(CMD_SCENE_DATA, scene, int(size)));
   std::free(scene);
   EXPECT_EQ(mixer->parameter(233, 0), 9);
+}
+
+// A chunk file of the computer's memory, sent with its command, lands in the
+// mixer's memory (in the slot the command names).
+struct ChunkPush {
+  const char* name;
+  uint16_t command;
+  std::function<HRESULT(IMemAPI&, uint8_t**, uint32_t*)> get;
+  uint16_t id;
+  uint16_t channel;
+  int32_t value;
+};
+
+TEST_P(MixerSync, ChunkFilesOfEveryKindReachTheMixer) {
+  connectHost();
+  const ChunkPush pushes[] = {
+      {"monitor EQ", CMD_MONITOR_EQ_DATA,
+       [](IMemAPI& m, uint8_t** d, uint32_t* s) { return m.GetMonitorEqData(d, s); }, 348, 0, 0},
+      {"mic EQ", CMD_MIC_EQ_DATA,
+       [](IMemAPI& m, uint8_t** d, uint32_t* s) { return m.GetMicEqData(d, s); }, 288, 0, 0},
+      {"preset voice 2", CMD_PRESET_VOICE_DATA_2,
+       [](IMemAPI& m, uint8_t** d, uint32_t* s) { return m.GetPresetVoiceData(d, s, 1); }, 49, 1,
+       90},
+      {"game effect 3", CMD_GAME_EFFECT_DATA_3,
+       [](IMemAPI& m, uint8_t** d, uint32_t* s) { return m.GetGameEffectData(d, s, 2); }, 160, 2,
+       50},
+  };
+  for (const ChunkPush& push : pushes) {
+    SCOPED_TRACE(push.name);
+    ASSERT_NE(mixer->parameter(push.id, push.channel), push.value);
+    ASSERT_EQ(host->memory().SetPrm(push.id, push.channel, push.value, 0, 0, false), S_OK);
+    uint8_t* file = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(push.get(host->memory(), &file, &size), S_OK);
+    EXPECT_TRUE(host->send(push.command, file, int(size)));
+    std::free(file);
+    EXPECT_EQ(mixer->parameter(push.id, push.channel), push.value);
+  }
 }
 
 class RecordingObserver final : public IPrmObserver {
