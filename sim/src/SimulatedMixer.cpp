@@ -23,11 +23,10 @@ const T_SMD_DATASET& dataSetOf(uint16_t modelNumber) {
 
 SimulatedMixer::SimulatedMixer(MixerProfile profile)
     : profile_(std::move(profile)),
-      state_(std::make_unique<mixer::MixerState>()),
+      state_(std::make_unique<mixer::MixerState>(mixer::MixerState{profile_})),
       memory_(std::make_unique<mixer::MixerMemory>(dataSetOf(profile_.modelNumber),
                                                    profile_.modelNumber)),
       assembler_(std::make_unique<mixer::HostMessageAssembler>(kLongestHostMessage)) {
-  state_->profile = profile_;
   state_->meterLevels.assign(profile_.meterCount, 0);
   state_->meterDb.assign(profile_.meterCount, 0);
   // Until the computer sends one, chunk 2 is one packed group of zeros.

@@ -11,12 +11,12 @@
 namespace sim::mixer {
 
 struct MixerState {
-  MixerProfile profile;
-  MixerFaults faults;
-  std::vector<uint16_t> meterLevels;
-  std::vector<int16_t> meterDb;
+  const MixerProfile& profile;
+  MixerFaults faults{};
+  std::vector<uint16_t> meterLevels{};
+  std::vector<int16_t> meterDb{};
   // Chunk 2 has no meaning to the mixer; it keeps what it was sent.
-  std::vector<uint8_t> chunk2;
+  std::vector<uint8_t> chunk2{};
 };
 
 }  // namespace sim::mixer
