@@ -44,9 +44,11 @@ void SimulatedMixer::connect(ToHost toHost) {
 
 void SimulatedMixer::fromHost(std::span<const uint8_t> bytes) {
   std::lock_guard lock(mutex_);
+  outbox_->hold();
   assembler_->feed(bytes, [this](std::span<const uint8_t> message) {
     mode_->handleMessage(message, platform::clock::nowNanos());
   });
+  outbox_->release();
 }
 
 bool SimulatedMixer::turnKnob(uint16_t id, uint16_t channel, int32_t value) {

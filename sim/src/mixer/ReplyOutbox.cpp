@@ -68,6 +68,18 @@ void ReplyOutbox::post(std::vector<uint8_t> message, bool answer) {
   clk::notifyAll(wake_);
 }
 
+void ReplyOutbox::hold() {
+  std::lock_guard lock(mutex_);
+  ++holds_;
+}
+
+void ReplyOutbox::release() {
+  std::lock_guard lock(mutex_);
+  if (--holds_ > 0) return;
+  woken_ = true;
+  clk::notifyAll(wake_);
+}
+
 void ReplyOutbox::scheduleTick(uint64_t deadline) {
   std::lock_guard lock(mutex_);
   tickAt_ = deadline;
@@ -78,6 +90,10 @@ void ReplyOutbox::scheduleTick(uint64_t deadline) {
 void ReplyOutbox::run() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
+    if (holds_ > 0) {
+      clk::wait(lock, wake_, [this] { return stopping_ || holds_ == 0; });
+      continue;
+    }
     const uint64_t now = clk::nowNanos();
     if (tickAt_ <= now) {
       tickAt_ = clk::kNever;

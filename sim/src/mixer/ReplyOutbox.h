@@ -30,6 +30,10 @@ class ReplyOutbox {
   // Queues one message; an answer to the computer waits the reply delay.
   // Nothing is queued while no computer is connected.
   void post(std::vector<uint8_t> message, bool answer);
+  // Between hold and release nothing is delivered, so the answers to one
+  // piece of the computer's bytes go out together.
+  void hold();
+  void release();
   // The next tick; platform::clock::kNever cancels it.
   void scheduleTick(uint64_t deadline);
 
@@ -52,6 +56,7 @@ class ReplyOutbox {
   MixerFaults faults_;
   uint64_t tickAt_;
   bool connected_ = false;
+  int holds_ = 0;
   bool woken_ = false;
   bool stopping_ = false;
 
