@@ -49,7 +49,8 @@ void ParameterMode::handle(const HostRequest& request, uint64_t now) {
   const MixerProfile& profile = state_.profile;
   switch (request.kind) {
     case HostRequestKind::SetParameter:
-      // The flagged form only marks how the computer counts the change.
+      // Not echoed: the computer already holds the value. The flagged form
+      // only marks how the computer counts the change.
       memory_.write(request.id, request.channel, request.value, 0);
       break;
     case HostRequestKind::GetParameter:
@@ -148,6 +149,8 @@ void ParameterMode::takeDump(const HostRequest& request) {
   }
 }
 
+// The mixer keeps no stored copy of its settings areas: saving and discarding
+// both leave the memory as it is and mark the named areas clean.
 void ParameterMode::clearDirty(uint32_t categories) {
   for (const DirtyFlag& flag : kDirtyFlags) {
     if ((categories & flag.category) == 0) continue;
