@@ -1,0 +1,72 @@
+#pragma once
+// A QK mixer on one simulated MIDI port, written from the device's side of the
+// mixer protocol: it joins the computer's pieces into messages, answers them
+// from its parameter memory, streams meters while the computer's active sense
+// keeps arriving, and reports its own knob turns. What it sends goes out on a
+// thread of its own, in deliveries of at most 2048 bytes, waiting only on the
+// platform clock; make a mixer after a test has chosen its clock.
+
+#include <sim/MidiDeviceSide.h>
+#include <sim/MixerFaults.h>
+#include <sim/MixerProfile.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace sim {
+
+namespace mixer {
+class MixerMemory;
+class MixerMode;
+class ParameterMode;
+class HostMessageAssembler;
+class ReplyOutbox;
+struct MixerState;
+}  // namespace mixer
+
+class SimulatedMixer final : public MidiDeviceSide {
+ public:
+  // The profile's model number must be 0 or 1.
+  explicit SimulatedMixer(MixerProfile profile);
+  ~SimulatedMixer() override;
+  SimulatedMixer(const SimulatedMixer&) = delete;
+  SimulatedMixer& operator=(const SimulatedMixer&) = delete;
+
+  void connect(ToHost toHost) override;
+  void fromHost(std::span<const uint8_t> bytes) override;
+
+  // The mixer's controls, for tests and the simulated computer.
+  const MixerProfile& profile() const { return profile_; }
+  // A knob turned on the mixer: the value is stored clamped and the computer
+  // is told; false for an address without an element.
+  bool turnKnob(uint16_t id, uint16_t channel, int32_t value);
+  std::optional<int32_t> parameter(uint16_t id, uint16_t channel, uint16_t index = 0);
+  uint16_t channelCount(uint16_t id);
+  uint16_t elementCount(uint16_t id);
+  void setFaults(const MixerFaults& faults);
+  // The values the next meter messages carry (profile().meterCount each).
+  void setMeterValues(std::vector<uint16_t> levels, std::vector<int16_t> db);
+
+ private:
+  void meterTick();
+
+  const MixerProfile profile_;
+  std::mutex mutex_;
+  std::unique_ptr<mixer::MixerState> state_;
+  std::unique_ptr<mixer::MixerMemory> memory_;
+  std::unique_ptr<mixer::HostMessageAssembler> assembler_;
+  std::unique_ptr<mixer::ParameterMode> parameterMode_;
+  // The mode the computer's messages go to.
+  mixer::MixerMode* mode_ = nullptr;
+  // Last: its thread calls back into the members above, so it stops first.
+  std::unique_ptr<mixer::ReplyOutbox> outbox_;
+};
+
+// A mixer of the named model ("QK10", "QK20"); null for any other name.
+std::unique_ptr<SimulatedMixer> makeSimulatedMixer(std::string_view model);
+
+}  // namespace sim

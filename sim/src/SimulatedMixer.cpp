@@ -1,0 +1,99 @@
+#include <ModelLib/SmdDataSet.h>
+#include <PlatformClock/PlatformClock.h>
+#include <sim/SimulatedMixer.h>
+
+#include "mixer/HostMessageAssembler.h"
+#include "mixer/MixerMemory.h"
+#include "mixer/MixerState.h"
+#include "mixer/ParameterMode.h"
+#include "mixer/ReplyOutbox.h"
+
+namespace sim {
+
+namespace {
+
+// Far beyond the largest bulk dump of either model.
+constexpr size_t kLongestHostMessage = 1 << 20;
+
+const T_SMD_DATASET& dataSetOf(uint16_t modelNumber) {
+  return modelNumber == 0 ? smd_DataSet_QK10 : smd_DataSet_QK20;
+}
+
+}  // namespace
+
+SimulatedMixer::SimulatedMixer(MixerProfile profile)
+    : profile_(std::move(profile)),
+      state_(std::make_unique<mixer::MixerState>(mixer::MixerState{profile_})),
+      memory_(std::make_unique<mixer::MixerMemory>(dataSetOf(profile_.modelNumber),
+                                                   profile_.modelNumber)),
+      assembler_(std::make_unique<mixer::HostMessageAssembler>(kLongestHostMessage)) {
+  state_->meterLevels.assign(profile_.meterCount, 0);
+  state_->meterDb.assign(profile_.meterCount, 0);
+  // Until the computer sends one, chunk 2 is one packed group of zeros.
+  state_->chunk2.assign(7, 0);
+  outbox_ = std::make_unique<mixer::ReplyOutbox>([this] { meterTick(); });
+  parameterMode_ = std::make_unique<mixer::ParameterMode>(*memory_, *state_, *outbox_);
+  mode_ = parameterMode_.get();
+}
+
+SimulatedMixer::~SimulatedMixer() = default;
+
+void SimulatedMixer::connect(ToHost toHost) {
+  outbox_->connect(std::move(toHost));
+}
+
+void SimulatedMixer::fromHost(std::span<const uint8_t> bytes) {
+  std::lock_guard lock(mutex_);
+  outbox_->hold();
+  assembler_->feed(bytes, [this](std::span<const uint8_t> message) {
+    mode_->handleMessage(message, platform::clock::nowNanos());
+  });
+  outbox_->release();
+}
+
+bool SimulatedMixer::turnKnob(uint16_t id, uint16_t channel, int32_t value) {
+  std::lock_guard lock(mutex_);
+  return parameterMode_->turnKnob(id, channel, value);
+}
+
+std::optional<int32_t> SimulatedMixer::parameter(uint16_t id, uint16_t channel, uint16_t index) {
+  std::lock_guard lock(mutex_);
+  return memory_->value(id, channel, index);
+}
+
+uint16_t SimulatedMixer::channelCount(uint16_t id) {
+  std::lock_guard lock(mutex_);
+  return memory_->channelCount(id);
+}
+
+uint16_t SimulatedMixer::elementCount(uint16_t id) {
+  std::lock_guard lock(mutex_);
+  return memory_->elementCount(id);
+}
+
+void SimulatedMixer::setFaults(const MixerFaults& faults) {
+  std::lock_guard lock(mutex_);
+  state_->faults = faults;
+  outbox_->setFaults(faults);
+}
+
+void SimulatedMixer::setMeterValues(std::vector<uint16_t> levels, std::vector<int16_t> db) {
+  std::lock_guard lock(mutex_);
+  levels.resize(profile_.meterCount, 0);
+  db.resize(profile_.meterCount, 0);
+  state_->meterLevels = std::move(levels);
+  state_->meterDb = std::move(db);
+}
+
+void SimulatedMixer::meterTick() {
+  std::lock_guard lock(mutex_);
+  mode_->tick(platform::clock::nowNanos());
+}
+
+std::unique_ptr<SimulatedMixer> makeSimulatedMixer(std::string_view model) {
+  std::optional<MixerProfile> profile = mixerProfile(model);
+  if (!profile) return nullptr;
+  return std::make_unique<SimulatedMixer>(std::move(*profile));
+}
+
+}  // namespace sim

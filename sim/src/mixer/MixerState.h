@@ -1,0 +1,22 @@
+#pragma once
+// What a mixer keeps besides its parameter memory: the settings a test can
+// change and the one chunk the memory does not hold.
+
+#include <sim/MixerFaults.h>
+#include <sim/MixerProfile.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace sim::mixer {
+
+struct MixerState {
+  const MixerProfile& profile;
+  MixerFaults faults{};
+  std::vector<uint16_t> meterLevels{};
+  std::vector<int16_t> meterDb{};
+  // Chunk 2 has no meaning to the mixer; it keeps what it was sent.
+  std::vector<uint8_t> chunk2{};
+};
+
+}  // namespace sim::mixer

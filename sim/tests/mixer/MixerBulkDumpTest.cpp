@@ -1,0 +1,77 @@
+// Bulk dumps the computer sends: a good checksum and count recall the chunk
+// file into the mixer's memory; anything else leaves the memory as it was.
+
+#include "MixerFixture.h"
+
+namespace mixertest {
+namespace {
+
+class MixerBulkDump : public MixerFixture {
+ protected:
+  // The scene dump of another QK20 whose headphone volume was turned to 12.
+  Bytes sceneDumpFromAnotherMixer() {
+    std::unique_ptr<sim::SimulatedMixer> other = sim::makeSimulatedMixer("QK20");
+    DeliveryRecorder otherRecorder;
+    other->connect(otherRecorder.function());
+    EXPECT_TRUE(other->turnKnob(233, 0, 12));
+    other->fromHost(kRequestScene);
+    settle();
+    Bytes dump = otherRecorder.takeBytes();
+    // Drop the knob turn's own message in front.
+    const auto start = std::find(dump.begin() + 1, dump.end(), 0xF0);
+    dump.erase(dump.begin(), start);
+    return dump;
+  }
+};
+
+TEST_F(MixerBulkDump, ASceneDumpIsRecalled) {
+  const Bytes dump = sceneDumpFromAnotherMixer();
+  ASSERT_GT(dump.size(), 256u);
+  EXPECT_EQ(exchange(dump), Bytes{});
+  EXPECT_EQ(mixer->parameter(233, 0), 12);
+}
+
+TEST_F(MixerBulkDump, ASceneDumpInOddPiecesIsRecalled) {
+  send(sceneDumpFromAnotherMixer(), 37);
+  EXPECT_EQ(mixer->parameter(233, 0), 12);
+}
+
+TEST_F(MixerBulkDump, TheLargeFormIsTakenToo) {
+  const Bytes small = sceneDumpFromAnotherMixer();
+  ASSERT_EQ(small[2], 0x00);
+  // The same count in five groups behind status 40; the checksum does not
+  // cover the count.
+  const uint32_t count = uint32_t(small[4]) << 7 | small[5];
+  Bytes large = {0xF0, M, 0x40, 0x3E, 0x00, 0x00, 0x00, uint8_t(count >> 7), uint8_t(count & 0x7F)};
+  large.insert(large.end(), small.begin() + 6, small.end());
+  send(large);
+  EXPECT_EQ(mixer->parameter(233, 0), 12);
+}
+
+TEST_F(MixerBulkDump, ABadChecksumLeavesTheMemory) {
+  Bytes dump = sceneDumpFromAnotherMixer();
+  dump[dump.size() - 2] = (dump[dump.size() - 2] + 1) & 0x7F;
+  send(dump);
+  EXPECT_EQ(mixer->parameter(233, 0), 103);
+}
+
+TEST_F(MixerBulkDump, ACountThatDoesNotMatchLeavesTheMemory) {
+  Bytes dump = sceneDumpFromAnotherMixer();
+  // One packed group fewer than the count says; the checksum still sums right.
+  const auto groupStart = dump.end() - 2 - 8;
+  uint8_t sum = 0;
+  for (auto it = groupStart; it != groupStart + 8; ++it) sum = uint8_t(sum + *it);
+  dump.erase(groupStart, groupStart + 8);
+  dump[dump.size() - 2] = uint8_t(dump[dump.size() - 2] + sum) & 0x7F;
+  send(dump);
+  EXPECT_EQ(mixer->parameter(233, 0), 103);
+}
+
+TEST_F(MixerBulkDump, AScenePulledBackMatchesTheOneSent) {
+  const Bytes dump = sceneDumpFromAnotherMixer();
+  send(dump);
+  EXPECT_EQ(exchange(kRequestScene), dump);
+}
+
+}  // namespace
+}  // namespace mixertest
