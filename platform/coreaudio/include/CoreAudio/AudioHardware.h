@@ -100,8 +100,8 @@ OSStatus AudioObjectRemovePropertyListener(AudioObjectID inObjectID,
 
 // IO on a device: register a proc, start and stop it (a null proc id starts
 // and stops the device without a proc), destroy the registration. Stopping
-// or destroying waits for a call of that proc in progress, unless called
-// from the proc itself. The system object answers '!dev'.
+// or destroying waits for a call of that proc in progress, unless called on
+// the device's IO thread (from a proc). The system object answers '!dev'.
 OSStatus AudioDeviceCreateIOProcID(AudioObjectID inDevice, AudioDeviceIOProc inProc,
                                    void* inClientData, AudioDeviceIOProcID* outIOProcID);
 OSStatus AudioDeviceDestroyIOProcID(AudioObjectID inDevice, AudioDeviceIOProcID inIOProcID);
