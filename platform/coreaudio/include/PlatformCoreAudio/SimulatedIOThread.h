@@ -22,7 +22,8 @@ class SimulatedIOThread {
   SimulatedIOThread(const SimulatedIOThread&) = delete;
   SimulatedIOThread& operator=(const SimulatedIOThread&) = delete;
 
-  // False while the device runs. Interleaved Float32 buffers.
+  // False while the device runs, or for no rate or no frames. Interleaved
+  // Float32 buffers.
   bool setFormat(Float64 sampleRate, UInt32 framesPerBuffer, UInt32 inputChannels,
                  UInt32 outputChannels);
 
