@@ -40,7 +40,11 @@ void VirtualTimeline::start(uint64_t time) {
   detail::ThreadState& self = detail::currentThread();
   std::lock_guard lock(mutex_);
   driver_ = &self;
-  clearInFlight(self);
+  // Threads still in line belong to the earlier timeline (left running when
+  // a test switched clocks); the new one's advances do not wait for them.
+  for (detail::ThreadState* thread : inFlight_) thread->inFlight = false;
+  inFlight_.clear();
+  ++progress_;
   ++epoch_;
   count_ = 0;
   gVirtualNow.store(time, std::memory_order_release);

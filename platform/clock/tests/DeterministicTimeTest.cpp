@@ -176,6 +176,37 @@ TEST_F(DeterministicTime, NewTimelineLeavesAnEarlierTimelinesWaitsAlone) {
   EXPECT_TRUE(woke.load());
 }
 
+TEST_F(DeterministicTime, NewTimelineDropsThreadsStillInLineFromAnEarlierOne) {
+  clk::setSettleLimit(std::chrono::milliseconds(200));
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool go = false;
+  std::mutex held;
+  held.lock();
+  std::thread leftover([&] {
+    std::unique_lock lock(mutex);
+    clk::wait(lock, cv, [&] { return go; });
+    lock.unlock();
+    // Woken, so in line, and blocked where the clock cannot see it.
+    std::lock_guard blocked(held);
+  });
+  ASSERT_TRUE(clk::waitForThread(leftover.get_id()));
+  {
+    std::lock_guard lock(mutex);
+    go = true;
+    clk::notifyAll(cv);
+  }
+
+  clk::useVirtualClock();
+  std::thread sleeper([] { clk::sleepFor(1 * kMs); });
+  ASSERT_TRUE(clk::waitForThread(sleeper.get_id()));
+  clk::advance(1 * kMs);
+  sleeper.join();
+  held.unlock();
+  leftover.join();
+  clk::setSettleLimit(clk::kSettleLimit);
+}
+
 TEST_F(DeterministicTime, WaitForThreadWaitsForThatThreadNotForAnyWaiter) {
   std::thread([] { clk::sleepFor(3600 * 1'000 * kMs); }).detach();
   ASSERT_TRUE(clk::waitForWaiters(1));

@@ -23,6 +23,7 @@ AudioObjectRegistry& AudioObjectRegistry::shared() {
 AudioObjectRegistry::AudioObjectRegistry() : m_system(std::make_shared<AudioSystemObject>(*this)) {}
 
 AudioObjectID AudioObjectRegistry::publishDevice(std::shared_ptr<AudioObjectProvider> device) {
+  if (device == nullptr) return kAudioObjectUnknown;
   AudioObjectID id;
   {
     std::lock_guard lock(m_lock);
@@ -40,8 +41,9 @@ bool AudioObjectRegistry::unpublish(AudioObjectID id) {
                                     [id](const auto& entry) { return entry.first == id; });
     if (found == m_devices.end()) return false;
     m_devices.erase(found);
+    std::erase_if(m_refusals, [id](const Refusal& r) { return r.object == id; });
+    m_listeners.removeObject(id);
   }
-  m_listeners.removeObject(id);
   devicesChanged();
   return true;
 }
@@ -63,7 +65,37 @@ void AudioObjectRegistry::propertiesChanged(AudioObjectID id,
   m_listeners.notify(id, addresses);
 }
 
-std::shared_ptr<const AudioObjectProvider> AudioObjectRegistry::find(AudioObjectID id) const {
+void AudioObjectRegistry::drainNotifications() {
+  m_listeners.drain();
+}
+
+void AudioObjectRegistry::refuseListeners(AudioObjectID id, AudioObjectPropertySelector selector,
+                                          OSStatus status) {
+  std::lock_guard lock(m_lock);
+  std::erase_if(m_refusals,
+                [&](const Refusal& r) { return r.object == id && r.selector == selector; });
+  if (status != kAudioHardwareNoError && isPublished(id)) {
+    m_refusals.push_back({id, selector, status});
+  }
+}
+
+OSStatus AudioObjectRegistry::refusal(AudioObjectID id,
+                                      AudioObjectPropertySelector selector) const {
+  for (const Refusal& r : m_refusals) {
+    if (r.object == id &&
+        (r.selector == selector || r.selector == kAudioObjectPropertySelectorWildcard)) {
+      return r.status;
+    }
+  }
+  return kAudioHardwareNoError;
+}
+
+bool AudioObjectRegistry::isPublished(AudioObjectID id) const {
+  return std::any_of(m_devices.begin(), m_devices.end(),
+                     [id](const auto& entry) { return entry.first == id; });
+}
+
+std::shared_ptr<AudioObjectProvider> AudioObjectRegistry::find(AudioObjectID id) const {
   if (id == kAudioObjectSystemObject) return m_system;
   std::lock_guard lock(m_lock);
   for (const auto& entry : m_devices) {
@@ -76,6 +108,15 @@ bool AudioObjectRegistry::hasProperty(AudioObjectID id,
                                       const AudioObjectPropertyAddress& address) const {
   const auto object = find(id);
   return object != nullptr && object->hasProperty(address);
+}
+
+OSStatus AudioObjectRegistry::isPropertySettable(AudioObjectID id,
+                                                 const AudioObjectPropertyAddress& address,
+                                                 Boolean& settable) const {
+  const auto object = find(id);
+  if (object == nullptr) return kAudioHardwareBadObjectError;
+  if (!object->hasProperty(address)) return kAudioHardwareUnknownPropertyError;
+  return object->isPropertySettable(address, settable);
 }
 
 OSStatus AudioObjectRegistry::getPropertyDataSize(AudioObjectID id,
@@ -96,11 +137,29 @@ OSStatus AudioObjectRegistry::getPropertyData(AudioObjectID id,
   return object->getPropertyData(address, qualifierSize, qualifier, ioDataSize, data);
 }
 
+OSStatus AudioObjectRegistry::setPropertyData(AudioObjectID id,
+                                              const AudioObjectPropertyAddress& address,
+                                              UInt32 qualifierSize, const void* qualifier,
+                                              UInt32 dataSize, const void* data) {
+  const auto object = find(id);
+  if (object == nullptr) return kAudioHardwareBadObjectError;
+  if (!object->hasProperty(address)) return kAudioHardwareUnknownPropertyError;
+  Boolean settable = false;
+  const OSStatus status = object->isPropertySettable(address, settable);
+  if (status != kAudioHardwareNoError) return status;
+  if (!settable) return kAudioHardwareUnsupportedOperationError;
+  return object->setPropertyData(address, qualifierSize, qualifier, dataSize, data);
+}
+
 OSStatus AudioObjectRegistry::addListener(AudioObjectID id,
                                           const AudioObjectPropertyAddress& address,
                                           AudioObjectPropertyListenerProc listener,
                                           void* clientData) {
-  if (find(id) == nullptr) return kAudioHardwareBadObjectError;
+  // Under the lock, so a device that goes meanwhile keeps no listener.
+  std::lock_guard lock(m_lock);
+  if (id != kAudioObjectSystemObject && !isPublished(id)) return kAudioHardwareBadObjectError;
+  const OSStatus refused = refusal(id, address.mSelector);
+  if (refused != kAudioHardwareNoError) return refused;
   m_listeners.add(id, address, listener, clientData);
   return kAudioHardwareNoError;
 }
@@ -109,11 +168,36 @@ OSStatus AudioObjectRegistry::removeListener(AudioObjectID id,
                                              const AudioObjectPropertyAddress& address,
                                              AudioObjectPropertyListenerProc listener,
                                              void* clientData) {
+  // Also for a device already gone: a call of the listener may still be in
+  // progress, and the client frees its data once this returns.
+  const bool removed = m_listeners.remove(id, address, listener, clientData);
   if (find(id) == nullptr) return kAudioHardwareBadObjectError;
-  if (!m_listeners.remove(id, address, listener, clientData)) {
-    return kAudioHardwareUnknownPropertyError;
-  }
-  return kAudioHardwareNoError;
+  return removed ? kAudioHardwareNoError : kAudioHardwareUnknownPropertyError;
+}
+
+OSStatus AudioObjectRegistry::createIOProcID(AudioObjectID id, AudioDeviceIOProc proc,
+                                             void* clientData, AudioDeviceIOProcID& procId) {
+  const auto object = find(id);
+  if (object == nullptr) return kAudioHardwareBadObjectError;
+  return object->createIOProcID(id, proc, clientData, procId);
+}
+
+OSStatus AudioObjectRegistry::destroyIOProcID(AudioObjectID id, AudioDeviceIOProcID procId) {
+  const auto object = find(id);
+  if (object == nullptr) return kAudioHardwareBadObjectError;
+  return object->destroyIOProcID(procId);
+}
+
+OSStatus AudioObjectRegistry::start(AudioObjectID id, AudioDeviceIOProcID procId) {
+  const auto object = find(id);
+  if (object == nullptr) return kAudioHardwareBadObjectError;
+  return object->start(procId);
+}
+
+OSStatus AudioObjectRegistry::stop(AudioObjectID id, AudioDeviceIOProcID procId) {
+  const auto object = find(id);
+  if (object == nullptr) return kAudioHardwareBadObjectError;
+  return object->stop(procId);
 }
 
 }  // namespace platform::coreaudio

@@ -1,3 +1,4 @@
+#include <PlatformClock/PlatformClock.h>
 #include <PlatformCoreAudio/PropertyListeners.h>
 
 #include <algorithm>
@@ -22,14 +23,31 @@ bool matches(const AudioObjectPropertyAddress& wanted, const AudioObjectProperty
 
 }  // namespace
 
+PropertyListeners::~PropertyListeners() {
+  {
+    std::lock_guard lock(m_lock);
+    m_stopping = true;
+    clock::notifyAll(m_work);
+  }
+  if (m_thread.joinable()) m_thread.join();
+}
+
+bool PropertyListeners::same(const Listener& listener, AudioObjectID id,
+                             const AudioObjectPropertyAddress& address,
+                             AudioObjectPropertyListenerProc proc, void* clientData) {
+  return listener.object == id && sameAddress(listener.address, address) && listener.proc == proc &&
+         listener.clientData == clientData;
+}
+
+bool PropertyListeners::onNotificationThread() const {
+  return std::this_thread::get_id() == m_thread.get_id();
+}
+
 bool PropertyListeners::add(AudioObjectID id, const AudioObjectPropertyAddress& address,
                             AudioObjectPropertyListenerProc proc, void* clientData) {
   std::lock_guard lock(m_lock);
   for (const Listener& listener : m_listeners) {
-    if (listener.object == id && sameAddress(listener.address, address) && listener.proc == proc &&
-        listener.clientData == clientData) {
-      return false;
-    }
+    if (same(listener, id, address, proc, clientData)) return false;
   }
   m_listeners.push_back({id, address, proc, clientData, m_nextSerial++});
   return true;
@@ -37,48 +55,77 @@ bool PropertyListeners::add(AudioObjectID id, const AudioObjectPropertyAddress& 
 
 bool PropertyListeners::remove(AudioObjectID id, const AudioObjectPropertyAddress& address,
                                AudioObjectPropertyListenerProc proc, void* clientData) {
-  std::lock_guard calling(m_calling);
-  std::lock_guard lock(m_lock);
-  const auto found = std::find_if(m_listeners.begin(), m_listeners.end(), [&](const Listener& l) {
-    return l.object == id && sameAddress(l.address, address) && l.proc == proc &&
-           l.clientData == clientData;
-  });
-  if (found == m_listeners.end()) return false;
-  m_listeners.erase(found);
-  return true;
+  std::unique_lock lock(m_lock);
+  const bool found = std::erase_if(m_listeners, [&](const Listener& l) {
+                       return same(l, id, address, proc, clientData);
+                     }) != 0;
+  if (m_calling && same(m_call, id, address, proc, clientData) && !onNotificationThread()) {
+    const std::uint64_t call = m_callCount;
+    clock::wait(lock, m_idle, [&] { return !m_calling || m_callCount != call; });
+  }
+  return found;
 }
 
 void PropertyListeners::removeObject(AudioObjectID id) {
-  std::lock_guard calling(m_calling);
   std::lock_guard lock(m_lock);
   std::erase_if(m_listeners, [id](const Listener& l) { return l.object == id; });
 }
 
-bool PropertyListeners::isRegistered(std::uint64_t serial) {
-  std::lock_guard lock(m_lock);
-  return std::any_of(m_listeners.begin(), m_listeners.end(),
-                     [serial](const Listener& l) { return l.serial == serial; });
-}
-
 void PropertyListeners::notify(AudioObjectID id,
                                std::span<const AudioObjectPropertyAddress> changed) {
-  std::lock_guard calling(m_calling);
-  std::vector<Listener> targets;
-  {
-    std::lock_guard lock(m_lock);
-    for (const Listener& listener : m_listeners) {
-      if (listener.object == id) targets.push_back(listener);
-    }
+  std::lock_guard lock(m_lock);
+  m_reports.push_back({id, {changed.begin(), changed.end()}, m_nextSerial});
+  if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+  clock::notifyAll(m_work);
+}
+
+void PropertyListeners::drain() {
+  std::unique_lock lock(m_lock);
+  if (onNotificationThread()) return;
+  clock::wait(lock, m_idle, [&] { return m_reports.empty() && !m_delivering; });
+}
+
+void PropertyListeners::run() {
+  std::unique_lock lock(m_lock);
+  for (;;) {
+    clock::wait(lock, m_work, [&] { return m_stopping || !m_reports.empty(); });
+    if (m_stopping) return;
+    const Report report = std::move(m_reports.front());
+    m_reports.pop_front();
+    m_delivering = true;
+    deliver(lock, report);
+    m_delivering = false;
+    // A plain notify: a waiter may hold a lock that the next listener takes,
+    // so it must not queue behind this thread on the virtual clock.
+    if (m_reports.empty()) m_idle.notify_all();
   }
+}
+
+void PropertyListeners::deliver(std::unique_lock<std::mutex>& lock, const Report& report) {
   std::vector<AudioObjectPropertyAddress> heard;
-  for (const Listener& listener : targets) {
+  std::uint64_t after = 0;
+  for (;;) {
+    // Listeners may come and go during each call, so look up the next one
+    // afresh; registration order is serial order.
+    const auto next = std::find_if(m_listeners.begin(), m_listeners.end(), [&](const Listener& l) {
+      return l.serial > after && l.serial < report.listenersBefore && l.object == report.object;
+    });
+    if (next == m_listeners.end()) return;
+    after = next->serial;
     heard.clear();
-    for (const AudioObjectPropertyAddress& address : changed) {
-      if (matches(listener.address, address)) heard.push_back(address);
+    for (const AudioObjectPropertyAddress& address : report.addresses) {
+      if (matches(next->address, address)) heard.push_back(address);
     }
-    // An earlier listener of this report may have removed this one.
-    if (heard.empty() || !isRegistered(listener.serial)) continue;
-    listener.proc(id, UInt32(heard.size()), heard.data(), listener.clientData);
+    if (heard.empty()) continue;
+    const Listener call = *next;
+    m_call = call;
+    m_calling = true;
+    ++m_callCount;
+    lock.unlock();
+    call.proc(report.object, UInt32(heard.size()), heard.data(), call.clientData);
+    lock.lock();
+    m_calling = false;
+    m_idle.notify_all();
   }
 }
 

@@ -18,10 +18,14 @@ UInt32 PublishedAudioObject::sizeOf(const Value& value) {
   return sizeof(CFTypeRef);
 }
 
+void PublishedAudioObject::store(const AudioObjectPropertyAddress& address, Value value) {
+  m_values[key(address)].value = std::move(value);
+}
+
 void PublishedAudioObject::setObject(const AudioObjectPropertyAddress& address, CFTypeRef value) {
   Object held(value != nullptr ? CFRetain(value) : nullptr);
   std::lock_guard lock(m_lock);
-  m_values.insert_or_assign(key(address), Value(std::move(held)));
+  store(address, std::move(held));
 }
 
 void PublishedAudioObject::setBytes(const AudioObjectPropertyAddress& address, const void* bytes,
@@ -29,7 +33,15 @@ void PublishedAudioObject::setBytes(const AudioObjectPropertyAddress& address, c
   const auto* first = static_cast<const UInt8*>(bytes);
   std::vector<UInt8> copy(first, first + size);
   std::lock_guard lock(m_lock);
-  m_values.insert_or_assign(key(address), Value(std::move(copy)));
+  store(address, std::move(copy));
+}
+
+bool PublishedAudioObject::setSettable(const AudioObjectPropertyAddress& address, bool settable) {
+  std::lock_guard lock(m_lock);
+  const auto found = m_values.find(key(address));
+  if (found == m_values.end()) return false;
+  found->second.settable = settable;
+  return true;
 }
 
 void PublishedAudioObject::removeProperty(const AudioObjectPropertyAddress& address) {
@@ -42,12 +54,21 @@ bool PublishedAudioObject::hasProperty(const AudioObjectPropertyAddress& address
   return m_values.count(key(address)) != 0;
 }
 
+OSStatus PublishedAudioObject::isPropertySettable(const AudioObjectPropertyAddress& address,
+                                                  Boolean& settable) const {
+  std::lock_guard lock(m_lock);
+  const auto found = m_values.find(key(address));
+  if (found == m_values.end()) return kAudioHardwareUnknownPropertyError;
+  settable = found->second.settable;
+  return kAudioHardwareNoError;
+}
+
 OSStatus PublishedAudioObject::getPropertyDataSize(const AudioObjectPropertyAddress& address,
                                                    UInt32, const void*, UInt32& dataSize) const {
   std::lock_guard lock(m_lock);
   const auto found = m_values.find(key(address));
   if (found == m_values.end()) return kAudioHardwareUnknownPropertyError;
-  dataSize = sizeOf(found->second);
+  dataSize = sizeOf(found->second.value);
   return kAudioHardwareNoError;
 }
 
@@ -56,17 +77,53 @@ OSStatus PublishedAudioObject::getPropertyData(const AudioObjectPropertyAddress&
   std::lock_guard lock(m_lock);
   const auto found = m_values.find(key(address));
   if (found == m_values.end()) return kAudioHardwareUnknownPropertyError;
-  const UInt32 size = sizeOf(found->second);
+  const Value& value = found->second.value;
+  const UInt32 size = sizeOf(value);
   if (ioDataSize < size) return kAudioHardwareBadPropertySizeError;
-  if (const auto* bytes = std::get_if<std::vector<UInt8>>(&found->second)) {
+  if (const auto* bytes = std::get_if<std::vector<UInt8>>(&value)) {
     if (size != 0) std::memcpy(data, bytes->data(), size);
   } else {
-    const void* object = std::get<Object>(found->second).get();
+    const void* object = std::get<Object>(value).get();
     CFTypeRef answer = object != nullptr ? CFRetain(object) : nullptr;
     std::memcpy(data, &answer, sizeof answer);
   }
   ioDataSize = size;
   return kAudioHardwareNoError;
+}
+
+OSStatus PublishedAudioObject::setPropertyData(const AudioObjectPropertyAddress& address, UInt32,
+                                               const void*, UInt32 dataSize, const void* data) {
+  std::lock_guard lock(m_lock);
+  const auto found = m_values.find(key(address));
+  if (found == m_values.end()) return kAudioHardwareUnknownPropertyError;
+  if (!found->second.settable) return kAudioHardwareUnsupportedOperationError;
+  Value& value = found->second.value;
+  if (dataSize != sizeOf(value)) return kAudioHardwareBadPropertySizeError;
+  if (auto* bytes = std::get_if<std::vector<UInt8>>(&value)) {
+    if (dataSize != 0) std::memcpy(bytes->data(), data, dataSize);
+  } else {
+    CFTypeRef object;
+    std::memcpy(&object, data, sizeof object);
+    value = Object(object != nullptr ? CFRetain(object) : nullptr);
+  }
+  return kAudioHardwareNoError;
+}
+
+OSStatus PublishedAudioObject::createIOProcID(AudioObjectID device, AudioDeviceIOProc proc,
+                                              void* clientData, AudioDeviceIOProcID& procId) {
+  return m_io.create(device, proc, clientData, procId);
+}
+
+OSStatus PublishedAudioObject::destroyIOProcID(AudioDeviceIOProcID procId) {
+  return m_io.destroy(procId);
+}
+
+OSStatus PublishedAudioObject::start(AudioDeviceIOProcID procId) {
+  return m_io.start(procId);
+}
+
+OSStatus PublishedAudioObject::stop(AudioDeviceIOProcID procId) {
+  return m_io.stop(procId);
 }
 
 }  // namespace platform::coreaudio

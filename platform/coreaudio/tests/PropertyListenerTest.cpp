@@ -1,5 +1,6 @@
 // Property listeners: who hears which change, adding and removing while
-// reports run, and reports from several threads at once.
+// reports run, and reports from several threads at once. Reports are
+// delivered on the notification thread; each check drains it first.
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@ TEST(PropertyListener, SystemObjectHearsPublishAndUnpublish) {
                                            Recorder::listen, &recorder),
             kAudioHardwareNoError);
   { PublishedDevice device; }
+  drainNotifications();
   ASSERT_EQ(recorder.heard.size(), 2u);
   for (const Heard& heard : recorder.heard) {
     EXPECT_EQ(heard.object, AudioObjectID(kAudioObjectSystemObject));
@@ -47,6 +49,7 @@ TEST(PropertyListener, SystemObjectHearsPublishAndUnpublish) {
                                               Recorder::listen, &recorder),
             kAudioHardwareNoError);
   { PublishedDevice device; }
+  drainNotifications();
   EXPECT_EQ(recorder.heard.size(), 2u);
 }
 
@@ -64,6 +67,7 @@ TEST(PropertyListener, OnlyMatchingAddressesAreHeard) {
   const AudioObjectPropertyAddress changed[] = {kRateAddress, kNameAddress};
   PublishedDevice::registry().propertiesChanged(device.id(), changed);
   PublishedDevice::registry().propertiesChanged(device.id(), std::span(&kRateAddress, 1));
+  drainNotifications();
 
   ASSERT_EQ(byName.heard.size(), 1u);
   EXPECT_EQ(byName.heard[0].selectors,
@@ -82,6 +86,7 @@ TEST(PropertyListener, AddingTwiceKeepsOneAndRemovalIsChecked) {
   EXPECT_EQ(AudioObjectAddPropertyListener(device.id(), &kRateAddress, Recorder::listen, &recorder),
             kAudioHardwareNoError);
   PublishedDevice::registry().propertiesChanged(device.id(), std::span(&kRateAddress, 1));
+  drainNotifications();
   EXPECT_EQ(recorder.heard.size(), 1u);
 
   EXPECT_EQ(
@@ -122,6 +127,7 @@ TEST(PropertyListener, ListenersMayRemoveListenersWhileCalled) {
   AudioObjectAddPropertyListener(device.id(), &kRateAddress, Recorder::listen, &victim);
   PublishedDevice::registry().propertiesChanged(device.id(), std::span(&kRateAddress, 1));
   PublishedDevice::registry().propertiesChanged(device.id(), std::span(&kRateAddress, 1));
+  drainNotifications();
   EXPECT_EQ(remover.calls, 1);
   EXPECT_TRUE(victim.heard.empty());
 }
@@ -135,6 +141,7 @@ TEST(PropertyListener, UnpublishDropsTheDevicesListeners) {
     AudioObjectAddPropertyListener(id, &kRateAddress, Recorder::listen, &recorder);
   }
   PublishedDevice::registry().propertiesChanged(id, std::span(&kRateAddress, 1));
+  drainNotifications();
   EXPECT_TRUE(recorder.heard.empty());
 }
 
@@ -170,6 +177,7 @@ TEST(PropertyListener, ThreadsPublishReadAndReportAtOnce) {
     });
   }
   for (std::thread& thread : threads) thread.join();
+  drainNotifications();
   EXPECT_EQ(failedReads.load(), 0);
   EXPECT_EQ(gCalls.load(), kThreads * kRounds);
   AudioObjectRemovePropertyListener(shared.id(), &kRateAddress, countCall, nullptr);

@@ -14,6 +14,10 @@ constexpr AudioObjectPropertyAddress kDevicesAddress = {kAudioHardwarePropertyDe
                                                         kAudioObjectPropertyScopeGlobal,
                                                         kAudioObjectPropertyElementMain};
 
+inline void drainNotifications() {
+  platform::coreaudio::AudioObjectRegistry::shared().drainNotifications();
+}
+
 class PublishedDevice {
  public:
   PublishedDevice()

@@ -1,7 +1,8 @@
 #pragma once
-// The HAL client calls: how a program outside the audio server reads the
-// system object and the devices the audio server publishes, and hears about
-// their changes. Every process shares one set of published objects.
+// The HAL client calls: how a program outside the audio server reads and sets
+// the properties of the system object and of the devices the audio server
+// publishes, hears about their changes, and runs IO on a device. Every
+// process shares one set of published objects.
 
 #include <CoreAudio/AudioHardwareBase.h>
 
@@ -14,18 +15,55 @@ enum { kAudioObjectSystemObject = 1 };
 enum {
   // System object: the published devices, an array of AudioObjectID in the
   // order they were published.
-  kAudioHardwarePropertyDevices = 0x64657623  // 'dev#'
+  kAudioHardwarePropertyDevices = 0x64657623,  // 'dev#'
+  // System object: the device whose 'uid ' equals the CFString qualifier, an
+  // AudioObjectID; kAudioObjectUnknown when no device has it.
+  kAudioHardwarePropertyTranslateUIDToDevice = 0x75696464,  // 'uidd'
+  // System object: the CFRunLoopRef that notifications are delivered on.
+  // Always null here: listeners run on the notification thread, and null is
+  // the only value that may be set.
+  kAudioHardwarePropertyRunLoop = 0x726E6C70  // 'rnlp'
 };
 
-// Called on the thread that reported the change, never under the registry's
-// lock; one report at a time.
+enum {
+  kAudioDevicePropertyScopeInput = kAudioObjectPropertyScopeInput,
+  kAudioDevicePropertyScopeOutput = kAudioObjectPropertyScopeOutput
+};
+
+enum {
+  // Device: the format of the first stream of the scope.
+  kAudioDevicePropertyStreamFormat = kAudioStreamPropertyVirtualFormat,
+  // Device: reported when something about the device changed; no value.
+  kAudioDevicePropertyDeviceHasChanged = 0x64696666,  // 'diff'
+  // Device: the pid_t of the process that owns the device, -1 when none.
+  kAudioDevicePropertyHogMode = 0x6F696E6B  // 'oink'
+};
+
+// Called on the process's one notification thread, one call at a time, never
+// under a lock of the audio objects.
 typedef OSStatus (*AudioObjectPropertyListenerProc)(AudioObjectID inObjectID,
                                                     UInt32 inNumberAddresses,
                                                     const AudioObjectPropertyAddress* inAddresses,
                                                     void* inClientData);
 
+// Called on the device's IO thread once per IO cycle; the output buffers
+// come zeroed.
+typedef OSStatus (*AudioDeviceIOProc)(AudioObjectID inDevice, const AudioTimeStamp* inNow,
+                                      const AudioBufferList* inInputData,
+                                      const AudioTimeStamp* inInputTime,
+                                      AudioBufferList* outOutputData,
+                                      const AudioTimeStamp* inOutputTime, void* inClientData);
+// Names one registration of an IO proc; not callable.
+typedef AudioDeviceIOProc AudioDeviceIOProcID;
+
 Boolean AudioObjectHasProperty(AudioObjectID inObjectID,
                                const AudioObjectPropertyAddress* inAddress);
+
+// An unknown object is '!obj', an unknown property 'who?', a missing
+// address or answer 'nope'.
+OSStatus AudioObjectIsPropertySettable(AudioObjectID inObjectID,
+                                       const AudioObjectPropertyAddress* inAddress,
+                                       Boolean* outIsSettable);
 
 OSStatus AudioObjectGetPropertyDataSize(AudioObjectID inObjectID,
                                         const AudioObjectPropertyAddress* inAddress,
@@ -40,9 +78,17 @@ OSStatus AudioObjectGetPropertyData(AudioObjectID inObjectID,
                                     UInt32 inQualifierDataSize, const void* inQualifierData,
                                     UInt32* ioDataSize, void* outData);
 
-// The address may hold wildcards. Adding the same listener twice keeps one;
-// removing waits for any call of it in progress on another thread, so its
-// client data may be freed afterwards.
+// A property that cannot be set is 'unop'; data of the wrong size '!siz'.
+OSStatus AudioObjectSetPropertyData(AudioObjectID inObjectID,
+                                    const AudioObjectPropertyAddress* inAddress,
+                                    UInt32 inQualifierDataSize, const void* inQualifierData,
+                                    UInt32 inDataSize, const void* inData);
+
+// The address may hold wildcards. Adding the same listener twice keeps one.
+// A listener hears the changes reported after it was added. Removing waits
+// for a call of that listener in progress, unless called on the notification
+// thread itself, so its client data may be freed afterwards; it never waits
+// for other listeners.
 OSStatus AudioObjectAddPropertyListener(AudioObjectID inObjectID,
                                         const AudioObjectPropertyAddress* inAddress,
                                         AudioObjectPropertyListenerProc inListener,
@@ -51,6 +97,16 @@ OSStatus AudioObjectRemovePropertyListener(AudioObjectID inObjectID,
                                            const AudioObjectPropertyAddress* inAddress,
                                            AudioObjectPropertyListenerProc inListener,
                                            void* inClientData);
+
+// IO on a device: register a proc, start and stop it (a null proc id starts
+// and stops the device without a proc), destroy the registration. Stopping
+// or destroying waits for a call of that proc in progress, unless called on
+// the device's IO thread (from a proc). The system object answers '!dev'.
+OSStatus AudioDeviceCreateIOProcID(AudioObjectID inDevice, AudioDeviceIOProc inProc,
+                                   void* inClientData, AudioDeviceIOProcID* outIOProcID);
+OSStatus AudioDeviceDestroyIOProcID(AudioObjectID inDevice, AudioDeviceIOProcID inIOProcID);
+OSStatus AudioDeviceStart(AudioObjectID inDevice, AudioDeviceIOProcID inProcID);
+OSStatus AudioDeviceStop(AudioObjectID inDevice, AudioDeviceIOProcID inProcID);
 
 #ifdef __cplusplus
 }

@@ -3,3 +3,4 @@
 
 #include <CoreAudio/AudioHardware.h>
 #include <CoreAudio/AudioHardwareBase.h>
+#include <CoreAudio/CoreAudioTypes.h>

@@ -2,7 +2,8 @@
 // The published audio objects of the process: the system object, and the
 // devices that the audio server publishes (or a test, until it runs).
 // Publishing gives a device its object id; the HAL client calls reach the
-// devices through here. Thread-safe.
+// devices through here. Thread-safe; publishing and unpublishing never wait
+// for listeners.
 
 #include <CoreAudio/AudioHardware.h>
 #include <PlatformCoreAudio/AudioObjectProvider.h>
@@ -21,7 +22,8 @@ class AudioObjectRegistry {
   static AudioObjectRegistry& shared();
 
   // A fresh id, never reused in the process; the system object's device list
-  // changes and its listeners hear of it.
+  // changes and its listeners hear of it. A null device is refused with
+  // kAudioObjectUnknown.
   AudioObjectID publishDevice(std::shared_ptr<AudioObjectProvider> device);
   // False for an id that is not a published device. The device's listeners
   // are dropped; calls already inside its provider finish on their own
@@ -29,29 +31,54 @@ class AudioObjectRegistry {
   bool unpublish(AudioObjectID id);
   std::vector<AudioObjectID> devices() const;
 
-  // Calls the listeners of the object whose address matches one of these.
+  // Queues a report for the listeners of the object whose address matches
+  // one of these; they are called on the notification thread.
   void propertiesChanged(AudioObjectID id, std::span<const AudioObjectPropertyAddress> addresses);
+  // For tests: returns once every report made so far has been delivered.
+  void drainNotifications();
+  // For tests: adding a listener for this selector of a published device
+  // fails with status (any selector for the wildcard); noErr lifts it.
+  void refuseListeners(AudioObjectID id, AudioObjectPropertySelector selector, OSStatus status);
 
   // The client face, as the HAL client calls describe it.
   bool hasProperty(AudioObjectID id, const AudioObjectPropertyAddress& address) const;
+  OSStatus isPropertySettable(AudioObjectID id, const AudioObjectPropertyAddress& address,
+                              Boolean& settable) const;
   OSStatus getPropertyDataSize(AudioObjectID id, const AudioObjectPropertyAddress& address,
                                UInt32 qualifierSize, const void* qualifier, UInt32& dataSize) const;
   OSStatus getPropertyData(AudioObjectID id, const AudioObjectPropertyAddress& address,
                            UInt32 qualifierSize, const void* qualifier, UInt32& ioDataSize,
                            void* data) const;
+  OSStatus setPropertyData(AudioObjectID id, const AudioObjectPropertyAddress& address,
+                           UInt32 qualifierSize, const void* qualifier, UInt32 dataSize,
+                           const void* data);
   OSStatus addListener(AudioObjectID id, const AudioObjectPropertyAddress& address,
                        AudioObjectPropertyListenerProc listener, void* clientData);
   OSStatus removeListener(AudioObjectID id, const AudioObjectPropertyAddress& address,
                           AudioObjectPropertyListenerProc listener, void* clientData);
+  OSStatus createIOProcID(AudioObjectID id, AudioDeviceIOProc proc, void* clientData,
+                          AudioDeviceIOProcID& procId);
+  OSStatus destroyIOProcID(AudioObjectID id, AudioDeviceIOProcID procId);
+  OSStatus start(AudioObjectID id, AudioDeviceIOProcID procId);
+  OSStatus stop(AudioObjectID id, AudioDeviceIOProcID procId);
 
  private:
+  struct Refusal {
+    AudioObjectID object;
+    AudioObjectPropertySelector selector;
+    OSStatus status;
+  };
+
   AudioObjectRegistry();
-  std::shared_ptr<const AudioObjectProvider> find(AudioObjectID id) const;
+  std::shared_ptr<AudioObjectProvider> find(AudioObjectID id) const;
+  bool isPublished(AudioObjectID id) const;                                        // under m_lock
+  OSStatus refusal(AudioObjectID id, AudioObjectPropertySelector selector) const;  // under m_lock
   void devicesChanged();
 
-  mutable std::mutex m_lock;
-  std::shared_ptr<const AudioObjectProvider> m_system;
-  std::vector<std::pair<AudioObjectID, std::shared_ptr<const AudioObjectProvider>>> m_devices;
+  mutable std::mutex m_lock;  // taken before the listeners' own lock
+  std::shared_ptr<AudioObjectProvider> m_system;
+  std::vector<std::pair<AudioObjectID, std::shared_ptr<AudioObjectProvider>>> m_devices;
+  std::vector<Refusal> m_refusals;
   AudioObjectID m_nextId = kAudioObjectSystemObject + 1;
   PropertyListeners m_listeners;
 };

@@ -1,27 +1,43 @@
 #pragma once
-// The property listeners of every published object. Listeners are called on
-// the thread that reports a change, one report at a time; a listener may add
-// or remove listeners, and removal waits for a call in progress elsewhere.
+// The property listeners of every published object, and the one serial
+// notification thread that calls them. A report is queued and returns at
+// once; the thread delivers reports in order, each to the listeners that
+// were there when it was reported, holding no lock while a listener runs.
+// Every wait goes through the platform clock.
 
 #include <CoreAudio/AudioHardware.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace platform::coreaudio {
 
 class PropertyListeners {
  public:
+  PropertyListeners() = default;
+  ~PropertyListeners();
+  PropertyListeners(const PropertyListeners&) = delete;
+  PropertyListeners& operator=(const PropertyListeners&) = delete;
+
   // False when the same listener is already there.
   bool add(AudioObjectID id, const AudioObjectPropertyAddress& address,
            AudioObjectPropertyListenerProc proc, void* clientData);
-  // False when there was no such listener.
+  // False when there was no such listener. Waits for a call of this listener
+  // in progress, also of one dropped by removeObject, unless called on the
+  // notification thread.
   bool remove(AudioObjectID id, const AudioObjectPropertyAddress& address,
               AudioObjectPropertyListenerProc proc, void* clientData);
+  // Never waits: a call in progress finishes on its own.
   void removeObject(AudioObjectID id);
   void notify(AudioObjectID id, std::span<const AudioObjectPropertyAddress> changed);
+  // Returns once every report queued so far has been delivered; at once on
+  // the notification thread.
+  void drain();
 
  private:
   struct Listener {
@@ -31,13 +47,31 @@ class PropertyListeners {
     void* clientData;
     std::uint64_t serial;
   };
+  struct Report {
+    AudioObjectID object;
+    std::vector<AudioObjectPropertyAddress> addresses;
+    std::uint64_t listenersBefore;  // serials below it were there when reported
+  };
 
-  bool isRegistered(std::uint64_t serial);
+  static bool same(const Listener& listener, AudioObjectID id,
+                   const AudioObjectPropertyAddress& address, AudioObjectPropertyListenerProc proc,
+                   void* clientData);
+  void run();
+  void deliver(std::unique_lock<std::mutex>& lock, const Report& report);
+  bool onNotificationThread() const;
 
-  std::recursive_mutex m_calling;  // held while listeners run
-  std::mutex m_lock;               // guards m_listeners
+  std::mutex m_lock;               // guards everything below
+  std::condition_variable m_work;  // a report queued, or stopping
+  std::condition_variable m_idle;  // a call ended, or the queue ran dry
   std::vector<Listener> m_listeners;
+  std::deque<Report> m_reports;
   std::uint64_t m_nextSerial = 1;
+  bool m_delivering = false;
+  bool m_calling = false;
+  Listener m_call{};  // the call in progress while m_calling
+  std::uint64_t m_callCount = 0;
+  bool m_stopping = false;
+  std::thread m_thread;  // started by the first report
 };
 
 }  // namespace platform::coreaudio
