@@ -46,6 +46,10 @@ USBDevicePlugIn::USBDevicePlugIn() : plugIn_{&kPlugInTable, this}, device_{&kDev
 }
 
 USBDevicePlugIn::~USBDevicePlugIn() {
+  if (IOUSBHostDevice* device = copyDevice()) {
+    device->close(opener_);
+    device->release();
+  }
   if (opener_) opener_->release();
   if (service_) IOObjectRelease(service_);
   CFPlugInRemoveInstanceForFactory(factoryID());
