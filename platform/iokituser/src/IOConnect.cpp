@@ -69,10 +69,8 @@ kern_return_t IOConnectCallMethod(io_connect_t connection, uint32_t selector, co
   arguments.scalarOutputCount = outputCnt ? *outputCnt : 0;
   arguments.structureOutput = outputStruct;
   arguments.structureOutputSize = static_cast<uint32_t>(outputStructSize);
-  IOUserClient* client = connect->client();
-  IOReturn result = client->isInactive()
-                        ? kIOReturnNotAttached
-                        : client->externalMethod(selector, &arguments, nullptr, nullptr, nullptr);
+  IOReturn result =
+      connect->client()->externalMethod(selector, &arguments, nullptr, nullptr, nullptr);
   connect->release();
   if (outputCnt) *outputCnt = arguments.scalarOutputCount;
   if (outputStructCnt) *outputStructCnt = arguments.structureOutputSize;

@@ -7,6 +7,7 @@
 #include <mach/mach_time.h>
 
 #include <atomic>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <string>
@@ -325,6 +326,54 @@ TEST_F(NotificationTest, ReleasedNotificationDeliversNothing) {
   EXPECT_TRUE(observed_.taken().empty());
   bus_.unplug(device);
 }
+
+void countCallback(void* refcon, io_iterator_t iterator) {
+  while (io_service_t service = IOIteratorNext(iterator)) {
+    ++*static_cast<int*>(refcon);
+    IOObjectRelease(service);
+  }
+}
+
+class MatchingTypeTest : public testing::TestWithParam<const char*> {};
+
+// Every publication and matching type hands over a device there already,
+// consumes its dictionary, and calls back once for a device plugged later.
+TEST_P(MatchingTypeTest, SeesPresentAndLaterDevices) {
+  sim::UsbBus bus;
+  IOUSBHostDevice* present = bus.plug(makeDevice(0x0101, 0x14100000));
+  IONotificationPortRef port = IONotificationPortCreate(kIOMasterPortDefault);
+  CFDictionaryRef matching = vendorMatching();
+  CFRetain(matching);
+  int seen = 0;
+  io_iterator_t iterator = 0;
+  ASSERT_EQ(
+      IOServiceAddMatchingNotification(port, GetParam(), matching, countCallback, &seen, &iterator),
+      kIOReturnSuccess);
+  EXPECT_EQ(CFGetRetainCount(matching), 1);
+  CFRelease(matching);
+  countCallback(&seen, iterator);
+  EXPECT_EQ(seen, 1);
+
+  IOUSBHostDevice* later = bus.plug(makeDevice(0x0202, 0x14200000));
+  CFRunLoopAddSource(CFRunLoopGetCurrent(), IONotificationPortGetRunLoopSource(port),
+                     kCFRunLoopDefaultMode);
+  CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false);
+  CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false);
+  CFRunLoopRemoveSource(CFRunLoopGetCurrent(), IONotificationPortGetRunLoopSource(port),
+                        kCFRunLoopDefaultMode);
+  EXPECT_EQ(seen, 2);
+  IOObjectRelease(iterator);
+  IONotificationPortDestroy(port);
+  bus.unplug(present);
+  bus.unplug(later);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, MatchingTypeTest,
+                         testing::Values(kIOFirstPublishNotification, kIOPublishNotification,
+                                         kIOFirstMatchNotification, kIOMatchedNotification),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param).substr(std::strlen("IOService"));
+                         });
 
 TEST(IOServiceAddMatchingNotification, RefusesAnUnknownTypeAndConsumesTheDictionary) {
   IONotificationPortRef port = IONotificationPortCreate(kIOMasterPortDefault);

@@ -299,6 +299,27 @@ INSTANTIATE_TEST_SUITE_P(
                     MethodCase{"SelectorPastTheTable", 2, 0, 0, 0, 0, kIOReturnUnsupported}),
     [](const testing::TestParamInfo<MethodCase>& info) { return info.param.name; });
 
+TEST_F(UserClientTest, Methods_ScalarAndStructureForms) {
+  io_connect_t connect = open();
+  const uint64_t input[2] = {1000, 24};
+  uint64_t output = 0;
+  uint32_t outputCount = 1;
+  EXPECT_EQ(IOConnectCallScalarMethod(connect, 0, input, 2, &output, &outputCount),
+            kIOReturnSuccess);
+  EXPECT_EQ(output, 1024u);
+  EXPECT_EQ(outputCount, 1u);
+  const char text[3] = {'a', 'b', 'c'};
+  char reversed[8] = {};
+  size_t reversedSize = sizeof reversed;
+  EXPECT_EQ(IOConnectCallStructMethod(connect, 1, text, sizeof text, reversed, &reversedSize),
+            kIOReturnSuccess);
+  EXPECT_EQ(reversedSize, 3u);
+  EXPECT_EQ(std::string(reversed, reversedSize), "cba");
+  EXPECT_EQ(IOConnectCallStructMethod(connect, 0, text, sizeof text, reversed, &reversedSize),
+            kIOReturnBadArgument);
+  IOServiceClose(connect);
+}
+
 TEST_F(UserClientTest, Memory_MappedPagesAreTheKernelsBuffer) {
   io_connect_t connect = open();
   mach_vm_address_t address = 0;
