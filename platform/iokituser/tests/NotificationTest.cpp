@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -74,6 +75,82 @@ TEST(IOServiceGetMatchingServices, ListsTheMatchingDevicesInPublicationOrder) {
   bus.unplug(first);
   bus.unplug(second);
 }
+
+struct MatchingCase {
+  const char* name;
+  std::function<CFMutableDictionaryRef()> make;
+  std::vector<int64_t> locations;
+};
+void PrintTo(const MatchingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+CFMutableDictionaryRef withNumber(CFMutableDictionaryRef dictionary, CFStringRef key,
+                                  SInt32 value) {
+  CFNumberRef number = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &value);
+  CFDictionarySetValue(dictionary, key, number);
+  CFRelease(number);
+  return dictionary;
+}
+
+CFMutableDictionaryRef emptyDictionary() {
+  return CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
+                                   &kCFTypeDictionaryValueCallBacks);
+}
+
+class MatchingKeysTest : public testing::TestWithParam<MatchingCase> {};
+
+TEST_P(MatchingKeysTest, FindsThePublishedServicesTheKeysDescribe) {
+  sim::UsbBus bus;
+  IOUSBHostDevice* first = bus.plug(makeDevice(0x0101, 0x14100000));
+  IOUSBHostDevice* second = bus.plug(makeDevice(0x0202, 0x14200000));
+  io_iterator_t iterator = 0;
+  ASSERT_EQ(IOServiceGetMatchingServices(kIOMasterPortDefault, GetParam().make(), &iterator),
+            kIOReturnSuccess);
+  std::vector<int64_t> locations;
+  for (io_service_t service : drain(iterator)) {
+    locations.push_back(numberProperty(service, "locationID"));
+    IOObjectRelease(service);
+  }
+  IOObjectRelease(iterator);
+  EXPECT_EQ(locations, GetParam().locations);
+  bus.unplug(first);
+  bus.unplug(second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MatchingKeysTest,
+    testing::Values(
+        MatchingCase{"HostFamilyClass",
+                     [] { return IOServiceMatching("IOUSBHostDevice"); },
+                     {0x14100000, 0x14200000}},
+        MatchingCase{"OtherClass", [] { return IOServiceMatching("IOUSBInterface"); }, {}},
+        MatchingCase{"NameMatch",
+                     [] {
+                       CFMutableDictionaryRef matching = emptyDictionary();
+                       CFDictionarySetValue(matching, CFSTR(kIONameMatchKey),
+                                            CFSTR("IOUSBHostDevice"));
+                       return withNumber(matching, CFSTR("idProduct"), 0x0202);
+                     },
+                     {0x14200000}},
+        MatchingCase{"PropertyMatch",
+                     [] {
+                       CFMutableDictionaryRef matching = IOServiceMatching("IOUSBDevice");
+                       CFMutableDictionaryRef properties =
+                           withNumber(emptyDictionary(), CFSTR("locationID"), 0x14100000);
+                       CFDictionarySetValue(matching, CFSTR(kIOPropertyMatchKey), properties);
+                       CFRelease(properties);
+                       return matching;
+                     },
+                     {0x14100000}},
+        MatchingCase{"VendorAndProduct",
+                     [] {
+                       return withNumber(
+                           withNumber(IOServiceMatching("IOUSBDevice"), CFSTR("idVendor"), kVendor),
+                           CFSTR("idProduct"), 0x0303);
+                     },
+                     {}}),
+    [](const testing::TestParamInfo<MatchingCase>& info) { return info.param.name; });
 
 TEST(IORegistryEntry, PropertiesReadAsCFObjects) {
   sim::UsbBus bus;

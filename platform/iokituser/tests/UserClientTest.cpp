@@ -363,6 +363,34 @@ TEST_F(UserClientTest, NotificationPort_KernelMessagesArriveInOrder) {
   IOServiceClose(connect);
 }
 
+void recordMessage(void* refcon, io_service_t, uint32_t messageType, void* argument) {
+  auto* messages = static_cast<std::vector<uint64_t>*>(refcon);
+  messages->push_back(messageType);
+  messages->push_back(reinterpret_cast<uintptr_t>(argument));
+}
+
+TEST_F(UserClientTest, Interest_TheDriversMessagesReachTheCallback) {
+  IONotificationPortRef port = IONotificationPortCreate(kIOMasterPortDefault);
+  std::vector<uint64_t> messages;
+  io_object_t notification = 0;
+  ASSERT_EQ(IOServiceAddInterestNotification(port, service_, kIOGeneralInterest, recordMessage,
+                                             &messages, &notification),
+            kIOReturnSuccess);
+  driver_->messageClients(0xE0001234, reinterpret_cast<void*>(uintptr_t{7}));
+  driver_->messageClients(0xE0005678);
+  CFRunLoopAddSource(CFRunLoopGetCurrent(), IONotificationPortGetRunLoopSource(port),
+                     kCFRunLoopDefaultMode);
+  for (int pass = 0; pass < 4; ++pass) CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false);
+  EXPECT_EQ(messages, (std::vector<uint64_t>{0xE0001234, 7, 0xE0005678, 0}));
+  IOObjectRelease(notification);
+  driver_->messageClients(0xE0009999);
+  CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false);
+  EXPECT_EQ(messages.size(), 4u);
+  CFRunLoopRemoveSource(CFRunLoopGetCurrent(), IONotificationPortGetRunLoopSource(port),
+                        kCFRunLoopDefaultMode);
+  IONotificationPortDestroy(port);
+}
+
 TEST_F(UserClientTest, TaskDeath_ClosesTheConnectionAndLaterSendsFail) {
   mach_port_t task = platform::kernel::tasks::create();
   ASSERT_NE(task, MACH_PORT_NULL);

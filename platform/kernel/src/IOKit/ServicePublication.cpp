@@ -67,10 +67,12 @@ IONotifier* ServicePublication::addMatching(const OSSymbol* type, OSDictionary* 
   // keeps the services it has seen.
   Event existing = notifier->wants(false, true, false) ? Event::Match : Event::Publish;
   if (!notifier->wants(false, false, true)) {
+    notifier->retain();  // its handler may remove it meanwhile
     for (IOService* service : servicesFor(existing)) {
       notifier->deliver(service);
       service->release();
     }
+    notifier->release();
   }
   return notifier;
 }
