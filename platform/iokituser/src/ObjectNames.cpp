@@ -2,6 +2,8 @@
 
 #include <PlatformIOKit/KernelObjects.h>
 
+#include "EndsWithLastName.h"
+
 namespace platform::iokit {
 
 ObjectNames& ObjectNames::instance() {

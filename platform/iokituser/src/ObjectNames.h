@@ -11,16 +11,6 @@
 
 namespace platform::iokit {
 
-// An object that ends something when its last name reference goes
-// (a notification ends its registration).
-class EndsWithLastName {
- public:
-  virtual void lastNameReleased() = 0;
-
- protected:
-  ~EndsWithLastName() = default;
-};
-
 class ObjectNames {
  public:
   static ObjectNames& instance();

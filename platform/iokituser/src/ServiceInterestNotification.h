@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "EndsWithLastName.h"
 #include "ObjectNames.h"
 #include "UserNotification.h"
 

@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 
+#include "EndsWithLastName.h"
 #include "ObjectNames.h"
 #include "UserNotification.h"
 

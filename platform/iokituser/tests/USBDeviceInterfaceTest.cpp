@@ -108,7 +108,12 @@ TEST_F(USBDeviceInterfaceTest, ReadsVendorProductLocationAndConfiguration) {
   // Unconfigured again before unplugging: an unplugged device keeps the
   // interfaces it holds in the USB plane.
   ASSERT_EQ(device_->setConfiguration(0, false), kIOReturnSuccess);
+  CFUUIDRef factory =
+      CFUUIDGetConstantUUIDWithBytes(nullptr, 0x45, 0x47, 0xA8, 0xAA, 0x9E, 0xF3, 0x11, 0xD4, 0xA9,
+                                     0xBD, 0x00, 0x0A, 0x27, 0x05, 0x28, 0x61);
+  EXPECT_EQ(CFPlugInGetInstanceCountForFactory(factory), 1);
   EXPECT_EQ((*device)->Release(device), 0u);
+  EXPECT_EQ(CFPlugInGetInstanceCountForFactory(factory), 0);
 }
 
 TEST_F(USBDeviceInterfaceTest, OpenIsExclusiveAndChangesNeedIt) {

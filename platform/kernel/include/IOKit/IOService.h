@@ -67,11 +67,15 @@ class IOService : public IORegistryEntry {
   // Client to provider order, before stop.
   virtual bool didTerminate(IOService* provider, IOOptionBits options, bool* defer);
   // Makes this service and every client below it inactive and ends them:
-  // willTerminate top-down, then didTerminate, stop and detach bottom-up.
+  // their interest notifications hear kIOMessageServiceIsTerminated,
+  // willTerminate runs top-down, then didTerminate, stop and detach
+  // bottom-up, then the terminate notifications run.
   virtual bool terminate(IOOptionBits options = 0);
   bool isInactive() const;
 
-  // Publishes the service and starts the drivers whose personalities match.
+  // Publishes the service and starts the drivers whose personalities match;
+  // the first time, the publish notifications run before matching and the
+  // match notifications after it.
   virtual void registerService(IOOptionBits options = 0);
   // Compares the personality's match keys with this service's values.
   virtual bool matchPropertyTable(OSDictionary* table, SInt32* score);
