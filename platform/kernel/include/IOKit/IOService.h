@@ -2,9 +2,27 @@
 // Kernel services: life cycle (init, attach, start, stop, terminate, free),
 // matching of driver personalities, exclusive open, power management.
 
+#include <IOKit/IONotifier.h>
 #include <IOKit/IORegistryEntry.h>
 
 class IOWorkLoop;
+class IOService;
+class IOUserClient;
+
+// Called on the thread that publishes, matches or terminates the service.
+typedef bool (*IOServiceMatchingNotificationHandler)(void* target, void* refCon,
+                                                     IOService* newService, IONotifier* notifier);
+typedef IOReturn (*IOServiceInterestHandler)(void* target, void* refCon, UInt32 messageType,
+                                             IOService* provider, void* messageArgument,
+                                             vm_size_t argSize);
+
+// Notification types of addMatchingNotification, and the general interest.
+extern const OSSymbol* const gIOPublishNotification;
+extern const OSSymbol* const gIOFirstPublishNotification;
+extern const OSSymbol* const gIOMatchedNotification;
+extern const OSSymbol* const gIOFirstMatchNotification;
+extern const OSSymbol* const gIOTerminatedNotification;
+extern const OSSymbol* const gIOGeneralInterest;
 
 struct IOPMPowerState {
   unsigned long version;
@@ -49,11 +67,15 @@ class IOService : public IORegistryEntry {
   // Client to provider order, before stop.
   virtual bool didTerminate(IOService* provider, IOOptionBits options, bool* defer);
   // Makes this service and every client below it inactive and ends them:
-  // willTerminate top-down, then didTerminate, stop and detach bottom-up.
+  // their interest notifications hear kIOMessageServiceIsTerminated,
+  // willTerminate runs top-down, then didTerminate, stop and detach
+  // bottom-up, then the terminate notifications run.
   virtual bool terminate(IOOptionBits options = 0);
   bool isInactive() const;
 
-  // Publishes the service and starts the drivers whose personalities match.
+  // Publishes the service and starts the drivers whose personalities match;
+  // the first time, the publish notifications run before matching and the
+  // match notifications after it.
   virtual void registerService(IOOptionBits options = 0);
   // Compares the personality's match keys with this service's values.
   virtual bool matchPropertyTable(OSDictionary* table, SInt32* score);
@@ -67,6 +89,35 @@ class IOService : public IORegistryEntry {
   IOService* getProvider() const;
   virtual IOWorkLoop* getWorkLoop() const;
   virtual IOReturn message(UInt32 type, IOService* provider, void* argument = nullptr);
+
+  // A connection for a user task: an instance of the class named by the
+  // "IOUserClientClass" property, initialised with the task, attached to
+  // this service and started; kIOReturnUnsupported when there is none or it
+  // does not start.
+  virtual IOReturn newUserClient(task_t owningTask, void* securityID, UInt32 type,
+                                 OSDictionary* properties, IOUserClient** handler);
+  virtual IOReturn newUserClient(task_t owningTask, void* securityID, UInt32 type,
+                                 IOUserClient** handler);
+
+  // "IOProviderClass" set to the class name, in table or a new dictionary.
+  static OSDictionary* serviceMatching(const char* className, OSDictionary* table = nullptr);
+  // Calls handler for each service that matches: once when published
+  // (gIOPublishNotification, gIOFirstPublishNotification), once its drivers
+  // have been matched (gIOMatchedNotification, gIOFirstMatchNotification),
+  // or when it is terminated (gIOTerminatedNotification). Services already
+  // published or matched are handed to it before it returns. The notifier
+  // holds the matching dictionary; remove() ends it.
+  static IONotifier* addMatchingNotification(const OSSymbol* type, OSDictionary* matching,
+                                             IOServiceMatchingNotificationHandler handler,
+                                             void* target, void* ref = nullptr,
+                                             SInt32 priority = 0);
+  // Calls handler with each message sent to this service's interested
+  // parties (gIOGeneralInterest), such as kIOMessageServiceIsTerminated at
+  // termination. The notifier holds the service.
+  IONotifier* registerInterest(const OSSymbol* typeOfInterest, IOServiceInterestHandler handler,
+                               void* target, void* ref = nullptr);
+  // Sends the message to the interest notifications of this service.
+  virtual IOReturn messageClients(UInt32 type, void* argument = nullptr, vm_size_t argSize = 0);
 
   // Power management, driven by the platform's power manager.
   virtual void PMinit();

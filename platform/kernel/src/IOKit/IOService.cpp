@@ -1,11 +1,33 @@
 #include <IOKit/IOCatalogue.h>
 #include <IOKit/IOService.h>
+#include <IOKit/IOUserClient.h>
+#include <libkern/c++/OSString.h>
 
 #include <vector>
 
 #include "PowerManager.h"
+#include "ServicePublication.h"
 
 OSDefineMetaClassAndStructors(IOService, IORegistryEntry)
+
+namespace {
+
+const OSSymbol* makeSymbol(const char* name) {
+  return OSSymbol::withCString(name);  // used until exit
+}
+
+platform::kernel::ServicePublication& publication() {
+  return platform::kernel::ServicePublication::instance();
+}
+
+}  // namespace
+
+const OSSymbol* const gIOPublishNotification = makeSymbol("IOServicePublish");
+const OSSymbol* const gIOFirstPublishNotification = makeSymbol("IOServiceFirstPublish");
+const OSSymbol* const gIOMatchedNotification = makeSymbol("IOServiceMatched");
+const OSSymbol* const gIOFirstMatchNotification = makeSymbol("IOServiceFirstMatch");
+const OSSymbol* const gIOTerminatedNotification = makeSymbol("IOServiceTerminate");
+const OSSymbol* const gIOGeneralInterest = makeSymbol("IOGeneralInterest");
 
 bool IOService::init(OSDictionary* dictionary) {
   return IORegistryEntry::init(dictionary);
@@ -56,6 +78,69 @@ IOReturn IOService::message(UInt32, IOService*, void*) {
   return kIOReturnUnsupported;
 }
 
+IOReturn IOService::newUserClient(task_t owningTask, void* securityID, UInt32 type,
+                                  OSDictionary* properties, IOUserClient** handler) {
+  if (!handler) return kIOReturnBadArgument;
+  *handler = nullptr;
+  OSString* className = OSDynamicCast(OSString, copyProperty("IOUserClientClass"));
+  if (!className) return kIOReturnUnsupported;
+  OSObject* object = OSMetaClass::allocClassWithName(className->getCStringNoCopy());
+  className->release();
+  IOUserClient* client = OSDynamicCast(IOUserClient, object);
+  if (!client) {
+    if (object) object->release();
+    return kIOReturnUnsupported;
+  }
+  bool started =
+      client->initWithTask(owningTask, securityID, type, properties) && client->attach(this);
+  if (started && !client->start(this)) {
+    client->detach(this);
+    started = false;
+  }
+  if (!started) {
+    client->release();
+    return kIOReturnUnsupported;
+  }
+  *handler = client;  // the caller's reference; the registry link holds another
+  return kIOReturnSuccess;
+}
+
+IOReturn IOService::newUserClient(task_t owningTask, void* securityID, UInt32 type,
+                                  IOUserClient** handler) {
+  return newUserClient(owningTask, securityID, type, nullptr, handler);
+}
+
+OSDictionary* IOService::serviceMatching(const char* className, OSDictionary* table) {
+  if (!className) return nullptr;
+  OSDictionary* matching = table;
+  if (matching) {
+    matching->retain();
+  } else {
+    matching = OSDictionary::withCapacity(2);
+  }
+  OSString* name = OSString::withCString(className);
+  matching->setObject("IOProviderClass", name);
+  name->release();
+  return matching;
+}
+
+IONotifier* IOService::addMatchingNotification(const OSSymbol* type, OSDictionary* matching,
+                                               IOServiceMatchingNotificationHandler handler,
+                                               void* target, void* ref, SInt32) {
+  return publication().addMatching(type, matching, handler, target, ref);
+}
+
+IONotifier* IOService::registerInterest(const OSSymbol* typeOfInterest,
+                                        IOServiceInterestHandler handler, void* target, void* ref) {
+  if (!typeOfInterest || !typeOfInterest->isEqualTo(gIOGeneralInterest)) return nullptr;
+  return publication().addInterest(this, handler, target, ref);
+}
+
+IOReturn IOService::messageClients(UInt32 type, void* argument, vm_size_t argSize) {
+  publication().message(this, type, argument, argSize);
+  return kIOReturnSuccess;
+}
+
 namespace {
 
 // The clients of one service and the provider each was terminated from.
@@ -86,6 +171,7 @@ bool IOService::terminate(IOOptionBits options) {
   order.push_back({this, getProvider()});
   collectClients(this, order);
   for (size_t i = 1; i < order.size(); ++i) order[i].service->inactive_.store(true);
+  for (const Terminated& entry : order) publication().terminating(entry.service, options);
   for (const Terminated& entry : order) {
     if (entry.provider) entry.service->willTerminate(entry.provider, options);
   }
@@ -96,14 +182,19 @@ bool IOService::terminate(IOOptionBits options) {
     it->service->stop(it->provider);
     it->service->detach(it->provider);
   }
+  for (const Terminated& entry : order) publication().terminated(entry.service);
   for (const Terminated& entry : order) entry.service->release();
   return true;
 }
 
 void IOService::registerService(IOOptionBits) {
   if (isInactive()) return;
-  registered_ = true;
+  retain();
+  bool first = !registered_.exchange(true);
+  if (first) publication().published(this);
   gIOCatalogue->matchService(this);
+  if (first) publication().matched(this);
+  release();
 }
 
 void IOService::startMatching() {
@@ -170,5 +261,6 @@ IOReturn IOService::setPowerState(unsigned long, IOService*) {
 void IOService::free() {
   platform::kernel::PowerManager::instance().remove(this);
   gIOCatalogue->forgetService(this);
+  publication().forget(this);
   IORegistryEntry::free();
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "HostControllerState.h"
+#include "UsbPlugInTypes.h"
 
 OSDefineMetaClassAndStructors(IOUSBHostDevice, IOService)
 
@@ -27,6 +28,9 @@ bool IOUSBHostDevice::initWithBackend(std::shared_ptr<DeviceBackend> backend) {
   setProperty("bDeviceProtocol", deviceDescriptor_.bDeviceProtocol, 8);
   setProperty("locationID", backend->locationID(), 32);
   setProperty("Device Speed", speed_, 8);
+  OSDictionary* plugInTypes = platform::usb::devicePlugInTypes();
+  setProperty("IOCFPlugInTypes", plugInTypes);
+  plugInTypes->release();
   backend_ = std::move(backend);
   connected_ = true;
   return true;
