@@ -1,11 +1,11 @@
 #include "QuickConcurrent.h"
 
+#include <QFutureInterface>
 #include <QFutureWatcher>
 #include <QJSEngine>
 #include <QMetaMethod>
 #include <QPointer>
 #include <QThreadPool>
-#include <QtConcurrent>
 #include <array>
 
 namespace QuickToolkit {
@@ -48,10 +48,16 @@ void start(QObject* obj, const QMetaMethod& method, const QVariantList& args,
       callback.call({QJSValue(QJSValue::NullValue), engine->toScriptValue(watcher->result())});
     watcher->deleteLater();
   });
+  // The watcher is attached before the task can run, so everything the
+  // pool thread touches was set up before it was handed over.
+  QFutureInterface<T> task;
+  task.reportStarted();
+  watcher->setFuture(task.future());
   const QPointer<QObject> target(obj);
-  watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [target, method, args]() {
-    return invokeDirectly<T>(target, method, args);
-  }));
+  QThreadPool::globalInstance()->start([task, target, method, args]() mutable {
+    task.reportResult(invokeDirectly<T>(target, method, args));
+    task.reportFinished();
+  });
 }
 
 using Starter = void (*)(QObject*, const QMetaMethod&, const QVariantList&, const QJSValue&);

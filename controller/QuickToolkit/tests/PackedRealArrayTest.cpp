@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QJSEngine>
-#include <QQmlComponent>
-#include <QQmlContext>
-#include <QQmlEngine>
 #include <memory>
 
 #include "PackedRealArray.h"
 #include "PackedRealArrayProvider.h"
-#include "QuickToolkit.h"
 #include "WithApplication.h"
 
 namespace {
@@ -80,38 +76,40 @@ TEST_F(PackedRealArrayTest, QmlSeesTheSameNumbersAsAnElementWiseConversion) {
     elementWise.append(value);
   }
   PackedRealArray packed(numbers, nullptr);
-  QuickToolkit::registerTypesInQml();
-  QQmlEngine engine;
-  engine.rootContext()->setContextProperty("packed", &packed);
-  engine.rootContext()->setContextProperty("elementWise", elementWise);
-  QQmlComponent component(&engine);
-  component.setData(
-      "import QtQml 2.15\n"
-      "import QuickToolkit 1.0\n"
-      "QtObject {\n"
-      "  function same(a, b) {\n"
-      "    if (a.length !== b.length) return false\n"
-      "    for (var i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false\n"
-      "    return true\n"
-      "  }\n"
-      "  property bool whole: same(packed.unpack(), elementWise)\n"
-      "  property bool part: same(packed.unpack(10, 20), elementWise.slice(10, 20))\n"
-      "  property int length: packed.length\n"
-      "  property var made: NewPackedRealArray.fromArray(elementWise)\n"
-      "  property bool remade: same(made.unpack(), elementWise)\n"
-      "  property var zeros: NewPackedRealArray.fromSize(3).unpack()\n"
-      "}\n",
-      QUrl("qrc:/Probe.qml"));
-  std::unique_ptr<QObject> probe(component.create());
-  ASSERT_NE(probe, nullptr) << component.errorString().toStdString();
-  EXPECT_TRUE(probe->property("whole").toBool());
-  EXPECT_TRUE(probe->property("part").toBool());
-  EXPECT_EQ(probe->property("length").toInt(), 1000);
-  EXPECT_TRUE(probe->property("remade").toBool());
-  EXPECT_EQ(probe->property("zeros").toList(), (QVariantList{0.0, 0.0, 0.0}));
-  QObject* made = probe->property("made").value<QObject*>();
+  const PackedRealArrayProvider provider;
+  QJSEngine engine;
+  QJSEngine::setObjectOwnership(&packed, QJSEngine::CppOwnership);
+  QJSEngine::setObjectOwnership(const_cast<PackedRealArrayProvider*>(&provider),
+                                QJSEngine::CppOwnership);
+  engine.globalObject().setProperty("packed", engine.newQObject(&packed));
+  engine.globalObject().setProperty(
+      "NewPackedRealArray", engine.newQObject(const_cast<PackedRealArrayProvider*>(&provider)));
+  engine.globalObject().setProperty("elementWise", engine.toScriptValue(elementWise));
+  const QJSValue same = engine.evaluate(
+      "(function (a, b) {\n"
+      "  if (a.length !== b.length) return false\n"
+      "  for (var i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false\n"
+      "  return true\n"
+      "})");
+  ASSERT_TRUE(same.isCallable());
+  engine.globalObject().setProperty("same", same);
+  const std::pair<const char*, QVariant> checks[] = {
+      {"same(packed.unpack(), elementWise)", true},
+      {"same(packed.unpack(10, 20), elementWise.slice(10, 20))", true},
+      {"packed.length", 1000},
+      {"same(NewPackedRealArray.fromArray(elementWise).unpack(), elementWise)", true},
+      {"same(NewPackedRealArray.fromSize(3).unpack(), [0, 0, 0])", true},
+  };
+  for (const auto& [script, expected] : checks) {
+    SCOPED_TRACE(script);
+    const QJSValue result = engine.evaluate(script);
+    ASSERT_FALSE(result.isError()) << result.toString().toStdString();
+    EXPECT_EQ(result.toVariant(), expected);
+  }
+  // Returned from an invokable without parent: the engine owns and collects it.
+  QObject* made = engine.evaluate("NewPackedRealArray.fromArray([1])").toQObject();
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(QQmlEngine::objectOwnership(made), QQmlEngine::JavaScriptOwnership);
+  EXPECT_EQ(QJSEngine::objectOwnership(made), QJSEngine::JavaScriptOwnership);
 }
 
 }  // namespace

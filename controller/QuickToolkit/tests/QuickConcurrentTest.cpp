@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QJSEngine>
-#include <QPointer>
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
-#include <future>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "QuickConcurrent.h"
 #include "WithApplication.h"
@@ -101,7 +101,10 @@ class QuickConcurrentTest : public WithCoreApplication {
   void run(const char* member, const QVariantList& args) {
     concurrent.run(&target, member, args, callback);
   }
-  // Lets the pool finish and the results reach the callback.
+  // Lets the pool finish and the results reach the callback. Waiting also
+  // ends the pool's threads, so the next call starts on a new one: tests
+  // start one call at a time, because a task handed to a busy thread passes
+  // through Qt's own locks, which ThreadSanitizer does not see.
   void settle() {
     QThreadPool::globalInstance()->waitForDone();
     for (int pass = 0; pass < 5; ++pass) QCoreApplication::sendPostedEvents();
@@ -214,33 +217,32 @@ TEST_F(QuickConcurrentTest, UnconvertibleArgumentsOrMoreThanSixParametersSkipThe
 }
 
 TEST_F(QuickConcurrentTest, ACallbackThatIsNoFunctionOrThrowsLeavesNoWatcher) {
-  concurrent.run(&target, "unsignedValue()", {}, QJSValue(5));
-  concurrent.run(&target, "unsignedValue()", {},
-                 engine.evaluate("(function () { throw new Error('x') })"));
-  settle();
+  for (const QJSValue& unusable :
+       {QJSValue(5), engine.evaluate("(function () { throw new Error('x') })")}) {
+    concurrent.run(&target, "unsignedValue()", {}, unusable);
+    settle();
+  }
   EXPECT_EQ(target.calls, 2);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(target.findChildren<QObject*>().size(), 1) << "only the target's own child";
 }
 
-// The pool is kept busy until the target is gone: its call is then skipped
-// and, the watcher having gone with the target, no callback is made.
+// Every thread of the pool is reserved, so the call waits in the queue
+// while its target is destroyed; released, the pool runs it on a new thread.
 TEST_F(QuickConcurrentTest, AnObjectDestroyedBeforeItsTurnIsNotCalled) {
   auto doomed = std::make_unique<Target>();
   QJSEngine::setObjectOwnership(doomed.get(), QJSEngine::CppOwnership);
   engine.newQObject(doomed.get());
   const int callsBefore = Target::allCalls;
-  const int threads = QThreadPool::globalInstance()->maxThreadCount();
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  for (int i = 0; i < threads; ++i)
-    QThreadPool::globalInstance()->start([released] { released.wait(); });
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int threads = pool->maxThreadCount();
+  for (int i = 0; i < threads; ++i) pool->reserveThread();
   concurrent.run(doomed.get(), "unsignedValue()", {}, callback);
   doomed.reset();
-  release.set_value();
+  for (int i = 0; i < threads; ++i) pool->releaseThread();
   settle();
   EXPECT_EQ(Target::allCalls, callsBefore);
-  EXPECT_TRUE(recorder.results.isEmpty());
+  EXPECT_TRUE(recorder.results.isEmpty()) << "the watcher went with the target";
 }
 
 }  // namespace
