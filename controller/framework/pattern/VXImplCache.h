@@ -17,8 +17,8 @@ class VXImplCache {
   std::shared_ptr<Impl> acquire(const Keys&... keys) {
     std::weak_ptr<Impl>& slot = slots_[std::tuple<Keys...>(keys...)];
     if (std::shared_ptr<Impl> alive = slot.lock(); alive != nullptr) return alive;
-    // Also a failed creation is cached until its holders let go, so a null
-    // implementation is retried on the next request.
+    // A failed creation is stored too, as a null reference: the next request
+    // tries again.
     std::shared_ptr<Impl> created(factory_(keys...));
     slot = created;
     return created;

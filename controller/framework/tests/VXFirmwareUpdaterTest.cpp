@@ -33,8 +33,8 @@ TEST_F(VXFirmwareUpdaterTest, ANewFacadeAnswersTheDefaults) {
   expectDefaultsWithoutImplementation(updater);
 }
 
-// No mixer implementation is built in yet: every id leaves the facade on
-// its defaults, and its operations do nothing.
+// This build carries no mixer implementation: every id leaves the facade
+// on its defaults, and its operations do nothing.
 TEST_F(VXFirmwareUpdaterTest, AnyDeviceIdStillGivesNoImplementationAndTheDefaults) {
   VXFirmwareUpdater updater;
   updater.setDeviceID("QK Temp");
