@@ -6,6 +6,12 @@
 
 // The script engine needs an application object; one per test.
 class WithCoreApplication : public testing::Test {
+ protected:
+  // Objects left for deletion by the event loop go before the application.
+  ~WithCoreApplication() override {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
  private:
   int argc_ = 1;
   char name_[16] = "framework_test";
