@@ -68,7 +68,7 @@ class TIdContainer {
   };
 
   // Marks every entry unresolved, then resolve(index) sets the entry of each
-  // key the model knows and answers whether it did. True when one key resolved.
+  // key the model knows and answers whether it did. True when at least one did.
   template <typename Resolve>
   bool loadEach(Resolve resolve) {
     bool anyResolved = false;

@@ -43,7 +43,7 @@ class TSpecContainer {
   using Read = bool (*)(IModelInfo* info, const T*& values, int& count, const char* key);
 
   // Each entry becomes a copy of the model's values of its key, read with read;
-  // an entry whose key fails keeps count 0 and no array. True when at least one
+  // an entry whose key fails is left as it is. True when at least one
   // key was read; false without an IModelInfo.
   bool loadKeys(IModelInfo* info, const char* const* keys, Read read) {
     if (info == nullptr) return false;
