@@ -226,6 +226,33 @@ TEST_P(ModelContainers, IdsRunningIntoTheUnresolvedMarkStayUnresolved) {
   }
 }
 
+// Moves the first meter group's 2 values to start.
+class MovedMeterModelInfo : public FilteredModelInfo {
+ public:
+  MovedMeterModelInfo(IModelInfo* inner, uint16_t start)
+      : FilteredModelInfo(inner, {}, "", 0), start_(start) {}
+  bool GetMeterData(uint16_t* start, uint16_t* count, uint16_t index) override {
+    if (!FilteredModelInfo::GetMeterData(start, count, index)) return false;
+    if (index == 0) *start = start_;
+    return true;
+  }
+
+ private:
+  uint16_t start_;
+};
+
+TEST_P(ModelContainers, MeterPositionsRunningIntoTheMarkStayUnresolved) {
+  for (const auto& [start, resolved] : {std::pair{65533, true}, std::pair{65534, false}}) {
+    MovedMeterModelInfo moved(info, uint16_t(start));
+    Hardware hardware(mem, &moved);
+    MeterIdContainer meters(&hardware);
+    ASSERT_TRUE(meters.initialize());
+    unsigned short base = 0;
+    EXPECT_EQ(meters.getBase(base, eMETER_INDEX(0)), resolved) << start;
+    EXPECT_TRUE(meters.getBase(base, eMETER_INDEX(1)));
+  }
+}
+
 // Answers every specification with a count but without its array.
 class ArraylessModelInfo : public FilteredModelInfo {
  public:
