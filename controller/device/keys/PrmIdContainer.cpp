@@ -8,27 +8,22 @@ bool PrmIdContainer::load() {
   IMemAPI* mem = hardware_ ? hardware_->mem() : nullptr;
   IModelInfo* info = hardware_ ? hardware_->info() : nullptr;
   if (mem == nullptr || info == nullptr) return false;
-  bool anyResolved = false;
-  for (int i = 0; i < PRM_INDEX_MAX; ++i) {
-    const auto index = ePRM_INDEX(i);
-    markUnresolved(index);
+  return loadEach([&](ePRM_INDEX index) {
     uint16_t modelIndex = 0;
     uint16_t firstId = 0;
     uint16_t idCount = 0;
-    if (!info->GetPrmIndex(&modelIndex, g_prmKeys[size_t(i)]) ||
-        !info->GetPrmData(&firstId, &idCount, modelIndex))
-      continue;
-    std::vector<unsigned short> channels(idCount, 0);
+    if (!info->GetPrmIndex(&modelIndex, g_prmKeys[size_t(index)]) ||
+        !info->GetPrmData(&firstId, &idCount, modelIndex) || !fitsBelowMark(firstId, idCount))
+      return false;
+    // One spare entry, so that a key without ids still has an array to copy.
+    std::vector<unsigned short> channels(size_t(idCount) + 1, 0);
     for (uint16_t j = 0; j < idCount; ++j) {
       uint16_t count = 0;
       // Only S_OK is an answer: S_FALSE is what the plug-in gives for an unknown id.
       if (mem->GetPrmChNum(uint16_t(firstId + j), count) == S_OK) channels[j] = count;
     }
-    const unsigned short none = 0;
-    setEntry(index, firstId, idCount, idCount ? channels.data() : &none);
-    anyResolved = true;
-  }
-  return anyResolved;
+    return setEntry(index, firstId, idCount, channels.data());
+  });
 }
 
 bool PrmIdContainer::getPrmIdxByPrmIdCh(ePRM_INDEX& index, unsigned short& bus,

@@ -1,6 +1,7 @@
 #pragma once
 // Reading a model's specification by key through its IModelInfo. A null
-// IModelInfo or a key the model does not know gives false or 0.
+// IModelInfo, a key the model does not know or a count without its array gives
+// false or 0.
 
 #include <ModelLib/IModelInfo.h>
 

@@ -67,6 +67,24 @@ class TIdContainer {
     std::unique_ptr<unsigned short[]> values;
   };
 
+  // Marks every entry unresolved, then resolve(index) sets the entry of each
+  // key the model knows and answers whether it did. True when at least one did.
+  template <typename Resolve>
+  bool loadEach(Resolve resolve) {
+    bool anyResolved = false;
+    for (int i = 0; i < N; ++i) {
+      markUnresolved(E(i));
+      if (resolve(E(i))) anyResolved = true;
+    }
+    return anyResolved;
+  }
+
+  // Whether count ids (or positions) from first stay below the mark of an
+  // unresolved key; past it they would wrap around to those of other keys.
+  static bool fitsBelowMark(unsigned short first, unsigned short count) {
+    return int(first) + count <= kUnresolved;
+  }
+
   static bool inRange(E index) { return index >= 0 && index < N; }
   bool resolved(E index) const { return inRange(index) && entries_[index].base != kUnresolved; }
   void markUnresolved(E index) {

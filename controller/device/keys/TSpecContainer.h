@@ -2,6 +2,8 @@
 // One device's copy of a specification key table: per key the model's values
 // (numbers, or pointers to the plug-in's texts, valid while it is loaded).
 
+#include <ModelLib/IModelInfo.h>
+
 #include <memory>
 
 class Hardware;
@@ -38,12 +40,25 @@ class TSpecContainer {
     std::unique_ptr<T[]> values;
   };
 
-  // A copy of the model's values becomes the entry.
-  void setEntry(E index, const T* values, int count) {
-    auto copy = std::make_unique<T[]>(size_t(count));
-    for (int i = 0; i < count; ++i) copy[size_t(i)] = values[i];
-    entries_[index].values = std::move(copy);
-    entries_[index].count = static_cast<unsigned short>(count);
+  using Read = bool (*)(IModelInfo* info, const T*& values, int& count, const char* key);
+
+  // Each entry becomes a copy of the model's values of its key, read with read;
+  // an entry whose key fails is left as it is. True when at least one
+  // key was read; false without an IModelInfo.
+  bool loadKeys(IModelInfo* info, const char* const* keys, Read read) {
+    if (info == nullptr) return false;
+    bool anyLoaded = false;
+    for (int i = 0; i < N; ++i) {
+      const T* values = nullptr;
+      int count = 0;
+      if (!read(info, values, count, keys[i])) continue;
+      auto copy = std::make_unique<T[]>(size_t(count));
+      for (int j = 0; j < count; ++j) copy[size_t(j)] = values[j];
+      entries_[i].values = std::move(copy);
+      entries_[i].count = static_cast<unsigned short>(count);
+      anyLoaded = true;
+    }
+    return anyLoaded;
   }
 
   Hardware* hardware_;

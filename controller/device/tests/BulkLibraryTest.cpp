@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -17,8 +19,15 @@ std::string text(CFStringRef string) {
   return buffer;
 }
 
+struct PrecedenceCase {
+  const char* name;
+  int library;
+  std::vector<std::string> folders;  // where the library is installed
+  std::string found;                 // the folder whose copy is loaded
+};
+
 // A simulated computer whose system folders a test fills with bulk libraries.
-class BulkLibraryLookup : public testing::Test {
+class BulkLibraryLookup : public testing::TestWithParam<PrecedenceCase> {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/device-bulk-XXXXXX";
@@ -30,14 +39,14 @@ class BulkLibraryLookup : public testing::Test {
     fs::remove_all(root_, ignored);
   }
 
-  // A library bundle below the system folder, told apart by its identifier.
-  void install(const std::string& folder, int library, const std::string& identifier) {
+  // A library bundle below the system folder, whose identifier is the folder.
+  void install(const std::string& folder, int library) {
     const fs::path bundle = root_ / folder.substr(1) / text(g_bulkLibInfos[library].path);
     fs::create_directories(bundle / "Contents");
     std::ofstream(bundle / "Contents" / "Info.plist")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
            "<key>CFBundleIdentifier</key><string>"
-        << identifier << "</string></dict></plist>";
+        << folder << "</string></dict></plist>";
   }
 
   // The identifier of the library found, or the result code.
@@ -53,29 +62,30 @@ class BulkLibraryLookup : public testing::Test {
   fs::path root_;
 };
 
-TEST_F(BulkLibraryLookup, LibraryExtensionsComesBeforeSystemExtensions) {
-  install("/System/Library/Extensions", 0, "com.velmor.tests.bulk.system");
-  install("/Library/Extensions", 0, "com.velmor.tests.bulk.library");
-  EXPECT_EQ(lookUp(0), "com.velmor.tests.bulk.library");
+TEST_P(BulkLibraryLookup, TheFirstSystemFolderHoldingTheLibraryWins) {
+  for (const std::string& folder : GetParam().folders) install(folder, GetParam().library);
+  EXPECT_EQ(lookUp(GetParam().library), GetParam().found);
 }
 
-TEST_F(BulkLibraryLookup, ApplicationSupportComesBeforeSystemExtensions) {
-  install("/System/Library/Extensions", 1, "com.velmor.tests.tbt.system");
-  install("/Library/Application Support", 1, "com.velmor.tests.tbt.support");
-  EXPECT_EQ(lookUp(1), "com.velmor.tests.tbt.support");
-}
+const std::string kExtensions = "/Library/Extensions";
+const std::string kSupport = "/Library/Application Support";
+const std::string kSystem = "/System/Library/Extensions";
 
-TEST_F(BulkLibraryLookup, TheLastFolderIsTriedToo) {
-  install("/System/Library/Extensions", 0, "com.velmor.tests.bulk.system");
-  EXPECT_EQ(lookUp(0), "com.velmor.tests.bulk.system");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, BulkLibraryLookup,
+    testing::Values(
+        PrecedenceCase{"ExtensionsBeforeSystem", 0, {kSystem, kExtensions}, kExtensions},
+        PrecedenceCase{"ExtensionsBeforeSupport", 0, {kSupport, kExtensions}, kExtensions},
+        PrecedenceCase{"SupportBeforeSystem", 1, {kSystem, kSupport}, kSupport},
+        PrecedenceCase{"SystemLast", 0, {kSystem}, kSystem},
+        PrecedenceCase{"Nowhere", 1, {}, "-18"}),
+    [](const testing::TestParamInfo<PrecedenceCase>& info) { return info.param.name; });
 
-TEST_F(BulkLibraryLookup, AMissingLibraryIsNotFound) {
-  install("/Library/Extensions", 0, "com.velmor.tests.bulk.library");
-  EXPECT_EQ(lookUp(1), "-18");
+TEST(BulkLibraries, NullArgumentsAreNotFound) {
   EXPECT_EQ(GetPlugInRef_BulkLib(g_bulkLibInfos[0].path, nullptr), kPlugInNotFound);
-  CFPlugInRef plugIn = nullptr;
+  CFPlugInRef plugIn = reinterpret_cast<CFPlugInRef>(1);
   EXPECT_EQ(GetPlugInRef_BulkLib(nullptr, &plugIn), kPlugInNotFound);
+  EXPECT_EQ(plugIn, nullptr);
 }
 
 TEST(BulkLibraries, TheTableNamesBothLibraries) {

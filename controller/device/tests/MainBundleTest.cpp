@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "ModelFixture.h"
+
 namespace {
 
 std::string text(CFStringRef string) {
@@ -131,34 +133,17 @@ TEST(ModelInterfaces, FailuresAnswerFalse) {
   EXPECT_FALSE(deleteMemAPI(none));
 }
 
-struct ModelCase {
-  const char* name;
-  int product;
-  const char* bundleId;
-};
-
-class MainBundleModels : public testing::TestWithParam<ModelCase> {};
+using MainBundleModels = ModelFixture;
 
 TEST_P(MainBundleModels, TheFactoryMakesEachModelFromTheApplicationsPlugIns) {
-  MemAPIFactory factory("");
-  int index = -1;
-  IMemAPI* memApi = factory.create(DEVICE_TEST_VENDOR_ID, GetParam().product, index);
-  ASSERT_NE(memApi, nullptr);
   EXPECT_EQ(index, 0);
-  IModelInfo* info = nullptr;
-  ASSERT_TRUE(createModelInfo(info, memApi));
   uint16_t vendor = 0, product = 0;
   EXPECT_TRUE(info->GetProductID(&vendor, &product, 0));
+  EXPECT_EQ(vendor, DEVICE_TEST_VENDOR_ID);
   EXPECT_EQ(product, GetParam().product);
-  deleteModelInfo(info);
-  deleteMemAPI(memApi);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Models, MainBundleModels,
-    testing::Values(ModelCase{"QK10", DEVICE_TEST_QK10_PRODUCT_ID, "com.velmor.MemAPI_QK10"},
-                    ModelCase{"QK20", DEVICE_TEST_QK20_PRODUCT_ID, "com.velmor.MemAPI_QK20"}),
-    [](const testing::TestParamInfo<ModelCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Models, MainBundleModels, testing::ValuesIn(kModels), modelName);
 
 TEST(MainBundleModels, ThePlugInNestedInAnotherBundleIsConsidered) {
   MemAPIFactory factory(nullptr);

@@ -71,28 +71,6 @@ TEST_F(MemAPIFactoryTree, MakesTheModelThatDeclaresTheIds) {
   EXPECT_FALSE(creates(10, 21));
 }
 
-TEST_F(MemAPIFactoryTree, TheFirstOfTwoWithTheSameIdsWinsEvenWhenItCannotBeMade) {
-  tree.addDeclaringBundle("A.plugin", stringElements({"1,1", "10,20"}));
-  tree.addModelBundle("B.plugin", {"10,20"});
-  int index = -1;
-  EXPECT_FALSE(creates(10, 20, &index));
-  EXPECT_EQ(index, 1);
-}
-
-TEST_F(MemAPIFactoryTree, TheFirstOfTwoWithTheSameIdsIsMade) {
-  tree.addModelBundle("A.plugin", {"10,20"});
-  tree.addDeclaringBundle("B.plugin", stringElements({"1,1", "10,20"}));
-  int index = -1;
-  EXPECT_TRUE(creates(10, 20, &index));
-  EXPECT_EQ(index, 0);
-}
-
-TEST_F(MemAPIFactoryTree, NameOrderDecidesNotCreationOrder) {
-  tree.addModelBundle("b.plugin", {"10,20"});
-  tree.addDeclaringBundle("B.plugin", stringElements({"10,20"}));
-  EXPECT_FALSE(creates(10, 20));
-}
-
 TEST_F(MemAPIFactoryTree, PlugInsNestedInOtherBundlesAreFound) {
   tree.addModelBundle("Top.plugin", {"10,20"});
   tree.addBundle("Outer.bundle", "");
@@ -101,14 +79,6 @@ TEST_F(MemAPIFactoryTree, PlugInsNestedInOtherBundlesAreFound) {
   EXPECT_TRUE(creates(10, 20));
   EXPECT_TRUE(creates(10, 30));
   EXPECT_TRUE(creates(10, 40));
-}
-
-TEST_F(MemAPIFactoryTree, AFolderIsWalkedBeforeTheItemsAfterIt) {
-  // "A.bundle" comes before "B.plugin": its nested plug-in is met first.
-  tree.addBundle("A.bundle", "");
-  tree.addDeclaringBundle("A.bundle/Contents/PlugIns/Inner.plugin", stringElements({"10,20"}));
-  tree.addModelBundle("B.plugin", {"10,20"});
-  EXPECT_FALSE(creates(10, 20));
 }
 
 TEST_F(MemAPIFactoryTree, SymbolicLinksAreNotEntered) {
@@ -131,6 +101,58 @@ TEST_F(MemAPIFactoryTree, WithoutPlugInsFolderNothingIsMade) {
   fs::remove_all(tree.plugInsFolder());
   EXPECT_FALSE(creates(10, 20));
 }
+
+// A plug-in of a tree: one that makes a model, or one that only declares ids.
+struct TreeBundle {
+  std::string relative;
+  bool model;
+  std::vector<std::string> ids;
+};
+
+struct OrderCase {
+  const char* name;
+  std::vector<TreeBundle> bundles;  // in the order they are written
+  bool made;                        // whether the ids 10,20 give an IMemAPI
+  int index;
+};
+
+class MemAPIFactoryOrder : public MemAPIFactoryTree,
+                           public testing::WithParamInterface<OrderCase> {};
+
+// The first plug-in in iteration order that declares the ids is the only one tried.
+TEST_P(MemAPIFactoryOrder, TheFirstDeclaringPlugInIsUsed) {
+  for (const TreeBundle& bundle : GetParam().bundles) {
+    if (bundle.model)
+      tree.addModelBundle(bundle.relative, bundle.ids);
+    else
+      tree.addDeclaringBundle(bundle.relative, stringElements(bundle.ids));
+  }
+  int index = -1;
+  EXPECT_EQ(creates(10, 20, &index), GetParam().made);
+  EXPECT_EQ(index, GetParam().index);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MemAPIFactoryOrder,
+    testing::Values(
+        OrderCase{"FirstWinsEvenWhenItCannotBeMade",
+                  {{"A.plugin", false, {"1,1", "10,20"}}, {"B.plugin", true, {"10,20"}}},
+                  false,
+                  1},
+        OrderCase{"FirstIsMade",
+                  {{"A.plugin", true, {"10,20"}}, {"B.plugin", false, {"1,1", "10,20"}}},
+                  true,
+                  0},
+        OrderCase{"NameOrderNotCreationOrder",
+                  {{"b.plugin", true, {"10,20"}}, {"B.plugin", false, {"10,20"}}},
+                  false,
+                  0},
+        OrderCase{"AFolderIsWalkedBeforeTheItemsAfterIt",
+                  {{"B.plugin", true, {"10,20"}},
+                   {"A.bundle/Contents/PlugIns/Inner.plugin", false, {"10,20"}}},
+                  false,
+                  0}),
+    [](const testing::TestParamInfo<OrderCase>& info) { return info.param.name; });
 
 struct TypesCase {
   const char* name;

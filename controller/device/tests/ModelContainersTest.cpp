@@ -5,6 +5,7 @@
 #include <StrSpecContainer.h>
 
 #include <cstring>
+#include <utility>
 
 #include "FilteredModelInfo.h"
 #include "ModelFixture.h"
@@ -209,6 +210,78 @@ TEST_P(ModelContainers, IdsTheModelDoesNotHaveGetNoChannels) {
   ids.clear();
 }
 
+TEST_P(ModelContainers, IdsRunningIntoTheUnresolvedMarkStayUnresolved) {
+  // The key's two ids: 65533 and 65534 are ids; 65534 and 65535 would reach the mark.
+  const auto range = ePRM_INDEX(position(g_prmKeys, "mic_gate_range"));
+  for (const auto& [firstId, resolved] : {std::pair{65533, true}, std::pair{65534, false}}) {
+    FilteredModelInfo filtered(info, {}, "mic_gate_range", uint16_t(firstId));
+    Hardware hardware(mem, &filtered);
+    PrmIdContainer ids(&hardware);
+    ASSERT_TRUE(ids.initialize());
+    unsigned short base = 0;
+    EXPECT_EQ(ids.getBase(base, range), resolved) << firstId;
+    ePRM_INDEX index{};
+    unsigned short bus = 0, channel = 0;
+    EXPECT_EQ(ids.getPrmIdxByPrmIdCh(index, bus, channel, 65534, 0), resolved) << firstId;
+  }
+}
+
+// Moves the first meter group's 2 values to start.
+class MovedMeterModelInfo : public FilteredModelInfo {
+ public:
+  MovedMeterModelInfo(IModelInfo* inner, uint16_t start)
+      : FilteredModelInfo(inner, {}, "", 0), start_(start) {}
+  bool GetMeterData(uint16_t* start, uint16_t* count, uint16_t index) override {
+    if (!FilteredModelInfo::GetMeterData(start, count, index)) return false;
+    if (index == 0) *start = start_;
+    return true;
+  }
+
+ private:
+  uint16_t start_;
+};
+
+TEST_P(ModelContainers, MeterPositionsRunningIntoTheMarkStayUnresolved) {
+  for (const auto& [start, resolved] : {std::pair{65533, true}, std::pair{65534, false}}) {
+    MovedMeterModelInfo moved(info, uint16_t(start));
+    Hardware hardware(mem, &moved);
+    MeterIdContainer meters(&hardware);
+    ASSERT_TRUE(meters.initialize());
+    unsigned short base = 0;
+    EXPECT_EQ(meters.getBase(base, eMETER_INDEX(0)), resolved) << start;
+    EXPECT_TRUE(meters.getBase(base, eMETER_INDEX(1)));
+  }
+}
+
+// Answers every specification with a count but without its array.
+class ArraylessModelInfo : public FilteredModelInfo {
+ public:
+  explicit ArraylessModelInfo(IModelInfo* inner) : FilteredModelInfo(inner, {}, "", 0) {}
+  bool GetNumSpecData(const uint16_t** values, uint16_t* count, uint16_t) override {
+    *values = nullptr;
+    *count = 2;
+    return true;
+  }
+  bool GetStrSpecData(const char* const** strings, uint16_t* count, uint16_t) override {
+    *strings = nullptr;
+    *count = 2;
+    return true;
+  }
+};
+
+TEST_P(ModelContainers, ACountWithoutItsArrayIsNoSpecification) {
+  ArraylessModelInfo arrayless(info);
+  Hardware hardware(mem, &arrayless);
+  EXPECT_FALSE(NumSpecContainer(&hardware).initialize());
+  EXPECT_FALSE(StrSpecContainer(&hardware).initialize());
+  unsigned short rate = 0;
+  const char* name = nullptr;
+  EXPECT_FALSE(_getNumSpecData(&arrayless, rate, "sys_samplingrate", 0));
+  EXPECT_FALSE(_getStrSpecData(&arrayless, name, "str_mdl_name", 0));
+  EXPECT_EQ(_getNumSpecDataSize(&arrayless, "sys_samplingrate"), 0);
+  EXPECT_EQ(_getStrSpecDataSize(&arrayless, "str_mdl_name"), 0);
+}
+
 TEST_P(ModelContainers, LoadingNeedsThePlugInsInterfaces) {
   Hardware noInfo(mem, nullptr);
   Hardware noMem(nullptr, info);
@@ -246,6 +319,10 @@ TEST(IdContainer, EntriesAreSetAndCleared) {
   EXPECT_TRUE(ids.getBase(base, ePRM_INDEX(1)));
   EXPECT_EQ(base, 100);
   EXPECT_FALSE(ids.getBase(base, ePRM_INDEX(-1)));
+  // 65535 is the mark of a key the model does not know.
+  EXPECT_TRUE(ids.setEntry(ePRM_INDEX(2), 65535, 2, channels));
+  EXPECT_FALSE(ids.getBase(base, ePRM_INDEX(2)));
+  EXPECT_FALSE(ids.getCount(count, ePRM_INDEX(2)));
 }
 
 }  // namespace

@@ -18,7 +18,6 @@ inline const ModelCase kModels[] = {{"QK10", DEVICE_TEST_QK10_PRODUCT_ID},
 class ModelFixture : public testing::TestWithParam<ModelCase> {
  protected:
   void SetUp() override {
-    int index = -1;
     mem = factory.create(DEVICE_TEST_VENDOR_ID, GetParam().product, index);
     ASSERT_NE(mem, nullptr);
     ASSERT_TRUE(createModelInfo(info, mem));
@@ -29,6 +28,7 @@ class ModelFixture : public testing::TestWithParam<ModelCase> {
   }
 
   MemAPIFactory factory{""};
+  int index = -1;
   IMemAPI* mem = nullptr;
   IModelInfo* info = nullptr;
 };

@@ -32,10 +32,15 @@ class PlainValue : public Velmor::IValue {
   SINT32 tag = 0;
 };
 
-TEST(MyValueContainer, AddsInOrderAndGivesTheTag) {
+// Two values, owned by the container once added.
+class MyValueContainerPair : public testing::Test {
+ protected:
   MyValueContainer container;
-  auto* first = new MyValue(nullptr);
-  auto* second = new MyValue(nullptr);
+  MyValue* first = new MyValue(nullptr);
+  MyValue* second = new MyValue(nullptr);
+};
+
+TEST_F(MyValueContainerPair, AddsInOrderAndGivesTheTag) {
   container.addValue(nullptr, 5, "none");
   container.addValue(first, 0x10000000, "first");
   container.addValue(second, 0x10000001, "second");
@@ -49,10 +54,7 @@ TEST(MyValueContainer, AddsInOrderAndGivesTheTag) {
   EXPECT_EQ(container.getValueByTag(0x10000002), nullptr);
 }
 
-TEST(MyValueContainer, TheEarlierOfEqualTagsIsFound) {
-  MyValueContainer container;
-  auto* first = new MyValue(nullptr);
-  auto* second = new MyValue(nullptr);
+TEST_F(MyValueContainerPair, TheEarlierOfEqualTagsIsFound) {
   container.addValue(first, 7, "a");
   container.addValue(second, 7, "b");
   EXPECT_EQ(container.getValueByTag(7), first);

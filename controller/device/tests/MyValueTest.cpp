@@ -92,6 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MyValueSetNormalized,
                                          SetNormalizedCase{-10, 0, -1, 1.5f, -1},
                                          SetNormalizedCase{-10, 0, -1, -0.5f, -1},
                                          SetNormalizedCase{0, 3, 0, 0.5f, 1},
+                                         // -2.5 truncated toward zero, not down
+                                         SetNormalizedCase{0, -10, 0, 0.25f, -2},
                                          SetNormalizedCase{0, 3, 0, 1.0f, 3},
                                          SetNormalizedCase{INT_MIN, INT_MAX, 0, 1.0f, INT_MAX}));
 

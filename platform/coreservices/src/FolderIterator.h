@@ -12,10 +12,9 @@ struct OpaqueFSIterator {
   OpaqueFSIterator(std::string systemFolder, const std::string& hostFolder);
 
   // The next item's system path and whether it is a folder itself (a symbolic
-  // link never is); false at the end. Items that vanished since the folder was
-  // read are passed over.
+  // link never is); errFSNoMoreItems at the end. Items that vanished since the
+  // folder was read are passed over.
   OSErr next(std::string& systemPath, bool& isFolder);
-  OSErr readError() const { return readError_; }
 
  private:
   std::string systemFolder_;
