@@ -22,6 +22,7 @@ class FrameClockDriftTest : public testing::TestWithParam<DriftCase> {};
 TEST_P(FrameClockDriftTest, CountsFramesAtTheDriftedRate) {
   clk::useVirtualClock();
   sim::FrameClock clock(100);
+  clock.setReadDelayNanos(0);
   clock.setDriftPPM(GetParam().ppm);
   uint64_t t0 = 0;
   EXPECT_EQ(clock.frameNumber(&t0), 100u);
@@ -38,6 +39,7 @@ INSTANTIATE_TEST_SUITE_P(Drift, FrameClockDriftTest,
 TEST(FrameClock_Faults, JitterStaysInItsBoundsAndUnsettledReadsAlternate) {
   clk::useVirtualClock();
   sim::FrameClock clock(100);
+  clock.setReadDelayNanos(0);
   clock.setJitterNanos(3000);
   bool moved = false;
   for (int i = 0; i < 50; ++i) {

@@ -31,7 +31,12 @@ class IOUSBHostDevice : public IOService {
   // published (and matched with matchInterfaces), those of the old one ended.
   IOReturn setConfiguration(UInt8 bConfigurationValue, bool matchInterfaces = true);
 
-  // A control request on the default pipe, waiting for its end.
+  // A bus reset: the device is unconfigured and its interfaces end. It is not
+  // enumerated again, so drivers are not matched anew.
+  IOReturn reset();
+
+  // A control request on the default pipe, waiting for its end on the
+  // platform clock; kIOReturnTimeout after completionTimeoutMs (0: no limit).
   IOReturn deviceRequest(IOService* forClient, StandardUSB::DeviceRequest& request,
                          void* dataBuffer, uint32_t& bytesTransferred,
                          uint32_t completionTimeoutMs = kUSBHostStandardRequestCompletionTimeout);
