@@ -247,7 +247,10 @@ IOReturn VelmorUSBAudioDevice3::getCurrentFrameNumber(UInt64* frame, UInt64* tim
     if (time) *time = readTime;
     return kIOReturnSuccess;
   }
+  // A frame number of 0 is the host's answer for a device that is gone; its
+  // frame clock does not advance, so there is no edge to wait for.
   const UInt64 first = m_usbDevice->getFrameNumber();
+  if (first == 0) return kIOReturnNoDevice;
   const UInt64 deadline = uptime() + kEdgeWaitNanos;
   UInt64 before = 0;
   UInt64 after = 0;
@@ -257,6 +260,7 @@ IOReturn VelmorUSBAudioDevice3::getCurrentFrameNumber(UInt64* frame, UInt64* tim
     number = m_usbDevice->getFrameNumber();
     after = uptime();
   } while (number == first && after < deadline);
+  if (number == 0) return kIOReturnNoDevice;
   bool settled = false;
   UInt64 previous = number;
   for (int i = 0; i < kSettleReads && !settled; ++i) {

@@ -45,7 +45,8 @@ class IOUSBHostDevice : public IOService {
                          uint32_t completionTimeoutMs = kUSBHostStandardRequestCompletionTimeout);
 
   UInt8 getSpeed() const { return speed_; }
-  // The 1 ms frame counter and, when asked, the uptime at which it was read.
+  // The 1 ms frame counter and, when asked, the uptime at which it was read;
+  // 0 once the device is gone.
   uint64_t getFrameNumber(AbsoluteTime* theTime = nullptr) const;
   // The string descriptor, or null; free it with freeDescriptor.
   const IOUSBStringDescriptor* copyStringDescriptor(UInt8 index, UInt16 languageID = 0) const;
