@@ -127,6 +127,27 @@ TEST_F(StatusTest, AReadThatCannotBeArmedAgainIsNotRetried) {
   EXPECT_EQ(count(RecordingEngine::events(), "channelNames"), 0u);
 }
 
+TEST_F(StatusTest, StopGivesBackTheRetainOfAPendingStatusCall) {
+  auto second = kext_test::makeQK20();
+  IOUSBHostDevice* other = plug(second);
+  ASSERT_NE(driverOf(other), nullptr);
+  ASSERT_TRUE(kext_test::advanceUntil([&] { return second->queuedTransfers(0x83) == 1; }));
+  // The first device's status call waits for its work loop, so the second
+  // device's call stays pending behind it on the thread-call thread.
+  IOWorkLoop* loop = driver->getWorkLoop();
+  kext_test::runAdvancing([&] { loop->closeGate(); });
+  simulated->sendStatus(0x83, {5, 0, 0, 0, 0, 0});
+  clk::advance(10'000);
+  second->sendStatus(0x83, {5, 0, 0, 0, 0, 0});
+  clk::advance(10'000);
+  // Its stop cancels the pending call; the retain the call held is given
+  // back, so the driver is freed (LeakSanitizer checks it is).
+  unplug(other);
+  plugged.erase(std::find(plugged.begin(), plugged.end(), other));
+  loop->openGate();
+  EXPECT_TRUE(kext_test::advanceUntil([&] { return simulated->queuedTransfers(0x83) == 1; }));
+}
+
 class TimerTest : public DriverTest {
  protected:
   VelmorUSBAudioDevice3* plugQK10(UInt32 flags) {

@@ -86,6 +86,21 @@ INSTANTIATE_TEST_SUITE_P(
             "AudioClass2InTheFallbackAtPlug", true, 1, 2, {"Internal", "ADAT", "Word Clock"}, 0}),
     [](const testing::TestParamInfo<PlugCase>& info) { return info.param.name; });
 
+TEST_F(DriverTest, AClockIndexTheNamesDoNotHaveIsPublishedAsZero) {
+  for (uint8_t index : {uint8_t{255}, uint8_t{2}}) {
+    auto simulated = kext_test::makeQK10();
+    simulated->responder().setClockSourceIndex(index);
+    IOUSBHostDevice* device = plug(simulated);
+    VelmorUSBAudioDevice3* driver = driverOf(device);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(OSDynamicCast(OSNumber, driver->getProperty("clock source"))->unsigned32BitValue(),
+              0u)
+        << int(index);
+    unplug(device);
+    plugged.clear();
+  }
+}
+
 struct FlagCase {
   const char* name;
   UInt32 flags;

@@ -58,6 +58,19 @@ TEST(FrameClock_Faults, JitterStaysInItsBoundsAndUnsettledReadsAlternate) {
   EXPECT_EQ(clock.frameNumber(), 100u);
 }
 
+TEST(FrameClock_Faults, EveryReadCostsALittlePlatformTimeByDefault) {
+  clk::useVirtualClock();
+  sim::FrameClock clock(100);
+  const uint64_t before = clk::nowNanos();
+  uint64_t time = 0;
+  std::thread reader([&] { clock.frameNumber(&time); });
+  ASSERT_TRUE(clk::waitForThread(reader.get_id()));
+  clk::advance(sim::FrameClock::kDefaultReadNanos);
+  reader.join();
+  EXPECT_EQ(time - before, sim::FrameClock::kDefaultReadNanos);
+  EXPECT_LT(sim::FrameClock::kDefaultReadNanos, 10'000u);
+}
+
 TEST(FrameClock_Faults, ASlowReadTakesPlatformTime) {
   clk::useVirtualClock();
   sim::FrameClock clock(100);
