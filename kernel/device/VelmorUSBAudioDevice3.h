@@ -129,6 +129,9 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   virtual IOReturn sendNotificationK2U(UInt32 type, UInt32 value);
 
   UInt32 getRecoveryFlags() const { return m_recoveryFlags; }
+  // For the output streams and the sample offsets.
+  SInt32 getAdjustStartSamples() const { return m_adjustStartSamples; }
+  bool isFullSpeedBehindHighSpeedHub() const { return m_fullSpeedBehindHighSpeedHub; }
   // Bit 0: a stream reported an error; set by the streams atomically.
   void setStreamError() { __atomic_or_fetch(&m_errorWord, 1, __ATOMIC_SEQ_CST); }
 

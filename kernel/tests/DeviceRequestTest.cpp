@@ -1,6 +1,9 @@
 // The device's control requests, byte for byte, and how their replies are read.
+#include <IOKit/IOCatalogue.h>
 #include <IOKit/IOLib.h>
 #include <PlatformClock/PlatformClock.h>
+#include <PlatformKernel/KernelExtensions.h>
+#include <VelmorDeviceIds.h>
 
 #include "KextHarness.h"
 
@@ -226,6 +229,29 @@ TEST_F(RequestTest, ARangeBlockIsSizedThenReadAndFreedWhenTheReadFails) {
     EXPECT_EQ(driver->getSamplingFrequencyControlRange(0, 0x29, &block, &size), kIOReturnSuccess);
   });
   IOFree(block, size);
+}
+
+TEST_F(DriverTest, ASelectedClockSourceIsReadBackUnlessTheStatusInterruptIsUsed) {
+  for (UInt32 flags : {0u, 0x1000u}) {
+    addPersonality(velmor_ids::kQK10ProductId, flags);
+    auto simulated = kext_test::makeQK10();
+    IOUSBHostDevice* device = plug(simulated);
+    VelmorUSBAudioDevice3* driver = driverOf(device);
+    ASSERT_NE(driver, nullptr);
+    simulated->responder().clearLog();
+    IOReturn result = kIOReturnError;
+    kext_test::runAdvancing([&] { result = driver->setDeviceClockSource(1); });
+    EXPECT_EQ(result, kIOReturnSuccess);
+    EXPECT_EQ(kext_test::requestsOf(*simulated, 0xC0, 4).size(), flags ? 0u : 1u) << flags;
+    // A device that does not switch is caught by the read-back.
+    simulated->responder().reply({0xC0, 4}, {0});
+    kext_test::runAdvancing([&] { result = driver->setDeviceClockSource(1); });
+    EXPECT_EQ(result, flags ? kIOReturnSuccess : kIOReturnError) << flags;
+    unplug(device);
+    plugged.clear();
+    gIOCatalogue->removeAllDrivers();
+    ASSERT_TRUE(platform::kernel::loadKernelExtension(VELMOR_KEXT_PATH));
+  }
 }
 
 struct NameCase {

@@ -116,8 +116,8 @@ TEST_F(StatusTest, AStalledStatusPipeIsClearedAndTheReadGoesOn) {
 
 TEST_F(StatusTest, AReadThatCannotBeArmedAgainIsNotRetried) {
   faults::failNext(faults::Kind::PipeIO);
-  simulated->sendStatus(0x83, {7, 0, 0, 0, 0, 0});
   simulated->responder().setSampleRate(96000);
+  simulated->sendStatus(0x83, {7, 0, 0, 0, 0, 0});
   ASSERT_TRUE(kext_test::advanceUntil(
       [&] { return RecordingEngine::events() == std::vector<std::string>{"rateChange 96000"}; }));
   clk::advance(kTick);

@@ -17,6 +17,7 @@ namespace {
 struct PlugCase {
   const char* name;
   bool audioClass2;
+  sim::AudioClass1Variant variant;
   uint8_t initialConfiguration;
   uint8_t runningConfiguration;
   std::vector<std::string> clockNames;
@@ -31,7 +32,7 @@ class PlugTest : public DriverTest, public testing::WithParamInterface<PlugCase>
 TEST_P(PlugTest, RunsInTheLastConfigurationAndPublishesItsProperties) {
   const PlugCase& c = GetParam();
   auto simulated =
-      c.audioClass2 ? kext_test::makeQK20(c.initialConfiguration) : kext_test::makeQK10();
+      c.audioClass2 ? kext_test::makeQK20(c.initialConfiguration) : kext_test::makeQK10(c.variant);
   IOUSBHostDevice* device = plug(simulated);
   ASSERT_NE(device, nullptr);
   VelmorUSBAudioDevice3* driver = driverOf(device);
@@ -76,15 +77,45 @@ TEST_P(PlugTest, RunsInTheLastConfigurationAndPublishesItsProperties) {
   EXPECT_EQ(interfaceDrivers, 3) << "AudioControl and two AudioStreaming interfaces";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Devices, PlugTest,
-    testing::Values(
-        PlugCase{"AudioClass1", false, 0, 1, {"Internal", "S/PDIF"}, 1},
-        PlugCase{"AudioClass2", true, 0, 2, {"Internal", "ADAT", "Word Clock"}, 0},
-        PlugCase{"AudioClass2AlreadyConfigured", true, 2, 2, {"Internal", "ADAT", "Word Clock"}, 0},
-        PlugCase{
-            "AudioClass2InTheFallbackAtPlug", true, 1, 2, {"Internal", "ADAT", "Word Clock"}, 0}),
-    [](const testing::TestParamInfo<PlugCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Devices, PlugTest,
+                         testing::Values(PlugCase{"AudioClass1",
+                                                  false,
+                                                  sim::AudioClass1Variant::Standard,
+                                                  0,
+                                                  1,
+                                                  {"Internal", "S/PDIF"},
+                                                  1},
+                                         PlugCase{"AudioClass1ThreeConfigurations",
+                                                  false,
+                                                  sim::AudioClass1Variant::SeveralConfigurations,
+                                                  0,
+                                                  3,
+                                                  {"Internal", "S/PDIF"},
+                                                  1},
+                                         PlugCase{"AudioClass2",
+                                                  true,
+                                                  sim::AudioClass1Variant::Standard,
+                                                  0,
+                                                  2,
+                                                  {"Internal", "ADAT", "Word Clock"},
+                                                  0},
+                                         PlugCase{"AudioClass2AlreadyConfigured",
+                                                  true,
+                                                  sim::AudioClass1Variant::Standard,
+                                                  2,
+                                                  2,
+                                                  {"Internal", "ADAT", "Word Clock"},
+                                                  0},
+                                         PlugCase{"AudioClass2InTheFallbackAtPlug",
+                                                  true,
+                                                  sim::AudioClass1Variant::Standard,
+                                                  1,
+                                                  2,
+                                                  {"Internal", "ADAT", "Word Clock"},
+                                                  0}),
+                         [](const testing::TestParamInfo<PlugCase>& info) {
+                           return info.param.name;
+                         });
 
 TEST_F(DriverTest, AClockIndexTheNamesDoNotHaveIsPublishedAsZero) {
   for (uint8_t index : {uint8_t{255}, uint8_t{2}}) {
