@@ -22,10 +22,18 @@ class DeviceClockRequests final : public VelmorUSBAudioClockRequests {
     IOReturn result = request(0xA1, 2, interfaceNumber, clockID, head, sizeof(head), transferred);
     if (result != kIOReturnSuccess) return result;
     const UInt32 count = head[0] | (head[1] << 8);
-    *blockSize = count ? count * 12 + 2 : 14;
-    *block = static_cast<UInt8*>(IOMallocZero(*blockSize));
-    return request(0xA1, 2, interfaceNumber, clockID, *block, static_cast<UInt16>(*blockSize),
-                   transferred);
+    const UInt32 size = count ? count * 12 + 2 : 14;
+    auto* bytes = static_cast<UInt8*>(IOMallocZero(size));
+    result =
+        request(0xA1, 2, interfaceNumber, clockID, bytes, static_cast<UInt16>(size), transferred);
+    if (result != kIOReturnSuccess) {
+      IOFree(bytes, size);
+      *block = nullptr;
+      return result;
+    }
+    *block = bytes;
+    *blockSize = transferred;
+    return kIOReturnSuccess;
   }
   IOReturn getSamplingFrequencyControlCurrent(UInt8 interfaceNumber, UInt8 clockID,
                                               UInt32* rate) override {

@@ -1,5 +1,7 @@
 #include "sim/ControlResponder.h"
 
+#include <PlatformClock/PlatformClock.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -90,17 +92,42 @@ void ControlResponder::setValidAlternateSettings(uint8_t interfaceNumber, uint8_
 }
 
 void ControlResponder::stall(uint8_t requestType, uint8_t request, int count) {
-  fail(requestType, request, kUSBHostReturnPipeStalled, count);
+  stall(RequestMatch{requestType, request}, count);
 }
 
 void ControlResponder::fail(uint8_t requestType, uint8_t request, IOReturn result, int count) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  scripts_.push_back({requestType, request, result, false, {}, count});
+  fail(RequestMatch{requestType, request}, result, count);
 }
 
 void ControlResponder::reply(uint8_t requestType, uint8_t request, const Bytes& bytes, int count) {
+  reply(RequestMatch{requestType, request}, bytes, count);
+}
+
+void ControlResponder::stall(const RequestMatch& match, int count) {
+  fail(match, kUSBHostReturnPipeStalled, count);
+}
+
+void ControlResponder::fail(const RequestMatch& match, IOReturn result, int count) {
+  add({match, result, std::nullopt, 0, count});
+}
+
+void ControlResponder::reply(const RequestMatch& match, const Bytes& bytes, int count) {
+  add({match, kIOReturnSuccess, bytes, 0, count});
+}
+
+void ControlResponder::delay(const RequestMatch& match, uint64_t nanos, int count) {
+  add({match, std::nullopt, std::nullopt, nanos, count});
+}
+
+void ControlResponder::add(Script script) {
   std::lock_guard<std::mutex> lock(mutex_);
-  scripts_.push_back({requestType, request, kIOReturnSuccess, true, bytes, count});
+  scripts_.push_back(std::move(script));
+}
+
+void ControlResponder::reset() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  configuration_ = 0;
+  alternateSettings_.clear();
 }
 
 std::vector<RequestRecord> ControlResponder::log() const {
@@ -114,22 +141,28 @@ void ControlResponder::clearLog() {
 }
 
 IOReturn ControlResponder::handle(const StandardUSB::DeviceRequest& request, void* data,
-                                  uint32_t& transferred) {
+                                  uint32_t& transferred, uint64_t& replyDelay) {
   std::lock_guard<std::mutex> lock(mutex_);
   transferred = 0;
+  replyDelay = 0;
   const bool in = request.bmRequestType & 0x80;
   const auto* out = in ? nullptr : static_cast<const uint8_t*>(data);
   Bytes reply;
   IOReturn result;
   auto script = std::find_if(scripts_.begin(), scripts_.end(), [&](const Script& s) {
-    return s.requestType == request.bmRequestType && s.request == request.bRequest;
+    return s.match.requestType == request.bmRequestType && s.match.request == request.bRequest &&
+           (!s.match.value || *s.match.value == request.wValue) &&
+           (!s.match.index || *s.match.index == request.wIndex);
   });
-  if (script != scripts_.end()) {
-    result = script->result;
-    reply = script->reply;
-    if (--script->remaining <= 0) scripts_.erase(script);
+  if (script != scripts_.end() && script->result) {
+    result = *script->result;
+    if (script->reply) reply = *script->reply;
   } else {
     result = answer(request, out, reply);
+  }
+  if (script != scripts_.end()) {
+    replyDelay = script->delay;
+    if (--script->remaining <= 0) scripts_.erase(script);
   }
   if (result == kIOReturnSuccess) {
     if (in) {
@@ -140,7 +173,7 @@ IOReturn ControlResponder::handle(const StandardUSB::DeviceRequest& request, voi
     }
   }
   Bytes sent = out ? Bytes(out, out + request.wLength) : Bytes();
-  log_.push_back({request, sent, result});
+  log_.push_back({request, sent, result, platform::clock::nowNanos()});
   return result;
 }
 

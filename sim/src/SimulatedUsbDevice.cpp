@@ -42,8 +42,32 @@ std::vector<uint8_t> SimulatedUsbDevice::stringDescriptor(uint8_t index, uint16_
 }
 
 IOReturn SimulatedUsbDevice::controlRequest(const StandardUSB::DeviceRequest& request, void* data,
-                                            uint32_t& transferred) {
-  return responder_.handle(request, data, transferred);
+                                            uint32_t& transferred, uint64_t& replyDelay) {
+  const IOReturn result = responder_.handle(request, data, transferred, replyDelay);
+  const bool clearsHalt = request.bmRequestType == 0x02 &&
+                          request.bRequest == kIOUSBDeviceRequestClearFeature &&
+                          request.wValue == kIOUSBEndpointFeatureSelectorStall;
+  if (result == kIOReturnSuccess && clearsHalt) {
+    const auto address = static_cast<uint8_t>(request.wIndex);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      endpoints_[address].halted = false;
+    }
+    deliver(address);
+  }
+  return result;
+}
+
+void SimulatedUsbDevice::busReset() {
+  responder_.reset();
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++resets_;
+  for (auto& [address, endpoint] : endpoints_) endpoint.halted = false;
+}
+
+int SimulatedUsbDevice::resetCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return resets_;
 }
 
 uint64_t SimulatedUsbDevice::frameNumber(uint64_t* time) {
@@ -64,12 +88,18 @@ void SimulatedUsbDevice::sendStatus(uint8_t endpointAddress,
   deliver(endpointAddress);
 }
 
-void SimulatedUsbDevice::stallNextTransfer(uint8_t endpointAddress) {
+void SimulatedUsbDevice::haltEndpoint(uint8_t endpointAddress) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    endpoints_[endpointAddress].stallNext = true;
+    endpoints_[endpointAddress].halted = true;
   }
   deliver(endpointAddress);
+}
+
+bool SimulatedUsbDevice::isHalted(uint8_t endpointAddress) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = endpoints_.find(endpointAddress);
+  return it != endpoints_.end() && it->second.halted;
 }
 
 size_t SimulatedUsbDevice::queuedTransfers(uint8_t endpointAddress) const {
@@ -105,13 +135,11 @@ void SimulatedUsbDevice::deliver(uint8_t endpointAddress) {
       std::lock_guard<std::mutex> lock(mutex_);
       Endpoint& endpoint = endpoints_[endpointAddress];
       if (endpoint.transfers.empty()) return;
-      stalled = endpoint.stallNext;
+      stalled = endpoint.halted;
       if (!stalled && endpoint.messages.empty()) return;
       transfer = endpoint.transfers.front();
       endpoint.transfers.pop_front();
-      if (stalled) {
-        endpoint.stallNext = false;
-      } else {
+      if (!stalled) {
         message = endpoint.messages.front();
         endpoint.messages.pop_front();
       }

@@ -22,6 +22,7 @@ class FrameClockDriftTest : public testing::TestWithParam<DriftCase> {};
 TEST_P(FrameClockDriftTest, CountsFramesAtTheDriftedRate) {
   clk::useVirtualClock();
   sim::FrameClock clock(100);
+  clock.setReadDelayNanos(0);
   clock.setDriftPPM(GetParam().ppm);
   uint64_t t0 = 0;
   EXPECT_EQ(clock.frameNumber(&t0), 100u);
@@ -38,6 +39,7 @@ INSTANTIATE_TEST_SUITE_P(Drift, FrameClockDriftTest,
 TEST(FrameClock_Faults, JitterStaysInItsBoundsAndUnsettledReadsAlternate) {
   clk::useVirtualClock();
   sim::FrameClock clock(100);
+  clock.setReadDelayNanos(0);
   clock.setJitterNanos(3000);
   bool moved = false;
   for (int i = 0; i < 50; ++i) {
@@ -54,6 +56,19 @@ TEST(FrameClock_Faults, JitterStaysInItsBoundsAndUnsettledReadsAlternate) {
   EXPECT_EQ(clock.frameNumber(), 101u);
   EXPECT_EQ(clock.frameNumber(), 100u);
   EXPECT_EQ(clock.frameNumber(), 100u);
+}
+
+TEST(FrameClock_Faults, EveryReadCostsALittlePlatformTimeByDefault) {
+  clk::useVirtualClock();
+  sim::FrameClock clock(100);
+  const uint64_t before = clk::nowNanos();
+  uint64_t time = 0;
+  std::thread reader([&] { clock.frameNumber(&time); });
+  ASSERT_TRUE(clk::waitForThread(reader.get_id()));
+  clk::advance(sim::FrameClock::kDefaultReadNanos);
+  reader.join();
+  EXPECT_EQ(time - before, sim::FrameClock::kDefaultReadNanos);
+  EXPECT_LT(sim::FrameClock::kDefaultReadNanos, 10'000u);
 }
 
 TEST(FrameClock_Faults, ASlowReadTakesPlatformTime) {

@@ -285,19 +285,24 @@ TEST_F(Fixture, StatusMessagesStallsAndAbortsArriveOnTheCompletionContext) {
   platform::usb::HostController::drainCompletions();
   ASSERT_EQ(pipe->io(reader.buffer, 6, &completion), kIOReturnSuccess);
   platform::usb::HostController::drainCompletions();
-  simulated->stallNextTransfer(0x83);
-  ASSERT_EQ(pipe->io(reader.buffer, 6, &completion), kIOReturnSuccess);
-  platform::usb::HostController::drainCompletions();
+  simulated->haltEndpoint(0x83);
+  // A halted endpoint fails every read until the host clears the halt.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(pipe->io(reader.buffer, 6, &completion), kIOReturnSuccess);
+    platform::usb::HostController::drainCompletions();
+  }
+  EXPECT_EQ(pipe->clearStall(true), kIOReturnSuccess);
+  EXPECT_EQ(simulated->responder().log().back().setup.wIndex, 0x83);
+  EXPECT_FALSE(simulated->isHalted(0x83));
   ASSERT_EQ(pipe->io(reader.buffer, 6, &completion), kIOReturnSuccess);
   EXPECT_EQ(simulated->queuedTransfers(0x83), 1u);
   pipe->abort();
   EXPECT_EQ(simulated->queuedTransfers(0x83), 0u);
-  EXPECT_EQ(pipe->clearStall(true), kIOReturnSuccess);
-  EXPECT_EQ(simulated->responder().log().back().setup.wIndex, 0x83);
 
   std::lock_guard<std::mutex> lock(reader.mutex);
-  EXPECT_EQ(reader.results, (std::vector<IOReturn>{kIOReturnSuccess, kIOReturnSuccess,
-                                                   kUSBHostReturnPipeStalled, kIOReturnAborted}));
+  EXPECT_EQ(reader.results,
+            (std::vector<IOReturn>{kIOReturnSuccess, kIOReturnSuccess, kUSBHostReturnPipeStalled,
+                                   kUSBHostReturnPipeStalled, kIOReturnAborted}));
   EXPECT_EQ(reader.firstBytes[0], 7);
   EXPECT_EQ(reader.firstBytes[1], 4);
   for (std::thread::id thread : reader.threads) EXPECT_NE(thread, std::this_thread::get_id());

@@ -1,7 +1,7 @@
 #pragma once
 // Configuration of the QK10 model plug-in. modellib/memapi/CMakeLists.txt reads
 // the identifier lines to write the bundle's Info.plist, so each stays a
-// one-line definition.
+// one-line definition; the USB product id comes from cmake/DeviceIds.cmake.
 
 #include <MakerConfig.h>
 #include <ModelLib/SmdDataSet.h>
@@ -10,7 +10,7 @@ namespace model_config {
 
 inline constexpr const char* kModelName = "QK10";
 inline constexpr uint16_t kModelNumber = 0;
-inline constexpr uint16_t kUsbProductId = 0x0101;
+inline constexpr uint16_t kUsbProductId = velmor_ids::kQK10ProductId;
 inline const T_SMD_DATASET& kDataSet = smd_DataSet_QK10;
 
 inline constexpr char kBundleId[] = "com.velmor.MemAPI_QK10";

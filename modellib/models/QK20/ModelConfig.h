@@ -1,7 +1,7 @@
 #pragma once
 // Configuration of the QK20 model plug-in. modellib/memapi/CMakeLists.txt reads
 // the identifier lines to write the bundle's Info.plist, so each stays a
-// one-line definition.
+// one-line definition; the USB product id comes from cmake/DeviceIds.cmake.
 
 #include <MakerConfig.h>
 #include <ModelLib/SmdDataSet.h>
@@ -10,7 +10,7 @@ namespace model_config {
 
 inline constexpr const char* kModelName = "QK20";
 inline constexpr uint16_t kModelNumber = 1;
-inline constexpr uint16_t kUsbProductId = 0x0102;
+inline constexpr uint16_t kUsbProductId = velmor_ids::kQK20ProductId;
 inline const T_SMD_DATASET& kDataSet = smd_DataSet_QK20;
 
 inline constexpr char kBundleId[] = "com.velmor.MemAPI_QK20";

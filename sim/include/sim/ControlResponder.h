@@ -4,7 +4,7 @@
 // Class 1.0 SET_CUR and Audio Class 2.0 CUR and RANGE for sampling frequency
 // and valid alternate settings. Its state is what a real device keeps;
 // scripts make the next matching requests stall, fail or answer other
-// bytes; every request is logged.
+// bytes, or answer late; every request is logged with its platform time.
 
 #include <IOKit/usb/USB.h>
 
@@ -12,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,16 @@ struct RequestRecord {
   StandardUSB::DeviceRequest setup;
   Bytes dataOut;  // OUT requests only
   IOReturn result;
+  uint64_t time;  // platform clock, when the request arrived
+};
+
+// Which requests a script applies to: bmRequestType and bRequest, and when
+// given wValue and wIndex.
+struct RequestMatch {
+  uint8_t requestType;
+  uint8_t request;
+  std::optional<uint16_t> value = std::nullopt;
+  std::optional<uint16_t> index = std::nullopt;
 };
 
 class ControlResponder {
@@ -64,21 +75,32 @@ class ControlResponder {
   void fail(uint8_t requestType, uint8_t request, IOReturn result, int count = 1);
   // ... succeed with these bytes (short, long or malformed replies).
   void reply(uint8_t requestType, uint8_t request, const Bytes& bytes, int count = 1);
+  // The same for the requests a match names.
+  void stall(const RequestMatch& match, int count = 1);
+  void fail(const RequestMatch& match, IOReturn result, int count = 1);
+  void reply(const RequestMatch& match, const Bytes& bytes, int count = 1);
+  // The next count matching requests are answered as usual, nanos late.
+  void delay(const RequestMatch& match, uint64_t nanos, int count = 1);
 
   std::vector<RequestRecord> log() const;
   void clearLog();
 
-  IOReturn handle(const StandardUSB::DeviceRequest& request, void* data, uint32_t& transferred);
+  // A bus reset: unconfigured, every interface at alternate setting 0.
+  void reset();
+
+  // replyDelay: how long the answer takes, in platform-clock nanoseconds.
+  IOReturn handle(const StandardUSB::DeviceRequest& request, void* data, uint32_t& transferred,
+                  uint64_t& replyDelay);
 
  private:
   struct Script {
-    uint8_t requestType;
-    uint8_t request;
-    IOReturn result;
-    bool hasReply;
-    Bytes reply;
+    RequestMatch match;
+    std::optional<IOReturn> result;  // none: answered as usual
+    std::optional<Bytes> reply;
+    uint64_t delay;
     int remaining;
   };
+  void add(Script script);
   struct Clock {
     uint32_t rate;
     std::vector<ClockRange> ranges;

@@ -1,7 +1,9 @@
 #pragma once
 // A simulated USB device: its descriptors, the control responder on its
 // default pipe, the bus frame clock and its IN and OUT endpoints. Interrupt
-// IN endpoints deliver status messages queued by the test, in order.
+// IN endpoints deliver status messages queued by the test, in order. A
+// halted endpoint fails every transfer with the pipe-stalled status until
+// the host clears the halt with CLEAR_FEATURE(ENDPOINT_HALT).
 
 #include <PlatformKernel/UsbDeviceBackend.h>
 
@@ -29,9 +31,12 @@ class SimulatedUsbDevice : public platform::usb::DeviceBackend {
   // Queues a status message on an interrupt IN endpoint; it completes the
   // oldest transfer waiting there, now or when one arrives.
   void sendStatus(uint8_t endpointAddress, const std::array<uint8_t, 6>& message);
-  // The next transfer on the endpoint completes with the pipe-stalled status.
-  void stallNextTransfer(uint8_t endpointAddress);
+  // Halts the endpoint.
+  void haltEndpoint(uint8_t endpointAddress);
+  bool isHalted(uint8_t endpointAddress) const;
   size_t queuedTransfers(uint8_t endpointAddress) const;
+  // How many bus resets the device has seen.
+  int resetCount() const;
 
   std::vector<uint8_t> deviceDescriptor() const override;
   size_t configurationCount() const override { return profile_.configurations.size(); }
@@ -40,7 +45,9 @@ class SimulatedUsbDevice : public platform::usb::DeviceBackend {
   uint8_t speed() const override { return profile_.speed; }
   uint32_t locationID() const override { return profile_.locationID; }
   IOReturn controlRequest(const StandardUSB::DeviceRequest& request, void* data,
-                          uint32_t& transferred) override;
+                          uint32_t& transferred, uint64_t& replyDelay) override;
+  uint8_t initialConfiguration() const override { return profile_.initialConfiguration; }
+  void busReset() override;
   uint64_t frameNumber(uint64_t* time) override;
   void queueTransfer(uint8_t endpointAddress, platform::usb::Transfer* transfer) override;
   std::vector<platform::usb::Transfer*> takeTransfers(uint8_t endpointAddress) override;
@@ -49,7 +56,7 @@ class SimulatedUsbDevice : public platform::usb::DeviceBackend {
   struct Endpoint {
     std::deque<platform::usb::Transfer*> transfers;
     std::deque<std::array<uint8_t, 6>> messages;
-    bool stallNext = false;
+    bool halted = false;
   };
   // Completes what can be completed; called without the lock.
   void deliver(uint8_t endpointAddress);
@@ -59,6 +66,7 @@ class SimulatedUsbDevice : public platform::usb::DeviceBackend {
   mutable std::mutex mutex_;  // guards clock_ and endpoints_
   std::shared_ptr<FrameClock> clock_;
   std::map<uint8_t, Endpoint> endpoints_;
+  int resets_ = 0;
 };
 
 }  // namespace sim

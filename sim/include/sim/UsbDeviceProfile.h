@@ -21,6 +21,8 @@ struct UsbDeviceProfile {
   std::string product;
   std::string serialNumber;
   std::vector<Bytes> configurations;
+  // The configuration value the host sets at plug time; 0: unconfigured.
+  uint8_t initialConfiguration = 0;
 
   // The 18-byte device descriptor; string indexes 1, 2, 3 when present.
   Bytes deviceDescriptor() const;

@@ -66,6 +66,7 @@ class IOWorkLoop : public OSObject {
   UInt64 generation_ = 0;    // counts signals
   UInt64 acknowledged_ = 0;  // the generation the idle loop has taken in
   bool stopping_ = false;
+  bool exited_ = false;      // the loop's thread has left its loop
   bool freeOnExit_ = false;  // only touched by the loop's thread
   std::thread thread_;
 };

@@ -34,9 +34,16 @@ class DeviceBackend {
   virtual std::vector<uint8_t> stringDescriptor(uint8_t index, uint16_t language) const = 0;
   virtual uint8_t speed() const = 0;
   virtual uint32_t locationID() const = 0;
-  // A request on the default pipe; data holds wLength bytes.
+  // A request on the default pipe; data holds wLength bytes. replyDelay is
+  // how long (platform-clock nanoseconds) the device takes to answer; the
+  // host gives up after the request's completion time-out.
   virtual IOReturn controlRequest(const StandardUSB::DeviceRequest& request, void* data,
-                                  uint32_t& transferred) = 0;
+                                  uint32_t& transferred, uint64_t& replyDelay) = 0;
+  // The configuration value the host sets when the device is plugged; 0
+  // leaves it unconfigured.
+  virtual uint8_t initialConfiguration() const { return 0; }
+  // A bus reset: the device returns to its unconfigured state.
+  virtual void busReset() {}
   virtual uint64_t frameNumber(uint64_t* time) = 0;
   virtual void queueTransfer(uint8_t endpointAddress, Transfer* transfer) = 0;
   // Gives back the transfers still queued on the endpoint.
@@ -46,7 +53,8 @@ class DeviceBackend {
 class HostController {
  public:
   // Publishes the device below the controller, or below a hub device in the
-  // USB plane, and starts matching on it. The registry holds the device.
+  // USB plane, sets its initial configuration (publishing and matching its
+  // interfaces), and starts matching on it. The registry holds the device.
   static IOUSBHostDevice* plug(std::shared_ptr<DeviceBackend> backend,
                                IOUSBHostDevice* hub = nullptr);
   // Fails the device's queued transfers (kIOReturnAborted), refuses further

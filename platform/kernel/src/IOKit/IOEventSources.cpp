@@ -3,6 +3,7 @@
 #include <IOKit/IOTimerEventSource.h>
 #include <IOKit/IOWorkLoop.h>
 #include <PlatformClock/PlatformClock.h>
+#include <PlatformKernel/FaultInjection.h>
 
 namespace clk = platform::clock;
 
@@ -39,7 +40,10 @@ static Source* makeSource(OSObject* owner, SourceAction action) {
   return source;
 }
 
+namespace faults = platform::kernel::faults;
+
 IOCommandGate* IOCommandGate::commandGate(OSObject* owner, Action action) {
+  if (faults::shouldFail(faults::Kind::CommandGate)) return nullptr;
   return makeSource<IOCommandGate>(owner, action);
 }
 
@@ -72,6 +76,7 @@ void IOCommandGate::commandWakeup(void* event, bool oneThread) {
 }
 
 IOTimerEventSource* IOTimerEventSource::timerEventSource(OSObject* owner, Action action) {
+  if (faults::shouldFail(faults::Kind::TimerSource)) return nullptr;
   return makeSource<IOTimerEventSource>(owner, action);
 }
 

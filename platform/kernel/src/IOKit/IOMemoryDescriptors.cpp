@@ -1,4 +1,5 @@
 #include <IOKit/IOBufferMemoryDescriptor.h>
+#include <PlatformKernel/FaultInjection.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -50,6 +51,7 @@ bool IOBufferMemoryDescriptor::initWithOptions(IOOptionBits options, vm_size_t c
 IOBufferMemoryDescriptor* IOBufferMemoryDescriptor::inTaskWithOptions(task_t, IOOptionBits options,
                                                                       vm_size_t capacity,
                                                                       vm_offset_t) {
+  if (platform::kernel::faults::shouldFail(platform::kernel::faults::Kind::Buffer)) return nullptr;
   IOBufferMemoryDescriptor* buffer = new IOBufferMemoryDescriptor;
   if (!buffer->initWithOptions(options, capacity)) {
     buffer->release();

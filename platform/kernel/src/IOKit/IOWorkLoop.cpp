@@ -36,6 +36,12 @@ void IOWorkLoop::free() {
     freeOnExit_ = true;
     return;
   }
+  // Wait on the clock first: a caller the virtual clock has put in line must
+  // not block where the clock cannot see it while the loop finishes.
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    clk::wait(lock, cv_, [&] { return exited_; });
+  }
   thread_.join();
   finishFree();
 }
@@ -198,6 +204,8 @@ void IOWorkLoop::threadMain() {
     clk::notifyAll(cv_);
     clk::waitUntil(lock, cv_, next, [&] { return generation_ != seen || stopping_; });
   }
+  exited_ = true;
+  clk::notifyAll(cv_);
   lock.unlock();
   if (freeOnExit_) finishFree();
 }

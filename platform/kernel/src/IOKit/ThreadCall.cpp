@@ -1,3 +1,4 @@
+#include <PlatformKernel/FaultInjection.h>
 #include <kern/thread_call.h>
 
 #include <atomic>
@@ -25,7 +26,9 @@ struct thread_call : KernelThread::Item {
 };
 
 thread_call_t thread_call_allocate(thread_call_func_t func, thread_call_param_t param0) {
-  if (!func) return nullptr;
+  if (!func || platform::kernel::faults::shouldFail(platform::kernel::faults::Kind::ThreadCall)) {
+    return nullptr;
+  }
   thread_call_t call = new thread_call;
   call->func = func;
   call->param0 = param0;

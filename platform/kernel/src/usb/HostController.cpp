@@ -83,6 +83,9 @@ IOUSBHostDevice* HostController::plug(std::shared_ptr<DeviceBackend> backend,
   device->attach(parent);
   device->attachToParent(parent, gIOUSBPlane);
   device->release();  // the registry holds it
+  if (const uint8_t configuration = device->backend()->initialConfiguration()) {
+    device->setConfiguration(configuration, true);
+  }
   device->registerService();
   return device;
 }

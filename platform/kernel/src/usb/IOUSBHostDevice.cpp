@@ -1,6 +1,7 @@
 #include <IOKit/IOLib.h>
 #include <IOKit/usb/IOUSBHostDevice.h>
 #include <IOKit/usb/IOUSBHostInterface.h>
+#include <PlatformClock/PlatformClock.h>
 
 #include <cstring>
 
@@ -69,15 +70,38 @@ const IOUSBConfigurationDescriptor* IOUSBHostDevice::getConfigurationDescriptor(
 }
 
 IOReturn IOUSBHostDevice::deviceRequest(IOService*, StandardUSB::DeviceRequest& request,
-                                        void* dataBuffer, uint32_t& bytesTransferred, uint32_t) {
+                                        void* dataBuffer, uint32_t& bytesTransferred,
+                                        uint32_t completionTimeoutMs) {
   bytesTransferred = 0;
   std::shared_ptr<DeviceBackend> device = backend();
   if (!device) return kIOReturnNoDevice;
   if (request.wLength && !dataBuffer) return kIOReturnBadArgument;
+  // The device answers into a buffer of the host's: a reply that comes too
+  // late must not reach the caller's memory.
+  std::vector<UInt8> data(request.wLength);
+  const bool in = request.bmRequestType & kIOUSBEndpointDirectionIn;
+  if (!in && request.wLength) std::memcpy(data.data(), dataBuffer, request.wLength);
   uint32_t transferred = 0;
-  IOReturn result = device->controlRequest(request, dataBuffer, transferred);
+  uint64_t replyDelay = 0;
+  IOReturn result = device->controlRequest(request, data.data(), transferred, replyDelay);
+  const uint64_t timeout = static_cast<uint64_t>(completionTimeoutMs) * 1'000'000;
+  if (completionTimeoutMs && replyDelay > timeout) {
+    platform::clock::sleepFor(timeout);
+    return kIOReturnTimeout;
+  }
+  if (replyDelay) platform::clock::sleepFor(replyDelay);
   bytesTransferred = std::min<uint32_t>(transferred, request.wLength);
+  if (in && bytesTransferred) std::memcpy(dataBuffer, data.data(), bytesTransferred);
   return result;
+}
+
+IOReturn IOUSBHostDevice::reset() {
+  std::shared_ptr<DeviceBackend> device = backend();
+  if (!device) return kIOReturnNoDevice;
+  device->busReset();
+  terminateInterfaces();
+  currentConfiguration_ = -1;
+  return kIOReturnSuccess;
 }
 
 IOReturn IOUSBHostDevice::deviceRequest(IOService* forClient, StandardUSB::DeviceRequest& request,

@@ -1,5 +1,6 @@
 #include <IOKit/usb/IOUSBHostDevice.h>
 #include <IOKit/usb/IOUSBHostInterface.h>
+#include <PlatformKernel/FaultInjection.h>
 
 #include <vector>
 
@@ -78,7 +79,17 @@ IOReturn IOUSBHostInterface::selectAlternateSetting(UInt8 bAlternateSetting) {
   return kIOReturnSuccess;
 }
 
+bool IOUSBHostInterface::handleOpen(IOService* forClient, IOOptionBits options, void* arg) {
+  if (platform::kernel::faults::shouldFail(platform::kernel::faults::Kind::InterfaceOpen)) {
+    return false;
+  }
+  return IOService::handleOpen(forClient, options, arg);
+}
+
 IOUSBHostPipe* IOUSBHostInterface::copyPipe(UInt8 address) {
+  if (platform::kernel::faults::shouldFail(platform::kernel::faults::Kind::CopyPipe)) {
+    return nullptr;
+  }
   const IOUSBInterfaceDescriptor* interface = getInterfaceDescriptor();
   const IOUSBConfigurationDescriptor* configuration = getConfigurationDescriptor();
   std::lock_guard<std::mutex> lock(mutex_);

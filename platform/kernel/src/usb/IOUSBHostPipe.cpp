@@ -1,5 +1,6 @@
 #include <IOKit/usb/IOUSBHostDevice.h>
 #include <IOKit/usb/IOUSBHostPipe.h>
+#include <PlatformKernel/FaultInjection.h>
 
 #include "HostControllerState.h"
 
@@ -19,6 +20,9 @@ IOReturn IOUSBHostPipe::io(IOMemoryDescriptor* dataBuffer, uint32_t dataBufferLe
                            IOUSBHostCompletion* completion, uint32_t) {
   if (!dataBuffer || !completion || dataBufferLength > dataBuffer->getLength()) {
     return kIOReturnBadArgument;
+  }
+  if (platform::kernel::faults::shouldFail(platform::kernel::faults::Kind::PipeIO)) {
+    return kIOReturnNoResources;
   }
   auto* transfer = new platform::usb::PipeTransfer(dataBuffer, dataBufferLength, *completion);
   const IOReturn result = device_->queueTransfer(descriptor_.bEndpointAddress, transfer);

@@ -31,7 +31,12 @@ class IOUSBHostDevice : public IOService {
   // published (and matched with matchInterfaces), those of the old one ended.
   IOReturn setConfiguration(UInt8 bConfigurationValue, bool matchInterfaces = true);
 
-  // A control request on the default pipe, waiting for its end.
+  // A bus reset: the device is unconfigured and its interfaces end. It is not
+  // enumerated again, so drivers are not matched anew.
+  IOReturn reset();
+
+  // A control request on the default pipe, waiting for its end on the
+  // platform clock; kIOReturnTimeout after completionTimeoutMs (0: no limit).
   IOReturn deviceRequest(IOService* forClient, StandardUSB::DeviceRequest& request,
                          void* dataBuffer, uint32_t& bytesTransferred,
                          uint32_t completionTimeoutMs = kUSBHostStandardRequestCompletionTimeout);
@@ -40,7 +45,8 @@ class IOUSBHostDevice : public IOService {
                          uint32_t completionTimeoutMs = kUSBHostStandardRequestCompletionTimeout);
 
   UInt8 getSpeed() const { return speed_; }
-  // The 1 ms frame counter and, when asked, the uptime at which it was read.
+  // The 1 ms frame counter and, when asked, the uptime at which it was read;
+  // 0 once the device is gone.
   uint64_t getFrameNumber(AbsoluteTime* theTime = nullptr) const;
   // The string descriptor, or null; free it with freeDescriptor.
   const IOUSBStringDescriptor* copyStringDescriptor(UInt8 index, UInt16 languageID = 0) const;

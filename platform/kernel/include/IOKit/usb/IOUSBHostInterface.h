@@ -34,6 +34,7 @@ class IOUSBHostInterface : public IOService {
   void stop(IOService* provider) override;
 
  protected:
+  bool handleOpen(IOService* forClient, IOOptionBits options, void* arg) override;
   void free() override;
 
  private:

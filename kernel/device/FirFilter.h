@@ -1,0 +1,20 @@
+#pragma once
+// A 32-tap smoothing filter in integer arithmetic: the coefficients sum to
+// 2048, so the weighted sum is scaled back with a shift instead of a division.
+
+#include <libkern/OSTypes.h>
+
+class FirFilter {
+ public:
+  virtual ~FirFilter() = default;
+
+  UInt64 initialize(UInt64 value);
+  UInt64 initialize(UInt64 value, UInt64 step);
+  UInt64 calcurate(UInt64 value);
+
+  static const UInt32 m_coefArray[32];
+
+ private:
+  UInt32 m_index = 0;
+  UInt64 m_history[32] = {};
+};

@@ -1,0 +1,380 @@
+// Life cycle: start-up in its order, every step undone when a later one
+// fails, and the tear-down of stop.
+#include "VelmorUSBAudioDevice3.h"
+
+#include <IOKit/IOLib.h>
+#include <libkern/OSAtomic.h>
+#include <libkern/c++/OSNumber.h>
+
+#include <cstring>
+
+#include "VelmorUSBAudioEngineFactory.h"
+
+OSDefineMetaClassAndStructors(VelmorUSBAudioDevice3, IOService)
+
+namespace {
+
+constexpr UInt32 kTimerPeriodMs = 128;
+constexpr UInt32 kStatusBlockSize = 32;
+constexpr UInt32 kInterruptBufferSize = 6;
+constexpr UInt32 kTransportTypeUSB = 0x75736220;  // 'usb '
+
+UInt32 numberProperty(const IOService* service, const char* key) {
+  OSNumber* number = OSDynamicCast(OSNumber, service->getProperty(key));
+  return number ? number->unsigned32BitValue() : 0;
+}
+
+}  // namespace
+
+bool VelmorUSBAudioDevice3::init(OSDictionary* dictionary) {
+  m_frameClockLock = IOLockAlloc();
+  if (!m_frameClockLock) return false;
+  return initCore(dictionary);
+}
+
+bool VelmorUSBAudioDevice3::initCore(OSDictionary* dictionary) {
+  if (!IOService::init(dictionary)) return false;
+  m_workLoop = IOWorkLoop::workLoop();
+  if (!m_workLoop) return false;
+  m_currentPowerState = kVelmorAudioPowerIdle;
+  m_pendingPowerState = kVelmorAudioPowerIdle;
+  m_startingUp = true;
+  return true;
+}
+
+IOWorkLoop* VelmorUSBAudioDevice3::getWorkLoop() const {
+  return m_workLoop;
+}
+
+bool VelmorUSBAudioDevice3::start(IOService* provider) {
+  for (IOService* service = provider; service && !m_usbDevice; service = service->getProvider()) {
+    m_usbDevice = OSDynamicCast(IOUSBHostDevice, service);
+  }
+  if (!m_usbDevice) return false;
+  if (!startCore(provider)) {
+    closeUSBDevice();
+    m_usbDevice = nullptr;
+    return false;
+  }
+  m_commandGate = IOCommandGate::commandGate(this);
+  if (m_commandGate && m_workLoop->addEventSource(m_commandGate) == kIOReturnSuccess) {
+    m_statusBlock = IOBufferMemoryDescriptor::withOptions(
+        kIODirectionInOut | kIOMemoryKernelUserShared, kStatusBlockSize);
+  }
+  if (!m_statusBlock) {
+    undoStart();
+    return false;
+  }
+  std::memset(m_statusBlock->getBytesNoCopy(), 0, kStatusBlockSize);
+  return true;
+}
+
+bool VelmorUSBAudioDevice3::startCore(IOService* provider) {
+  static IOPMPowerState powerStates[2] = {
+      {kIOPMPowerStateVersion1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+      {kIOPMPowerStateVersion1, kIOPMDeviceUsable, kIOPMPowerOn, kIOPMPowerOn, 0, 0, 0, 0, 0, 0, 0,
+       0},
+  };
+  if (!IOService::start(provider) || !initHardware(provider)) return false;
+  PMinit();
+  provider->joinPMtree(this);
+  registerPowerDriver(this, powerStates, 2);
+  changePowerStateTo(1);
+  registerService();
+  return true;
+}
+
+bool VelmorUSBAudioDevice3::initHardware(IOService*) {
+  if (!openUSBDevice()) return false;
+  m_recoveryFlags = numberProperty(this, "RecoveryFlags");
+  setProperty("IOAudioDeviceName",
+              (m_recoveryFlags & 0x200) ? "Velmor USB" : "Velmor Quenhardt USB");
+  if (!(m_recoveryFlags & 0x4)) setProperty("IOAudioDeviceTransportType", kTransportTypeUSB, 32);
+
+  IOReturn result = configureDevice();
+  if (result == kIOReturnSuccess) {
+    const SInt32 adjust = static_cast<SInt32>(numberProperty(this, "AdjustStartSamples"));
+    m_adjustStartSamples = adjust >= -48 && adjust <= 48 ? adjust : 0;
+    result = createAudioEngine();
+  }
+  if (result == kIOReturnSuccess) result = startTimer();
+  if (result == kIOReturnSuccess) result = startStatusInterrupt();
+  if (result != kIOReturnSuccess) {
+    undoHardware();
+    return false;
+  }
+  return true;
+}
+
+IOReturn VelmorUSBAudioDevice3::configureDevice() {
+  const IOUSBDeviceDescriptor* device = m_usbDevice->getDeviceDescriptor();
+  m_configuration = new VelmorUSBAudioConfiguration3;
+  if (!m_configuration->init(device->idVendor, device->idProduct, device->bcdDevice)) {
+    return kIOReturnNoMemory;
+  }
+  if (device->bNumConfigurations == 0) return kIOReturnNoDevice;
+  const IOUSBConfigurationDescriptor* configuration =
+      m_usbDevice->getConfigurationDescriptor(device->bNumConfigurations - 1);
+  if (!configuration) return kIOReturnNoDevice;
+  IOReturn result = m_configuration->attach(configuration);
+  if (result != kIOReturnSuccess) return result;
+
+  UInt8 current = 0;
+  StandardUSB::DeviceRequest getConfiguration{0x80, kIOUSBDeviceRequestGetConfiguration, 0, 0, 1};
+  result = deviceRequest(getConfiguration, &current, false);
+  if (result != kIOReturnSuccess || current != configuration->bConfigurationValue) {
+    result = m_usbDevice->setConfiguration(configuration->bConfigurationValue, true);
+    if (result != kIOReturnSuccess) return result;
+  }
+
+  if (m_usbDevice->getSpeed() == kUSBHostConnectionSpeedFull) {
+    for (IORegistryEntry* entry = m_usbDevice->getParentEntry(gIOUSBPlane); entry;
+         entry = entry->getParentEntry(gIOUSBPlane)) {
+      IOUSBHostDevice* hub = OSDynamicCast(IOUSBHostDevice, entry);
+      if (hub && hub->getSpeed() == kUSBHostConnectionSpeedHigh) {
+        m_fullSpeedBehindHighSpeedHub = true;
+      }
+    }
+  }
+  return kIOReturnSuccess;
+}
+
+IOReturn VelmorUSBAudioDevice3::startTimer() {
+  m_timer = IOTimerEventSource::timerEventSource(this, timerFiredAction);
+  if (!m_timer) return kIOReturnNoMemory;
+  IOReturn result = m_workLoop->addEventSource(m_timer);
+  if (result != kIOReturnSuccess) return result;
+  timerFiredFunction();
+  return m_timer->setTimeoutMS(kTimerPeriodMs);
+}
+
+IOReturn VelmorUSBAudioDevice3::startStatusInterrupt() {
+  if (!(m_recoveryFlags & 0x1000)) return kIOReturnSuccess;
+  m_statusThreadCall = thread_call_allocate(statusThreadCall, this);
+  if (!m_statusThreadCall) return kIOReturnNoMemory;
+
+  OSArray* children = m_usbDevice->copyChildEntries(gIOServicePlane);
+  for (unsigned int i = 0; i < children->getCount() && !m_controlInterface; ++i) {
+    IOUSBHostInterface* interface = OSDynamicCast(IOUSBHostInterface, children->getObject(i));
+    if (interface && interface->getInterfaceDescriptor()->bInterfaceSubClass == 1) {
+      interface->retain();
+      m_controlInterface = interface;
+    }
+  }
+  children->release();
+  if (!m_controlInterface) return kIOReturnSuccess;
+  if (!m_controlInterface->open(this)) return kIOReturnExclusiveAccess;
+
+  const IOUSBConfigurationDescriptor* configuration =
+      m_controlInterface->getConfigurationDescriptor();
+  const IOUSBInterfaceDescriptor* descriptor = m_controlInterface->getInterfaceDescriptor();
+  const IOUSBEndpointDescriptor* endpoint = nullptr;
+  for (const IOUSBEndpointDescriptor* candidate =
+           StandardUSB::getNextEndpointDescriptor(configuration, descriptor, nullptr);
+       candidate && !endpoint;
+       candidate = StandardUSB::getNextEndpointDescriptor(
+           configuration, descriptor, reinterpret_cast<const IOUSBDescriptorHeader*>(candidate))) {
+    if (StandardUSB::getEndpointDirection(candidate) == kIOUSBEndpointDirectionIn &&
+        StandardUSB::getEndpointType(candidate) == kIOUSBEndpointTypeInterrupt) {
+      endpoint = candidate;
+    }
+  }
+  if (!endpoint) return kIOReturnSuccess;
+  m_interruptPipe = m_controlInterface->copyPipe(StandardUSB::getEndpointAddress(endpoint));
+  if (!m_interruptPipe) return kIOReturnNoResources;
+  m_interruptBuffer = m_controlInterface->createIOBuffer(kIODirectionIn, kInterruptBufferSize);
+  if (!m_interruptBuffer) return kIOReturnNoMemory;
+  m_interruptBytes = static_cast<UInt8*>(m_interruptBuffer->getBytesNoCopy());
+  std::memset(m_interruptBytes, 0, kInterruptBufferSize);
+  m_interruptCompletion = {this, statusInterruptHandler, nullptr};
+  return armStatusRead();
+}
+
+IOReturn VelmorUSBAudioDevice3::armStatusRead() {
+  return m_interruptPipe->io(m_interruptBuffer, kInterruptBufferSize, &m_interruptCompletion);
+}
+
+IOReturn VelmorUSBAudioDevice3::createAudioEngine() {
+  VelmorUSBAudioEngineControl* engine = VelmorUSBAudioCreateEngine();
+  if (!engine) return kIOReturnNoMemory;
+  if (m_recoveryFlags & 0x8) {
+    OSArray* names = readClockSourceNames();
+    SInt32 current = -1;
+    const bool answered = getDeviceClockSource(&current, false) == kIOReturnSuccess;
+    if (names->getCount() > 0) {
+      OSSafeReleaseNULL(m_clockSourceNames);
+      m_clockSourceNames = names;
+      names = nullptr;
+      m_clockSourceIndex =
+          answered && current >= 0 && static_cast<UInt32>(current) < m_clockSourceNames->getCount()
+              ? static_cast<UInt32>(current)
+              : 0;
+      publishClockSource();
+    }
+    OSSafeReleaseNULL(names);
+  }
+  const IOReturn result = activateAudioEngine(engine);
+  engine->engineService()->release();  // the registry attachment holds an active engine
+  return result;
+}
+
+IOReturn VelmorUSBAudioDevice3::activateAudioEngine(VelmorUSBAudioEngineControl* engine) {
+  IOService* service = engine->engineService();
+  if (!service->attach(this)) return kIOReturnError;
+  if (!service->start(this)) {
+    service->detach(this);
+    return kIOReturnError;
+  }
+  m_engine = engine;
+  if (OSString* uid = engine->getGlobalUniqueID()) {
+    setProperty("device UID", uid);
+    uid->release();
+  }
+  service->registerService();
+  return kIOReturnSuccess;
+}
+
+void VelmorUSBAudioDevice3::publishClockSource() {
+  setProperty("clock source", m_clockSourceIndex, 32);
+  if (m_clockSourceNames) setProperty("clock source names", m_clockSourceNames);
+}
+
+void VelmorUSBAudioDevice3::stopStatusInterrupt() {
+  // Under the gate, so a status task does not re-arm a pipe going away.
+  m_workLoop->closeGate();
+  if (m_interruptPipe) {
+    m_interruptPipe->abort(0, kIOReturnAborted);
+    OSSafeReleaseNULL(m_interruptPipe);
+  }
+  m_workLoop->openGate();
+  if (m_statusThreadCall) {
+    // A pending call holds a retain of this device.
+    if (thread_call_cancel(m_statusThreadCall)) release();
+    thread_call_free(m_statusThreadCall);
+    m_statusThreadCall = nullptr;
+  }
+  if (m_controlInterface) {
+    m_controlInterface->close(this);
+    OSSafeReleaseNULL(m_controlInterface);
+  }
+}
+
+void VelmorUSBAudioDevice3::cancelTimer() {
+  if (!m_timer) return;
+  m_timer->cancelTimeout();
+  m_workLoop->removeEventSource(m_timer);  // waits for a tick that runs
+  OSSafeReleaseNULL(m_timer);
+}
+
+void VelmorUSBAudioDevice3::releaseEngine() {
+  if (!m_engine) return;
+  IOService* service = m_engine->engineService();
+  m_engine = nullptr;
+  service->terminate();
+}
+
+void VelmorUSBAudioDevice3::undoHardware() {
+  stopStatusInterrupt();
+  cancelTimer();
+  releaseEngine();
+  // Unconfigured, and one more call on the device: a bus reset, which does
+  // not enumerate it again, so matching cannot start over.
+  m_usbDevice->setConfiguration(0, true);
+  m_usbDevice->reset();
+  clearFrameClockState();
+}
+
+void VelmorUSBAudioDevice3::undoStart() {
+  OSSafeReleaseNULL(m_statusBlock);
+  if (m_commandGate) {
+    m_workLoop->removeEventSource(m_commandGate);
+    OSSafeReleaseNULL(m_commandGate);
+  }
+  PMstop();
+  undoHardware();
+  closeUSBDevice();
+  m_usbDevice = nullptr;
+}
+
+bool VelmorUSBAudioDevice3::willTerminate(IOService* provider, IOOptionBits options) {
+  // The engine ends before this device's stop: no tick may reach it after.
+  if (m_timer) {
+    m_workLoop->closeGate();
+    m_timer->cancelTimeout();
+    m_workLoop->openGate();
+  }
+  closeUSBDevice();
+  return IOService::willTerminate(provider, options);
+}
+
+void VelmorUSBAudioDevice3::stop(IOService* provider) {
+  // The timer goes first, so no tick runs while the rest is torn down.
+  cancelTimer();
+  stopStatusInterrupt();
+  stopCore(provider);
+  OSSafeReleaseNULL(m_statusBlock);
+  if (m_commandGate) {
+    m_workLoop->removeEventSource(m_commandGate);
+    OSSafeReleaseNULL(m_commandGate);
+  }
+  m_usbDevice = nullptr;
+  m_engine = nullptr;
+  clearFrameClockState();
+  __atomic_store_n(&m_errorWord, 0, __ATOMIC_SEQ_CST);
+}
+
+void VelmorUSBAudioDevice3::stopCore(IOService* provider) {
+  PMstop();
+  IOService::stop(provider);
+}
+
+void VelmorUSBAudioDevice3::free() {
+  if (m_frameClockLock) IOLockFree(m_frameClockLock);
+  OSSafeReleaseNULL(m_interruptBuffer);
+  OSSafeReleaseNULL(m_clockSourceNames);
+  OSSafeReleaseNULL(m_configuration);
+  freeCore();
+  IOService::free();
+}
+
+void VelmorUSBAudioDevice3::freeCore() {
+  OSSafeReleaseNULL(m_workLoop);
+}
+
+bool VelmorUSBAudioDevice3::openUSBDevice() {
+  return m_usbDevice && m_usbDevice->open(this);
+}
+
+void VelmorUSBAudioDevice3::closeUSBDevice() {
+  if (m_usbDevice && m_usbDevice->isOpen(this)) m_usbDevice->close(this);
+}
+
+VelmorUSBAudioConfiguration3* VelmorUSBAudioDevice3::getConfiguration() {
+  return m_configuration;
+}
+
+bool VelmorUSBAudioDevice3::isTargetUSBAudio0200() {
+  return m_configuration && (m_configuration->getFlags() & kVelmorUSBAudioConfigurationAudioClass2);
+}
+
+OSArray* VelmorUSBAudioDevice3::getSampleRateArray() {
+  return OSDynamicCast(OSArray, getProperty("SampleRates"));
+}
+
+OSArray* VelmorUSBAudioDevice3::getBitResolutionArray() {
+  return OSDynamicCast(OSArray, getProperty("BitResolutions"));
+}
+
+UInt32 VelmorUSBAudioDevice3::getNumSpecifiedSamples(const char* key, UInt32 index) {
+  OSArray* array = OSDynamicCast(OSArray, getProperty(key));
+  OSNumber* number = array ? OSDynamicCast(OSNumber, array->getObject(index)) : nullptr;
+  return number ? number->unsigned32BitValue() : 0;
+}
+
+void VelmorUSBAudioDevice3::eraseInputSampleBuffer() {
+  if (m_engine) m_engine->eraseInputSampleBuffer();
+}
+
+void VelmorUSBAudioDevice3::eraseOutputSampleBuffer() {
+  if (m_engine) m_engine->eraseOutputSampleBuffer();
+}

@@ -1,0 +1,221 @@
+#pragma once
+// The kernel service matched on one of the maker's USB audio devices: it
+// configures the device, builds the descriptor model, creates and starts the
+// audio engine, owns the work loop, command gate, 128 ms service timer and
+// status interrupt, takes part in power management and owns the memory
+// shared with the audio server plug-in.
+
+#include <IOKit/IOBufferMemoryDescriptor.h>
+#include <IOKit/IOCommandGate.h>
+#include <IOKit/IOLocks.h>
+#include <IOKit/IOService.h>
+#include <IOKit/IOTimerEventSource.h>
+#include <IOKit/IOWorkLoop.h>
+#include <IOKit/usb/IOUSBHostDevice.h>
+#include <IOKit/usb/IOUSBHostInterface.h>
+#include <IOKit/usb/IOUSBHostPipe.h>
+#include <kern/thread_call.h>
+#include <mach/port.h>
+
+#include "FirFilter.h"
+#include "VelmorUSBAudioClockRequests.h"
+#include "VelmorUSBAudioConfiguration3.h"
+#include "VelmorUSBAudioEngineControl.h"
+
+// Audio power states.
+enum : UInt32 {
+  kVelmorAudioPowerSleep = 0,
+  kVelmorAudioPowerIdle = 1,
+  kVelmorAudioPowerActive = 2,
+};
+
+// Notification messages to the audio server plug-in.
+enum : UInt32 {
+  kK2UNotificationConfigurationChanged = 1,
+  kK2UNotificationPowerState = 2,
+};
+
+// Shared memory areas.
+enum : UInt32 { kUSDBufferStatus = 0, kUSDBufferInput = 1, kUSDBufferOutput = 2 };
+
+inline constexpr UInt32 kUSDNotificationPortSlots = 4;
+
+class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockRequests {
+  OSDeclareDefaultStructors(VelmorUSBAudioDevice3)
+
+ public:
+  bool init(OSDictionary* dictionary) override;
+  using IOService::init;
+  bool start(IOService* provider) override;
+  void stop(IOService* provider) override;
+  bool willTerminate(IOService* provider, IOOptionBits options) override;
+  IOWorkLoop* getWorkLoop() const override;
+  IOReturn setPowerState(unsigned long powerStateOrdinal, IOService* whatDevice) override;
+
+  virtual bool initHardware(IOService* provider);
+  virtual IOReturn createAudioEngine();
+  virtual IOReturn performPowerStateChange(UInt32 oldState, UInt32 newState);
+  virtual OSArray* getBitResolutionArray();
+  virtual UInt32 getNumSpecifiedSamples(const char* key, UInt32 index);
+  virtual OSArray* getSampleRateArray();
+  virtual VelmorUSBAudioConfiguration3* getConfiguration();
+  virtual UInt64 calcTimeStamp(UInt64 frame, UInt32 position, UInt32 units);
+  virtual void eraseInputSampleBuffer();
+  virtual void eraseOutputSampleBuffer();
+  // bytesTransferred (when asked) is what the device answered.
+  virtual IOReturn deviceRequest(StandardUSB::DeviceRequest& request, void* data, bool retryOnStall,
+                                 UInt32* bytesTransferred = nullptr);
+  // On success *block holds *blockSize bytes (IOMalloc; the caller frees it).
+  // On failure nothing is left allocated and *block is null.
+  IOReturn getSamplingFrequencyControlRange(UInt8 interfaceNumber, UInt8 clockID, UInt8** block,
+                                            UInt32* blockSize) override;
+  IOReturn getSamplingFrequencyControlCurrent(UInt8 interfaceNumber, UInt8 clockID,
+                                              UInt32* rate) override;
+  IOReturn setSamplingFrequencyControlCurrent(UInt8 interfaceNumber, UInt8 clockID,
+                                              UInt32 rate) override;
+  virtual IOReturn getValidAlternateSettingsControl(UInt8 interfaceNumber, UInt8 entity,
+                                                    UInt8* mask);
+  virtual bool isTargetUSBAudio0200();
+  virtual IOReturn updatedSampleRate();
+  virtual IOReturn updatedClockSource();
+  virtual IOReturn updatedChannelNames();
+  virtual IOReturn updatedClockSourceNames();
+  virtual IOReturn updatedSampleLatency();
+  virtual bool initCore(OSDictionary* dictionary);
+  virtual void freeCore();
+  virtual bool startCore(IOService* provider);
+  virtual void stopCore(IOService* provider);
+  virtual IOReturn activateAudioEngine(VelmorUSBAudioEngineControl* engine);
+  virtual IOReturn protectedSetPowerState(UInt32 state);
+  virtual IOReturn initiatePowerStateChange();
+  virtual IOReturn protectedCompletePowerStateChange();
+  virtual bool timerFiredFunction();
+  virtual IOReturn errorCheckTimerFired();
+  virtual IOReturn deviceStatusChecckTimerFired();
+  virtual bool openUSBDevice();
+  virtual void closeUSBDevice();
+  virtual IOReturn getCurrentSettingAttribute(UInt8 interfaceNumber, UInt8 entity,
+                                              UInt8 controlSelector, UInt8 channel, UInt16* value);
+  virtual IOReturn getCurrentSettingAttribute(UInt8 interfaceNumber, UInt8 entity,
+                                              UInt8 controlSelector, UInt8 channel, UInt32* value);
+  virtual IOReturn setCurrentSettingAttribute(UInt8 interfaceNumber, UInt8 entity,
+                                              UInt8 controlSelector, UInt8 channel, UInt32 value);
+  // Without a buffer: reads the first 14 bytes and answers the block's size.
+  // With one: reads *size bytes and answers in *size the bytes received.
+  virtual IOReturn getRangeAttribute(UInt8 interfaceNumber, UInt8 entity, UInt8 controlSelector,
+                                     UInt8 channel, UInt32* size, UInt8* buffer);
+
+  // Device requests of the maker's devices.
+  virtual IOReturn setDeviceSampleRate(UInt32 rate, UInt8 endpointAddress, bool retryOnStall);
+  virtual IOReturn getDeviceCurrentSampleRate(UInt32* rate, bool retryOnStall);
+  virtual UInt32 getDeviceSampleLatency(bool isInput, UInt32 rate);
+  // A new array of count names (fewer when a request failed); the caller
+  // releases it.
+  virtual OSArray* getDeviceChannelNames(bool isInput, UInt32 count);
+  virtual IOReturn updateClockSourceNames();
+  virtual IOReturn setDeviceClockSource(UInt32 index);
+  virtual IOReturn getDeviceClockSource(SInt32* index, bool retryOnStall);
+  virtual IOReturn checkDeviceStatusChangeHandler(bool retryOnStall);
+
+  // Frame clock.
+  virtual IOReturn getCurrentFrameNumber(UInt64* frame, UInt64* time, bool waitForEdge);
+
+  // Shared memory, the hardware start count and notifications.
+  virtual IOBufferMemoryDescriptor* getBuffer(UInt32 type);
+  virtual void setSampleBufferUSD(IOBufferMemoryDescriptor* buffer, UInt32 direction);
+  virtual IOReturn startHardware();
+  virtual void stopHardware();
+  virtual IOReturn registerNotificationPort(mach_port_t port);
+  virtual IOReturn sendNotificationK2U(UInt32 type, UInt32 value);
+
+  UInt32 getRecoveryFlags() const { return m_recoveryFlags; }
+  // For the output streams and the sample offsets.
+  SInt32 getAdjustStartSamples() const { return m_adjustStartSamples; }
+  bool isFullSpeedBehindHighSpeedHub() const { return m_fullSpeedBehindHighSpeedHub; }
+  // Bit 0: a stream reported an error; set by the streams atomically.
+  void setStreamError() { __atomic_or_fetch(&m_errorWord, 1, __ATOMIC_SEQ_CST); }
+
+ protected:
+  void free() override;
+
+ private:
+  static void timerFiredAction(OSObject* owner, IOTimerEventSource* sender);
+  static void statusInterruptHandler(void* owner, void* parameter, IOReturn status,
+                                     uint32_t bytesTransferred);
+  static void statusThreadCall(thread_call_param_t device, thread_call_param_t);
+  static IOReturn statusTaskAction(OSObject* owner, void*, void*, void*, void*);
+  static IOReturn setPowerStateAction(OSObject* owner, void* state, void*, void*, void*);
+  static IOReturn startHardwareAction(OSObject* owner, void*, void*, void*, void*);
+  static IOReturn stopHardwareAction(OSObject* owner, void*, void*, void*, void*);
+
+  static IOReturn getBufferAction(OSObject* owner, void* type, void* buffer, void*, void*);
+
+  IOReturn configureDevice();
+  IOReturn startTimer();
+  IOReturn startStatusInterrupt();
+  void stopStatusInterrupt();
+  IOReturn armStatusRead();
+  void statusTask();
+  OSArray* readNames(UInt8 request, UInt16 valueBase, UInt32 count);
+  OSArray* readClockSourceNames();
+  IOReturn vendorRequest(UInt8 requestType, UInt8 request, UInt16 value, UInt16 length, void* data,
+                         bool retryOnStall, UInt32* bytesTransferred = nullptr);
+  IOReturn classRequest(UInt8 requestType, UInt8 request, UInt8 interfaceNumber, UInt8 entity,
+                        UInt8 controlSelector, UInt8 channel, UInt16 length, void* data,
+                        UInt32* bytesTransferred = nullptr);
+  bool isHardwareRunning() const;
+  // The restart bracket around a change of a running engine.
+  bool beginEngineChange();
+  void endEngineChange(bool running);
+  void resetStatusBlockForStart();
+  bool adoptClockSource(SInt32 index);
+  bool sampleFrameClock();
+  void clearFrameClockState();
+  void publishClockSource();
+  void cancelTimer();
+  void releaseEngine();
+  void undoHardware();
+  void undoStart();
+
+  // Status interrupt.
+  thread_call_t m_statusThreadCall = nullptr;
+  IOUSBHostInterface* m_controlInterface = nullptr;
+  IOUSBHostPipe* m_interruptPipe = nullptr;
+  IOBufferMemoryDescriptor* m_interruptBuffer = nullptr;
+  UInt8* m_interruptBytes = nullptr;
+  volatile bool m_pipeStalled = false;
+  IOUSBHostCompletion m_interruptCompletion{};
+  // Work loop and power.
+  IOWorkLoop* m_workLoop = nullptr;
+  bool m_startingUp = false;
+  UInt32 m_currentPowerState = kVelmorAudioPowerIdle;
+  UInt32 m_pendingPowerState = kVelmorAudioPowerIdle;
+  VelmorUSBAudioEngineControl* m_engine = nullptr;  // held by its registry attachment
+  // Frame clock, under m_frameClockLock.
+  UInt64 m_lastFrame = 0;
+  UInt64 m_lastFrameTime = 0;
+  UInt64 m_referenceFrame = 0;
+  UInt64 m_referenceTimeNanos = 0;
+  UInt64 m_nanosPerFrame = 0;
+  UInt32 m_errorCheckTicks = 0;
+  UInt32 m_statusPollTicks = 0;
+  volatile UInt64 m_errorWord = 0;
+  bool m_fullSpeedBehindHighSpeedHub = false;
+  UInt32 m_recoveryFlags = 0;
+  SInt32 m_adjustStartSamples = 0;
+  OSArray* m_clockSourceNames = nullptr;
+  UInt32 m_clockSourceIndex = 0;
+  VelmorUSBAudioConfiguration3* m_configuration = nullptr;
+  IOUSBHostDevice* m_usbDevice = nullptr;  // the provider or above it; not retained
+  IOTimerEventSource* m_timer = nullptr;
+  FirFilter m_nanosPerFrameFilter;
+  IOLock* m_frameClockLock = nullptr;
+  // Shared memory and the hardware start count.
+  IOCommandGate* m_commandGate = nullptr;
+  IOBufferMemoryDescriptor* m_statusBlock = nullptr;
+  IOBufferMemoryDescriptor* m_inputRing = nullptr;
+  IOBufferMemoryDescriptor* m_outputRing = nullptr;
+  volatile SInt32 m_hardwareStartCount = 0;
+  bool m_hardwareRunning = false;
+  mach_port_t m_notificationPorts[kUSDNotificationPortSlots] = {};
+};

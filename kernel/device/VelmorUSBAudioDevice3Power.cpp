@@ -1,0 +1,210 @@
+// Power states, the hardware start count, the shared status block and the
+// notifications to the audio server plug-in.
+#include <IOKit/IOLib.h>
+#include <libkern/OSAtomic.h>
+#include <mach/message.h>
+
+#include <cstring>
+
+#include "VelmorUSBAudioDevice3.h"
+
+namespace {
+
+constexpr UInt32 kTimerPeriodMs = 128;
+constexpr UInt32 kOneShotMs = 800;
+constexpr UInt32 kStatusBlockClearedBytes = 21;
+constexpr UInt32 kInputWritePositionOffset = 24;
+
+// The plug-in reads the type at offset 24 and the value at offset 28.
+struct K2UNotificationMessage {
+  mach_msg_header_t header;
+  UInt32 type;
+  UInt32 value;
+};
+
+}  // namespace
+
+IOReturn VelmorUSBAudioDevice3::setPowerState(unsigned long powerStateOrdinal, IOService*) {
+  if (m_startingUp) {
+    m_startingUp = false;
+    return kIOPMAckImplied;
+  }
+  if (powerStateOrdinal <= 1 && m_commandGate) {
+    m_commandGate->runAction(setPowerStateAction,
+                             reinterpret_cast<void*>(static_cast<uintptr_t>(powerStateOrdinal)));
+  }
+  return kIOPMAckImplied;
+}
+
+IOReturn VelmorUSBAudioDevice3::setPowerStateAction(OSObject* owner, void* state, void*, void*,
+                                                    void*) {
+  return static_cast<VelmorUSBAudioDevice3*>(owner)->protectedSetPowerState(
+      static_cast<UInt32>(reinterpret_cast<uintptr_t>(state)));
+}
+
+IOReturn VelmorUSBAudioDevice3::protectedSetPowerState(UInt32 state) {
+  if (state == 1 && m_currentPowerState == kVelmorAudioPowerSleep) {
+    m_pendingPowerState = isHardwareRunning() ? kVelmorAudioPowerActive : kVelmorAudioPowerIdle;
+  } else if (state == 0 && m_currentPowerState != kVelmorAudioPowerSleep) {
+    m_pendingPowerState = kVelmorAudioPowerSleep;
+  }
+  if (m_currentPowerState == m_pendingPowerState) return kIOReturnSuccess;
+  return initiatePowerStateChange();
+}
+
+IOReturn VelmorUSBAudioDevice3::initiatePowerStateChange() {
+  const IOReturn result = performPowerStateChange(m_currentPowerState, m_pendingPowerState);
+  if (result != kIOReturnSuccess) return result;
+  return protectedCompletePowerStateChange();
+}
+
+IOReturn VelmorUSBAudioDevice3::protectedCompletePowerStateChange() {
+  m_currentPowerState = m_pendingPowerState;
+  if (m_commandGate) m_commandGate->commandWakeup(&m_currentPowerState);
+  return kIOReturnSuccess;
+}
+
+IOReturn VelmorUSBAudioDevice3::performPowerStateChange(UInt32 oldState, UInt32 newState) {
+  if (!m_timer) return kIOReturnSuccess;
+  if (newState == kVelmorAudioPowerSleep) {
+    if (oldState == kVelmorAudioPowerActive) {
+      sendNotificationK2U(kK2UNotificationPowerState, 0);
+      if (m_engine) m_engine->performAudioEngineStop();
+      m_currentPowerState = kVelmorAudioPowerIdle;
+    }
+    m_timer->cancelTimeout();
+    clearFrameClockState();
+    __atomic_store_n(&m_errorWord, 0, __ATOMIC_SEQ_CST);
+    return kIOReturnSuccess;
+  }
+  if (oldState != kVelmorAudioPowerSleep) return kIOReturnSuccess;
+  timerFiredFunction();
+  IOReturn result = m_timer->setTimeoutMS(kTimerPeriodMs);
+  if ((m_recoveryFlags & 0x2) && m_engine) {
+    result = m_engine->startAudioEngineOneShot(kOneShotMs, kOneShotMs);
+  }
+  if (newState == kVelmorAudioPowerActive && m_engine) {
+    resetStatusBlockForStart();
+    m_engine->performAudioEngineStart();
+    sendNotificationK2U(kK2UNotificationPowerState, 1);
+  }
+  return result;
+}
+
+bool VelmorUSBAudioDevice3::isHardwareRunning() const {
+  return __atomic_load_n(&m_hardwareStartCount, __ATOMIC_SEQ_CST) > 0 && m_hardwareRunning;
+}
+
+void VelmorUSBAudioDevice3::resetStatusBlockForStart() {
+  if (!m_statusBlock) return;
+  auto* bytes = static_cast<UInt8*>(m_statusBlock->getBytesNoCopy());
+  std::memset(bytes, 0, kStatusBlockClearedBytes);
+  std::memset(bytes + kInputWritePositionOffset, 0, sizeof(UInt32));
+}
+
+IOReturn VelmorUSBAudioDevice3::startHardware() {
+  IOReturn result = kIOReturnSuccess;
+  if (__atomic_load_n(&m_hardwareStartCount, __ATOMIC_SEQ_CST) == 0) {
+    result = m_commandGate ? m_commandGate->runAction(startHardwareAction) : kIOReturnNoResources;
+  }
+  // A failed start counts too: every start is balanced by a stop.
+  OSIncrementAtomic(&m_hardwareStartCount);
+  return result;
+}
+
+void VelmorUSBAudioDevice3::stopHardware() {
+  const SInt32 count = __atomic_load_n(&m_hardwareStartCount, __ATOMIC_SEQ_CST);
+  if (count == 0) return;
+  if (count == 1 && m_commandGate) m_commandGate->runAction(stopHardwareAction);
+  OSDecrementAtomic(&m_hardwareStartCount);
+}
+
+IOReturn VelmorUSBAudioDevice3::startHardwareAction(OSObject* owner, void*, void*, void*, void*) {
+  auto* device = static_cast<VelmorUSBAudioDevice3*>(owner);
+  if (device->m_hardwareRunning) return kIOReturnSuccess;
+  if (!device->m_inputRing || !device->m_outputRing || !device->m_statusBlock) {
+    return kIOReturnNoResources;
+  }
+  if (!device->m_engine) return kIOReturnNotReady;
+  device->resetStatusBlockForStart();
+  const IOReturn result = device->m_engine->performAudioEngineStart();
+  if (result != kIOReturnSuccess) return result;
+  device->m_currentPowerState = kVelmorAudioPowerActive;
+  device->m_hardwareRunning = true;
+  return kIOReturnSuccess;
+}
+
+IOReturn VelmorUSBAudioDevice3::stopHardwareAction(OSObject* owner, void*, void*, void*, void*) {
+  auto* device = static_cast<VelmorUSBAudioDevice3*>(owner);
+  if (!device->m_hardwareRunning) return kIOReturnSuccess;
+  if (device->m_engine) device->m_engine->performAudioEngineStop();
+  device->m_currentPowerState = kVelmorAudioPowerIdle;
+  device->m_hardwareRunning = false;
+  return kIOReturnSuccess;
+}
+
+IOReturn VelmorUSBAudioDevice3::getBufferAction(OSObject* owner, void* type, void* buffer, void*,
+                                                void*) {
+  auto* device = static_cast<VelmorUSBAudioDevice3*>(owner);
+  IOBufferMemoryDescriptor* found = nullptr;
+  switch (static_cast<UInt32>(reinterpret_cast<uintptr_t>(type))) {
+    case kUSDBufferStatus:
+      found = device->m_statusBlock;
+      break;
+    case kUSDBufferInput:
+      found = device->m_inputRing;
+      break;
+    case kUSDBufferOutput:
+      found = device->m_outputRing;
+      break;
+    default:
+      break;
+  }
+  *static_cast<IOBufferMemoryDescriptor**>(buffer) = found;
+  return kIOReturnSuccess;
+}
+
+IOBufferMemoryDescriptor* VelmorUSBAudioDevice3::getBuffer(UInt32 type) {
+  if (!m_commandGate) return nullptr;
+  IOBufferMemoryDescriptor* buffer = nullptr;
+  m_commandGate->runAction(getBufferAction, reinterpret_cast<void*>(static_cast<uintptr_t>(type)),
+                           &buffer);
+  return buffer;
+}
+
+// The streams own their rings; they register them while they have them and
+// clear them before they let them go.
+void VelmorUSBAudioDevice3::setSampleBufferUSD(IOBufferMemoryDescriptor* buffer, UInt32 direction) {
+  (direction == kIODirectionIn ? m_inputRing : m_outputRing) = buffer;
+}
+
+IOReturn VelmorUSBAudioDevice3::registerNotificationPort(mach_port_t port) {
+  for (mach_port_t& slot : m_notificationPorts) {
+    if (slot == MACH_PORT_NULL) {
+      slot = port;
+      return kIOReturnSuccess;
+    }
+  }
+  return kIOReturnBadArgument;
+}
+
+IOReturn VelmorUSBAudioDevice3::sendNotificationK2U(UInt32 type, UInt32 value) {
+  bool sent = false;
+  for (mach_port_t port : m_notificationPorts) {
+    if (port == MACH_PORT_NULL) continue;
+    K2UNotificationMessage message{};
+    message.header.msgh_bits = MACH_MSGH_BITS(MACH_MSG_TYPE_COPY_SEND, 0);
+    message.header.msgh_size = sizeof(message);
+    message.header.msgh_remote_port = port;
+    message.header.msgh_local_port = MACH_PORT_NULL;
+    message.header.msgh_id = 0;
+    message.type = type;
+    message.value = value;
+    const mach_msg_return_t result =
+        mach_msg(&message.header, MACH_SEND_MSG, sizeof(message), 0, MACH_PORT_NULL,
+                 MACH_MSG_TIMEOUT_NONE, MACH_PORT_NULL);
+    if (result != MACH_MSG_SUCCESS) return static_cast<IOReturn>(result);
+    sent = true;
+  }
+  return sent ? kIOReturnSuccess : kIOReturnError;
+}

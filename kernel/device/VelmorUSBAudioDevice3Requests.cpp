@@ -1,0 +1,269 @@
+// Control requests on the default pipe: the maker's vendor requests and the
+// Audio Class 1.0 and 2.0 requests, with their replies checked.
+#include <IOKit/IOLib.h>
+
+#include "VelmorUSBAudioDevice3.h"
+#include "VelmorUSBStringName.h"
+
+namespace {
+
+constexpr UInt32 kRequestTimeoutMs = 5000;
+constexpr int kStallRetries = 3;
+constexpr UInt32 kStallRetrySleepMs = 2;
+constexpr UInt16 kNameReplyLength = 256;
+constexpr UInt32 kMaxClockSourceNames = 32;
+constexpr UInt16 kLatencyTableLength = 72;
+constexpr UInt32 kLatencyTableEntries = 8;
+constexpr UInt32 kRangeHeaderLength = 14;
+constexpr UInt32 kRangeSubrangeLength = 12;
+
+enum : UInt8 { kVendorIn = 0xC0, kVendorOut = 0x40, kClassIn = 0xA1, kClassOut = 0x21 };
+enum : UInt8 {
+  kClockSourceName = 3,
+  kCurrentClockSource = 4,
+  kSelectClockSource = 5,
+  kChannelName = 6,
+  kCurrentSampleRate = 7,
+  kLatencyTable = 0x0C,
+};
+enum : UInt8 { kRequestCur = 1, kRequestRange = 2 };
+enum : UInt8 { kSamplingFrequencyControl = 1, kValidAlternateSettingsControl = 2 };
+
+UInt32 littleEndian(const UInt8* bytes, UInt32 count) {
+  UInt32 value = 0;
+  for (UInt32 i = 0; i < count; ++i) value |= static_cast<UInt32>(bytes[i]) << (8 * i);
+  return value;
+}
+
+}  // namespace
+
+IOReturn VelmorUSBAudioDevice3::deviceRequest(StandardUSB::DeviceRequest& request, void* data,
+                                              bool retryOnStall, UInt32* bytesTransferred) {
+  if (bytesTransferred) *bytesTransferred = 0;
+  if (!m_usbDevice) return kIOReturnNoDevice;
+  uint32_t transferred = 0;
+  IOReturn result = m_usbDevice->deviceRequest(this, request, data, transferred, kRequestTimeoutMs);
+  for (int retry = 0; retryOnStall && result == kUSBHostReturnPipeStalled && retry < kStallRetries;
+       ++retry) {
+    IOSleep(kStallRetrySleepMs);
+    result = m_usbDevice->deviceRequest(this, request, data, transferred, kRequestTimeoutMs);
+  }
+  if (bytesTransferred) *bytesTransferred = transferred;
+  return result;
+}
+
+IOReturn VelmorUSBAudioDevice3::vendorRequest(UInt8 requestType, UInt8 request, UInt16 value,
+                                              UInt16 length, void* data, bool retryOnStall,
+                                              UInt32* bytesTransferred) {
+  StandardUSB::DeviceRequest setup{requestType, request, value, 0, length};
+  return deviceRequest(setup, data, retryOnStall, bytesTransferred);
+}
+
+IOReturn VelmorUSBAudioDevice3::classRequest(UInt8 requestType, UInt8 request,
+                                             UInt8 interfaceNumber, UInt8 entity,
+                                             UInt8 controlSelector, UInt8 channel, UInt16 length,
+                                             void* data, UInt32* bytesTransferred) {
+  StandardUSB::DeviceRequest setup{requestType, request,
+                                   static_cast<UInt16>(controlSelector << 8 | channel),
+                                   static_cast<UInt16>(entity << 8 | interfaceNumber), length};
+  return deviceRequest(setup, data, true, bytesTransferred);
+}
+
+IOReturn VelmorUSBAudioDevice3::getCurrentSettingAttribute(UInt8 interfaceNumber, UInt8 entity,
+                                                           UInt8 controlSelector, UInt8 channel,
+                                                           UInt16* value) {
+  if (!isTargetUSBAudio0200()) return kIOReturnUnsupported;
+  UInt8 bytes[2] = {};
+  IOReturn result = classRequest(kClassIn, kRequestCur, interfaceNumber, entity, controlSelector,
+                                 channel, sizeof(bytes), bytes);
+  if (result == kIOReturnSuccess && value) *value = static_cast<UInt16>(littleEndian(bytes, 2));
+  return result;
+}
+
+IOReturn VelmorUSBAudioDevice3::getCurrentSettingAttribute(UInt8 interfaceNumber, UInt8 entity,
+                                                           UInt8 controlSelector, UInt8 channel,
+                                                           UInt32* value) {
+  if (!isTargetUSBAudio0200()) return kIOReturnUnsupported;
+  UInt8 bytes[4] = {};
+  IOReturn result = classRequest(kClassIn, kRequestCur, interfaceNumber, entity, controlSelector,
+                                 channel, sizeof(bytes), bytes);
+  if (result == kIOReturnSuccess && value) *value = littleEndian(bytes, 4);
+  return result;
+}
+
+IOReturn VelmorUSBAudioDevice3::setCurrentSettingAttribute(UInt8 interfaceNumber, UInt8 entity,
+                                                           UInt8 controlSelector, UInt8 channel,
+                                                           UInt32 value) {
+  if (!isTargetUSBAudio0200()) return kIOReturnUnsupported;
+  UInt8 bytes[4] = {static_cast<UInt8>(value), static_cast<UInt8>(value >> 8),
+                    static_cast<UInt8>(value >> 16), static_cast<UInt8>(value >> 24)};
+  return classRequest(kClassOut, kRequestCur, interfaceNumber, entity, controlSelector, channel,
+                      sizeof(bytes), bytes);
+}
+
+IOReturn VelmorUSBAudioDevice3::getRangeAttribute(UInt8 interfaceNumber, UInt8 entity,
+                                                  UInt8 controlSelector, UInt8 channel,
+                                                  UInt32* size, UInt8* buffer) {
+  if (!isTargetUSBAudio0200()) return kIOReturnUnsupported;
+  if (!size) return kIOReturnBadArgument;
+  if (!buffer) {
+    UInt8 head[kRangeHeaderLength] = {};
+    UInt32 received = 0;
+    IOReturn result = classRequest(kClassIn, kRequestRange, interfaceNumber, entity,
+                                   controlSelector, channel, sizeof(head), head, &received);
+    if (result != kIOReturnSuccess) return result;
+    if (received < 2) return kIOReturnUnderrun;
+    const UInt32 count = littleEndian(head, 2);
+    const UInt32 blockSize = count ? count * kRangeSubrangeLength + 2 : kRangeHeaderLength;
+    // A block that would not fit in one request's wLength cannot be read.
+    if (blockSize > UINT16_MAX) return kIOReturnOverrun;
+    *size = blockSize;
+    return kIOReturnSuccess;
+  }
+  if (*size > UINT16_MAX) return kIOReturnBadArgument;
+  UInt32 received = 0;
+  IOReturn result = classRequest(kClassIn, kRequestRange, interfaceNumber, entity, controlSelector,
+                                 channel, static_cast<UInt16>(*size), buffer, &received);
+  *size = received;
+  return result;
+}
+
+IOReturn VelmorUSBAudioDevice3::getSamplingFrequencyControlRange(UInt8 interfaceNumber,
+                                                                 UInt8 clockID, UInt8** block,
+                                                                 UInt32* blockSize) {
+  if (!block || !blockSize) return kIOReturnBadArgument;
+  *block = nullptr;
+  *blockSize = 0;
+  UInt32 size = 0;
+  IOReturn result =
+      getRangeAttribute(interfaceNumber, clockID, kSamplingFrequencyControl, 0, &size, nullptr);
+  if (result != kIOReturnSuccess) return result;
+  if (size == 0) return kIOReturnError;
+  auto* bytes = static_cast<UInt8*>(IOMallocZero(size));
+  if (!bytes) return kIOReturnNoMemory;
+  UInt32 received = size;
+  result =
+      getRangeAttribute(interfaceNumber, clockID, kSamplingFrequencyControl, 0, &received, bytes);
+  if (result != kIOReturnSuccess) {
+    IOFree(bytes, size);
+    return result;
+  }
+  *block = bytes;
+  *blockSize = received;
+  return kIOReturnSuccess;
+}
+
+IOReturn VelmorUSBAudioDevice3::getSamplingFrequencyControlCurrent(UInt8 interfaceNumber,
+                                                                   UInt8 clockID, UInt32* rate) {
+  return getCurrentSettingAttribute(interfaceNumber, clockID, kSamplingFrequencyControl, 0, rate);
+}
+
+IOReturn VelmorUSBAudioDevice3::setSamplingFrequencyControlCurrent(UInt8 interfaceNumber,
+                                                                   UInt8 clockID, UInt32 rate) {
+  return setCurrentSettingAttribute(interfaceNumber, clockID, kSamplingFrequencyControl, 0, rate);
+}
+
+IOReturn VelmorUSBAudioDevice3::getValidAlternateSettingsControl(UInt8 interfaceNumber,
+                                                                 UInt8 entity, UInt8* mask) {
+  UInt16 value = 0;
+  IOReturn result = getCurrentSettingAttribute(interfaceNumber, entity,
+                                               kValidAlternateSettingsControl, 0, &value);
+  if (result != kIOReturnSuccess) return result;
+  if ((value & 0xFF) != 1) return kIOReturnError;
+  if (mask) *mask = static_cast<UInt8>(value >> 8);
+  return kIOReturnSuccess;
+}
+
+IOReturn VelmorUSBAudioDevice3::setDeviceSampleRate(UInt32 rate, UInt8 endpointAddress,
+                                                    bool retryOnStall) {
+  UInt8 bytes[3] = {static_cast<UInt8>(rate), static_cast<UInt8>(rate >> 8),
+                    static_cast<UInt8>(rate >> 16)};
+  StandardUSB::DeviceRequest setup{0x22, 1, 0x0100, endpointAddress, sizeof(bytes)};
+  return deviceRequest(setup, bytes, retryOnStall);
+}
+
+IOReturn VelmorUSBAudioDevice3::getDeviceCurrentSampleRate(UInt32* rate, bool retryOnStall) {
+  UInt8 bytes[3] = {};
+  IOReturn result =
+      vendorRequest(kVendorIn, kCurrentSampleRate, 0, sizeof(bytes), bytes, retryOnStall);
+  if (rate) *rate = result == kIOReturnSuccess ? littleEndian(bytes, 3) : 0;
+  return result;
+}
+
+UInt32 VelmorUSBAudioDevice3::getDeviceSampleLatency(bool isInput, UInt32 rate) {
+  UInt8 table[kLatencyTableLength] = {};
+  UInt32 received = 0;
+  if (vendorRequest(kVendorIn, kLatencyTable, isInput ? 0x8001 : 0x0001, sizeof(table), table, true,
+                    &received) != kIOReturnSuccess ||
+      received < 7) {
+    return 0;
+  }
+  // The table has room for 8 entries; only the bytes received count.
+  const UInt32 count = table[6] < kLatencyTableEntries ? table[6] : kLatencyTableEntries;
+  UInt32 latency = 0;
+  for (UInt32 i = 0; i < count; ++i) {
+    const UInt32 rateOffset = 8 + 4 * i;
+    const UInt32 latencyOffset = 8 + 4 * count + 4 * i;
+    if (latencyOffset + 4 > received) break;
+    if (littleEndian(table + rateOffset, 4) == rate)
+      latency = littleEndian(table + latencyOffset, 4);
+  }
+  return latency;
+}
+
+// A failed request ends the names; so does a reply that is no string
+// descriptor, which would otherwise be asked for again and again.
+OSArray* VelmorUSBAudioDevice3::readNames(UInt8 request, UInt16 valueBase, UInt32 count) {
+  OSArray* names = OSArray::withCapacity(count < 8 ? count : 8);
+  for (UInt32 i = 0; names && i < count; ++i) {
+    UInt8 reply[kNameReplyLength] = {};
+    UInt32 received = 0;
+    if (vendorRequest(kVendorIn, request, static_cast<UInt16>(valueBase | i), sizeof(reply), reply,
+                      false, &received) != kIOReturnSuccess) {
+      break;
+    }
+    OSString* name = VelmorUSBStringName::fromReply(reply, received);
+    if (!name) break;
+    names->setObject(name);
+    name->release();
+  }
+  return names;
+}
+
+OSArray* VelmorUSBAudioDevice3::getDeviceChannelNames(bool isInput, UInt32 count) {
+  return readNames(kChannelName, isInput ? 0x8000 : 0, count);
+}
+
+OSArray* VelmorUSBAudioDevice3::readClockSourceNames() {
+  return readNames(kClockSourceName, 0, kMaxClockSourceNames);
+}
+
+IOReturn VelmorUSBAudioDevice3::updateClockSourceNames() {
+  OSArray* names = readClockSourceNames();
+  if (!names) return kIOReturnNoMemory;
+  if (names->getCount() > 0) {
+    OSSafeReleaseNULL(m_clockSourceNames);
+    m_clockSourceNames = names;
+    names = nullptr;
+    if (m_engine) publishClockSource();
+  }
+  OSSafeReleaseNULL(names);
+  return kIOReturnSuccess;
+}
+
+IOReturn VelmorUSBAudioDevice3::setDeviceClockSource(UInt32 index) {
+  IOReturn result =
+      vendorRequest(kVendorOut, kSelectClockSource, static_cast<UInt16>(index), 0, nullptr, true);
+  if (result != kIOReturnSuccess || (m_recoveryFlags & 0x1000)) return result;
+  SInt32 current = -1;
+  result = getDeviceClockSource(&current, true);
+  if (result != kIOReturnSuccess) return result;
+  return current == static_cast<SInt32>(index) ? kIOReturnSuccess : kIOReturnError;
+}
+
+IOReturn VelmorUSBAudioDevice3::getDeviceClockSource(SInt32* index, bool retryOnStall) {
+  UInt8 byte = 0;
+  IOReturn result = vendorRequest(kVendorIn, kCurrentClockSource, 0, 1, &byte, retryOnStall);
+  if (result == kIOReturnSuccess && index) *index = byte == 255 ? -1 : byte;
+  return result;
+}

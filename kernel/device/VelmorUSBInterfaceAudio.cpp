@@ -1,0 +1,7 @@
+#include "VelmorUSBInterfaceAudio.h"
+
+OSDefineMetaClassAndStructors(VelmorUSBInterfaceAudio, IOService)
+
+bool VelmorUSBInterfaceAudio::start(IOService* provider) {
+  return IOService::start(provider);
+}

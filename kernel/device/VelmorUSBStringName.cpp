@@ -1,0 +1,68 @@
+#include "VelmorUSBStringName.h"
+
+#include <IOKit/usb/USB.h>
+
+namespace {
+
+// Writes the code point as UTF-8; answers its length.
+UInt32 encode(UInt32 codePoint, char* out) {
+  if (codePoint < 0x80) {
+    out[0] = static_cast<char>(codePoint);
+    return 1;
+  }
+  if (codePoint < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (codePoint >> 6));
+    out[1] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return 2;
+  }
+  if (codePoint < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (codePoint >> 12));
+    out[1] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (codePoint >> 18));
+  out[1] = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (codePoint & 0x3F));
+  return 4;
+}
+
+bool isHigh(UInt16 unit) {
+  return unit >= 0xD800 && unit < 0xDC00;
+}
+bool isLow(UInt16 unit) {
+  return unit >= 0xDC00 && unit < 0xE000;
+}
+
+}  // namespace
+
+OSString* VelmorUSBStringName::fromReply(const UInt8* reply, UInt32 received) {
+  if (!reply || received < 2) return nullptr;
+  // A reply shorter than its bLength says holds only the bytes received.
+  const UInt32 length = reply[0] < received ? reply[0] : received;
+  if (reply[0] < 2 || reply[1] != kIOUSBDescriptorTypeString) return nullptr;
+  const UInt32 units = (length - 2) / 2;
+  auto unitAt = [&](UInt32 i) -> UInt16 {
+    return static_cast<UInt16>(reply[2 + 2 * i] | (reply[3 + 2 * i] << 8));
+  };
+  char text[kMaxNameBytes + 1];
+  UInt32 size = 0;
+  for (UInt32 i = 0; i < units; ++i) {
+    const UInt16 unit = unitAt(i);
+    if (unit == 0) break;
+    UInt32 codePoint = unit;
+    if (isHigh(unit) && i + 1 < units && isLow(unitAt(i + 1))) {
+      codePoint = 0x10000 + ((unit - 0xD800) << 10) + (unitAt(i + 1) - 0xDC00);
+      ++i;
+    } else if (isHigh(unit) || isLow(unit)) {
+      codePoint = 0xFFFD;
+    }
+    char bytes[4];
+    const UInt32 count = encode(codePoint, bytes);
+    if (size + count > kMaxNameBytes) break;
+    for (UInt32 k = 0; k < count; ++k) text[size++] = bytes[k];
+  }
+  text[size] = 0;
+  return OSString::withCString(text);
+}

@@ -1,0 +1,226 @@
+#include "KextHarness.h"
+
+#include <IOKit/IOCatalogue.h>
+#include <PlatformClock/PlatformClock.h>
+#include <PlatformKernel/FaultInjection.h>
+#include <PlatformKernel/KernelExtensions.h>
+#include <PlatformKernel/PowerManagement.h>
+#include <PlatformMach/PortReceiver.h>
+#include <VelmorDeviceIds.h>
+#include <dlfcn.h>
+#include <libkern/c++/OSNumber.h>
+#include <mach/mach.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "VelmorUSBAudioEngineFactory.h"
+
+namespace clk = platform::clock;
+
+namespace kext_test {
+
+void installEngineFactory(bool recording) {
+  const std::string executable =
+      std::string(VELMOR_KEXT_PATH) + "/Contents/MacOS/VelmorQuenhardtUSBAudio";
+  void* handle = dlopen(executable.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(handle, nullptr) << executable;
+  auto setFactory = reinterpret_cast<decltype(&VelmorUSBAudioSetEngineFactory)>(
+      dlsym(handle, "VelmorUSBAudioSetEngineFactory"));
+  ASSERT_NE(setFactory, nullptr);
+  setFactory(recording ? RecordingEngine::create : nullptr, nullptr);
+  dlclose(handle);
+}
+
+std::shared_ptr<sim::SimulatedUsbDevice> makeQK10(sim::AudioClass1Variant variant) {
+  sim::UsbDeviceProfile profile = sim::audioClass1Device(variant, velmor_ids::kUsbVendorId);
+  profile.productID = velmor_ids::kQK10ProductId;
+  auto device = std::make_shared<sim::SimulatedUsbDevice>(profile);
+  device->responder().setClockSourceNames({"Internal", "S/PDIF"});
+  device->responder().setClockSourceIndex(1);
+  device->responder().setSampleRate(48000);
+  return device;
+}
+
+std::shared_ptr<sim::SimulatedUsbDevice> makeQK20(uint8_t initialConfiguration) {
+  sim::UsbDeviceProfile profile =
+      sim::audioClass2Device(sim::AudioClass2Variant::Standard, velmor_ids::kUsbVendorId);
+  profile.productID = velmor_ids::kQK20ProductId;
+  profile.initialConfiguration = initialConfiguration;
+  auto device = std::make_shared<sim::SimulatedUsbDevice>(profile);
+  device->responder().setClock(0x29, 48000, {{44100, 48000, 0}, {88200, 96000, 0}});
+  device->responder().setClock(0x28, 48000, {});
+  device->responder().setClockSourceNames({"Internal", "ADAT", "Word Clock"});
+  device->responder().setClockSourceIndex(0);
+  device->responder().setSampleRate(48000);
+  return device;
+}
+
+void runAdvancing(const std::function<void()>& work, uint64_t step) {
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    work();
+    done = true;
+  });
+  const std::thread::id id = worker.get_id();
+  while (!done.load()) {
+    if (clk::waitForThread(id, std::chrono::milliseconds(5)) && !done.load()) clk::advance(step);
+  }
+  worker.join();
+}
+
+bool advanceUntil(const std::function<bool()>& done, uint64_t limit) {
+  const uint64_t end = clk::nowNanos() + limit;
+  while (!done()) {
+    if (clk::nowNanos() >= end) return false;
+    clk::advance(10'000);
+  }
+  return true;
+}
+
+std::vector<sim::RequestRecord> requestsOf(const sim::SimulatedUsbDevice& device, uint8_t type,
+                                           uint8_t request) {
+  std::vector<sim::RequestRecord> found;
+  for (const sim::RequestRecord& record :
+       const_cast<sim::SimulatedUsbDevice&>(device).responder().log()) {
+    if (record.setup.bmRequestType == type && record.setup.bRequest == request) {
+      found.push_back(record);
+    }
+  }
+  return found;
+}
+
+void DriverTest::SetUp() {
+  clk::useVirtualClock();
+  platform::kernel::faults::clear();
+  RecordingEngine::clearEvents();
+  RecordingEngine::Script& script = RecordingEngine::script();
+  script.failServiceStart = false;
+  script.engineStartResult = kIOReturnSuccess;
+  script.initialRate = 48000;
+  script.inputRing = IOBufferMemoryDescriptor::withOptions(kIODirectionInOut, 4096);
+  script.outputRing = IOBufferMemoryDescriptor::withOptions(kIODirectionInOut, 4096);
+  bus = std::make_unique<sim::UsbBus>();
+  ASSERT_TRUE(platform::kernel::loadKernelExtension(VELMOR_KEXT_PATH));
+  installEngineFactory();
+}
+
+void DriverTest::TearDown() {
+  for (IOUSBHostDevice* device : plugged) unplug(device);
+  plugged.clear();
+  runAdvancing([] { platform::kernel::power::settle(); });
+  gIOCatalogue->removeAllDrivers();
+  platform::kernel::faults::clear();
+  RecordingEngine::Script& script = RecordingEngine::script();
+  OSSafeReleaseNULL(script.inputRing);
+  OSSafeReleaseNULL(script.outputRing);
+  EXPECT_EQ(RecordingEngine::liveEngines(), 0);
+}
+
+IOUSBHostDevice* DriverTest::plug(const std::shared_ptr<sim::SimulatedUsbDevice>& device) {
+  IOUSBHostDevice* host = nullptr;
+  runAdvancing([&] { host = bus->plug(device); });
+  if (host) plugged.push_back(host);
+  return host;
+}
+
+void DriverTest::unplug(IOUSBHostDevice* device) {
+  runAdvancing([&] { bus->unplug(device); });
+}
+
+VelmorUSBAudioDevice3* DriverTest::driverOf(IOUSBHostDevice* device) const {
+  OSArray* children = device->copyChildEntries(gIOServicePlane);
+  VelmorUSBAudioDevice3* found = nullptr;
+  for (unsigned int i = 0; i < children->getCount() && !found; ++i) {
+    auto* service = static_cast<IOService*>(children->getObject(i));
+    if (std::string(service->getMetaClass()->getClassName()) == "VelmorUSBAudioDevice3") {
+      found = static_cast<VelmorUSBAudioDevice3*>(service);
+    }
+  }
+  children->release();
+  return found;
+}
+
+void DriverTest::addPersonality(uint16_t productID, UInt32 recoveryFlags) {
+  OSDictionary* personality = OSDictionary::withCapacity(8);
+  for (auto [key, value] : {std::pair<const char*, const char*>{"IOClass", "VelmorUSBAudioDevice3"},
+                            {"IOProviderClass", "IOUSBHostDevice"}}) {
+    OSString* string = OSString::withCString(value);
+    personality->setObject(key, string);
+    string->release();
+  }
+  for (auto [key, value] : {std::pair<const char*, UInt64>{"idVendor", velmor_ids::kUsbVendorId},
+                            {"idProduct", productID},
+                            {"RecoveryFlags", recoveryFlags},
+                            {"IOProbeScore", 1000}}) {
+    OSNumber* number = OSNumber::withNumber(value, 32);
+    personality->setObject(key, number);
+    number->release();
+  }
+  OSArray* list = OSArray::withCapacity(1);
+  list->setObject(personality);
+  personality->release();
+  gIOCatalogue->addDrivers(list, false);
+  list->release();
+}
+
+void DriverTest::systemSleep() {
+  runAdvancing([] {
+    platform::kernel::power::systemSleep();
+    platform::kernel::power::settle();
+  });
+}
+
+void DriverTest::systemWake() {
+  runAdvancing([] {
+    platform::kernel::power::systemWake();
+    platform::kernel::power::settle();
+  });
+}
+
+NotificationPort::NotificationPort(VelmorUSBAudioDevice3* device) {
+  mach_port_t port = MACH_PORT_NULL;
+  EXPECT_EQ(mach_port_allocate(mach_task_self(), MACH_PORT_RIGHT_RECEIVE, &port), KERN_SUCCESS);
+  EXPECT_EQ(mach_port_insert_right(mach_task_self(), port, port, MACH_MSG_TYPE_MAKE_SEND),
+            KERN_SUCCESS);
+  port_ = port;
+  EXPECT_EQ(device->registerNotificationPort(port), kIOReturnSuccess);
+}
+
+NotificationPort::~NotificationPort() {
+  mach_port_destroy(mach_task_self(), port_);
+}
+
+std::vector<std::pair<UInt32, UInt32>> NotificationPort::take() {
+  std::vector<std::pair<UInt32, UInt32>> received;
+  std::vector<std::uint8_t> message;
+  size_t remaining = 0;
+  while (platform::mach::receiveMessage(port_, message, remaining) == MACH_MSG_SUCCESS) {
+    if (message.size() < 32) continue;
+    UInt32 type = 0;
+    UInt32 value = 0;
+    std::memcpy(&type, message.data() + 24, 4);
+    std::memcpy(&value, message.data() + 28, 4);
+    received.emplace_back(type, value);
+  }
+  return received;
+}
+
+std::string stringProperty(IORegistryEntry* entry, const char* key) {
+  OSString* string = OSDynamicCast(OSString, entry->getProperty(key));
+  return string ? string->getCStringNoCopy() : std::string();
+}
+
+std::vector<std::string> stringArrayProperty(IORegistryEntry* entry, const char* key) {
+  std::vector<std::string> strings;
+  OSArray* array = OSDynamicCast(OSArray, entry->getProperty(key));
+  for (unsigned int i = 0; array && i < array->getCount(); ++i) {
+    if (OSString* string = OSDynamicCast(OSString, array->getObject(i))) {
+      strings.push_back(string->getCStringNoCopy());
+    }
+  }
+  return strings;
+}
+
+}  // namespace kext_test

@@ -1,0 +1,78 @@
+#pragma once
+// A simulated computer for the driver's tests: the staged kernel extension
+// loaded into the kernel stand-in, a USB bus on the virtual clock, the
+// recording engine installed in the bundle, and helpers to run blocking work
+// while the virtual clock moves.
+
+#include <IOKit/usb/IOUSBHostDevice.h>
+#include <gtest/gtest.h>
+#include <libkern/c++/OSDictionary.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RecordingEngine.h"
+#include "VelmorUSBAudioDevice3.h"
+#include "sim/AudioDeviceSets.h"
+#include "sim/UsbBus.h"
+
+namespace kext_test {
+
+// The simulated QK10 (Audio Class 1.0) and QK20 (Audio Class 2.0) with the
+// build's ids.
+std::shared_ptr<sim::SimulatedUsbDevice> makeQK10(
+    sim::AudioClass1Variant variant = sim::AudioClass1Variant::Standard);
+std::shared_ptr<sim::SimulatedUsbDevice> makeQK20(uint8_t initialConfiguration = 0);
+
+// Installs the recording engine's factory in the bundle, or none.
+void installEngineFactory(bool recording = true);
+
+// Runs work on a thread of its own and advances the virtual clock by step
+// whenever that thread waits on it, until the work is done.
+void runAdvancing(const std::function<void()>& work, uint64_t step = 1'000'000);
+// Advances in small steps until done() holds or limit has passed.
+bool advanceUntil(const std::function<bool()>& done, uint64_t limit = 1'000'000'000);
+
+// The request records of one bmRequestType and bRequest.
+std::vector<sim::RequestRecord> requestsOf(const sim::SimulatedUsbDevice& device, uint8_t type,
+                                           uint8_t request);
+
+class DriverTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Plugs the device; matching runs on its own thread.
+  IOUSBHostDevice* plug(const std::shared_ptr<sim::SimulatedUsbDevice>& device);
+  void unplug(IOUSBHostDevice* device);
+  // The driver service below the USB device, or null.
+  VelmorUSBAudioDevice3* driverOf(IOUSBHostDevice* device) const;
+  // A personality of the driver class for this product with these flags,
+  // which wins over the bundle's own.
+  void addPersonality(uint16_t productID, UInt32 recoveryFlags);
+  // Runs the system's sleep or wake and waits until the driver took it in.
+  void systemSleep();
+  void systemWake();
+
+  std::unique_ptr<sim::UsbBus> bus;
+  std::vector<IOUSBHostDevice*> plugged;
+};
+
+// A notification port registered with a device.
+class NotificationPort {
+ public:
+  explicit NotificationPort(VelmorUSBAudioDevice3* device);
+  ~NotificationPort();
+  // The (type, value) pairs received so far.
+  std::vector<std::pair<UInt32, UInt32>> take();
+
+ private:
+  unsigned int port_ = 0;
+};
+
+std::string stringProperty(IORegistryEntry* entry, const char* key);
+std::vector<std::string> stringArrayProperty(IORegistryEntry* entry, const char* key);
+
+}  // namespace kext_test
