@@ -2,16 +2,21 @@
 
 #include <MakerConfig.h>
 
+#include <utility>
+
 #include "sim/AudioDeviceSets.h"
-#include "sim/EchoMidiDeviceSide.h"
 #include "sim/MixerUsbProfiles.h"
+#include "sim/SimulatedMixer.h"
 
 namespace sim {
 
 namespace {
 
-std::vector<std::shared_ptr<MidiDeviceSide>> echoPort(const UsbDeviceProfile&) {
-  return {std::make_shared<EchoMidiDeviceSide>()};
+// One port with the mixer of the model the product name names.
+std::vector<std::shared_ptr<MidiDeviceSide>> mixerPort(const UsbDeviceProfile& profile) {
+  std::shared_ptr<MidiDeviceSide> mixer = makeSimulatedMixer(profile.product);
+  if (mixer == nullptr) return {};
+  return {std::move(mixer)};
 }
 
 std::vector<std::shared_ptr<MidiDeviceSide>> noPorts(const UsbDeviceProfile&) {
@@ -27,8 +32,8 @@ UsbDeviceProfile tk10UsbProfile() {
 // The one place where a model's device firmware is registered.
 const std::vector<DeviceModel>& deviceModels() {
   static const std::vector<DeviceModel> models = {
-      {"QK10", qk10UsbProfile, echoPort},
-      {"QK20", qk20UsbProfile, echoPort},
+      {"QK10", qk10UsbProfile, mixerPort},
+      {"QK20", qk20UsbProfile, mixerPort},
       {"TK10", tk10UsbProfile, noPorts},
   };
   return models;

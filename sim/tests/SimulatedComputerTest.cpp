@@ -1,11 +1,13 @@
 // The simulated computer built from a machine: its devices on the USB bus,
-// their Core MIDI devices and the bytes they answer.
+// their Core MIDI devices and the mixers that answer behind them.
 
 #include <IOKit/usb/IOUSBHostDevice.h>
+#include <MakerConfig.h>
 #include <libkern/c++/OSNumber.h>
 
 #include "MidiTestSupport.h"
 #include "sim/MixerUsbProfiles.h"
+#include "sim/SimulatedMixer.h"
 
 namespace {
 
@@ -73,22 +75,45 @@ TEST_F(SimulatedComputerTest, AMixersPortAnswersThroughCoreMidi) {
   auto computer = start(R"({"bulkModels": ["QK20"], "devices": [{"model": "QK20"}]})");
   MidiClient client;
   ASSERT_EQ(client.listen(0x14100111), noErr);
-  const Bytes activeSense{0xF0, 0x7D, 0x10, 0x3E, 0x14, 0x00, 0x04, 0x02, 0xF7};
-  ASSERT_EQ(client.send(0x14100112, activeSense), noErr);
+  constexpr uint8_t M = model_config::kMakerMidiId;
+  ASSERT_EQ(client.send(0x14100112, {0xF0, M, 0x30, 0x3E, 0x14, 0x00, 0x05, 0xF7}), noErr);
   settle();
-  EXPECT_EQ(client.lists(), (std::vector<std::vector<Bytes>>{{activeSense}}));
+  EXPECT_EQ(
+      client.lists(),
+      (std::vector<std::vector<Bytes>>{{{0xF0, M, 0x10, 0x3E, 0x14, 0x00, 0x05, 0x00, 0xF7}}}));
 }
 
-TEST_F(SimulatedComputerTest, TheDeviceSidesOfAPluggedDeviceCanBeReached) {
+TEST_F(SimulatedComputerTest, EachDeviceHasAMixerOfItsOwnModel) {
+  auto computer =
+      start(R"({"devices": [{"model": "QK20"}, {"model": "QK10"}, {"model": "TK10"}]})");
+  const auto qk20 = computer->midiPorts(0x14100000);
+  const auto qk10 = computer->midiPorts(0x14200000);
+  ASSERT_EQ(qk20.size(), 1u);
+  ASSERT_EQ(qk10.size(), 1u);
+  const auto* qk20Mixer = dynamic_cast<sim::SimulatedMixer*>(qk20[0].get());
+  const auto* qk10Mixer = dynamic_cast<sim::SimulatedMixer*>(qk10[0].get());
+  ASSERT_NE(qk20Mixer, nullptr);
+  ASSERT_NE(qk10Mixer, nullptr);
+  EXPECT_EQ(qk20Mixer->profile().name, "QK20");
+  EXPECT_EQ(qk10Mixer->profile().name, "QK10");
+  EXPECT_TRUE(computer->midiPorts(0x14300000).empty());
+}
+
+TEST_F(SimulatedComputerTest, AKnobTurnedOnThePluggedMixerReachesTheHost) {
   auto computer = start(R"({"bulkModels": ["QK20"], "devices": [{"model": "QK20"}]})");
   const auto ports = computer->midiPorts(0x14100000);
   ASSERT_EQ(ports.size(), 1u);
+  auto* mixer = dynamic_cast<sim::SimulatedMixer*>(ports[0].get());
+  ASSERT_NE(mixer, nullptr);
   MidiClient client;
   ASSERT_EQ(client.listen(0x14100111), noErr);
-  // What the device side sends on its own (a knob turned) reaches the host.
-  ports[0]->fromHost(Bytes{0xF0, 0x01, 0xF7});
+  ASSERT_TRUE(mixer->turnKnob(233, 0, 20));
   settle();
-  EXPECT_EQ(client.lists(), (std::vector<std::vector<Bytes>>{{{0xF0, 0x01, 0xF7}}}));
+  constexpr uint8_t M = model_config::kMakerMidiId;
+  EXPECT_EQ(
+      client.lists(),
+      (std::vector<std::vector<Bytes>>{{{0xF0, M, 0x10, 0x3E, 0x14, 0x01, 0x01, 0x00, 0x01, 0x69,
+                                         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x14, 0xF7}}}));
   EXPECT_TRUE(computer->midiPorts(0x14200000).empty());
 }
 

@@ -63,10 +63,12 @@ std::optional<int32_t> MixerMemory::write(uint16_t id, uint16_t channel, int32_t
   const T_SMD_ITEM* found = item(id);
   if (found == nullptr || engine_->CheckAddress(id, channel, index) < 0) return std::nullopt;
   int32_t stored = value;
-  if (engine_->SetItemData(SMD_FLG_CLAMP, kTaskFlagsWrite, index, &stored, found, channel) < 0) {
-    return std::nullopt;
+  if (engine_->SetItemData(SMD_FLG_CLAMP, kTaskFlagsWrite, index, &stored, found, channel) >= 0) {
+    return stored;
   }
-  return stored;
+  // A linked rule may refuse a value that stays stored (a game-effect type
+  // without a table row): the mixer goes by what its memory holds.
+  return this->value(id, channel == SMD_ALL_CHANNELS ? 0 : channel, index);
 }
 
 uint16_t MixerMemory::channelCount(uint16_t id) {

@@ -18,9 +18,9 @@ class MixerMemory {
   MixerMemory(const T_SMD_DATASET& dataSet, uint16_t modelNumber);
 
   std::optional<int32_t> value(uint16_t id, uint16_t channel, uint16_t index);
-  // Stores the value clamped to the item's range and answers what was stored;
-  // nullopt for an address without an element. Channel 0xFFFF writes every
-  // channel of a structure item.
+  // Stores the value clamped to the item's range and answers what the memory
+  // then holds; nullopt for an address without an element. Channel 0xFFFF
+  // writes every channel of a structure item.
   std::optional<int32_t> write(uint16_t id, uint16_t channel, int32_t value, uint16_t index);
 
   uint16_t channelCount(uint16_t id);

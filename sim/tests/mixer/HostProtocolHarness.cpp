@@ -11,7 +11,7 @@ constexpr uint16_t kDirtyFlags[] = {264, 265, 266, 267, 268};
 
 }  // namespace
 
-HostProtocolHarness::HostProtocolHarness(const std::string& plugIn, HostTransport& transport)
+HostProtocolHarness::HostProtocolHarness(const std::string& plugIn, CoreMidiTransport& transport)
     : transport_(transport), plugIn_(plugIn) {
   memory_ = plugIn_.newInstance();
   if (memory_ == nullptr || memory_->Create() != S_OK) return;
@@ -30,9 +30,9 @@ bool HostProtocolHarness::send(uint16_t command, const void* data, int size) {
   uint8_t* bytes = nullptr;
   uint32_t length = 0;
   if (!protocol_->write(bytes, length, command, data, size)) return false;
-  transport_.send(std::span<const uint8_t>(bytes, length));
+  const bool sent = transport_.send(std::span<const uint8_t>(bytes, length));
   std::free(bytes);
-  return true;
+  return sent;
 }
 
 void HostProtocolHarness::initialSync() {

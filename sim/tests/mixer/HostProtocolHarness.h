@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "HostTransport.h"
+#include "CoreMidiTransport.h"
 #include "ModelPlugIn.h"
 
 namespace mixertest {
@@ -21,7 +21,7 @@ namespace mixertest {
 class HostProtocolHarness {
  public:
   // plugIn: "MemAPI_QK10" or "MemAPI_QK20".
-  HostProtocolHarness(const std::string& plugIn, HostTransport& transport);
+  HostProtocolHarness(const std::string& plugIn, CoreMidiTransport& transport);
   ~HostProtocolHarness();
   HostProtocolHarness(const HostProtocolHarness&) = delete;
   HostProtocolHarness& operator=(const HostProtocolHarness&) = delete;
@@ -29,7 +29,8 @@ class HostProtocolHarness {
   bool ready() const { return memory_ != nullptr && protocol_ != nullptr; }
   IMemAPI& memory() { return *memory_; }
 
-  // Has the plug-in's protocol build the command and sends it.
+  // Has the plug-in's protocol build the command and sends it; false when
+  // either fails.
   bool send(uint16_t command, const void* data = nullptr, int size = 0);
   bool sendPrm(uint16_t command, PRM_INFO prm) { return send(command, &prm, 0); }
   // What the device access layer asks right after a mixer is bound: all
@@ -53,7 +54,7 @@ class HostProtocolHarness {
  private:
   void apply(CommandData& data);
 
-  HostTransport& transport_;
+  CoreMidiTransport& transport_;
   ModelPlugIn plugIn_;
   IMemAPI* memory_ = nullptr;
   IModelProtocol* protocol_ = nullptr;

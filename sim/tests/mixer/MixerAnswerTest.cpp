@@ -140,6 +140,16 @@ TEST_F(MixerMemoryAnswer, ParameterChangeIsStoredClamped) {
                    0x00, 0x00, 0x00, 0x00, 0xF7}));
 }
 
+// Game-effect types 7 to 100 have no table row: the memory keeps the type
+// though its rule refuses it, and the computer is told what the mixer holds.
+TEST_F(MixerMemoryAnswer, AKnobTurnToATypeWithoutTableRowIsStoredAndReported) {
+  ASSERT_TRUE(mixer->turnKnob(158, 2, 7));
+  EXPECT_EQ(mixer->parameter(158, 2), 7);
+  settle();
+  EXPECT_EQ(recorder.takeBytes(), (Bytes{0xF0, M, 0x10, 0x3E, 0x14, 0x01, 0x01, 0x00, 0x01, 0x1E,
+                                         0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x07, 0xF7}));
+}
+
 TEST_F(MixerMemoryAnswer, FactoryResetRestoresTheDefaults) {
   ASSERT_TRUE(mixer->turnKnob(233, 0, 5));
   settle();

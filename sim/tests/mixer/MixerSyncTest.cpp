@@ -1,24 +1,32 @@
 // The mixer driven by the computer's own protocol code: the model plug-in's
-// codec builds every command and decodes every answer, and the decoded data
-// fills a fresh memory of that plug-in.
+// codec builds every command and decodes every answer, the bytes travel
+// through Core MIDI, the simulated USB MIDI driver and the mixer plugged into
+// a simulated computer, and the decoded data fills a fresh memory of that
+// plug-in.
 
 #include <ModelLib/IPrmObserver.h>
+#include <PlatformCoreMIDI/ReceiveShaping.h>
+#include <sim/MachineFile.h>
+#include <sim/SimulatedComputer.h>
 
 #include <functional>
 #include <string>
 
-#include "DirectMixerTransport.h"
+#include "CoreMidiTransport.h"
 #include "HostProtocolHarness.h"
 #include "MixerFixture.h"
+#include "TemporaryRoot.h"
 
 namespace mixertest {
 namespace {
 
 constexpr uint16_t kItemCount = 854;
+constexpr uint32_t kLocation = 0x14100000;
 
 struct Model {
   const char* mixer;
   const char* plugIn;
+  uint32_t modelPosition;  // in the machine's model list
 };
 
 void PrintTo(const Model& model, std::ostream* os) {
@@ -29,17 +37,31 @@ class MixerSync : public testing::TestWithParam<Model> {
  protected:
   void SetUp() override {
     platform::clock::useVirtualClock();
-    mixer = sim::makeSimulatedMixer(GetParam().mixer);
+    const std::string description = R"({"bulkModels": ["QK10", "QK20"], "devices": [{"model": ")" +
+                                    std::string(GetParam().mixer) +
+                                    R"(", "locationID": "0x14100000"}]})";
+    sim::Machine machine;
+    std::string error;
+    ASSERT_TRUE(sim::MachineFile::parse(description, machine, error)) << error;
+    computer = sim::SimulatedComputer::start(machine, error);
+    ASSERT_NE(computer, nullptr) << error;
+    const std::vector<std::shared_ptr<sim::MidiDeviceSide>> ports = computer->midiPorts(kLocation);
+    ASSERT_EQ(ports.size(), 1u);
+    mixer = std::dynamic_pointer_cast<sim::SimulatedMixer>(ports[0]);
     ASSERT_NE(mixer, nullptr);
   }
   void TearDown() override {
     host.reset();
     transport.reset();
     mixer.reset();
+    computer.reset();
+    platform::coremidi::setReceiveShaping({});
     platform::clock::useRealClock();
   }
   void connectHost() {
-    transport = std::make_unique<DirectMixerTransport>(*mixer);
+    host.reset();
+    transport = std::make_unique<CoreMidiTransport>(kLocation, GetParam().modelPosition, 0);
+    ASSERT_EQ(transport->status(), noErr);
     host = std::make_unique<HostProtocolHarness>(GetParam().plugIn, *transport);
     ASSERT_TRUE(host->ready());
   }
@@ -51,11 +73,13 @@ class MixerSync : public testing::TestWithParam<Model> {
                                       {40, 0, 5},
                                       {3, 0, 77},
                                       {272, 0, 1},
-                                      {158, 2, 3},
+                                      {158, 2, 7},
                                       {49, 1, 4},
                                       {264, 0, 1}}) {
       ASSERT_TRUE(mixer->turnKnob(uint16_t(id), uint16_t(channel), value)) << id;
     }
+    // Their changes go out while nobody listens.
+    platform::clock::advance(0);
   }
   void expectSameMemory() {
     int compared = 0;
@@ -77,8 +101,10 @@ class MixerSync : public testing::TestWithParam<Model> {
     EXPECT_GT(compared, kItemCount);
   }
 
-  std::unique_ptr<sim::SimulatedMixer> mixer;
-  std::unique_ptr<DirectMixerTransport> transport;
+  TemporaryRoot root;
+  std::unique_ptr<sim::SimulatedComputer> computer;
+  std::shared_ptr<sim::SimulatedMixer> mixer;
+  std::unique_ptr<CoreMidiTransport> transport;
   std::unique_ptr<HostProtocolHarness> host;
 };
 
@@ -122,6 +148,29 @@ TEST_P(MixerSync, SynchronisationSurvivesOddDeliveries) {
   EXPECT_EQ(host->undecoded(), 0);
   EXPECT_EQ(host->types().size(), 9u);
   expectSameMemory();
+}
+
+struct Shaping {
+  const char* name;
+  platform::coremidi::ReceiveShaping shaping;
+};
+
+// However the MIDI server cuts and joins what the mixer sent.
+TEST_P(MixerSync, SynchronisationSurvivesTheMidiServersCutsAndJoins) {
+  turnKnobsBeforeConnecting();
+  for (const Shaping& shaping :
+       {Shaping{"one-byte packets", {1, 0, 0}}, Shaping{"lists of 100 bytes", {0, 100, 0}},
+        Shaping{"lists joined within 5 ms", {0, 0, 5 * kMs}}}) {
+    SCOPED_TRACE(shaping.name);
+    platform::coremidi::setReceiveShaping(shaping.shaping);
+    connectHost();
+    host->initialSync();
+    platform::clock::advance(5 * kMs);
+    host->receive();
+    EXPECT_EQ(host->undecoded(), 0);
+    EXPECT_EQ(host->types().size(), 9u);
+    expectSameMemory();
+  }
 }
 
 TEST_P(MixerSync, AScenePushedByTheComputerReachesTheMixer) {
@@ -265,12 +314,12 @@ class MixerSyncFault : public MixerSync {};
 // Each fault spoils the all-data answer for the computer's codec, and the
 // fresh memory keeps what it had.
 TEST_P(MixerSyncFault, SpoiledAllDataIsNotApplied) {
+  ASSERT_TRUE(mixer->turnKnob(233, 0, 12));
+  platform::clock::advance(0);
   for (const CodecFault& fault : {CodecFault{"foreign maker id", {.makerId = 0x43}},
                                   CodecFault{"bad checksum", {.badChecksum = true}},
                                   CodecFault{"truncated", {.truncateBy = 1}}}) {
     SCOPED_TRACE(fault.name);
-    mixer = sim::makeSimulatedMixer(GetParam().mixer);
-    ASSERT_TRUE(mixer->turnKnob(233, 0, 12));
     mixer->setFaults(fault.faults);
     connectHost();
     host->send(CMD_REQUEST_ALL_DATA);
@@ -280,8 +329,6 @@ TEST_P(MixerSyncFault, SpoiledAllDataIsNotApplied) {
     int32_t value = -1;
     EXPECT_EQ(host->memory().GetPrm(233, 0, &value, 0), S_OK);
     EXPECT_NE(value, 12);
-    host.reset();
-    transport.reset();
   }
 }
 
@@ -307,7 +354,7 @@ TEST_P(MixerSyncFault, DelayedAnswersArriveAfterTheDelay) {
   EXPECT_EQ(host->types().size(), 9u);
 }
 
-const Model kModels[] = {{"QK20", "MemAPI_QK20"}, {"QK10", "MemAPI_QK10"}};
+const Model kModels[] = {{"QK20", "MemAPI_QK20", 1}, {"QK10", "MemAPI_QK10", 0}};
 
 std::string modelName(const testing::TestParamInfo<Model>& info) {
   return info.param.mixer;
