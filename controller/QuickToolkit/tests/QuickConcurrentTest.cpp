@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QJSEngine>
+#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
@@ -227,8 +228,9 @@ TEST_F(QuickConcurrentTest, ACallbackThatIsNoFunctionOrThrowsLeavesNoWatcher) {
   EXPECT_EQ(target.findChildren<QObject*>().size(), 1) << "only the target's own child";
 }
 
-// Every thread of the pool is reserved, so the call waits in the queue
-// while its target is destroyed; released, the pool runs it on a new thread.
+// One pool thread is kept busy and the others reserved, so the call waits in
+// the queue while its target is destroyed. (A pool without threads would start
+// one whatever is reserved, hence the busy one.)
 TEST_F(QuickConcurrentTest, AnObjectDestroyedBeforeItsTurnIsNotCalled) {
   auto doomed = std::make_unique<Target>();
   QJSEngine::setObjectOwnership(doomed.get(), QJSEngine::CppOwnership);
@@ -236,10 +238,13 @@ TEST_F(QuickConcurrentTest, AnObjectDestroyedBeforeItsTurnIsNotCalled) {
   const int callsBefore = Target::allCalls;
   QThreadPool* pool = QThreadPool::globalInstance();
   const int threads = pool->maxThreadCount();
-  for (int i = 0; i < threads; ++i) pool->reserveThread();
+  QSemaphore busy;
+  pool->start([&busy] { busy.acquire(); });
+  for (int i = 1; i < threads; ++i) pool->reserveThread();
   concurrent.run(doomed.get(), "unsignedValue()", {}, callback);
   doomed.reset();
-  for (int i = 0; i < threads; ++i) pool->releaseThread();
+  busy.release();
+  for (int i = 1; i < threads; ++i) pool->releaseThread();
   settle();
   EXPECT_EQ(Target::allCalls, callsBefore);
   EXPECT_TRUE(recorder.results.isEmpty()) << "the watcher went with the target";
