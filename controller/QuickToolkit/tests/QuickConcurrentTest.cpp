@@ -4,9 +4,8 @@
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
-#include <condition_variable>
+#include <future>
 #include <memory>
-#include <mutex>
 
 #include "QuickConcurrent.h"
 #include "WithApplication.h"
@@ -227,8 +226,9 @@ TEST_F(QuickConcurrentTest, ACallbackThatIsNoFunctionOrThrowsLeavesNoWatcher) {
   EXPECT_EQ(target.findChildren<QObject*>().size(), 1) << "only the target's own child";
 }
 
-// Every thread of the pool is reserved, so the call waits in the queue
-// while its target is destroyed; released, the pool runs it on a new thread.
+// The pool's one thread is kept busy, so the call waits in the queue while
+// its target is destroyed; released, the thread takes the call next. (A
+// pool without threads would start one for the call at once.)
 TEST_F(QuickConcurrentTest, AnObjectDestroyedBeforeItsTurnIsNotCalled) {
   auto doomed = std::make_unique<Target>();
   QJSEngine::setObjectOwnership(doomed.get(), QJSEngine::CppOwnership);
@@ -236,11 +236,19 @@ TEST_F(QuickConcurrentTest, AnObjectDestroyedBeforeItsTurnIsNotCalled) {
   const int callsBefore = Target::allCalls;
   QThreadPool* pool = QThreadPool::globalInstance();
   const int threads = pool->maxThreadCount();
-  for (int i = 0; i < threads; ++i) pool->reserveThread();
+  pool->setMaxThreadCount(1);
+  std::promise<void> release;
+  std::promise<void> busy;
+  pool->start([&] {
+    busy.set_value();
+    release.get_future().wait();
+  });
+  busy.get_future().wait();
   concurrent.run(doomed.get(), "unsignedValue()", {}, callback);
   doomed.reset();
-  for (int i = 0; i < threads; ++i) pool->releaseThread();
+  release.set_value();
   settle();
+  pool->setMaxThreadCount(threads);
   EXPECT_EQ(Target::allCalls, callsBefore);
   EXPECT_TRUE(recorder.results.isEmpty()) << "the watcher went with the target";
 }
