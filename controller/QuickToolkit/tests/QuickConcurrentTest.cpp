@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QJSEngine>
-#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
-#include <condition_variable>
+#include <future>
 #include <memory>
-#include <mutex>
 
 #include "QuickConcurrent.h"
 #include "WithApplication.h"
@@ -228,9 +226,9 @@ TEST_F(QuickConcurrentTest, ACallbackThatIsNoFunctionOrThrowsLeavesNoWatcher) {
   EXPECT_EQ(target.findChildren<QObject*>().size(), 1) << "only the target's own child";
 }
 
-// One pool thread is kept busy and the others reserved, so the call waits in
-// the queue while its target is destroyed. (A pool without threads would start
-// one whatever is reserved, hence the busy one.)
+// The pool's one thread is kept busy, so the call waits in the queue while
+// its target is destroyed; released, the thread takes the call next. (A
+// pool without threads would start one for the call at once.)
 TEST_F(QuickConcurrentTest, AnObjectDestroyedBeforeItsTurnIsNotCalled) {
   auto doomed = std::make_unique<Target>();
   QJSEngine::setObjectOwnership(doomed.get(), QJSEngine::CppOwnership);
@@ -238,14 +236,19 @@ TEST_F(QuickConcurrentTest, AnObjectDestroyedBeforeItsTurnIsNotCalled) {
   const int callsBefore = Target::allCalls;
   QThreadPool* pool = QThreadPool::globalInstance();
   const int threads = pool->maxThreadCount();
-  QSemaphore busy;
-  pool->start([&busy] { busy.acquire(); });
-  for (int i = 1; i < threads; ++i) pool->reserveThread();
+  pool->setMaxThreadCount(1);
+  std::promise<void> release;
+  std::promise<void> busy;
+  pool->start([&] {
+    busy.set_value();
+    release.get_future().wait();
+  });
+  busy.get_future().wait();
   concurrent.run(doomed.get(), "unsignedValue()", {}, callback);
   doomed.reset();
-  busy.release();
-  for (int i = 1; i < threads; ++i) pool->releaseThread();
+  release.set_value();
   settle();
+  pool->setMaxThreadCount(threads);
   EXPECT_EQ(Target::allCalls, callsBefore);
   EXPECT_TRUE(recorder.results.isEmpty()) << "the watcher went with the target";
 }

@@ -108,6 +108,12 @@ TEST_F(QuickPathTest, ChangingOperationsTakeRelativePathsFromTheRootAndStayInsid
   EXPECT_FALSE(QDir(inRoot("work/x")).exists());
   EXPECT_FALSE(QDir("/x").exists());
 
+  // The root's own path written without its leading "/" names it again.
+  const QString fromTheTop = inRoot("top").mid(1);
+  EXPECT_TRUE(QuickPath(fromTheTop).mkdir());
+  EXPECT_TRUE(QDir(inRoot("top")).exists());
+  EXPECT_FALSE(QDir(inRoot("work/") + fromTheTop).exists());
+
   const QString inside = inRoot("made/deep");
   EXPECT_TRUE(QuickPath(inside).mkdir());
   EXPECT_TRUE(QDir(inside).exists());

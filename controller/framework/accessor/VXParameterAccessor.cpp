@@ -12,9 +12,7 @@ void VXParameterAccessor::setDeviceID(const QString& deviceID) {
   deviceID_ = deviceID;
   installImplementation();
   emit deviceIDChanged();
-  emit availableChanged();
-  emit currentChanged();
-  emit channelMaxChanged();
+  announceImplementation();
 }
 
 void VXParameterAccessor::setParamID(VXParamID::ID paramID) {
@@ -22,6 +20,11 @@ void VXParameterAccessor::setParamID(VXParamID::ID paramID) {
   paramID_ = paramID;
   installImplementation();
   emit paramIDChanged();
+  announceImplementation();
+}
+
+// After the changed key's own signal, so bindings re-read everything.
+void VXParameterAccessor::announceImplementation() {
   emit availableChanged();
   emit currentChanged();
   emit channelMaxChanged();

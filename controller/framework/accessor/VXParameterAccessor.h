@@ -58,6 +58,7 @@ class VXParameterAccessor : public QObject {
 
  private:
   void installImplementation();
+  void announceImplementation();
 
   std::shared_ptr<VXParameterAccessorAbstractImpl> impl_;
   QString deviceID_;

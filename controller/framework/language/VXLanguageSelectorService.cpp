@@ -39,7 +39,10 @@ void VXLanguageSelectorService::setCurrentLanguage(const QString& language) {
 
 void VXLanguageSelectorService::retranslateEngines() {
   QList<QQmlEngine*> done;
-  for (VXLanguageSelector* selector : std::as_const(selectors_)) {
+  // Copied: a retranslated binding may create or destroy selectors.
+  const QList<VXLanguageSelector*> selectors = selectors_;
+  for (VXLanguageSelector* selector : selectors) {
+    if (!selectors_.contains(selector)) continue;
     QQmlContext* context = QQmlEngine::contextForObject(selector);
     QQmlEngine* engine = context != nullptr ? context->engine() : nullptr;
     if (engine == nullptr || done.contains(engine)) continue;

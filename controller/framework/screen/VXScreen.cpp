@@ -13,22 +13,23 @@ QMargins VXScreen::safeAreaMargins() const {
 }
 
 void VXScreen::updateSafeAreaMargins() {
+  struct Side {
+    int (QMargins::*read)() const;
+    void (QMargins::*write)(int);
+    void (VXScreen::*changed)();
+  };
+  static constexpr Side kSides[] = {
+      {&QMargins::top, &QMargins::setTop, &VXScreen::safeAreaTopMarginChanged},
+      {&QMargins::left, &QMargins::setLeft, &VXScreen::safeAreaLeftMarginChanged},
+      {&QMargins::bottom, &QMargins::setBottom, &VXScreen::safeAreaBottomMarginChanged},
+      {&QMargins::right, &QMargins::setRight, &VXScreen::safeAreaRightMarginChanged},
+  };
   const QMargins now = safeAreaMargins();
-  if (now.top() != cachedMargins_.top()) {
-    cachedMargins_.setTop(now.top());
-    emit safeAreaTopMarginChanged();
-  }
-  if (now.left() != cachedMargins_.left()) {
-    cachedMargins_.setLeft(now.left());
-    emit safeAreaLeftMarginChanged();
-  }
-  if (now.bottom() != cachedMargins_.bottom()) {
-    cachedMargins_.setBottom(now.bottom());
-    emit safeAreaBottomMarginChanged();
-  }
-  if (now.right() != cachedMargins_.right()) {
-    cachedMargins_.setRight(now.right());
-    emit safeAreaRightMarginChanged();
+  for (const Side& side : kSides) {
+    const int value = (now.*side.read)();
+    if (value == (cachedMargins_.*side.read)()) continue;
+    (cachedMargins_.*side.write)(value);
+    emit(this->*side.changed)();
   }
 }
 

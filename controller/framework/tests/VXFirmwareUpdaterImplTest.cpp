@@ -69,6 +69,10 @@ TEST_F(VXFirmwareUpdaterImplTest, TheSameIdKeepsTheImplementationAndAnEmptyIdRem
   updater.setDeviceID("");
   EXPECT_FALSE(updater.available());
   EXPECT_EQ(updater.updateProgress(), -1.0);
+  QSignalSpy finished(&updater, &VXFirmwareUpdater::updateFinished);
+  updater.update();
+  EXPECT_EQ(finished.count(), 0) << "nothing to update without an id";
+  updater.setOptions({{"dropped", 1}});
   updater.setDeviceID("mixer");
   EXPECT_TRUE(updater.options().isEmpty()) << "a fresh implementation";
 }

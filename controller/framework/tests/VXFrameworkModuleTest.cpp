@@ -94,6 +94,27 @@ TEST_F(VXFrameworkModuleTest, EverySingletonOfBothModulesIsReachable) {
   }
 }
 
+// Type ids are handed out in registration order.
+TEST_F(VXFrameworkModuleTest, EachModuleRegistersItsTypesInItsOwnOrder) {
+  const std::pair<const char*, std::vector<const char*>> modules[] = {
+      {"vxframework",
+       {"VXDeviceList", "VXDevice", "VXDeviceEventID", "VXFirmwareUpdater", "VXCompGraphCalc",
+        "VXEQGraphCalc", "VXSystemEvent", "VXLanguageSelector", "VXScreen"}},
+      {"QuickToolkit",
+       {"QuickConcurrent", "NewPackedRealArray", "NewPath", "QuickApplication", "PackedRealArray",
+        "QuickProcess", "QuickWindowProperties"}},
+  };
+  for (const auto& [uri, names] : modules) {
+    int previous = -1;
+    for (const char* name : names) {
+      SCOPED_TRACE(name);
+      const int id = qmlTypeId(uri, 1, 0, name);
+      EXPECT_GT(id, previous);
+      previous = id;
+    }
+  }
+}
+
 TEST_F(VXFrameworkModuleTest, QmlReadsTheEnumerationsAsTheirNumbers) {
   const std::pair<const char*, int> values[] = {
       {"VXFirmwareUpdater.UpdateFail", 1},

@@ -126,6 +126,32 @@ TEST_F(VXLanguageSelectorTest, AMissingTranslationFileStillCountsAsTheLanguage) 
   EXPECT_EQ(view.text(), "greeting") << "untranslated, not the previous language";
 }
 
+// Retranslating re-evaluates bindings, and one may make selectors: here the
+// switch away from the untranslated text makes fifty while the engines are
+// being walked.
+TEST_F(VXLanguageSelectorTest, SelectorsMadeWhileRetranslatingDoNotDisturbTheWalk) {
+  qmlRegisterType<VXLanguageSelector>("vxframework", 1, 0, "VXLanguageSelector");
+  QQmlEngine engine;
+  QQmlComponent component(&engine);
+  component.setData(
+      "import QtQml 2.15\n"
+      "import QtQml.Models 2.15\n"
+      "import vxframework 1.0\n"
+      "Instantiator {\n"
+      "  property VXLanguageSelector first: VXLanguageSelector {}\n"
+      "  property VXLanguageSelector second: VXLanguageSelector {}\n"
+      "  active: qsTr(\"greeting\") !== \"greeting\"\n"
+      "  model: 50\n"
+      "  delegate: VXLanguageSelector {}\n"
+      "}\n",
+      QUrl("qrc:/Greeting.qml"));
+  const std::unique_ptr<QObject> root(component.create());
+  ASSERT_NE(root, nullptr) << component.errorString().toStdString();
+  EXPECT_EQ(root->property("count").toInt(), 0);
+  install();
+  ASSERT_EQ(root->property("count").toInt(), 50);
+}
+
 TEST_F(VXLanguageSelectorTest, BeforeInstallingTheEmptyDefaultIsCurrent) {
   VXLanguageSelector selector;
   selector.setCurrentLanguage("ja_JP");
