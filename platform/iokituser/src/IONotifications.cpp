@@ -10,6 +10,30 @@
 
 using platform::iokit::ObjectNames;
 
+namespace {
+
+// Names the new notification in the task (taking over the caller's
+// reference) and starts it with the type; the name stays only when it
+// started.
+template <class Notification, class Start>
+kern_return_t nameAndStart(Notification* made, const io_name_t typeName, Start start,
+                           io_object_t* notification) {
+  if (!made) return kIOReturnNoMemory;
+  io_object_t name = ObjectNames::instance().nameFor(made);
+  made->release();
+  OSString* type = OSString::withCString(typeName);
+  bool started = start(made, type, name);
+  type->release();
+  if (!started) {
+    IOObjectRelease(name);
+    return kIOReturnBadArgument;
+  }
+  *notification = name;
+  return kIOReturnSuccess;
+}
+
+}  // namespace
+
 kern_return_t IOServiceAddMatchingNotification(IONotificationPortRef notifyPort,
                                                const io_name_t notificationType,
                                                CFDictionaryRef matching,
@@ -24,22 +48,14 @@ kern_return_t IOServiceAddMatchingNotification(IONotificationPortRef notifyPort,
     return kIOReturnBadArgument;
   }
   auto* made = platform::iokit::ServiceMatchingNotification::withCallback(port, callback, refCon);
-  if (!made) {
-    table->release();
-    return kIOReturnNoMemory;
-  }
-  io_object_t name = ObjectNames::instance().nameFor(made);
-  made->release();
-  OSString* type = OSString::withCString(notificationType);
-  bool started = made->start(type, table, name);
-  type->release();
+  kern_return_t result = nameAndStart(
+      made, notificationType,
+      [table](auto* started, OSString* type, io_object_t name) {
+        return started->start(type, table, name);
+      },
+      notification);
   table->release();
-  if (!started) {
-    IOObjectRelease(name);
-    return kIOReturnBadArgument;
-  }
-  *notification = name;
-  return kIOReturnSuccess;
+  return result;
 }
 
 kern_return_t IOServiceAddInterestNotification(IONotificationPortRef notifyPort,
@@ -54,20 +70,12 @@ kern_return_t IOServiceAddInterestNotification(IONotificationPortRef notifyPort,
   }
   auto* made =
       platform::iokit::ServiceInterestNotification::withCallback(port, service, callback, refCon);
-  if (!made) {
-    provider->release();
-    return kIOReturnNoMemory;
-  }
-  io_object_t name = ObjectNames::instance().nameFor(made);
-  made->release();
-  OSString* type = OSString::withCString(interestType);
-  bool started = made->start(provider, type, name);
-  type->release();
+  kern_return_t result = nameAndStart(
+      made, interestType,
+      [provider](auto* started, OSString* type, io_object_t name) {
+        return started->start(provider, type, name);
+      },
+      notification);
   provider->release();
-  if (!started) {
-    IOObjectRelease(name);
-    return kIOReturnBadArgument;
-  }
-  *notification = name;
-  return kIOReturnSuccess;
+  return result;
 }

@@ -7,7 +7,6 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "ObjectNames.h"
 
@@ -22,14 +21,6 @@ const IORegistryPlane* planeNamed(const char* name) {
     if (std::strcmp(plane->name, name) == 0) return plane;
   }
   return nullptr;
-}
-
-std::string keyText(CFStringRef key) {
-  CFIndex size =
-      CFStringGetMaximumSizeForEncoding(CFStringGetLength(key), kCFStringEncodingUTF8) + 1;
-  std::vector<char> buffer(static_cast<size_t>(size));
-  if (!CFStringGetCString(key, buffer.data(), size, kCFStringEncodingUTF8)) return {};
-  return buffer.data();
 }
 
 CFTypeRef createProperty(const IORegistryEntry* entry, const std::string& key) {
@@ -78,7 +69,7 @@ CFTypeRef IORegistryEntryCreateCFProperty(io_registry_entry_t entry, CFStringRef
   if (!key) return nullptr;
   IORegistryEntry* registryEntry = copyObjectAs<IORegistryEntry>(entry);
   if (!registryEntry) return nullptr;
-  CFTypeRef value = createProperty(registryEntry, keyText(key));
+  CFTypeRef value = createProperty(registryEntry, platform::kernel::utf8String(key));
   registryEntry->release();
   return value;
 }
@@ -103,9 +94,9 @@ CFTypeRef IORegistryEntrySearchCFProperty(io_registry_entry_t entry, const io_na
   if (!key) return nullptr;
   IORegistryEntry* registryEntry = copyObjectAs<IORegistryEntry>(entry);
   if (!registryEntry) return nullptr;
-  CFTypeRef value = searchProperty(registryEntry, planeNamed(plane), keyText(key),
-                                   (options & kIORegistryIterateRecursively) != 0,
-                                   (options & kIORegistryIterateParents) != 0);
+  CFTypeRef value = searchProperty(
+      registryEntry, planeNamed(plane), platform::kernel::utf8String(key),
+      (options & kIORegistryIterateRecursively) != 0, (options & kIORegistryIterateParents) != 0);
   registryEntry->release();
   return value;
 }

@@ -22,6 +22,7 @@ using usb_test::kVendor;
 using usb_test::makeDevice;
 using usb_test::numberProperty;
 using usb_test::vendorMatching;
+using usb_test::withNumber;
 
 namespace {
 
@@ -57,11 +58,8 @@ TEST(IOServiceGetMatchingServices, ListsTheMatchingDevicesInPublicationOrder) {
   ASSERT_EQ(IOObjectGetClass(services[0], className), kIOReturnSuccess);
   EXPECT_STREQ(className, "IOUSBHostDevice");
 
-  CFMutableDictionaryRef product = IOServiceMatching("IOUSBDevice");
-  SInt32 wanted = 0x0202;
-  CFNumberRef number = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &wanted);
-  CFDictionarySetValue(product, CFSTR("idProduct"), number);
-  CFRelease(number);
+  CFMutableDictionaryRef product =
+      withNumber(IOServiceMatching("IOUSBDevice"), CFSTR("idProduct"), 0x0202);
   ASSERT_EQ(IOServiceGetMatchingServices(kIOMasterPortDefault, product, &iterator),
             kIOReturnSuccess);
   std::vector<io_service_t> one = drain(iterator);
@@ -83,14 +81,6 @@ struct MatchingCase {
 };
 void PrintTo(const MatchingCase& c, std::ostream* os) {
   *os << c.name;
-}
-
-CFMutableDictionaryRef withNumber(CFMutableDictionaryRef dictionary, CFStringRef key,
-                                  SInt32 value) {
-  CFNumberRef number = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &value);
-  CFDictionarySetValue(dictionary, key, number);
-  CFRelease(number);
-  return dictionary;
 }
 
 CFMutableDictionaryRef emptyDictionary() {
@@ -238,14 +228,15 @@ void interestCallback(void* refcon, io_service_t service, uint32_t messageType, 
   observed->add(text);
 }
 
-void matchedCallback(void* refcon, io_iterator_t iterator) {
-  auto* observed = static_cast<Observed*>(refcon);
+// Logs each service of the iterator as "<event> <product>"; a matched one
+// also gets an interest notification, the first time.
+void logServices(Observed* observed, const char* event, io_iterator_t iterator) {
   while (io_service_t service = IOIteratorNext(iterator)) {
     char text[64];
-    std::snprintf(text, sizeof text, "matched %04llx",
+    std::snprintf(text, sizeof text, "%s %04llx", event,
                   static_cast<long long>(numberProperty(service, "idProduct")));
     observed->add(text);
-    if (!observed->interest) {
+    if (std::strcmp(event, "matched") == 0 && !observed->interest) {
       EXPECT_EQ(IOServiceAddInterestNotification(observed->port, service, kIOGeneralInterest,
                                                  interestCallback, observed, &observed->interest),
                 kIOReturnSuccess);
@@ -254,15 +245,12 @@ void matchedCallback(void* refcon, io_iterator_t iterator) {
   }
 }
 
+void matchedCallback(void* refcon, io_iterator_t iterator) {
+  logServices(static_cast<Observed*>(refcon), "matched", iterator);
+}
+
 void terminatedCallback(void* refcon, io_iterator_t iterator) {
-  auto* observed = static_cast<Observed*>(refcon);
-  while (io_service_t service = IOIteratorNext(iterator)) {
-    char text[64];
-    std::snprintf(text, sizeof text, "terminated %04llx",
-                  static_cast<long long>(numberProperty(service, "idProduct")));
-    observed->add(text);
-    IOObjectRelease(service);
-  }
+  logServices(static_cast<Observed*>(refcon), "terminated", iterator);
 }
 
 // A thread whose run loop holds the notification port's source.

@@ -21,13 +21,17 @@ inline std::shared_ptr<sim::SimulatedUsbDevice> makeDevice(uint16_t product, uin
   return std::make_shared<sim::SimulatedUsbDevice>(profile);
 }
 
-inline CFDictionaryRef vendorMatching() {
-  CFMutableDictionaryRef matching = IOServiceMatching("IOUSBDevice");
-  SInt32 vendor = kVendor;
-  CFNumberRef number = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &vendor);
-  CFDictionarySetValue(matching, CFSTR("idVendor"), number);
+// The dictionary with key set to a 32-bit number.
+inline CFMutableDictionaryRef withNumber(CFMutableDictionaryRef dictionary, CFStringRef key,
+                                         SInt32 value) {
+  CFNumberRef number = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &value);
+  CFDictionarySetValue(dictionary, key, number);
   CFRelease(number);
-  return matching;
+  return dictionary;
+}
+
+inline CFDictionaryRef vendorMatching() {
+  return withNumber(IOServiceMatching("IOUSBDevice"), CFSTR("idVendor"), kVendor);
 }
 
 // A 32-bit number property, or -1 when missing or of another type.

@@ -131,45 +131,46 @@ IOReturn USBDevicePlugIn::readNumber(const char* key, UInt32* value) const {
   return read ? kIOReturnSuccess : kIOReturnNoDevice;
 }
 
-IOReturn USBDevicePlugIn::deviceOpen(void* self) {
+template <class Action>
+IOReturn USBDevicePlugIn::withDevice(void* self, Action action) {
   USBDevicePlugIn* plugIn = of(self);
   IOUSBHostDevice* device = plugIn->copyDevice();
   if (!device) return kIOReturnNoDevice;
-  IOReturn result = kIOReturnSuccess;
-  if (device->isInactive()) {
-    result = kIOReturnNoDevice;
-  } else if (device->isOpen() || !device->open(plugIn->opener_)) {
-    result = kIOReturnExclusiveAccess;
-  }
+  IOReturn result = action(plugIn, device);
   device->release();
   return result;
+}
+
+IOReturn USBDevicePlugIn::readShort(const char* key, UInt16* value) const {
+  if (!value) return kIOReturnBadArgument;
+  UInt32 number = 0;
+  IOReturn result = readNumber(key, &number);
+  if (result == kIOReturnSuccess) *value = static_cast<UInt16>(number);
+  return result;
+}
+
+IOReturn USBDevicePlugIn::deviceOpen(void* self) {
+  return withDevice(self, [](USBDevicePlugIn* plugIn, IOUSBHostDevice* device) -> IOReturn {
+    if (device->isInactive()) return kIOReturnNoDevice;
+    if (device->isOpen() || !device->open(plugIn->opener_)) return kIOReturnExclusiveAccess;
+    return kIOReturnSuccess;
+  });
 }
 
 IOReturn USBDevicePlugIn::deviceClose(void* self) {
-  USBDevicePlugIn* plugIn = of(self);
-  IOUSBHostDevice* device = plugIn->copyDevice();
-  if (!device) return kIOReturnNoDevice;
-  IOReturn result = kIOReturnNotOpen;
-  if (device->isOpen(plugIn->opener_)) {
+  return withDevice(self, [](USBDevicePlugIn* plugIn, IOUSBHostDevice* device) -> IOReturn {
+    if (!device->isOpen(plugIn->opener_)) return kIOReturnNotOpen;
     device->close(plugIn->opener_);
-    result = kIOReturnSuccess;
-  }
-  device->release();
-  return result;
+    return kIOReturnSuccess;
+  });
 }
 
 IOReturn USBDevicePlugIn::getDeviceVendor(void* self, UInt16* vendor) {
-  UInt32 value = 0;
-  IOReturn result = of(self)->readNumber(kUSBVendorID, &value);
-  if (result == kIOReturnSuccess && vendor) *vendor = static_cast<UInt16>(value);
-  return vendor ? result : kIOReturnBadArgument;
+  return of(self)->readShort(kUSBVendorID, vendor);
 }
 
 IOReturn USBDevicePlugIn::getDeviceProduct(void* self, UInt16* product) {
-  UInt32 value = 0;
-  IOReturn result = of(self)->readNumber(kUSBProductID, &value);
-  if (result == kIOReturnSuccess && product) *product = static_cast<UInt16>(value);
-  return product ? result : kIOReturnBadArgument;
+  return of(self)->readShort(kUSBProductID, product);
 }
 
 IOReturn USBDevicePlugIn::getLocationID(void* self, UInt32* locationID) {
@@ -178,23 +179,17 @@ IOReturn USBDevicePlugIn::getLocationID(void* self, UInt32* locationID) {
 
 IOReturn USBDevicePlugIn::getConfiguration(void* self, UInt8* configNum) {
   if (!configNum) return kIOReturnBadArgument;
-  IOUSBHostDevice* device = of(self)->copyDevice();
-  if (!device) return kIOReturnNoDevice;
-  const IOUSBConfigurationDescriptor* configuration = device->getConfigurationDescriptor();
-  *configNum = configuration ? configuration->bConfigurationValue : 0;
-  device->release();
-  return kIOReturnSuccess;
+  return withDevice(self, [configNum](USBDevicePlugIn*, IOUSBHostDevice* device) -> IOReturn {
+    const IOUSBConfigurationDescriptor* configuration = device->getConfigurationDescriptor();
+    *configNum = configuration ? configuration->bConfigurationValue : 0;
+    return kIOReturnSuccess;
+  });
 }
 
 IOReturn USBDevicePlugIn::reEnumerate(void* self, UInt32) {
-  USBDevicePlugIn* plugIn = of(self);
-  IOUSBHostDevice* device = plugIn->copyDevice();
-  if (!device) return kIOReturnNoDevice;
-  IOReturn result = kIOReturnNotOpen;
-  if (device->isOpen(plugIn->opener_)) {
+  return withDevice(self, [](USBDevicePlugIn* plugIn, IOUSBHostDevice* device) -> IOReturn {
+    if (!device->isOpen(plugIn->opener_)) return kIOReturnNotOpen;
     device->close(plugIn->opener_);
-    result = platform::usb::reEnumerate(device) ? kIOReturnSuccess : kIOReturnNoDevice;
-  }
-  device->release();
-  return result;
+    return platform::usb::reEnumerate(device) ? kIOReturnSuccess : kIOReturnNoDevice;
+  });
 }

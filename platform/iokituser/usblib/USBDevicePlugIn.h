@@ -47,7 +47,12 @@ class USBDevicePlugIn {
 
   // The kernel device, retained; null once it has gone.
   IOUSBHostDevice* copyDevice() const;
+  // Runs action(instance, device) on the kernel device; kIOReturnNoDevice
+  // once it has gone.
+  template <class Action>
+  static IOReturn withDevice(void* self, Action action);
   IOReturn readNumber(const char* key, UInt32* value) const;
+  IOReturn readShort(const char* key, UInt16* value) const;
 
   InterfaceMap<IOCFPlugInInterface> plugIn_;
   InterfaceMap<IOUSBDeviceInterface> device_;

@@ -8,18 +8,6 @@
 
 namespace platform::kernel {
 
-namespace {
-
-std::string stringOf(CFStringRef string) {
-  CFIndex size =
-      CFStringGetMaximumSizeForEncoding(CFStringGetLength(string), kCFStringEncodingUTF8) + 1;
-  std::vector<char> buffer(static_cast<size_t>(size));
-  if (!CFStringGetCString(string, buffer.data(), size, kCFStringEncodingUTF8)) return {};
-  return buffer.data();
-}
-
-}  // namespace
-
 bool loadKernelExtension(const std::string& bundlePath) {
   CFURLRef url = CFURLCreateFromFileSystemRepresentation(
       kCFAllocatorDefault, reinterpret_cast<const UInt8*>(bundlePath.c_str()),
@@ -36,7 +24,7 @@ bool loadKernelExtension(const std::string& bundlePath) {
   // A bundle without code (personalities for a driver built in) is fine.
   CFBundleLoadExecutable(bundle);
   std::string identifier;
-  if (CFStringRef id = CFBundleGetIdentifier(bundle)) identifier = stringOf(id);
+  if (CFStringRef id = CFBundleGetIdentifier(bundle)) identifier = utf8String(id);
   CFTypeRef personalities = CFDictionaryGetValue(info, CFSTR("IOKitPersonalities"));
   OSArray* list = OSArray::withCapacity(4);
   if (personalities && CFGetTypeID(personalities) == CFDictionaryGetTypeID()) {

@@ -11,15 +11,15 @@
 
 namespace platform::kernel {
 
-namespace {
-
-std::string stringOf(CFStringRef string) {
+std::string utf8String(CFStringRef string) {
   CFIndex size =
       CFStringGetMaximumSizeForEncoding(CFStringGetLength(string), kCFStringEncodingUTF8) + 1;
   std::vector<char> buffer(static_cast<size_t>(size));
   if (!CFStringGetCString(string, buffer.data(), size, kCFStringEncodingUTF8)) return {};
   return buffer.data();
 }
+
+namespace {
 
 CFNumberRef createCFNumber(const OSNumber* number) {
   if (number->numberOfBits() <= 32) {
@@ -88,7 +88,7 @@ OSObject* createKernelObject(CFTypeRef value) {
   if (!value) return nullptr;
   CFTypeID type = CFGetTypeID(value);
   if (type == CFStringGetTypeID()) {
-    return OSString::withCString(stringOf(static_cast<CFStringRef>(value)).c_str());
+    return OSString::withCString(utf8String(static_cast<CFStringRef>(value)).c_str());
   }
   if (type == CFNumberGetTypeID()) return createOSNumber(static_cast<CFNumberRef>(value));
   if (type == CFBooleanGetTypeID()) {
@@ -120,7 +120,7 @@ OSObject* createKernelObject(CFTypeRef value) {
     for (CFIndex i = 0; i < count; ++i) {
       if (CFGetTypeID(keys[i]) != CFStringGetTypeID()) continue;
       if (OSObject* element = createKernelObject(values[i])) {
-        result->setObject(stringOf(static_cast<CFStringRef>(keys[i])).c_str(), element);
+        result->setObject(utf8String(static_cast<CFStringRef>(keys[i])).c_str(), element);
         element->release();
       }
     }

@@ -4,3 +4,4 @@
 #include <CoreAudio/AudioHardware.h>
 #include <CoreAudio/AudioHardwareBase.h>
 #include <CoreAudio/CoreAudioTypes.h>
+#include <CoreAudio/HostTime.h>

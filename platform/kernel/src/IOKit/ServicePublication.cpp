@@ -117,22 +117,27 @@ OSArray* ServicePublication::copyMatchingServices(OSDictionary* matching) {
   return result;
 }
 
-void ServicePublication::removeMatching(MatchingNotifier* notifier) {
-  std::unique_lock lock(mutex_);
-  auto it = std::find(matching_.begin(), matching_.end(), notifier);
-  if (it == matching_.end()) return;
-  matching_.erase(it);
+namespace {
+
+// Drops the list's reference, outside the lock: freeing it may call back.
+template <class Notifier>
+void removeFrom(std::mutex& mutex, std::vector<Notifier*>& list, Notifier* notifier) {
+  std::unique_lock lock(mutex);
+  auto it = std::find(list.begin(), list.end(), notifier);
+  if (it == list.end()) return;
+  list.erase(it);
   lock.unlock();
   notifier->release();
 }
 
+}  // namespace
+
+void ServicePublication::removeMatching(MatchingNotifier* notifier) {
+  removeFrom(mutex_, matching_, notifier);
+}
+
 void ServicePublication::removeInterest(InterestNotifier* notifier) {
-  std::unique_lock lock(mutex_);
-  auto it = std::find(interest_.begin(), interest_.end(), notifier);
-  if (it == interest_.end()) return;
-  interest_.erase(it);
-  lock.unlock();
-  notifier->release();
+  removeFrom(mutex_, interest_, notifier);
 }
 
 void ServicePublication::notify(Event event, IOService* service) {
