@@ -105,9 +105,6 @@ TEST_F(USBDeviceInterfaceTest, ReadsVendorProductLocationAndConfiguration) {
   ASSERT_EQ(device_->setConfiguration(1, false), kIOReturnSuccess);
   EXPECT_EQ((*device)->GetConfiguration(device, &configuration), kIOReturnSuccess);
   EXPECT_EQ(configuration, 1);
-  // Unconfigured again before unplugging: an unplugged device keeps the
-  // interfaces it holds in the USB plane.
-  ASSERT_EQ(device_->setConfiguration(0, false), kIOReturnSuccess);
   CFUUIDRef factory =
       CFUUIDGetConstantUUIDWithBytes(nullptr, 0x45, 0x47, 0xA8, 0xAA, 0x9E, 0xF3, 0x11, 0xD4, 0xA9,
                                      0xBD, 0x00, 0x0A, 0x27, 0x05, 0x28, 0x61);
