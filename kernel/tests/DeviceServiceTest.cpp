@@ -4,8 +4,10 @@
 #include <PlatformKernel/PowerManagement.h>
 #include <VelmorDeviceIds.h>
 #include <libkern/c++/OSNumber.h>
+#include <mach/message.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "KextHarness.h"
 
@@ -75,6 +77,17 @@ INSTANTIATE_TEST_SUITE_P(
                     CodeCase{"SampleLatency", 12, {"sampleOffsets"}, {{1, 0}}},
                     CodeCase{"Unknown0", 0, {}, {}}),
     [](const testing::TestParamInfo<CodeCase>& info) { return info.param.name; });
+
+TEST_F(StatusTest, ANotificationEndsAtAPortWhoseReceiverIsGone) {
+  // The slot of a port whose task has gone stays taken.
+  std::make_unique<kext_test::NotificationPort>(driver).reset();
+  kext_test::NotificationPort later(driver);
+  simulated->responder().setSampleRate(96000);
+  ASSERT_TRUE(send(7));
+  EXPECT_EQ(RecordingEngine::events(), std::vector<std::string>{"rateChange 96000"});
+  EXPECT_TRUE(later.take().empty());
+  EXPECT_EQ(driver->sendNotificationK2U(1, 0), MACH_SEND_INVALID_DEST);
+}
 
 TEST_F(StatusTest, HandlersPublishWhatTheDeviceNowReports) {
   simulated->responder().setClockSourceNames({"Internal", "ADAT", "Word Clock", "S/PDIF"});
