@@ -121,6 +121,7 @@ TEST_F(USBDeviceInterfaceTest, OpenIsExclusiveAndChangesNeedIt) {
   EXPECT_EQ((*first)->USBDeviceOpen(first), kIOReturnSuccess);
   EXPECT_EQ((*second)->USBDeviceOpen(second), kIOReturnExclusiveAccess);
   EXPECT_EQ((*second)->USBDeviceClose(second), kIOReturnNotOpen);
+  EXPECT_EQ((*second)->ResetDevice(second), kIOReturnNotOpen);
   EXPECT_EQ((*second)->USBDeviceReEnumerate(second, 0), kIOReturnNotOpen);
   EXPECT_EQ((*first)->USBDeviceClose(first), kIOReturnSuccess);
   EXPECT_EQ((*second)->USBDeviceOpen(second), kIOReturnSuccess);
@@ -128,6 +129,23 @@ TEST_F(USBDeviceInterfaceTest, OpenIsExclusiveAndChangesNeedIt) {
   // Releasing the last reference closes what the instance had open.
   (*second)->Release(second);
   EXPECT_FALSE(device_->isOpen());
+}
+
+TEST_F(USBDeviceInterfaceTest, ResetUnconfiguresTheDeviceWithoutReEnumeratingIt) {
+  IOUSBDeviceInterface** device = deviceInterface(service_);
+  ASSERT_NE(device, nullptr);
+  ASSERT_EQ((*device)->USBDeviceOpen(device), kIOReturnSuccess);
+  ASSERT_EQ(device_->setConfiguration(1, false), kIOReturnSuccess);
+  EXPECT_EQ((*device)->ResetDevice(device), kIOReturnSuccess);
+  UInt8 configuration = 0xFF;
+  EXPECT_EQ((*device)->GetConfiguration(device, &configuration), kIOReturnSuccess);
+  EXPECT_EQ(configuration, 0);
+  EXPECT_EQ((*device)->USBDeviceClose(device), kIOReturnSuccess);
+  (*device)->Release(device);
+  std::vector<io_service_t> now = matchingDevices();
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_TRUE(IOObjectIsEqualTo(now[0], service_));
+  IOObjectRelease(now[0]);
 }
 
 TEST_F(USBDeviceInterfaceTest, ReEnumerationUnplugsAndReplugsTheDevice) {
