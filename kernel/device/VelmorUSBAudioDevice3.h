@@ -139,6 +139,9 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   void free() override;
 
  private:
+  static constexpr UInt32 kTimerPeriodMs = 128;
+  static constexpr UInt32 kInterruptBufferSize = 6;
+
   static void timerFiredAction(OSObject* owner, IOTimerEventSource* sender);
   static void statusInterruptHandler(void* owner, void* parameter, IOReturn status,
                                      uint32_t bytesTransferred);
@@ -160,6 +163,11 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   OSArray* readClockSourceNames();
   IOReturn vendorRequest(UInt8 requestType, UInt8 request, UInt16 value, UInt16 length, void* data,
                          bool retryOnStall, UInt32* bytesTransferred = nullptr);
+  // The Audio Class 2.0 CUR read of length 2 or 4.
+  IOReturn getCurrentSetting(UInt8 interfaceNumber, UInt8 entity, UInt8 controlSelector,
+                             UInt8 channel, UInt16 length, UInt32* value);
+  // An engine refresh inside the restart bracket, with notification value 0.
+  IOReturn refreshEngine(void (VelmorUSBAudioEngineControl::*refresh)());
   IOReturn classRequest(UInt8 requestType, UInt8 request, UInt8 interfaceNumber, UInt8 entity,
                         UInt8 controlSelector, UInt8 channel, UInt16 length, void* data,
                         UInt32* bytesTransferred = nullptr);

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr UInt32 kTimerPeriodMs = 128;
 constexpr UInt32 kOneShotMs = 800;
 constexpr UInt32 kStatusBlockClearedBytes = 21;
 constexpr UInt32 kInputWritePositionOffset = 24;

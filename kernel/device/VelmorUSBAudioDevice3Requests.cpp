@@ -2,6 +2,7 @@
 // Audio Class 1.0 and 2.0 requests, with their replies checked.
 #include <IOKit/IOLib.h>
 
+#include "AudioClassDescriptors.h"
 #include "VelmorUSBAudioDevice3.h"
 #include "VelmorUSBStringName.h"
 
@@ -28,12 +29,6 @@ enum : UInt8 {
 };
 enum : UInt8 { kRequestCur = 1, kRequestRange = 2 };
 enum : UInt8 { kSamplingFrequencyControl = 1, kValidAlternateSettingsControl = 2 };
-
-UInt32 littleEndian(const UInt8* bytes, UInt32 count) {
-  UInt32 value = 0;
-  for (UInt32 i = 0; i < count; ++i) value |= static_cast<UInt32>(bytes[i]) << (8 * i);
-  return value;
-}
 
 }  // namespace
 
@@ -69,26 +64,30 @@ IOReturn VelmorUSBAudioDevice3::classRequest(UInt8 requestType, UInt8 request,
   return deviceRequest(setup, data, true, bytesTransferred);
 }
 
+IOReturn VelmorUSBAudioDevice3::getCurrentSetting(UInt8 interfaceNumber, UInt8 entity,
+                                                  UInt8 controlSelector, UInt8 channel,
+                                                  UInt16 length, UInt32* value) {
+  if (!isTargetUSBAudio0200()) return kIOReturnUnsupported;
+  UInt8 bytes[4] = {};
+  IOReturn result = classRequest(kClassIn, kRequestCur, interfaceNumber, entity, controlSelector,
+                                 channel, length, bytes);
+  if (result == kIOReturnSuccess && value) *value = length == 2 ? readLE16(bytes) : readLE32(bytes);
+  return result;
+}
+
 IOReturn VelmorUSBAudioDevice3::getCurrentSettingAttribute(UInt8 interfaceNumber, UInt8 entity,
                                                            UInt8 controlSelector, UInt8 channel,
                                                            UInt16* value) {
-  if (!isTargetUSBAudio0200()) return kIOReturnUnsupported;
-  UInt8 bytes[2] = {};
-  IOReturn result = classRequest(kClassIn, kRequestCur, interfaceNumber, entity, controlSelector,
-                                 channel, sizeof(bytes), bytes);
-  if (result == kIOReturnSuccess && value) *value = static_cast<UInt16>(littleEndian(bytes, 2));
+  UInt32 wide = 0;
+  IOReturn result = getCurrentSetting(interfaceNumber, entity, controlSelector, channel, 2, &wide);
+  if (result == kIOReturnSuccess && value) *value = static_cast<UInt16>(wide);
   return result;
 }
 
 IOReturn VelmorUSBAudioDevice3::getCurrentSettingAttribute(UInt8 interfaceNumber, UInt8 entity,
                                                            UInt8 controlSelector, UInt8 channel,
                                                            UInt32* value) {
-  if (!isTargetUSBAudio0200()) return kIOReturnUnsupported;
-  UInt8 bytes[4] = {};
-  IOReturn result = classRequest(kClassIn, kRequestCur, interfaceNumber, entity, controlSelector,
-                                 channel, sizeof(bytes), bytes);
-  if (result == kIOReturnSuccess && value) *value = littleEndian(bytes, 4);
-  return result;
+  return getCurrentSetting(interfaceNumber, entity, controlSelector, channel, 4, value);
 }
 
 IOReturn VelmorUSBAudioDevice3::setCurrentSettingAttribute(UInt8 interfaceNumber, UInt8 entity,
@@ -113,7 +112,7 @@ IOReturn VelmorUSBAudioDevice3::getRangeAttribute(UInt8 interfaceNumber, UInt8 e
                                    controlSelector, channel, sizeof(head), head, &received);
     if (result != kIOReturnSuccess) return result;
     if (received < 2) return kIOReturnUnderrun;
-    const UInt32 count = littleEndian(head, 2);
+    const UInt32 count = readLE16(head);
     const UInt32 blockSize = count ? count * kRangeSubrangeLength + 2 : kRangeHeaderLength;
     // A block that would not fit in one request's wLength cannot be read.
     if (blockSize > UINT16_MAX) return kIOReturnOverrun;
@@ -186,7 +185,7 @@ IOReturn VelmorUSBAudioDevice3::getDeviceCurrentSampleRate(UInt32* rate, bool re
   UInt8 bytes[3] = {};
   IOReturn result =
       vendorRequest(kVendorIn, kCurrentSampleRate, 0, sizeof(bytes), bytes, retryOnStall);
-  if (rate) *rate = result == kIOReturnSuccess ? littleEndian(bytes, 3) : 0;
+  if (rate) *rate = result == kIOReturnSuccess ? readLE24(bytes) : 0;
   return result;
 }
 
@@ -205,8 +204,7 @@ UInt32 VelmorUSBAudioDevice3::getDeviceSampleLatency(bool isInput, UInt32 rate) 
     const UInt32 rateOffset = 8 + 4 * i;
     const UInt32 latencyOffset = 8 + 4 * count + 4 * i;
     if (latencyOffset + 4 > received) break;
-    if (littleEndian(table + rateOffset, 4) == rate)
-      latency = littleEndian(table + latencyOffset, 4);
+    if (readLE32(table + rateOffset) == rate) latency = readLE32(table + latencyOffset);
   }
   return latency;
 }

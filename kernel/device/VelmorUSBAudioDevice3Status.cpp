@@ -7,11 +7,9 @@
 
 namespace {
 
-constexpr UInt32 kTimerPeriodMs = 128;
 constexpr UInt32 kTimerRetryPeriodMs = 16;
 constexpr UInt32 kErrorCheckTicks = 8;
 constexpr UInt32 kStatusPollTicks = 2;
-constexpr UInt32 kInterruptBufferSize = 6;
 constexpr UInt64 kNanosPerFrame = 1'000'000;
 constexpr UInt64 kEdgeWaitNanos = 1'100'000;
 constexpr UInt64 kMaxReadNanos = 10'000;
@@ -144,13 +142,17 @@ IOReturn VelmorUSBAudioDevice3::updatedClockSource() {
   return kIOReturnSuccess;
 }
 
-IOReturn VelmorUSBAudioDevice3::updatedChannelNames() {
+IOReturn VelmorUSBAudioDevice3::refreshEngine(void (VelmorUSBAudioEngineControl::*refresh)()) {
   if (!m_engine) return kIOReturnSuccess;
   const bool running = beginEngineChange();
-  m_engine->performUpdateChannelNames();
+  (m_engine->*refresh)();
   endEngineChange(running);
   sendNotificationK2U(kK2UNotificationConfigurationChanged, 0);
   return kIOReturnSuccess;
+}
+
+IOReturn VelmorUSBAudioDevice3::updatedChannelNames() {
+  return refreshEngine(&VelmorUSBAudioEngineControl::performUpdateChannelNames);
 }
 
 IOReturn VelmorUSBAudioDevice3::updatedClockSourceNames() {
@@ -162,12 +164,7 @@ IOReturn VelmorUSBAudioDevice3::updatedClockSourceNames() {
 }
 
 IOReturn VelmorUSBAudioDevice3::updatedSampleLatency() {
-  if (!m_engine) return kIOReturnSuccess;
-  const bool running = beginEngineChange();
-  m_engine->performUpdateSampleOffsets();
-  endEngineChange(running);
-  sendNotificationK2U(kK2UNotificationConfigurationChanged, 0);
-  return kIOReturnSuccess;
+  return refreshEngine(&VelmorUSBAudioEngineControl::performUpdateSampleOffsets);
 }
 
 void VelmorUSBAudioDevice3::timerFiredAction(OSObject* owner, IOTimerEventSource* sender) {

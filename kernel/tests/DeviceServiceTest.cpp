@@ -23,15 +23,11 @@ size_t count(const std::vector<std::string>& events, const std::string& event) {
   return static_cast<size_t>(std::count(events.begin(), events.end(), event));
 }
 
-class StatusTest : public DriverTest {
+class StatusTest : public kext_test::QK20DriverTest {
  protected:
   void SetUp() override {
-    DriverTest::SetUp();
-    simulated = kext_test::makeQK20();
-    device = plug(simulated);
-    ASSERT_NE(device, nullptr);
-    driver = driverOf(device);
-    ASSERT_NE(driver, nullptr);
+    QK20DriverTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(kext_test::advanceUntil([&] { return simulated->queuedTransfers(0x83) == 1; }));
     RecordingEngine::clearEvents();
   }
@@ -40,10 +36,6 @@ class StatusTest : public DriverTest {
     simulated->sendStatus(0x83, {code, 0x55, 0x55, 0x55, 0x55, 0x55});
     return kext_test::advanceUntil([&] { return simulated->queuedTransfers(0x83) == 1; });
   }
-
-  std::shared_ptr<sim::SimulatedUsbDevice> simulated;
-  IOUSBHostDevice* device = nullptr;
-  VelmorUSBAudioDevice3* driver = nullptr;
 };
 
 struct CodeCase {
@@ -292,20 +284,7 @@ TEST_F(TimerTest, AStreamErrorWithoutRunningHardwareIsOnlyCleared) {
   driver->stopHardware();
 }
 
-class PowerTest : public DriverTest {
- protected:
-  void SetUp() override {
-    DriverTest::SetUp();
-    simulated = kext_test::makeQK20();
-    device = plug(simulated);
-    ASSERT_NE(device, nullptr);
-    driver = driverOf(device);
-    ASSERT_NE(driver, nullptr);
-  }
-  std::shared_ptr<sim::SimulatedUsbDevice> simulated;
-  IOUSBHostDevice* device = nullptr;
-  VelmorUSBAudioDevice3* driver = nullptr;
-};
+using PowerTest = kext_test::QK20DriverTest;
 
 TEST_F(PowerTest, TheFirstPowerStateCallAfterStartDoesNothing) {
   kext_test::runAdvancing([] { platform::kernel::power::settle(); });

@@ -8,18 +8,6 @@
 
 namespace platform::kernel {
 
-namespace {
-
-std::string stringOf(CFStringRef string) {
-  CFIndex size =
-      CFStringGetMaximumSizeForEncoding(CFStringGetLength(string), kCFStringEncodingUTF8) + 1;
-  std::vector<char> buffer(static_cast<size_t>(size));
-  if (!CFStringGetCString(string, buffer.data(), size, kCFStringEncodingUTF8)) return {};
-  return buffer.data();
-}
-
-}  // namespace
-
 bool loadKernelExtension(const std::string& bundlePath) {
   CFURLRef url = CFURLCreateFromFileSystemRepresentation(
       kCFAllocatorDefault, reinterpret_cast<const UInt8*>(bundlePath.c_str()),

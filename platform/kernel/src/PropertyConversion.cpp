@@ -13,14 +13,6 @@ namespace platform::kernel {
 
 namespace {
 
-std::string stringOf(CFStringRef string) {
-  CFIndex size =
-      CFStringGetMaximumSizeForEncoding(CFStringGetLength(string), kCFStringEncodingUTF8) + 1;
-  std::vector<char> buffer(static_cast<size_t>(size));
-  if (!CFStringGetCString(string, buffer.data(), size, kCFStringEncodingUTF8)) return {};
-  return buffer.data();
-}
-
 CFNumberRef createCFNumber(const OSNumber* number) {
   if (number->numberOfBits() <= 32) {
     SInt32 value = static_cast<SInt32>(number->unsigned32BitValue());
@@ -39,6 +31,14 @@ OSNumber* createOSNumber(CFNumberRef number) {
 }
 
 }  // namespace
+
+std::string stringOf(CFStringRef string) {
+  CFIndex size =
+      CFStringGetMaximumSizeForEncoding(CFStringGetLength(string), kCFStringEncodingUTF8) + 1;
+  std::vector<char> buffer(static_cast<size_t>(size));
+  if (!CFStringGetCString(string, buffer.data(), size, kCFStringEncodingUTF8)) return {};
+  return buffer.data();
+}
 
 CFTypeRef createCFObject(const OSObject* object) {
   if (const OSString* string = OSDynamicCast(const OSString, object)) {
