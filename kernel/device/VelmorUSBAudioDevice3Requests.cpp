@@ -2,6 +2,8 @@
 // Audio Class 1.0 and 2.0 requests, with their replies checked.
 #include <IOKit/IOLib.h>
 
+#include <cstring>
+
 #include "AudioClassDescriptors.h"
 #include "VelmorUSBAudioDevice3.h"
 #include "VelmorUSBStringName.h"
@@ -146,6 +148,14 @@ IOReturn VelmorUSBAudioDevice3::getSamplingFrequencyControlRange(UInt8 interface
   if (result != kIOReturnSuccess) {
     IOFree(bytes, size);
     return result;
+  }
+  if (received < size) {
+    // The caller frees with the size handed back: keep only what came.
+    auto* shorter = received ? static_cast<UInt8*>(IOMalloc(received)) : nullptr;
+    if (shorter) std::memcpy(shorter, bytes, received);
+    IOFree(bytes, size);
+    if (!shorter) return received ? kIOReturnNoMemory : kIOReturnUnderrun;
+    bytes = shorter;
   }
   *block = bytes;
   *blockSize = received;

@@ -201,8 +201,19 @@ TEST_F(RequestTest, ARangeBlockIsSizedThenReadAndFreedWhenTheReadFails) {
   EXPECT_EQ(block[0], 2);
   IOFree(block, size);
 
-  // The size query succeeds, the block read fails: nothing is left over.
+  // A reply shorter than its count says is handed back as long as it came,
+  // the size the caller frees it with.
   const sim::RequestMatch range{0xA1, 2, 0x0100, 0x2900};
+  simulated->responder().reply(range, {2, 0, 0x44, 0xAC, 0, 0, 0x44, 0xAC, 0, 0, 0, 0, 0, 0}, 2);
+  kext_test::runAdvancing([&] {
+    EXPECT_EQ(driver->getSamplingFrequencyControlRange(0, 0x29, &block, &size), kIOReturnSuccess);
+  });
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(size, 14u);
+  EXPECT_EQ(block[2], 0x44);
+  IOFree(block, size);
+
+  // The size query succeeds, the block read fails: nothing is left over.
   simulated->responder().reply(range, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   simulated->responder().fail(range, kIOReturnNotResponding);
   kext_test::runAdvancing([&] {
