@@ -176,6 +176,7 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   bool beginEngineChange();
   void endEngineChange(bool running);
   void resetStatusBlockForStart();
+  bool isAdoptableClockSource(SInt32 index) const;
   bool adoptClockSource(SInt32 index);
   bool sampleFrameClock();
   void clearFrameClockState();

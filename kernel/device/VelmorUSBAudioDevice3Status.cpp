@@ -116,15 +116,15 @@ IOReturn VelmorUSBAudioDevice3::updatedSampleRate() {
   return kIOReturnSuccess;
 }
 
+bool VelmorUSBAudioDevice3::isAdoptableClockSource(SInt32 index) const {
+  if (!m_clockSourceNames) return index == 0;
+  return index >= 0 && static_cast<UInt32>(index) < m_clockSourceNames->getCount();
+}
+
 bool VelmorUSBAudioDevice3::adoptClockSource(SInt32 index) {
-  if (m_clockSourceNames) {
-    if (index < 0 || static_cast<UInt32>(index) >= m_clockSourceNames->getCount()) return false;
-    m_clockSourceIndex = static_cast<UInt32>(index);
-    setProperty("clock source", m_clockSourceIndex, 32);
-    return true;
-  }
-  if (index != 0) return false;
-  m_clockSourceIndex = 0;
+  if (!isAdoptableClockSource(index)) return false;
+  m_clockSourceIndex = static_cast<UInt32>(index);
+  if (m_clockSourceNames) setProperty("clock source", m_clockSourceIndex, 32);
   return true;
 }
 
@@ -220,7 +220,10 @@ IOReturn VelmorUSBAudioDevice3::checkDeviceStatusChangeHandler(bool retryOnStall
   if (result != kIOReturnSuccess) return result;
   if (!m_engine || !m_engine->isAvailableSampleRate(rate)) return kIOReturnSuccess;
   const bool rateChanged = rate != m_engine->getSampleRate();
-  const bool clockChanged = index != static_cast<SInt32>(m_clockSourceIndex);
+  // An index that cannot be taken (255 for none, or beyond the names) is no
+  // change: the engine would be restarted on every poll for nothing.
+  const bool clockChanged =
+      index != static_cast<SInt32>(m_clockSourceIndex) && isAdoptableClockSource(index);
   if (!rateChanged && !clockChanged) return kIOReturnSuccess;
   const bool running = beginEngineChange();
   if (clockChanged) adoptClockSource(index);

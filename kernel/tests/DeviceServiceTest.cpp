@@ -254,6 +254,21 @@ TEST_F(TimerTest, TheStatusCheckFollowsTheDevicesRateAndClock) {
   EXPECT_TRUE(port.take().empty());
 }
 
+TEST_F(TimerTest, AClockIndexThatCannotBeTakenDoesNotRestartTheEngine) {
+  ASSERT_NE(plugQK10(0xC0 | 0x8), nullptr);
+  kext_test::NotificationPort port(driver);
+  ASSERT_EQ(driver->startHardware(), kIOReturnSuccess);
+  RecordingEngine::clearEvents();
+  for (uint8_t index : {255, 7}) {
+    simulated->responder().setClockSourceIndex(index);
+    clk::advance(4 * kTick);
+    EXPECT_TRUE(RecordingEngine::events().empty()) << int(index);
+    EXPECT_TRUE(port.take().empty()) << int(index);
+  }
+  EXPECT_EQ(OSDynamicCast(OSNumber, driver->getProperty("clock source"))->unsigned32BitValue(), 1u);
+  driver->stopHardware();
+}
+
 TEST_F(TimerTest, AStreamErrorRestartsARunningEngineOnTheEighthTick) {
   ASSERT_NE(plugQK10(0), nullptr);
   kext_test::NotificationPort port(driver);
