@@ -29,6 +29,17 @@ enum : UInt32 {
   kVelmorAudioPowerActive = 2,
 };
 
+// The maker's vendor requests; the status interrupt names what changed by
+// the same numbers.
+enum : UInt8 {
+  kVendorRequestClockSourceName = 3,
+  kVendorRequestCurrentClockSource = 4,
+  kVendorRequestSelectClockSource = 5,
+  kVendorRequestChannelName = 6,
+  kVendorRequestCurrentSampleRate = 7,
+  kVendorRequestLatencyTable = 0x0C,
+};
+
 // Notification messages to the audio server plug-in.
 enum : UInt32 {
   kK2UNotificationConfigurationChanged = 1,

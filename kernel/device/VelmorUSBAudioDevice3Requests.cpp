@@ -21,14 +21,6 @@ constexpr UInt32 kRangeHeaderLength = 14;
 constexpr UInt32 kRangeSubrangeLength = 12;
 
 enum : UInt8 { kVendorIn = 0xC0, kVendorOut = 0x40, kClassIn = 0xA1, kClassOut = 0x21 };
-enum : UInt8 {
-  kClockSourceName = 3,
-  kCurrentClockSource = 4,
-  kSelectClockSource = 5,
-  kChannelName = 6,
-  kCurrentSampleRate = 7,
-  kLatencyTable = 0x0C,
-};
 enum : UInt8 { kRequestCur = 1, kRequestRange = 2 };
 enum : UInt8 { kSamplingFrequencyControl = 1, kValidAlternateSettingsControl = 2 };
 
@@ -193,8 +185,8 @@ IOReturn VelmorUSBAudioDevice3::setDeviceSampleRate(UInt32 rate, UInt8 endpointA
 
 IOReturn VelmorUSBAudioDevice3::getDeviceCurrentSampleRate(UInt32* rate, bool retryOnStall) {
   UInt8 bytes[3] = {};
-  IOReturn result =
-      vendorRequest(kVendorIn, kCurrentSampleRate, 0, sizeof(bytes), bytes, retryOnStall);
+  IOReturn result = vendorRequest(kVendorIn, kVendorRequestCurrentSampleRate, 0, sizeof(bytes),
+                                  bytes, retryOnStall);
   if (rate) *rate = result == kIOReturnSuccess ? readLE24(bytes) : 0;
   return result;
 }
@@ -202,8 +194,8 @@ IOReturn VelmorUSBAudioDevice3::getDeviceCurrentSampleRate(UInt32* rate, bool re
 UInt32 VelmorUSBAudioDevice3::getDeviceSampleLatency(bool isInput, UInt32 rate) {
   UInt8 table[kLatencyTableLength] = {};
   UInt32 received = 0;
-  if (vendorRequest(kVendorIn, kLatencyTable, isInput ? 0x8001 : 0x0001, sizeof(table), table, true,
-                    &received) != kIOReturnSuccess ||
+  if (vendorRequest(kVendorIn, kVendorRequestLatencyTable, isInput ? 0x8001 : 0x0001, sizeof(table),
+                    table, true, &received) != kIOReturnSuccess ||
       received < 7) {
     return 0;
   }
@@ -239,11 +231,11 @@ OSArray* VelmorUSBAudioDevice3::readNames(UInt8 request, UInt16 valueBase, UInt3
 }
 
 OSArray* VelmorUSBAudioDevice3::getDeviceChannelNames(bool isInput, UInt32 count) {
-  return readNames(kChannelName, isInput ? 0x8000 : 0, count);
+  return readNames(kVendorRequestChannelName, isInput ? 0x8000 : 0, count);
 }
 
 OSArray* VelmorUSBAudioDevice3::readClockSourceNames() {
-  return readNames(kClockSourceName, 0, kMaxClockSourceNames);
+  return readNames(kVendorRequestClockSourceName, 0, kMaxClockSourceNames);
 }
 
 IOReturn VelmorUSBAudioDevice3::updateClockSourceNames() {
@@ -260,8 +252,8 @@ IOReturn VelmorUSBAudioDevice3::updateClockSourceNames() {
 }
 
 IOReturn VelmorUSBAudioDevice3::setDeviceClockSource(UInt32 index) {
-  IOReturn result =
-      vendorRequest(kVendorOut, kSelectClockSource, static_cast<UInt16>(index), 0, nullptr, true);
+  IOReturn result = vendorRequest(kVendorOut, kVendorRequestSelectClockSource,
+                                  static_cast<UInt16>(index), 0, nullptr, true);
   if (result != kIOReturnSuccess || (m_recoveryFlags & 0x1000)) return result;
   SInt32 current = -1;
   result = getDeviceClockSource(&current, true);
@@ -271,7 +263,8 @@ IOReturn VelmorUSBAudioDevice3::setDeviceClockSource(UInt32 index) {
 
 IOReturn VelmorUSBAudioDevice3::getDeviceClockSource(SInt32* index, bool retryOnStall) {
   UInt8 byte = 0;
-  IOReturn result = vendorRequest(kVendorIn, kCurrentClockSource, 0, 1, &byte, retryOnStall);
+  IOReturn result =
+      vendorRequest(kVendorIn, kVendorRequestCurrentClockSource, 0, 1, &byte, retryOnStall);
   if (result == kIOReturnSuccess && index) *index = byte == 255 ? -1 : byte;
   return result;
 }

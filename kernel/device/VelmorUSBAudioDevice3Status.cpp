@@ -17,14 +17,6 @@ constexpr int kSettleReads = 10;
 constexpr int kReferenceTries = 5;
 constexpr UInt32 kStreamingErrorOffset = 20;
 
-enum : UInt8 {
-  kStatusClockSourceNames = 3,
-  kStatusClockSource = 4,
-  kStatusChannelNames = 6,
-  kStatusSampleRate = 7,
-  kStatusSampleLatency = 12,
-};
-
 UInt64 uptime() {
   UInt64 now = 0;
   clock_get_uptime(&now);
@@ -61,19 +53,19 @@ void VelmorUSBAudioDevice3::statusTask() {
     m_pipeStalled = false;
   }
   switch (m_interruptBytes[0]) {
-    case kStatusClockSourceNames:
+    case kVendorRequestClockSourceName:
       updatedClockSourceNames();
       break;
-    case kStatusClockSource:
+    case kVendorRequestCurrentClockSource:
       updatedClockSource();
       break;
-    case kStatusChannelNames:
+    case kVendorRequestChannelName:
       updatedChannelNames();
       break;
-    case kStatusSampleRate:
+    case kVendorRequestCurrentSampleRate:
       updatedSampleRate();
       break;
-    case kStatusSampleLatency:
+    case kVendorRequestLatencyTable:
       updatedSampleLatency();
       break;
     default:
@@ -275,41 +267,33 @@ IOReturn VelmorUSBAudioDevice3::getCurrentFrameNumber(UInt64* frame, UInt64* tim
 }
 
 bool VelmorUSBAudioDevice3::sampleFrameClock() {
+  const bool first = m_referenceFrame == 0;
   UInt64 frame = 0;
   UInt64 time = 0;
-  if (m_referenceFrame == 0) {
-    bool sampled = false;
-    for (int i = 0; i < kReferenceTries && !sampled; ++i) {
-      sampled = getCurrentFrameNumber(&frame, &time, true) == kIOReturnSuccess;
-    }
-    IOLockLock(m_frameClockLock);
-    m_nanosPerFrameFilter.initialize(kNanosPerFrame);
-    if (sampled) {
-      UInt64 nanos = 0;
-      absolutetime_to_nanoseconds(time, &nanos);
-      m_referenceFrame = frame;
-      m_referenceTimeNanos = nanos;
-      m_nanosPerFrame = kNanosPerFrame;
-      m_lastFrame = frame;
-      m_lastFrameTime = time;
-    }
-    IOLockUnlock(m_frameClockLock);
-    return sampled;
+  bool sampled = false;
+  for (int i = 0; i < (first ? kReferenceTries : 1) && !sampled; ++i) {
+    sampled = getCurrentFrameNumber(&frame, &time, true) == kIOReturnSuccess;
   }
-  if (getCurrentFrameNumber(&frame, &time, true) != kIOReturnSuccess) return false;
   UInt64 nanos = 0;
-  absolutetime_to_nanoseconds(time, &nanos);
+  if (sampled) absolutetime_to_nanoseconds(time, &nanos);
   IOLockLock(m_frameClockLock);
-  const UInt64 perFrame = frame > m_referenceFrame
-                              ? (nanos - m_referenceTimeNanos) / (frame - m_referenceFrame)
-                              : kNanosPerFrame;
-  m_nanosPerFrame = m_nanosPerFrameFilter.calcurate(perFrame);
-  m_referenceFrame = frame;
-  m_referenceTimeNanos = nanos;
-  m_lastFrame = frame;
-  m_lastFrameTime = time;
+  if (first) {
+    m_nanosPerFrameFilter.initialize(kNanosPerFrame);
+    if (sampled) m_nanosPerFrame = kNanosPerFrame;
+  } else if (sampled) {
+    const UInt64 perFrame = frame > m_referenceFrame
+                                ? (nanos - m_referenceTimeNanos) / (frame - m_referenceFrame)
+                                : kNanosPerFrame;
+    m_nanosPerFrame = m_nanosPerFrameFilter.calcurate(perFrame);
+  }
+  if (sampled) {
+    m_referenceFrame = frame;
+    m_referenceTimeNanos = nanos;
+    m_lastFrame = frame;
+    m_lastFrameTime = time;
+  }
   IOLockUnlock(m_frameClockLock);
-  return true;
+  return sampled;
 }
 
 void VelmorUSBAudioDevice3::clearFrameClockState() {
