@@ -14,9 +14,7 @@ OSDefineMetaClassAndStructors(VelmorUSBAudioDevice3, IOService)
 
 namespace {
 
-constexpr UInt32 kTimerPeriodMs = 128;
 constexpr UInt32 kStatusBlockSize = 32;
-constexpr UInt32 kInterruptBufferSize = 6;
 constexpr UInt32 kTransportTypeUSB = 0x75736220;  // 'usb '
 
 UInt32 numberProperty(const IOService* service, const char* key) {
@@ -201,7 +199,7 @@ IOReturn VelmorUSBAudioDevice3::createAudioEngine() {
     OSArray* names = readClockSourceNames();
     SInt32 current = -1;
     const bool answered = getDeviceClockSource(&current, false) == kIOReturnSuccess;
-    if (names->getCount() > 0) {
+    if (names && names->getCount() > 0) {
       OSSafeReleaseNULL(m_clockSourceNames);
       m_clockSourceNames = names;
       names = nullptr;

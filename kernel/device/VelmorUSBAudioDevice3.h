@@ -29,6 +29,17 @@ enum : UInt32 {
   kVelmorAudioPowerActive = 2,
 };
 
+// The maker's vendor requests; the status interrupt names what changed by
+// the same numbers.
+enum : UInt8 {
+  kVendorRequestClockSourceName = 3,
+  kVendorRequestCurrentClockSource = 4,
+  kVendorRequestSelectClockSource = 5,
+  kVendorRequestChannelName = 6,
+  kVendorRequestCurrentSampleRate = 7,
+  kVendorRequestLatencyTable = 0x0C,
+};
+
 // Notification messages to the audio server plug-in.
 enum : UInt32 {
   kK2UNotificationConfigurationChanged = 1,
@@ -139,6 +150,9 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   void free() override;
 
  private:
+  static constexpr UInt32 kTimerPeriodMs = 128;
+  static constexpr UInt32 kInterruptBufferSize = 6;
+
   static void timerFiredAction(OSObject* owner, IOTimerEventSource* sender);
   static void statusInterruptHandler(void* owner, void* parameter, IOReturn status,
                                      uint32_t bytesTransferred);
@@ -160,6 +174,11 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   OSArray* readClockSourceNames();
   IOReturn vendorRequest(UInt8 requestType, UInt8 request, UInt16 value, UInt16 length, void* data,
                          bool retryOnStall, UInt32* bytesTransferred = nullptr);
+  // The Audio Class 2.0 CUR read of length 2 or 4.
+  IOReturn getCurrentSetting(UInt8 interfaceNumber, UInt8 entity, UInt8 controlSelector,
+                             UInt8 channel, UInt16 length, UInt32* value);
+  // An engine refresh inside the restart bracket, with notification value 0.
+  IOReturn refreshEngine(void (VelmorUSBAudioEngineControl::*refresh)());
   IOReturn classRequest(UInt8 requestType, UInt8 request, UInt8 interfaceNumber, UInt8 entity,
                         UInt8 controlSelector, UInt8 channel, UInt16 length, void* data,
                         UInt32* bytesTransferred = nullptr);
@@ -168,6 +187,7 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   bool beginEngineChange();
   void endEngineChange(bool running);
   void resetStatusBlockForStart();
+  bool isAdoptableClockSource(SInt32 index) const;
   bool adoptClockSource(SInt32 index);
   bool sampleFrameClock();
   void clearFrameClockState();

@@ -1,8 +1,8 @@
 // Power states, the hardware start count, the shared status block and the
 // notifications to the audio server plug-in.
 #include <IOKit/IOLib.h>
+#include <kern/ipc_mig.h>
 #include <libkern/OSAtomic.h>
-#include <mach/message.h>
 
 #include <cstring>
 
@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr UInt32 kTimerPeriodMs = 128;
 constexpr UInt32 kOneShotMs = 800;
 constexpr UInt32 kStatusBlockClearedBytes = 21;
 constexpr UInt32 kInputWritePositionOffset = 24;
@@ -201,8 +200,7 @@ IOReturn VelmorUSBAudioDevice3::sendNotificationK2U(UInt32 type, UInt32 value) {
     message.type = type;
     message.value = value;
     const mach_msg_return_t result =
-        mach_msg(&message.header, MACH_SEND_MSG, sizeof(message), 0, MACH_PORT_NULL,
-                 MACH_MSG_TIMEOUT_NONE, MACH_PORT_NULL);
+        mach_msg_send_from_kernel_proper(&message.header, sizeof(message));
     if (result != MACH_MSG_SUCCESS) return static_cast<IOReturn>(result);
     sent = true;
   }

@@ -2,6 +2,9 @@
 // Audio Class 1.0 and 2.0 requests, with their replies checked.
 #include <IOKit/IOLib.h>
 
+#include <cstring>
+
+#include "AudioClassDescriptors.h"
 #include "VelmorUSBAudioDevice3.h"
 #include "VelmorUSBStringName.h"
 
@@ -18,22 +21,8 @@ constexpr UInt32 kRangeHeaderLength = 14;
 constexpr UInt32 kRangeSubrangeLength = 12;
 
 enum : UInt8 { kVendorIn = 0xC0, kVendorOut = 0x40, kClassIn = 0xA1, kClassOut = 0x21 };
-enum : UInt8 {
-  kClockSourceName = 3,
-  kCurrentClockSource = 4,
-  kSelectClockSource = 5,
-  kChannelName = 6,
-  kCurrentSampleRate = 7,
-  kLatencyTable = 0x0C,
-};
 enum : UInt8 { kRequestCur = 1, kRequestRange = 2 };
 enum : UInt8 { kSamplingFrequencyControl = 1, kValidAlternateSettingsControl = 2 };
-
-UInt32 littleEndian(const UInt8* bytes, UInt32 count) {
-  UInt32 value = 0;
-  for (UInt32 i = 0; i < count; ++i) value |= static_cast<UInt32>(bytes[i]) << (8 * i);
-  return value;
-}
 
 }  // namespace
 
@@ -69,26 +58,30 @@ IOReturn VelmorUSBAudioDevice3::classRequest(UInt8 requestType, UInt8 request,
   return deviceRequest(setup, data, true, bytesTransferred);
 }
 
+IOReturn VelmorUSBAudioDevice3::getCurrentSetting(UInt8 interfaceNumber, UInt8 entity,
+                                                  UInt8 controlSelector, UInt8 channel,
+                                                  UInt16 length, UInt32* value) {
+  if (!isTargetUSBAudio0200()) return kIOReturnUnsupported;
+  UInt8 bytes[4] = {};
+  IOReturn result = classRequest(kClassIn, kRequestCur, interfaceNumber, entity, controlSelector,
+                                 channel, length, bytes);
+  if (result == kIOReturnSuccess && value) *value = length == 2 ? readLE16(bytes) : readLE32(bytes);
+  return result;
+}
+
 IOReturn VelmorUSBAudioDevice3::getCurrentSettingAttribute(UInt8 interfaceNumber, UInt8 entity,
                                                            UInt8 controlSelector, UInt8 channel,
                                                            UInt16* value) {
-  if (!isTargetUSBAudio0200()) return kIOReturnUnsupported;
-  UInt8 bytes[2] = {};
-  IOReturn result = classRequest(kClassIn, kRequestCur, interfaceNumber, entity, controlSelector,
-                                 channel, sizeof(bytes), bytes);
-  if (result == kIOReturnSuccess && value) *value = static_cast<UInt16>(littleEndian(bytes, 2));
+  UInt32 wide = 0;
+  IOReturn result = getCurrentSetting(interfaceNumber, entity, controlSelector, channel, 2, &wide);
+  if (result == kIOReturnSuccess && value) *value = static_cast<UInt16>(wide);
   return result;
 }
 
 IOReturn VelmorUSBAudioDevice3::getCurrentSettingAttribute(UInt8 interfaceNumber, UInt8 entity,
                                                            UInt8 controlSelector, UInt8 channel,
                                                            UInt32* value) {
-  if (!isTargetUSBAudio0200()) return kIOReturnUnsupported;
-  UInt8 bytes[4] = {};
-  IOReturn result = classRequest(kClassIn, kRequestCur, interfaceNumber, entity, controlSelector,
-                                 channel, sizeof(bytes), bytes);
-  if (result == kIOReturnSuccess && value) *value = littleEndian(bytes, 4);
-  return result;
+  return getCurrentSetting(interfaceNumber, entity, controlSelector, channel, 4, value);
 }
 
 IOReturn VelmorUSBAudioDevice3::setCurrentSettingAttribute(UInt8 interfaceNumber, UInt8 entity,
@@ -113,7 +106,7 @@ IOReturn VelmorUSBAudioDevice3::getRangeAttribute(UInt8 interfaceNumber, UInt8 e
                                    controlSelector, channel, sizeof(head), head, &received);
     if (result != kIOReturnSuccess) return result;
     if (received < 2) return kIOReturnUnderrun;
-    const UInt32 count = littleEndian(head, 2);
+    const UInt32 count = readLE16(head);
     const UInt32 blockSize = count ? count * kRangeSubrangeLength + 2 : kRangeHeaderLength;
     // A block that would not fit in one request's wLength cannot be read.
     if (blockSize > UINT16_MAX) return kIOReturnOverrun;
@@ -147,6 +140,14 @@ IOReturn VelmorUSBAudioDevice3::getSamplingFrequencyControlRange(UInt8 interface
   if (result != kIOReturnSuccess) {
     IOFree(bytes, size);
     return result;
+  }
+  if (received < size) {
+    // The caller frees with the size handed back: keep only what came.
+    auto* shorter = received ? static_cast<UInt8*>(IOMalloc(received)) : nullptr;
+    if (shorter) std::memcpy(shorter, bytes, received);
+    IOFree(bytes, size);
+    if (!shorter) return received ? kIOReturnNoMemory : kIOReturnUnderrun;
+    bytes = shorter;
   }
   *block = bytes;
   *blockSize = received;
@@ -184,17 +185,17 @@ IOReturn VelmorUSBAudioDevice3::setDeviceSampleRate(UInt32 rate, UInt8 endpointA
 
 IOReturn VelmorUSBAudioDevice3::getDeviceCurrentSampleRate(UInt32* rate, bool retryOnStall) {
   UInt8 bytes[3] = {};
-  IOReturn result =
-      vendorRequest(kVendorIn, kCurrentSampleRate, 0, sizeof(bytes), bytes, retryOnStall);
-  if (rate) *rate = result == kIOReturnSuccess ? littleEndian(bytes, 3) : 0;
+  IOReturn result = vendorRequest(kVendorIn, kVendorRequestCurrentSampleRate, 0, sizeof(bytes),
+                                  bytes, retryOnStall);
+  if (rate) *rate = result == kIOReturnSuccess ? readLE24(bytes) : 0;
   return result;
 }
 
 UInt32 VelmorUSBAudioDevice3::getDeviceSampleLatency(bool isInput, UInt32 rate) {
   UInt8 table[kLatencyTableLength] = {};
   UInt32 received = 0;
-  if (vendorRequest(kVendorIn, kLatencyTable, isInput ? 0x8001 : 0x0001, sizeof(table), table, true,
-                    &received) != kIOReturnSuccess ||
+  if (vendorRequest(kVendorIn, kVendorRequestLatencyTable, isInput ? 0x8001 : 0x0001, sizeof(table),
+                    table, true, &received) != kIOReturnSuccess ||
       received < 7) {
     return 0;
   }
@@ -205,8 +206,7 @@ UInt32 VelmorUSBAudioDevice3::getDeviceSampleLatency(bool isInput, UInt32 rate) 
     const UInt32 rateOffset = 8 + 4 * i;
     const UInt32 latencyOffset = 8 + 4 * count + 4 * i;
     if (latencyOffset + 4 > received) break;
-    if (littleEndian(table + rateOffset, 4) == rate)
-      latency = littleEndian(table + latencyOffset, 4);
+    if (readLE32(table + rateOffset) == rate) latency = readLE32(table + latencyOffset);
   }
   return latency;
 }
@@ -231,11 +231,11 @@ OSArray* VelmorUSBAudioDevice3::readNames(UInt8 request, UInt16 valueBase, UInt3
 }
 
 OSArray* VelmorUSBAudioDevice3::getDeviceChannelNames(bool isInput, UInt32 count) {
-  return readNames(kChannelName, isInput ? 0x8000 : 0, count);
+  return readNames(kVendorRequestChannelName, isInput ? 0x8000 : 0, count);
 }
 
 OSArray* VelmorUSBAudioDevice3::readClockSourceNames() {
-  return readNames(kClockSourceName, 0, kMaxClockSourceNames);
+  return readNames(kVendorRequestClockSourceName, 0, kMaxClockSourceNames);
 }
 
 IOReturn VelmorUSBAudioDevice3::updateClockSourceNames() {
@@ -252,8 +252,8 @@ IOReturn VelmorUSBAudioDevice3::updateClockSourceNames() {
 }
 
 IOReturn VelmorUSBAudioDevice3::setDeviceClockSource(UInt32 index) {
-  IOReturn result =
-      vendorRequest(kVendorOut, kSelectClockSource, static_cast<UInt16>(index), 0, nullptr, true);
+  IOReturn result = vendorRequest(kVendorOut, kVendorRequestSelectClockSource,
+                                  static_cast<UInt16>(index), 0, nullptr, true);
   if (result != kIOReturnSuccess || (m_recoveryFlags & 0x1000)) return result;
   SInt32 current = -1;
   result = getDeviceClockSource(&current, true);
@@ -263,7 +263,8 @@ IOReturn VelmorUSBAudioDevice3::setDeviceClockSource(UInt32 index) {
 
 IOReturn VelmorUSBAudioDevice3::getDeviceClockSource(SInt32* index, bool retryOnStall) {
   UInt8 byte = 0;
-  IOReturn result = vendorRequest(kVendorIn, kCurrentClockSource, 0, 1, &byte, retryOnStall);
+  IOReturn result =
+      vendorRequest(kVendorIn, kVendorRequestCurrentClockSource, 0, 1, &byte, retryOnStall);
   if (result == kIOReturnSuccess && index) *index = byte == 255 ? -1 : byte;
   return result;
 }

@@ -7,25 +7,15 @@
 
 namespace {
 
-constexpr UInt32 kTimerPeriodMs = 128;
 constexpr UInt32 kTimerRetryPeriodMs = 16;
 constexpr UInt32 kErrorCheckTicks = 8;
 constexpr UInt32 kStatusPollTicks = 2;
-constexpr UInt32 kInterruptBufferSize = 6;
 constexpr UInt64 kNanosPerFrame = 1'000'000;
 constexpr UInt64 kEdgeWaitNanos = 1'100'000;
 constexpr UInt64 kMaxReadNanos = 10'000;
 constexpr int kSettleReads = 10;
 constexpr int kReferenceTries = 5;
 constexpr UInt32 kStreamingErrorOffset = 20;
-
-enum : UInt8 {
-  kStatusClockSourceNames = 3,
-  kStatusClockSource = 4,
-  kStatusChannelNames = 6,
-  kStatusSampleRate = 7,
-  kStatusSampleLatency = 12,
-};
 
 UInt64 uptime() {
   UInt64 now = 0;
@@ -63,19 +53,19 @@ void VelmorUSBAudioDevice3::statusTask() {
     m_pipeStalled = false;
   }
   switch (m_interruptBytes[0]) {
-    case kStatusClockSourceNames:
+    case kVendorRequestClockSourceName:
       updatedClockSourceNames();
       break;
-    case kStatusClockSource:
+    case kVendorRequestCurrentClockSource:
       updatedClockSource();
       break;
-    case kStatusChannelNames:
+    case kVendorRequestChannelName:
       updatedChannelNames();
       break;
-    case kStatusSampleRate:
+    case kVendorRequestCurrentSampleRate:
       updatedSampleRate();
       break;
-    case kStatusSampleLatency:
+    case kVendorRequestLatencyTable:
       updatedSampleLatency();
       break;
     default:
@@ -118,15 +108,15 @@ IOReturn VelmorUSBAudioDevice3::updatedSampleRate() {
   return kIOReturnSuccess;
 }
 
+bool VelmorUSBAudioDevice3::isAdoptableClockSource(SInt32 index) const {
+  if (!m_clockSourceNames) return index == 0;
+  return index >= 0 && static_cast<UInt32>(index) < m_clockSourceNames->getCount();
+}
+
 bool VelmorUSBAudioDevice3::adoptClockSource(SInt32 index) {
-  if (m_clockSourceNames) {
-    if (index < 0 || static_cast<UInt32>(index) >= m_clockSourceNames->getCount()) return false;
-    m_clockSourceIndex = static_cast<UInt32>(index);
-    setProperty("clock source", m_clockSourceIndex, 32);
-    return true;
-  }
-  if (index != 0) return false;
-  m_clockSourceIndex = 0;
+  if (!isAdoptableClockSource(index)) return false;
+  m_clockSourceIndex = static_cast<UInt32>(index);
+  if (m_clockSourceNames) setProperty("clock source", m_clockSourceIndex, 32);
   return true;
 }
 
@@ -144,13 +134,17 @@ IOReturn VelmorUSBAudioDevice3::updatedClockSource() {
   return kIOReturnSuccess;
 }
 
-IOReturn VelmorUSBAudioDevice3::updatedChannelNames() {
+IOReturn VelmorUSBAudioDevice3::refreshEngine(void (VelmorUSBAudioEngineControl::*refresh)()) {
   if (!m_engine) return kIOReturnSuccess;
   const bool running = beginEngineChange();
-  m_engine->performUpdateChannelNames();
+  (m_engine->*refresh)();
   endEngineChange(running);
   sendNotificationK2U(kK2UNotificationConfigurationChanged, 0);
   return kIOReturnSuccess;
+}
+
+IOReturn VelmorUSBAudioDevice3::updatedChannelNames() {
+  return refreshEngine(&VelmorUSBAudioEngineControl::performUpdateChannelNames);
 }
 
 IOReturn VelmorUSBAudioDevice3::updatedClockSourceNames() {
@@ -162,12 +156,7 @@ IOReturn VelmorUSBAudioDevice3::updatedClockSourceNames() {
 }
 
 IOReturn VelmorUSBAudioDevice3::updatedSampleLatency() {
-  if (!m_engine) return kIOReturnSuccess;
-  const bool running = beginEngineChange();
-  m_engine->performUpdateSampleOffsets();
-  endEngineChange(running);
-  sendNotificationK2U(kK2UNotificationConfigurationChanged, 0);
-  return kIOReturnSuccess;
+  return refreshEngine(&VelmorUSBAudioEngineControl::performUpdateSampleOffsets);
 }
 
 void VelmorUSBAudioDevice3::timerFiredAction(OSObject* owner, IOTimerEventSource* sender) {
@@ -223,7 +212,10 @@ IOReturn VelmorUSBAudioDevice3::checkDeviceStatusChangeHandler(bool retryOnStall
   if (result != kIOReturnSuccess) return result;
   if (!m_engine || !m_engine->isAvailableSampleRate(rate)) return kIOReturnSuccess;
   const bool rateChanged = rate != m_engine->getSampleRate();
-  const bool clockChanged = index != static_cast<SInt32>(m_clockSourceIndex);
+  // An index that cannot be taken (255 for none, or beyond the names) is no
+  // change: the engine would be restarted on every poll for nothing.
+  const bool clockChanged =
+      index != static_cast<SInt32>(m_clockSourceIndex) && isAdoptableClockSource(index);
   if (!rateChanged && !clockChanged) return kIOReturnSuccess;
   const bool running = beginEngineChange();
   if (clockChanged) adoptClockSource(index);
@@ -275,41 +267,33 @@ IOReturn VelmorUSBAudioDevice3::getCurrentFrameNumber(UInt64* frame, UInt64* tim
 }
 
 bool VelmorUSBAudioDevice3::sampleFrameClock() {
+  const bool first = m_referenceFrame == 0;
   UInt64 frame = 0;
   UInt64 time = 0;
-  if (m_referenceFrame == 0) {
-    bool sampled = false;
-    for (int i = 0; i < kReferenceTries && !sampled; ++i) {
-      sampled = getCurrentFrameNumber(&frame, &time, true) == kIOReturnSuccess;
-    }
-    IOLockLock(m_frameClockLock);
-    m_nanosPerFrameFilter.initialize(kNanosPerFrame);
-    if (sampled) {
-      UInt64 nanos = 0;
-      absolutetime_to_nanoseconds(time, &nanos);
-      m_referenceFrame = frame;
-      m_referenceTimeNanos = nanos;
-      m_nanosPerFrame = kNanosPerFrame;
-      m_lastFrame = frame;
-      m_lastFrameTime = time;
-    }
-    IOLockUnlock(m_frameClockLock);
-    return sampled;
+  bool sampled = false;
+  for (int i = 0; i < (first ? kReferenceTries : 1) && !sampled; ++i) {
+    sampled = getCurrentFrameNumber(&frame, &time, true) == kIOReturnSuccess;
   }
-  if (getCurrentFrameNumber(&frame, &time, true) != kIOReturnSuccess) return false;
   UInt64 nanos = 0;
-  absolutetime_to_nanoseconds(time, &nanos);
+  if (sampled) absolutetime_to_nanoseconds(time, &nanos);
   IOLockLock(m_frameClockLock);
-  const UInt64 perFrame = frame > m_referenceFrame
-                              ? (nanos - m_referenceTimeNanos) / (frame - m_referenceFrame)
-                              : kNanosPerFrame;
-  m_nanosPerFrame = m_nanosPerFrameFilter.calcurate(perFrame);
-  m_referenceFrame = frame;
-  m_referenceTimeNanos = nanos;
-  m_lastFrame = frame;
-  m_lastFrameTime = time;
+  if (first) {
+    m_nanosPerFrameFilter.initialize(kNanosPerFrame);
+    if (sampled) m_nanosPerFrame = kNanosPerFrame;
+  } else if (sampled) {
+    const UInt64 perFrame = frame > m_referenceFrame
+                                ? (nanos - m_referenceTimeNanos) / (frame - m_referenceFrame)
+                                : kNanosPerFrame;
+    m_nanosPerFrame = m_nanosPerFrameFilter.calcurate(perFrame);
+  }
+  if (sampled) {
+    m_referenceFrame = frame;
+    m_referenceTimeNanos = nanos;
+    m_lastFrame = frame;
+    m_lastFrameTime = time;
+  }
   IOLockUnlock(m_frameClockLock);
-  return true;
+  return sampled;
 }
 
 void VelmorUSBAudioDevice3::clearFrameClockState() {

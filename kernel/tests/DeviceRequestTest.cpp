@@ -12,17 +12,8 @@ using kext_test::DriverTest;
 
 namespace {
 
-class RequestTest : public DriverTest {
+class RequestTest : public kext_test::QK20DriverTest {
  protected:
-  void SetUp() override {
-    DriverTest::SetUp();
-    simulated = kext_test::makeQK20();
-    device = plug(simulated);
-    ASSERT_NE(device, nullptr);
-    driver = driverOf(device);
-    ASSERT_NE(driver, nullptr);
-    simulated->responder().clearLog();
-  }
   // Runs the call while the clock moves, then answers the requests it sent.
   std::vector<sim::RequestRecord> sent(const std::function<void()>& call) {
     simulated->responder().clearLog();
@@ -34,10 +25,6 @@ class RequestTest : public DriverTest {
     }
     return records;
   }
-
-  std::shared_ptr<sim::SimulatedUsbDevice> simulated;
-  IOUSBHostDevice* device = nullptr;
-  VelmorUSBAudioDevice3* driver = nullptr;
 };
 
 struct WireCase {
@@ -141,6 +128,14 @@ INSTANTIATE_TEST_SUITE_P(
                    d->getRangeAttribute(0, 0x29, 1, 0, &size, nullptr);
                  },
                  {0xA1, 2, 0x0100, 0x2900, 14},
+                 {}},
+        WireCase{"AudioClass2RangeRead",
+                 [](VelmorUSBAudioDevice3* d) {
+                   UInt8 block[26] = {};
+                   UInt32 size = sizeof(block);
+                   d->getRangeAttribute(1, 0x29, 1, 0, &size, block);
+                 },
+                 {0xA1, 2, 0x0100, 0x2901, 26},
                  {}}),
     [](const testing::TestParamInfo<WireCase>& info) { return info.param.name; });
 
@@ -206,8 +201,19 @@ TEST_F(RequestTest, ARangeBlockIsSizedThenReadAndFreedWhenTheReadFails) {
   EXPECT_EQ(block[0], 2);
   IOFree(block, size);
 
-  // The size query succeeds, the block read fails: nothing is left over.
+  // A reply shorter than its count says is handed back as long as it came,
+  // the size the caller frees it with.
   const sim::RequestMatch range{0xA1, 2, 0x0100, 0x2900};
+  simulated->responder().reply(range, {2, 0, 0x44, 0xAC, 0, 0, 0x44, 0xAC, 0, 0, 0, 0, 0, 0}, 2);
+  kext_test::runAdvancing([&] {
+    EXPECT_EQ(driver->getSamplingFrequencyControlRange(0, 0x29, &block, &size), kIOReturnSuccess);
+  });
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(size, 14u);
+  EXPECT_EQ(block[2], 0x44);
+  IOFree(block, size);
+
+  // The size query succeeds, the block read fails: nothing is left over.
   simulated->responder().reply(range, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   simulated->responder().fail(range, kIOReturnNotResponding);
   kext_test::runAdvancing([&] {

@@ -4,8 +4,10 @@
 #include <PlatformKernel/PowerManagement.h>
 #include <VelmorDeviceIds.h>
 #include <libkern/c++/OSNumber.h>
+#include <mach/message.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "KextHarness.h"
 
@@ -21,15 +23,11 @@ size_t count(const std::vector<std::string>& events, const std::string& event) {
   return static_cast<size_t>(std::count(events.begin(), events.end(), event));
 }
 
-class StatusTest : public DriverTest {
+class StatusTest : public kext_test::QK20DriverTest {
  protected:
   void SetUp() override {
-    DriverTest::SetUp();
-    simulated = kext_test::makeQK20();
-    device = plug(simulated);
-    ASSERT_NE(device, nullptr);
-    driver = driverOf(device);
-    ASSERT_NE(driver, nullptr);
+    QK20DriverTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(kext_test::advanceUntil([&] { return simulated->queuedTransfers(0x83) == 1; }));
     RecordingEngine::clearEvents();
   }
@@ -38,10 +36,6 @@ class StatusTest : public DriverTest {
     simulated->sendStatus(0x83, {code, 0x55, 0x55, 0x55, 0x55, 0x55});
     return kext_test::advanceUntil([&] { return simulated->queuedTransfers(0x83) == 1; });
   }
-
-  std::shared_ptr<sim::SimulatedUsbDevice> simulated;
-  IOUSBHostDevice* device = nullptr;
-  VelmorUSBAudioDevice3* driver = nullptr;
 };
 
 struct CodeCase {
@@ -75,6 +69,17 @@ INSTANTIATE_TEST_SUITE_P(
                     CodeCase{"SampleLatency", 12, {"sampleOffsets"}, {{1, 0}}},
                     CodeCase{"Unknown0", 0, {}, {}}),
     [](const testing::TestParamInfo<CodeCase>& info) { return info.param.name; });
+
+TEST_F(StatusTest, ANotificationEndsAtAPortWhoseReceiverIsGone) {
+  // The slot of a port whose task has gone stays taken.
+  std::make_unique<kext_test::NotificationPort>(driver).reset();
+  kext_test::NotificationPort later(driver);
+  simulated->responder().setSampleRate(96000);
+  ASSERT_TRUE(send(7));
+  EXPECT_EQ(RecordingEngine::events(), std::vector<std::string>{"rateChange 96000"});
+  EXPECT_TRUE(later.take().empty());
+  EXPECT_EQ(driver->sendNotificationK2U(1, 0), MACH_SEND_INVALID_DEST);
+}
 
 TEST_F(StatusTest, HandlersPublishWhatTheDeviceNowReports) {
   simulated->responder().setClockSourceNames({"Internal", "ADAT", "Word Clock", "S/PDIF"});
@@ -249,6 +254,21 @@ TEST_F(TimerTest, TheStatusCheckFollowsTheDevicesRateAndClock) {
   EXPECT_TRUE(port.take().empty());
 }
 
+TEST_F(TimerTest, AClockIndexThatCannotBeTakenDoesNotRestartTheEngine) {
+  ASSERT_NE(plugQK10(0xC0 | 0x8), nullptr);
+  kext_test::NotificationPort port(driver);
+  ASSERT_EQ(driver->startHardware(), kIOReturnSuccess);
+  RecordingEngine::clearEvents();
+  for (uint8_t index : {255, 7}) {
+    simulated->responder().setClockSourceIndex(index);
+    clk::advance(4 * kTick);
+    EXPECT_TRUE(RecordingEngine::events().empty()) << int(index);
+    EXPECT_TRUE(port.take().empty()) << int(index);
+  }
+  EXPECT_EQ(OSDynamicCast(OSNumber, driver->getProperty("clock source"))->unsigned32BitValue(), 1u);
+  driver->stopHardware();
+}
+
 TEST_F(TimerTest, AStreamErrorRestartsARunningEngineOnTheEighthTick) {
   ASSERT_NE(plugQK10(0), nullptr);
   kext_test::NotificationPort port(driver);
@@ -279,20 +299,7 @@ TEST_F(TimerTest, AStreamErrorWithoutRunningHardwareIsOnlyCleared) {
   driver->stopHardware();
 }
 
-class PowerTest : public DriverTest {
- protected:
-  void SetUp() override {
-    DriverTest::SetUp();
-    simulated = kext_test::makeQK20();
-    device = plug(simulated);
-    ASSERT_NE(device, nullptr);
-    driver = driverOf(device);
-    ASSERT_NE(driver, nullptr);
-  }
-  std::shared_ptr<sim::SimulatedUsbDevice> simulated;
-  IOUSBHostDevice* device = nullptr;
-  VelmorUSBAudioDevice3* driver = nullptr;
-};
+using PowerTest = kext_test::QK20DriverTest;
 
 TEST_F(PowerTest, TheFirstPowerStateCallAfterStartDoesNothing) {
   kext_test::runAdvancing([] { platform::kernel::power::settle(); });

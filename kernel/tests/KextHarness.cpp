@@ -106,6 +106,15 @@ void DriverTest::SetUp() {
   installEngineFactory();
 }
 
+void QK20DriverTest::SetUp() {
+  DriverTest::SetUp();
+  simulated = makeQK20();
+  device = plug(simulated);
+  ASSERT_NE(device, nullptr);
+  driver = driverOf(device);
+  ASSERT_NE(driver, nullptr);
+}
+
 void DriverTest::TearDown() {
   for (IOUSBHostDevice* device : plugged) unplug(device);
   plugged.clear();

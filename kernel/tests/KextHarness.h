@@ -60,6 +60,16 @@ class DriverTest : public testing::Test {
   std::vector<IOUSBHostDevice*> plugged;
 };
 
+// A simulated QK20 plugged and run by the driver.
+class QK20DriverTest : public DriverTest {
+ protected:
+  void SetUp() override;
+
+  std::shared_ptr<sim::SimulatedUsbDevice> simulated;
+  IOUSBHostDevice* device = nullptr;
+  VelmorUSBAudioDevice3* driver = nullptr;
+};
+
 // A notification port registered with a device.
 class NotificationPort {
  public:

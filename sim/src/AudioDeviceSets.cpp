@@ -143,6 +143,8 @@ UsbDeviceProfile audioClass1Device(AudioClass1Variant variant, uint16_t vendorID
 UsbDeviceProfile audioClass2Device(AudioClass2Variant variant, uint16_t vendorID) {
   UsbDeviceProfile profile;
   profile.vendorID = vendorID;
+  // A test variant apart from the build's model ids, as above; devices that
+  // stand for a model set the build's id.
   profile.productID = 0x0202;
   profile.deviceClass = 0xEF;
   profile.deviceSubClass = 2;

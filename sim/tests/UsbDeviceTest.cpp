@@ -332,6 +332,24 @@ TEST_F(Fixture, UnplugAbortsQueuedReadsAndRefusesNewOnes) {
   reader.buffer->release();
 }
 
+TEST_F(Fixture, UnplugLetsGoOfAConfiguredDeviceAndItsInterfaces) {
+  ASSERT_EQ(device->setConfiguration(2), kIOReturnSuccess);
+  IOUSBHostInterface* interface = interfaceNumber(0);
+  ASSERT_NE(interface, nullptr);
+  interface->retain();
+  device->retain();
+  bus.unplug(device);
+  // Only the test's own references are left (the interface holds its
+  // device).
+  EXPECT_EQ(interface->getParentEntry(gIOUSBPlane), nullptr);
+  EXPECT_EQ(device->getChildEntry(gIOUSBPlane), nullptr);
+  EXPECT_EQ(interface->getRetainCount(), 1);
+  interface->release();
+  EXPECT_EQ(device->getRetainCount(), 1);
+  device->release();
+  device = nullptr;
+}
+
 // A driver matched on the device by vendor id, recording its end.
 std::vector<std::string> gEvents;
 class RecordingDriver : public IOService {
@@ -423,6 +441,7 @@ TEST(UsbDevice_Plug, MatchesDriversAndUnplugTerminatesThemBehindAHub) {
   EXPECT_EQ(gEvents, (std::vector<std::string>{"start", "willTerminate", "stop"}));
   EXPECT_TRUE(device->isInactive());
   EXPECT_FALSE(device->isOpen());
+  EXPECT_EQ(device->getParentEntry(gIOUSBPlane), nullptr);
   std::vector<uint8_t> data(1);
   uint32_t transferred = 0;
   StandardUSB::DeviceRequest get{0x80, 8, 0, 0, 1};

@@ -105,9 +105,6 @@ TEST_F(USBDeviceInterfaceTest, ReadsVendorProductLocationAndConfiguration) {
   ASSERT_EQ(device_->setConfiguration(1, false), kIOReturnSuccess);
   EXPECT_EQ((*device)->GetConfiguration(device, &configuration), kIOReturnSuccess);
   EXPECT_EQ(configuration, 1);
-  // Unconfigured again before unplugging: an unplugged device keeps the
-  // interfaces it holds in the USB plane.
-  ASSERT_EQ(device_->setConfiguration(0, false), kIOReturnSuccess);
   CFUUIDRef factory =
       CFUUIDGetConstantUUIDWithBytes(nullptr, 0x45, 0x47, 0xA8, 0xAA, 0x9E, 0xF3, 0x11, 0xD4, 0xA9,
                                      0xBD, 0x00, 0x0A, 0x27, 0x05, 0x28, 0x61);
@@ -124,6 +121,7 @@ TEST_F(USBDeviceInterfaceTest, OpenIsExclusiveAndChangesNeedIt) {
   EXPECT_EQ((*first)->USBDeviceOpen(first), kIOReturnSuccess);
   EXPECT_EQ((*second)->USBDeviceOpen(second), kIOReturnExclusiveAccess);
   EXPECT_EQ((*second)->USBDeviceClose(second), kIOReturnNotOpen);
+  EXPECT_EQ((*second)->ResetDevice(second), kIOReturnNotOpen);
   EXPECT_EQ((*second)->USBDeviceReEnumerate(second, 0), kIOReturnNotOpen);
   EXPECT_EQ((*first)->USBDeviceClose(first), kIOReturnSuccess);
   EXPECT_EQ((*second)->USBDeviceOpen(second), kIOReturnSuccess);
@@ -131,6 +129,23 @@ TEST_F(USBDeviceInterfaceTest, OpenIsExclusiveAndChangesNeedIt) {
   // Releasing the last reference closes what the instance had open.
   (*second)->Release(second);
   EXPECT_FALSE(device_->isOpen());
+}
+
+TEST_F(USBDeviceInterfaceTest, ResetUnconfiguresTheDeviceWithoutReEnumeratingIt) {
+  IOUSBDeviceInterface** device = deviceInterface(service_);
+  ASSERT_NE(device, nullptr);
+  ASSERT_EQ((*device)->USBDeviceOpen(device), kIOReturnSuccess);
+  ASSERT_EQ(device_->setConfiguration(1, false), kIOReturnSuccess);
+  EXPECT_EQ((*device)->ResetDevice(device), kIOReturnSuccess);
+  UInt8 configuration = 0xFF;
+  EXPECT_EQ((*device)->GetConfiguration(device, &configuration), kIOReturnSuccess);
+  EXPECT_EQ(configuration, 0);
+  EXPECT_EQ((*device)->USBDeviceClose(device), kIOReturnSuccess);
+  (*device)->Release(device);
+  std::vector<io_service_t> now = matchingDevices();
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_TRUE(IOObjectIsEqualTo(now[0], service_));
+  IOObjectRelease(now[0]);
 }
 
 TEST_F(USBDeviceInterfaceTest, ReEnumerationUnplugsAndReplugsTheDevice) {

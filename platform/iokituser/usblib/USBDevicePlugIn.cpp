@@ -33,7 +33,7 @@ const IOCFPlugInInterface USBDevicePlugIn::kPlugInTable = {
 
 const IOUSBDeviceInterface USBDevicePlugIn::kDeviceTable = {
     nullptr,         queryInterface,   addRef,        release,          deviceOpen,  deviceClose,
-    getDeviceVendor, getDeviceProduct, getLocationID, getConfiguration, reEnumerate,
+    getDeviceVendor, getDeviceProduct, getLocationID, getConfiguration, resetDevice, reEnumerate,
 };
 
 IOCFPlugInInterface** USBDevicePlugIn::create() {
@@ -184,6 +184,15 @@ IOReturn USBDevicePlugIn::getConfiguration(void* self, UInt8* configNum) {
     *configNum = configuration ? configuration->bConfigurationValue : 0;
     return kIOReturnSuccess;
   });
+}
+
+IOReturn USBDevicePlugIn::resetDevice(void* self) {
+  USBDevicePlugIn* plugIn = of(self);
+  IOUSBHostDevice* device = plugIn->copyDevice();
+  if (!device) return kIOReturnNoDevice;
+  const IOReturn result = device->isOpen(plugIn->opener_) ? device->reset() : kIOReturnNotOpen;
+  device->release();
+  return result;
 }
 
 IOReturn USBDevicePlugIn::reEnumerate(void* self, UInt32) {

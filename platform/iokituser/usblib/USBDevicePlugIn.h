@@ -1,7 +1,7 @@
 #pragma once
 // One USB device plug-in instance: IOCFPlugInInterface and the USB device
 // interface over one reference count. Started on a USB device service, it
-// reads the device's registry properties and opens, queries and
+// reads the device's registry properties and opens, queries, resets and
 // re-enumerates the kernel's device object.
 
 #include <IOKit/usb/IOUSBLib.h>
@@ -40,6 +40,7 @@ class USBDevicePlugIn {
   static IOReturn getDeviceProduct(void* self, UInt16* product);
   static IOReturn getLocationID(void* self, UInt32* locationID);
   static IOReturn getConfiguration(void* self, UInt8* configNum);
+  static IOReturn resetDevice(void* self);
   static IOReturn reEnumerate(void* self, UInt32 options);
 
   static const IOCFPlugInInterface kPlugInTable;

@@ -11,14 +11,6 @@
 
 namespace platform::kernel {
 
-std::string utf8String(CFStringRef string) {
-  CFIndex size =
-      CFStringGetMaximumSizeForEncoding(CFStringGetLength(string), kCFStringEncodingUTF8) + 1;
-  std::vector<char> buffer(static_cast<size_t>(size));
-  if (!CFStringGetCString(string, buffer.data(), size, kCFStringEncodingUTF8)) return {};
-  return buffer.data();
-}
-
 namespace {
 
 CFNumberRef createCFNumber(const OSNumber* number) {
@@ -39,6 +31,14 @@ OSNumber* createOSNumber(CFNumberRef number) {
 }
 
 }  // namespace
+
+std::string utf8String(CFStringRef string) {
+  CFIndex size =
+      CFStringGetMaximumSizeForEncoding(CFStringGetLength(string), kCFStringEncodingUTF8) + 1;
+  std::vector<char> buffer(static_cast<size_t>(size));
+  if (!CFStringGetCString(string, buffer.data(), size, kCFStringEncodingUTF8)) return {};
+  return buffer.data();
+}
 
 CFTypeRef createCFObject(const OSObject* object) {
   if (const OSString* string = OSDynamicCast(const OSString, object)) {

@@ -70,6 +70,21 @@ IOService* controllerService() {
   return controller;
 }
 
+// The entry and everything below it leave the USB plane: a device and its
+// interfaces link each other there and would otherwise hold each other.
+void detachFromUsbPlane(IORegistryEntry* entry) {
+  OSArray* children = entry->copyChildEntries(gIOUSBPlane);
+  for (unsigned int i = 0; i < children->getCount(); ++i) {
+    detachFromUsbPlane(static_cast<IORegistryEntry*>(children->getObject(i)));
+  }
+  children->release();
+  OSArray* parents = entry->copyParentEntries(gIOUSBPlane);
+  for (unsigned int i = 0; i < parents->getCount(); ++i) {
+    entry->detachFromParent(static_cast<IORegistryEntry*>(parents->getObject(i)), gIOUSBPlane);
+  }
+  parents->release();
+}
+
 }  // namespace
 
 IOUSBHostDevice* HostController::plug(std::shared_ptr<DeviceBackend> backend,
@@ -96,11 +111,7 @@ void HostController::unplug(IOUSBHostDevice* device) {
   device->disconnect();
   drainCompletions();
   device->terminate();
-  OSArray* parents = device->copyParentEntries(gIOUSBPlane);
-  for (unsigned int i = 0; i < parents->getCount(); ++i) {
-    device->detachFromParent(static_cast<IORegistryEntry*>(parents->getObject(i)), gIOUSBPlane);
-  }
-  parents->release();
+  detachFromUsbPlane(device);
   device->release();
 }
 

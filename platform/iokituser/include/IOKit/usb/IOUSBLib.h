@@ -29,6 +29,9 @@ typedef struct IOUSBDeviceInterface {
   IOReturn (*GetLocationID)(void* self, UInt32* locationID);
   // The current configuration value, 0 when unconfigured.
   IOReturn (*GetConfiguration)(void* self, UInt8* configNum);
+  // A bus reset: the device stays the same service, unconfigured. It must
+  // be open, and stays open.
+  IOReturn (*ResetDevice)(void* self);
   // The device leaves the bus and comes back as a new service (terminate,
   // then publication); it must be open, and is closed by this.
   IOReturn (*USBDeviceReEnumerate)(void* self, UInt32 options);
