@@ -73,5 +73,31 @@ TEST_F(MixerBulkDump, AScenePulledBackMatchesTheOneSent) {
   EXPECT_EQ(exchange(kRequestScene), dump);
 }
 
+// Chunk 2 comes back as sent, so its size picks the form: 2047 packed groups
+// give count 2 + 5 + 16376 = 16383, the small form's largest (7F 7F); 2048
+// give 16391 = 0x4007, the large form (00 00 01 00 07). The first data byte
+// is 01, so the checksum is -(01 + 01 + 02 + 01) & 7F = 7B.
+Bytes chunk2DumpOfGroups(size_t groups, std::initializer_list<uint8_t> header) {
+  Bytes bytes = header;
+  bytes.insert(bytes.end(), {0x14, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x02});
+  Bytes packed(groups * 8, 0x00);
+  packed[0] = 0x01;
+  bytes.insert(bytes.end(), packed.begin(), packed.end());
+  bytes.insert(bytes.end(), {0x7B, 0xF7});
+  return bytes;
+}
+
+TEST_F(MixerBulkDump, TheLastSmallCountKeepsTheSmallForm) {
+  const Bytes dump = chunk2DumpOfGroups(2047, {0xF0, M, 0x00, 0x3E, 0x7F, 0x7F});
+  send(dump);
+  EXPECT_EQ(exchange(kRequestChunk2), dump);
+}
+
+TEST_F(MixerBulkDump, ACountOf16384OrMoreTakesTheLargeForm) {
+  const Bytes dump = chunk2DumpOfGroups(2048, {0xF0, M, 0x40, 0x3E, 0x00, 0x00, 0x01, 0x00, 0x07});
+  send(dump);
+  EXPECT_EQ(exchange(kRequestChunk2), dump);
+}
+
 }  // namespace
 }  // namespace mixertest
