@@ -1,5 +1,6 @@
 // Bulk dumps the computer sends: a good checksum and count recall the chunk
 // file into the mixer's memory; anything else leaves the memory as it was.
+// And the frames of the dumps the mixer sends.
 
 #include "MixerFixture.h"
 
@@ -97,6 +98,56 @@ TEST_F(MixerBulkDump, ACountOf16384OrMoreTakesTheLargeForm) {
   const Bytes dump = chunk2DumpOfGroups(2048, {0xF0, M, 0x40, 0x3E, 0x00, 0x00, 0x01, 0x00, 0x07});
   send(dump);
   EXPECT_EQ(exchange(kRequestChunk2), dump);
+}
+
+struct DumpRequest {
+  const char* name;
+  Bytes request;
+  uint8_t chunkId;
+  std::optional<uint8_t> requestId;
+};
+
+// The chunk files themselves come from the memory; their frame is checked
+// here field by field: status, count groups, 14, 01, form, request id, chunk
+// id, whole packed groups, checksum over 01 ... last data byte, F7.
+TEST_F(MixerBulkDump, SceneAndAllDataDumpsHaveTheirFrame) {
+  const DumpRequest requests[] = {
+      {"scene", kRequestScene, 0x01, std::nullopt},
+      {"scene with request id",
+       {0xF0, M, 0x20, 0x3E, 0x14, 0x01, 0x02, 0x05, 0x00, 0x00, 0x00, 0x00, 0x01, 0xF7},
+       0x01,
+       0x05},
+      {"all data", kRequestAllData, 0x03, std::nullopt},
+      {"all data with request id",
+       {0xF0, M, 0x20, 0x3E, 0x14, 0x01, 0x02, 0x7F, 0x00, 0x00, 0x00, 0x00, 0x03, 0xF7},
+       0x03,
+       0x7F},
+  };
+  for (const DumpRequest& dump : requests) {
+    SCOPED_TRACE(dump.name);
+    const Bytes reply = exchange(dump.request);
+    ASSERT_GT(reply.size(), 30u);
+    EXPECT_EQ(reply[0], 0xF0);
+    EXPECT_EQ(reply[1], M);
+    ASSERT_TRUE(reply[2] == 0x00 || reply[2] == 0x40);
+    EXPECT_EQ(reply[3], 0x3E);
+    const size_t groups = reply[2] == 0x40 ? 5 : 2;
+    uint64_t count = 0;
+    for (size_t i = 0; i < groups; ++i) count = count << 7 | reply[4 + i];
+    const size_t counted = 4 + groups + 1;
+    EXPECT_EQ(reply[counted - 1], 0x14);
+    EXPECT_EQ(count, reply.size() - counted - 2);
+    EXPECT_EQ(count >= 0x4000, groups == 5);
+    Bytes head = {0x01, uint8_t(dump.requestId ? 0x02 : 0x01)};
+    if (dump.requestId) head.push_back(*dump.requestId);
+    head.insert(head.end(), {0x00, 0x00, 0x00, 0x00, dump.chunkId});
+    EXPECT_EQ(Bytes(reply.begin() + counted, reply.begin() + counted + head.size()), head);
+    EXPECT_EQ((count - head.size()) % 8, 0u);
+    uint8_t sum = 0;
+    for (size_t i = counted; i < reply.size() - 2; ++i) sum = uint8_t(sum + reply[i]);
+    EXPECT_EQ(reply[reply.size() - 2], uint8_t(-sum) & 0x7F);
+    EXPECT_EQ(reply.back(), 0xF7);
+  }
 }
 
 }  // namespace
