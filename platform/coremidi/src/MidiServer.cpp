@@ -24,9 +24,22 @@ bool isUniqueID(CFStringRef property) {
   return property != nullptr && CFEqual(property, kMIDIPropertyUniqueID);
 }
 
+bool isEndpoint(MidiObjectKind kind) {
+  return kind == MidiObjectKind::Source || kind == MidiObjectKind::Destination;
+}
+
 bool hasUniqueID(MidiObjectKind kind) {
-  return kind == MidiObjectKind::Device || kind == MidiObjectKind::Entity ||
-         kind == MidiObjectKind::Source || kind == MidiObjectKind::Destination;
+  return kind == MidiObjectKind::Device || kind == MidiObjectKind::Entity || isEndpoint(kind);
+}
+
+// The object's property of this type, or why there is none.
+template <typename Value>
+OSStatus storedProperty(const MidiObject& object, CFStringRef property, const Value*& outValue) {
+  const auto value = object.properties.find(keyOf(property));
+  if (value == object.properties.end()) return kMIDIUnknownProperty;
+  outValue = std::get_if<Value>(&value->second);
+  if (outValue == nullptr) return kMIDIWrongPropertyType;
+  return noErr;
 }
 
 MIDIObjectType objectType(MidiObjectKind kind) {
@@ -64,13 +77,18 @@ MidiObject* MidiServer::find(MIDIObjectRef ref, MidiObjectKind kind) {
 MidiObject* MidiServer::deviceOf(MIDIObjectRef ref) {
   MidiObject* object = find(ref);
   while (object != nullptr && object->kind != MidiObjectKind::Device) {
-    if (object->kind != MidiObjectKind::Entity && object->kind != MidiObjectKind::Source &&
-        object->kind != MidiObjectKind::Destination) {
-      return nullptr;
-    }
+    if (object->kind != MidiObjectKind::Entity && !isEndpoint(object->kind)) return nullptr;
     object = find(object->parent);
   }
   return object;
+}
+
+OSStatus MidiServer::checkEndpoint(MIDIEndpointRef ref, MidiObjectKind kind) {
+  const MidiObject* object = find(ref);
+  if (object == nullptr || !isEndpoint(object->kind)) return kMIDIUnknownEndpoint;
+  if (object->kind != kind) return kMIDIWrongEndpointType;
+  if (!inSetup(ref)) return kMIDIUnknownEndpoint;
+  return noErr;
 }
 
 bool MidiServer::inSetup(MIDIObjectRef ref) {
@@ -178,10 +196,8 @@ OSStatus MidiServer::disposePort(MIDIPortRef port) {
 OSStatus MidiServer::connectSource(MIDIPortRef port, MIDIEndpointRef source, void* connRefCon) {
   std::lock_guard lock(m_lock);
   if (find(port, MidiObjectKind::InputPort) == nullptr) return kMIDIInvalidPort;
-  if (find(source) != nullptr && find(source)->kind == MidiObjectKind::Destination)
-    return kMIDIWrongEndpointType;
-  if (find(source, MidiObjectKind::Source) == nullptr || !inSetup(source))
-    return kMIDIUnknownEndpoint;
+  if (const OSStatus status = checkEndpoint(source, MidiObjectKind::Source); status != noErr)
+    return status;
   for (Connection& connection : m_connections) {
     if (connection.port == port && connection.source == source) {
       connection.connRefCon = connRefCon;
@@ -253,11 +269,10 @@ OSStatus MidiServer::getInteger(MIDIObjectRef object, CFStringRef property, SInt
     *outValue = found->uniqueID;
     return noErr;
   }
-  const auto value = found->properties.find(keyOf(property));
-  if (value == found->properties.end()) return kMIDIUnknownProperty;
-  if (!std::holds_alternative<SInt32>(value->second)) return kMIDIWrongPropertyType;
-  *outValue = std::get<SInt32>(value->second);
-  return noErr;
+  const SInt32* value = nullptr;
+  const OSStatus status = storedProperty(*found, property, value);
+  if (status == noErr) *outValue = *value;
+  return status;
 }
 
 OSStatus MidiServer::getString(MIDIObjectRef object, CFStringRef property, CFStringRef* outValue) {
@@ -265,11 +280,10 @@ OSStatus MidiServer::getString(MIDIObjectRef object, CFStringRef property, CFStr
   const MidiObject* found = find(object);
   if (found == nullptr) return kMIDIObjectNotFound;
   if (outValue == nullptr) return kMIDIUnknownProperty;
-  const auto value = found->properties.find(keyOf(property));
-  if (value == found->properties.end()) return kMIDIUnknownProperty;
-  if (!std::holds_alternative<HeldString>(value->second)) return kMIDIWrongPropertyType;
-  *outValue = static_cast<CFStringRef>(CFRetain(std::get<HeldString>(value->second).get()));
-  return noErr;
+  const HeldString* value = nullptr;
+  const OSStatus status = storedProperty(*found, property, value);
+  if (status == noErr) *outValue = static_cast<CFStringRef>(CFRetain(value->get()));
+  return status;
 }
 
 OSStatus MidiServer::setInteger(MIDIObjectRef object, CFStringRef property, SInt32 value) {
@@ -307,10 +321,10 @@ OSStatus MidiServer::send(MIDIPortRef port, MIDIEndpointRef destination,
   {
     std::lock_guard lock(m_lock);
     if (find(port, MidiObjectKind::OutputPort) == nullptr) return kMIDIInvalidPort;
-    if (find(destination) != nullptr && find(destination)->kind == MidiObjectKind::Source)
-      return kMIDIWrongEndpointType;
-    if (find(destination, MidiObjectKind::Destination) == nullptr || !inSetup(destination))
-      return kMIDIUnknownEndpoint;
+    if (const OSStatus status = checkEndpoint(destination, MidiObjectKind::Destination);
+        status != noErr) {
+      return status;
+    }
     if (list == nullptr) return kMIDIUnknownProperty;
     MidiObject* device = deviceOf(destination);
     driver = device->driver;
@@ -408,10 +422,8 @@ OSStatus MidiServer::removeFromSetup(MIDIDeviceRef device) {
 
 OSStatus MidiServer::received(MIDIEndpointRef source, const MIDIPacketList* list) {
   std::lock_guard lock(m_lock);
-  if (find(source) != nullptr && find(source)->kind == MidiObjectKind::Destination)
-    return kMIDIWrongEndpointType;
-  if (find(source, MidiObjectKind::Source) == nullptr || !inSetup(source))
-    return kMIDIUnknownEndpoint;
+  if (const OSStatus status = checkEndpoint(source, MidiObjectKind::Source); status != noErr)
+    return status;
   if (list == nullptr) return kMIDIUnknownProperty;
   const std::vector<Packet> packets = PacketListBuffer::packetsOf(*list);
   const uint64_t now = clk::nowNanos();

@@ -60,6 +60,8 @@ class MidiServer {
   // The device a device, entity or endpoint belongs to.
   MidiObject* deviceOf(MIDIObjectRef ref);
   bool inSetup(MIDIObjectRef ref);
+  // noErr for an endpoint of this kind in the setup.
+  OSStatus checkEndpoint(MIDIEndpointRef ref, MidiObjectKind kind);
   MIDIObjectRef add(MidiObject object, bool withUniqueID);
   void setName(MidiObject& object, CFStringRef name);
   void erase(MIDIObjectRef ref);

@@ -85,21 +85,22 @@ Bytes MixerReplyEncoder::portStatus(const std::array<std::vector<uint8_t>, 4>& l
   return message;
 }
 
-Bytes MixerReplyEncoder::meterLevels(std::span<const uint16_t> levels) const {
+template <typename Value>
+Bytes MixerReplyEncoder::meters(uint8_t sub, std::span<const Value> values) const {
   Bytes message = change(0x02);
-  message.push_back(0x02);
-  for (uint16_t level : levels) appendGroups(message, level & 0x3FFF, 2);
+  message.push_back(sub);
+  // Each value in 14 bits, two groups; a negative dB value as its two's complement.
+  for (Value value : values) appendGroups(message, uint16_t(value) & 0x3FFF, 2);
   close(message);
   return message;
 }
 
+Bytes MixerReplyEncoder::meterLevels(std::span<const uint16_t> levels) const {
+  return meters(0x02, levels);
+}
+
 Bytes MixerReplyEncoder::meterDb(std::span<const int16_t> values) const {
-  Bytes message = change(0x02);
-  message.push_back(0x03);
-  // A 14-bit two's-complement number in two groups.
-  for (int16_t value : values) appendGroups(message, uint16_t(value) & 0x3FFF, 2);
-  close(message);
-  return message;
+  return meters(0x03, values);
 }
 
 Bytes MixerReplyEncoder::hdmiInfo(std::span<const uint8_t> bytes) const {

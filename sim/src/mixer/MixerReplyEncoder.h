@@ -38,6 +38,9 @@ class MixerReplyEncoder {
 
  private:
   Bytes change(uint8_t category) const;
+  // A status message of 14-bit meter values (level 02, dB 03).
+  template <typename Value>
+  Bytes meters(uint8_t sub, std::span<const Value> values) const;
   static void close(Bytes& message) { message.push_back(0xF7); }
 
   const uint8_t makerId_;
