@@ -1,23 +1,13 @@
 #include <BulkLibraries.h>
-#include <PlatformRoot/SimulatedRoot.h>
 #include <PlugInLookup.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
+#include "TemporaryRoot.h"
 
 namespace {
-
-std::string text(CFStringRef string) {
-  char buffer[256] = {};
-  if (string) CFStringGetCString(string, buffer, sizeof buffer, kCFStringEncodingUTF8);
-  return buffer;
-}
 
 struct PrecedenceCase {
   const char* name;
@@ -29,24 +19,11 @@ struct PrecedenceCase {
 // A simulated computer whose system folders a test fills with bulk libraries.
 class BulkLibraryLookup : public testing::TestWithParam<PrecedenceCase> {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/device-bulk-XXXXXX";
-    root_ = mkdtemp(pattern);
-    platform::setSimulatedRoot(root_.string());
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
   // A library bundle below the system folder, whose identifier is the folder.
   void install(const std::string& folder, int library) {
-    const fs::path bundle = root_ / folder.substr(1) / text(g_bulkLibInfos[library].path);
-    fs::create_directories(bundle / "Contents");
-    std::ofstream(bundle / "Contents" / "Info.plist")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
-           "<key>CFBundleIdentifier</key><string>"
-        << folder << "</string></dict></plist>";
+    root_.write(
+        folder + "/" + utf8(g_bulkLibInfos[library].path) + "/Contents/Info.plist",
+        plistXML("<dict><key>CFBundleIdentifier</key><string>" + folder + "</string></dict>"));
   }
 
   // The identifier of the library found, or the result code.
@@ -54,12 +31,12 @@ class BulkLibraryLookup : public testing::TestWithParam<PrecedenceCase> {
     CFPlugInRef plugIn = reinterpret_cast<CFPlugInRef>(1);
     const int32_t result = GetPlugInRef_BulkLib(g_bulkLibInfos[library].path, &plugIn);
     if (result != kPlugInFound) return plugIn == nullptr ? std::to_string(result) : "not reset";
-    std::string identifier = text(CFBundleGetIdentifier(CFPlugInGetBundle(plugIn)));
+    std::string identifier = utf8(CFBundleGetIdentifier(CFPlugInGetBundle(plugIn)));
     CFRelease(plugIn);
     return identifier;
   }
 
-  fs::path root_;
+  TemporaryRoot root_;
 };
 
 TEST_P(BulkLibraryLookup, TheFirstSystemFolderHoldingTheLibraryWins) {
@@ -91,9 +68,9 @@ TEST(BulkLibraries, NullArgumentsAreNotFound) {
 TEST(BulkLibraries, TheTableNamesBothLibraries) {
   EXPECT_EQ(g_bulkLibInfos[0].factory, V_GUID::fromString("909CF5D1-593F-4919-A9EA-9B4E1C0A9D84"));
   EXPECT_EQ(g_bulkLibInfos[1].factory, V_GUID::fromString("0697AE9A-1DF0-4EE2-A4F2-1DA4B81FC0FC"));
-  EXPECT_EQ(text(g_bulkLibInfos[0].path),
+  EXPECT_EQ(utf8(g_bulkLibInfos[0].path),
             "VelmorQuenhardtUSBAudio.kext/Contents/PlugIns/VelmorQuenhardtUSBBulk.bundle");
-  EXPECT_EQ(text(g_bulkLibInfos[1].path),
+  EXPECT_EQ(utf8(g_bulkLibInfos[1].path),
             "Velmor/TBTDriver/Components/VelmorQuenhardtTBTLib.bundle");
   EXPECT_EQ(g_bulkLibPlugins[0], nullptr);
   EXPECT_EQ(g_bulkLibPlugins[1], nullptr);

@@ -10,15 +10,10 @@
 #include <cstring>
 #include <string>
 
+#include "CFTestSupport.h"
 #include "ModelFixture.h"
 
 namespace {
-
-std::string text(CFStringRef string) {
-  char buffer[256] = {};
-  if (string) CFStringGetCString(string, buffer, sizeof buffer, kCFStringEncodingUTF8);
-  return buffer;
-}
 
 CFStringRef appIdentifier() {
   return CFSTR(DEVICE_TEST_APP_ID);
@@ -27,7 +22,7 @@ CFStringRef appIdentifier() {
 TEST(BundleLookup, AnEmptyIdentifierGivesTheMainBundle) {
   CFBundleRef main = CFBundleGetMainBundle();
   ASSERT_NE(main, nullptr);
-  EXPECT_EQ(text(CFBundleGetIdentifier(main)), DEVICE_TEST_APP_ID);
+  EXPECT_EQ(utf8(CFBundleGetIdentifier(main)), DEVICE_TEST_APP_ID);
   EXPECT_EQ(GetBundleRefByCString(""), main);
   EXPECT_EQ(GetBundleRefByCString(nullptr), main);
   EXPECT_EQ(GetBundleRefByCString(DEVICE_TEST_APP_ID), main);
@@ -54,7 +49,7 @@ TEST(BundleLookup, ModelPlugInInsideTheBundlesPlugInsFolder) {
   CFPlugInRef plugIn = nullptr;
   ASSERT_EQ(GetPlugInRef_memAPI(appIdentifier(), CFSTR("MemAPI_QK20.plugin"), &plugIn),
             kPlugInFound);
-  EXPECT_EQ(text(CFBundleGetIdentifier(CFPlugInGetBundle(plugIn))), "com.velmor.MemAPI_QK20");
+  EXPECT_EQ(utf8(CFBundleGetIdentifier(CFPlugInGetBundle(plugIn))), "com.velmor.MemAPI_QK20");
   CFRelease(plugIn);
   EXPECT_EQ(GetPlugInRef_memAPI(appIdentifier(), CFSTR("Missing.plugin"), &plugIn),
             kPlugInNotFound);
