@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CFTestSupport.h"
 #include "TemporaryRoot.h"
 #include "sim/MachineFile.h"
 #include "sim/MidiDeviceSide.h"
@@ -129,10 +130,9 @@ inline SInt32 integerProperty(MIDIObjectRef object, CFStringRef key) {
 inline std::string stringProperty(MIDIObjectRef object, CFStringRef key) {
   CFStringRef value = nullptr;
   if (MIDIObjectGetStringProperty(object, key, &value) != noErr) return "(none)";
-  char buffer[256] = {};
-  CFStringGetCString(value, buffer, sizeof buffer, kCFStringEncodingUTF8);
+  std::string text = utf8(value);
   CFRelease(value);
-  return buffer;
+  return text;
 }
 
 inline MIDIObjectRef findID(MIDIUniqueID id, MIDIObjectType* type = nullptr) {

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "CFTestSupport.h"
+
 namespace clk = platform::clock;
 namespace cm = platform::coremidi;
 
@@ -66,12 +68,6 @@ class ListOf {
  private:
   std::vector<uint32_t> m_words;
 };
-
-std::string utf8(CFStringRef string) {
-  char buffer[256] = {};
-  CFStringGetCString(string, buffer, sizeof buffer, kCFStringEncodingUTF8);
-  return buffer;
-}
 
 struct CoreMidiContract : testing::Test {
   RecordingDriver driver;
