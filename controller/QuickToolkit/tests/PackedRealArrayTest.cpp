@@ -5,7 +5,7 @@
 
 #include "PackedRealArray.h"
 #include "PackedRealArrayProvider.h"
-#include "WithApplication.h"
+#include "WithCoreApplication.h"
 
 namespace {
 

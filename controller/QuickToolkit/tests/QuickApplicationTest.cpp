@@ -7,7 +7,8 @@
 #include <QSignalSpy>
 
 #include "QuickApplication.h"
-#include "WithApplication.h"
+#include "WithCoreApplication.h"
+#include "WithGuiApplication.h"
 
 namespace {
 

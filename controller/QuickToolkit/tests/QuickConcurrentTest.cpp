@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "QuickConcurrent.h"
-#include "WithApplication.h"
+#include "WithCoreApplication.h"
 
 namespace {
 

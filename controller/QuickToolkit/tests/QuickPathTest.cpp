@@ -9,7 +9,7 @@
 
 #include "QuickPath.h"
 #include "QuickPathProvider.h"
-#include "WithApplication.h"
+#include "WithCoreApplication.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 
 #include "QuickProcess.h"
-#include "WithApplication.h"
+#include "WithCoreApplication.h"
 
 namespace {
 

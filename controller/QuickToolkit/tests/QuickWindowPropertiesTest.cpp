@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "QuickWindowProperties.h"
-#include "WithApplication.h"
+#include "WithGuiApplication.h"
 
 namespace {
 

@@ -13,6 +13,9 @@ class WithCoreApplication : public testing::Test {
   }
 
  private:
+  // Qt's own event dispatcher rather than glib's, whose allocator hands
+  // memory between threads in ways ThreadSanitizer does not see.
+  const bool withoutGlib_ = qputenv("QT_NO_GLIB", "1");
   int argc_ = 1;
   char name_[16] = "framework_test";
   char* argv_[2] = {name_, nullptr};

@@ -13,6 +13,9 @@ class WithGuiApplication : public testing::Test {
   void SetUp() override {
     platform_ = "offscreen" + platformOptions();
     argv_[2] = platform_.data();
+    // Qt's own event dispatcher rather than glib's, whose allocator hands
+    // memory between threads in ways ThreadSanitizer does not see.
+    qputenv("QT_NO_GLIB", "1");
     app_ = std::make_unique<QGuiApplication>(argc_, argv_);
   }
   void TearDown() override {
