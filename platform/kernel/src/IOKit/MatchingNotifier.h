@@ -19,7 +19,6 @@ class MatchingNotifier : public IONotifier {
   // it at most once per service.
   void deliver(IOService* service);
   bool wants(bool publish, bool match, bool terminate) const;
-  bool isFirstOnly() const { return firstOnly_; }
 
  protected:
   void free() override;
