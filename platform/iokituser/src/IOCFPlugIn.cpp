@@ -3,6 +3,7 @@
 
 #include <IOKit/IOCFPlugIn.h>
 #include <IOKit/IOService.h>
+#include <PlatformKernel/PropertyConversion.h>
 #include <libkern/c++/OSString.h>
 #include <strings.h>
 
@@ -17,10 +18,9 @@ namespace {
 
 std::string uuidText(CFUUIDRef uuid) {
   CFStringRef text = CFUUIDCreateString(kCFAllocatorDefault, uuid);
-  char buffer[40] = {};
-  CFStringGetCString(text, buffer, sizeof buffer, kCFStringEncodingUTF8);
+  std::string result = platform::kernel::utf8String(text);
   CFRelease(text);
-  return buffer;
+  return result;
 }
 
 // The bundle path the service names for the type, below the extensions folder.
