@@ -1,14 +1,11 @@
 #include <CoreMIDI/MIDIServices.h>
 
-#include <cstddef>
 #include <cstring>
 
-namespace {
+#include "Packet.h"
 
-constexpr ByteCount kPacketHeader = offsetof(MIDIPacket, data);
-constexpr ByteCount kLongestPacket = 0xFFFF;
-
-}  // namespace
+using platform::coremidi::kLongestPacket;
+using platform::coremidi::kPacketHeader;
 
 MIDIPacket* MIDIPacketListInit(MIDIPacketList* pktlist) {
   pktlist->numPackets = 0;

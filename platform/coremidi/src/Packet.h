@@ -3,9 +3,15 @@
 
 #include <CoreMIDI/MIDIServices.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace platform::coremidi {
+
+// What a MIDIPacket takes before its data, and the most data its length
+// field counts.
+inline constexpr size_t kPacketHeader = offsetof(MIDIPacket, data);
+inline constexpr size_t kLongestPacket = 0xFFFF;
 
 struct Packet {
   MIDITimeStamp timeStamp;

@@ -7,9 +7,6 @@ namespace platform::coremidi {
 
 namespace {
 
-constexpr size_t kPacketHeader = offsetof(MIDIPacket, data);
-constexpr size_t kLongestPacket = 0xFFFF;
-
 size_t roundUp4(size_t n) {
   return (n + 3) & ~size_t{3};
 }
