@@ -1,13 +1,11 @@
 #include "HostRequestDecoder.h"
 
+#include "ModelBytes.h"
 #include "SevenBitCoding.h"
 
 namespace sim::mixer {
 
 namespace {
-
-constexpr uint8_t kModelGroup = 0x3E;
-constexpr uint8_t kModelByte = 0x14;
 
 HostRequest make(HostRequestKind kind) {
   HostRequest request;

@@ -1,11 +1,11 @@
 #include "MixerReplyEncoder.h"
 
+#include "ModelBytes.h"
+
 namespace sim::mixer {
 
 namespace {
 
-constexpr uint8_t kModelGroup = 0x3E;
-constexpr uint8_t kModelByte = 0x14;
 constexpr uint32_t kLargeCount = 0x4000;
 
 }  // namespace
