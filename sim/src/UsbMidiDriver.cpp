@@ -1,6 +1,7 @@
 #include "sim/UsbMidiDriver.h"
 
 #include <CoreFoundation/CoreFoundation.h>
+#include <PlatformCF/CFOwned.h>
 #include <PlatformClock/PlatformClock.h>
 #include <mach/mach_time.h>
 
@@ -13,13 +14,7 @@ namespace clk = platform::clock;
 
 namespace {
 
-// Owns a CF object.
-struct CfReleaser {
-  void operator()(CFTypeRef object) const {
-    if (object != nullptr) CFRelease(object);
-  }
-};
-using CfHeld = std::unique_ptr<const void, CfReleaser>;
+using CfHeld = platform::cf::CFOwned<CFTypeRef>;
 
 CfHeld cfString(const std::string& text) {
   return CfHeld(

@@ -5,10 +5,6 @@
 
 namespace platform::coreaudio {
 
-void PublishedAudioObject::Releaser::operator()(const void* object) const {
-  if (object != nullptr) CFRelease(object);
-}
-
 PublishedAudioObject::Key PublishedAudioObject::key(const AudioObjectPropertyAddress& address) {
   return {address.mSelector, address.mScope, address.mElement};
 }

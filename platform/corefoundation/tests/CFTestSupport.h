@@ -2,20 +2,13 @@
 // Small helpers shared by the Core Foundation tests.
 
 #include <CoreFoundation/CoreFoundation.h>
+#include <PlatformCF/CFOwned.h>
 
-#include <memory>
 #include <string>
-#include <type_traits>
-
-struct CFReleaser {
-  void operator()(CFTypeRef ref) const {
-    if (ref != nullptr) CFRelease(ref);
-  }
-};
 
 // Owns one reference to a CF object.
 template <typename Ref>
-using Owned = std::unique_ptr<std::remove_pointer_t<Ref>, CFReleaser>;
+using Owned = platform::cf::CFOwned<Ref>;
 
 inline Owned<CFStringRef> makeString(const std::string& utf8) {
   return Owned<CFStringRef>(

@@ -7,6 +7,7 @@
 // Its IO runs on a SimulatedIOThread.
 
 #include <CoreFoundation/CFBase.h>
+#include <PlatformCF/CFOwned.h>
 #include <PlatformCoreAudio/AudioObjectProvider.h>
 #include <PlatformCoreAudio/SimulatedIOThread.h>
 
@@ -47,10 +48,7 @@ class PublishedAudioObject final : public AudioObjectProvider {
   OSStatus stop(AudioDeviceIOProcID procId) override;
 
  private:
-  struct Releaser {
-    void operator()(const void* object) const;
-  };
-  using Object = std::unique_ptr<const void, Releaser>;
+  using Object = platform::cf::CFOwned<CFTypeRef>;
   using Value = std::variant<Object, std::vector<UInt8>>;
   struct Entry {
     Value value;
