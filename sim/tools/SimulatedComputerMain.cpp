@@ -2,6 +2,7 @@
 // devices the MIDI driver published, with their entities and endpoints.
 
 #include <CoreMIDI/CoreMIDI.h>
+#include <PlatformCF/CFText.h>
 #include <PlatformClock/PlatformClock.h>
 
 #include <cstdio>
@@ -11,16 +12,10 @@
 
 namespace {
 
-std::string text(CFStringRef string) {
-  char buffer[512];
-  return string && CFStringGetCString(string, buffer, sizeof buffer, kCFStringEncodingUTF8) ? buffer
-                                                                                            : "";
-}
-
 std::string stringProperty(MIDIObjectRef object, CFStringRef key) {
   CFStringRef value = nullptr;
   if (MIDIObjectGetStringProperty(object, key, &value) != noErr) return "-";
-  std::string result = "\"" + text(value) + "\"";
+  std::string result = "\"" + platform::cf::utf8Text(value) + "\"";
   CFRelease(value);
   return result;
 }

@@ -1,4 +1,5 @@
 #include <CoreFoundation/CFString.h>
+#include <PlatformCF/CFText.h>
 #include <PlatformCF/HostedRunLoop.h>
 #include <PlatformClock/PlatformClock.h>
 #include <unistd.h>
@@ -21,16 +22,6 @@ std::mutex& lock() {
   // Never destroyed: threads may still end, and tear down their loops, during exit.
   static std::mutex* const mutex = new std::mutex;
   return *mutex;
-}
-
-std::string modeName(CFStringRef mode) {
-  if (mode == nullptr) return {};
-  const CFIndex size =
-      CFStringGetMaximumSizeForEncoding(CFStringGetLength(mode), kCFStringEncodingUTF8) + 1;
-  std::string text(size_t(size), '\0');
-  if (!CFStringGetCString(mode, text.data(), size, kCFStringEncodingUTF8)) return {};
-  text.resize(std::strlen(text.c_str()));
-  return text;
 }
 
 void Deferred::cancel(__CFRunLoopSource* source, CFRunLoopRef rl, CFStringRef mode) {
@@ -277,7 +268,7 @@ void CFRunLoopRun(void) {
 CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode modeRef, CFTimeInterval seconds,
                                       Boolean returnAfterSourceHandled) {
   __CFRunLoop& rl = *currentLoop();
-  const std::string mode = cf::runloop::modeName(modeRef);
+  const std::string mode = platform::cf::utf8Text(modeRef);
   const uint64_t deadline = deadlineIn(seconds);
   std::unique_lock lock(cf::runloop::lock());
   if (isEmpty(rl, mode)) return kCFRunLoopRunFinished;
@@ -331,7 +322,7 @@ Boolean CFRunLoopIsWaiting(CFRunLoopRef ref) {
 void CFRunLoopAddCommonMode(CFRunLoopRef ref, CFRunLoopMode mode) {
   __CFRunLoop* rl = cf::runloop::loop(ref);
   if (rl == nullptr || mode == nullptr) return;
-  const std::string name = cf::runloop::modeName(mode);
+  const std::string name = platform::cf::utf8Text(mode);
   std::lock_guard guard(cf::runloop::lock());
   rl->commonModes.insert(name);
   rl->poke();
@@ -340,7 +331,7 @@ void CFRunLoopAddCommonMode(CFRunLoopRef ref, CFRunLoopMode mode) {
 CFAbsoluteTime CFRunLoopGetNextTimerFireDate(CFRunLoopRef ref, CFRunLoopMode mode) {
   const __CFRunLoop* rl = cf::runloop::loop(ref);
   if (rl == nullptr) return 0;
-  const std::string name = cf::runloop::modeName(mode);
+  const std::string name = platform::cf::utf8Text(mode);
   std::lock_guard guard(cf::runloop::lock());
   const __CFRunLoopTimer* next = nullptr;
   for (const __CFRunLoopTimer* timer : rl->timersIn(name))
@@ -351,16 +342,16 @@ CFAbsoluteTime CFRunLoopGetNextTimerFireDate(CFRunLoopRef ref, CFRunLoopMode mod
 namespace platform::runloop {
 
 uint64_t wakeTicket(CFRunLoopRef ref) {
-  const __CFRunLoop* rl = cf::runloop::loop(ref);
+  const __CFRunLoop* rl = ::cf::runloop::loop(ref);
   if (rl == nullptr) return 0;
-  std::lock_guard guard(cf::runloop::lock());
+  std::lock_guard guard(::cf::runloop::lock());
   return rl->wakeCount;
 }
 
 bool runHostedPass(CFRunLoopMode modeRef, uint64_t deadline, uint64_t ticket) {
   __CFRunLoop& rl = *currentLoop();
-  const std::string mode = cf::runloop::modeName(modeRef);
-  std::unique_lock lock(cf::runloop::lock());
+  const std::string mode = platform::cf::utf8Text(modeRef);
+  std::unique_lock lock(::cf::runloop::lock());
   auto pass = [&] {
     const bool fired = fireDueTimers(rl, mode, lock);
     const bool performed = performSignalledSources(rl, mode, false, lock);

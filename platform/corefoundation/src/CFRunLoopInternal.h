@@ -26,8 +26,6 @@ inline const std::string kCommonModes = "kCFRunLoopCommonModes";
 
 std::mutex& lock();
 
-std::string modeName(CFStringRef mode);
-
 // Work for after the lock is let go.
 class Deferred {
  public:

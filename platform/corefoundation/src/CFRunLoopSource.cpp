@@ -1,3 +1,5 @@
+#include <PlatformCF/CFText.h>
+
 #include <cstdio>
 
 #include "CFRunLoopInternal.h"
@@ -63,7 +65,7 @@ void CFRunLoopAddSource(CFRunLoopRef ref, CFRunLoopSourceRef sourceRef, CFRunLoo
   __CFRunLoop* rl = cf::runloop::loop(ref);
   __CFRunLoopSource* source = cf::runloop::source(sourceRef);
   if (rl == nullptr || source == nullptr || mode == nullptr) return;
-  const std::string name = cf::runloop::modeName(mode);
+  const std::string name = platform::cf::utf8Text(mode);
   {
     std::lock_guard guard(cf::runloop::lock());
     if (!source->valid) return;
@@ -83,7 +85,7 @@ void CFRunLoopRemoveSource(CFRunLoopRef ref, CFRunLoopSourceRef sourceRef, CFRun
   __CFRunLoop* rl = cf::runloop::loop(ref);
   __CFRunLoopSource* source = cf::runloop::source(sourceRef);
   if (rl == nullptr || source == nullptr || mode == nullptr) return;
-  const std::string name = cf::runloop::modeName(mode);
+  const std::string name = platform::cf::utf8Text(mode);
   Deferred deferred;
   std::lock_guard guard(cf::runloop::lock());
   auto& schedules = source->schedules;
@@ -104,7 +106,7 @@ Boolean CFRunLoopContainsSource(CFRunLoopRef ref, CFRunLoopSourceRef sourceRef,
   const __CFRunLoop* rl = cf::runloop::loop(ref);
   const __CFRunLoopSource* source = cf::runloop::source(sourceRef);
   if (rl == nullptr || source == nullptr) return false;
-  const std::string name = cf::runloop::modeName(mode);
+  const std::string name = platform::cf::utf8Text(mode);
   std::lock_guard guard(cf::runloop::lock());
   if (name != cf::runloop::kCommonModes) return source->runsIn(*rl, name);
   for (const auto& s : source->schedules)

@@ -1,3 +1,5 @@
+#include <PlatformCF/CFText.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -99,7 +101,7 @@ void CFRunLoopAddTimer(CFRunLoopRef ref, CFRunLoopTimerRef timerRef, CFRunLoopMo
   __CFRunLoop* rl = cf::runloop::loop(ref);
   __CFRunLoopTimer* timer = cf::runloop::timer(timerRef);
   if (rl == nullptr || timer == nullptr || mode == nullptr) return;
-  const std::string name = cf::runloop::modeName(mode);
+  const std::string name = platform::cf::utf8Text(mode);
   std::lock_guard guard(cf::runloop::lock());
   if (!timer->valid || (timer->rl != nullptr && timer->rl != rl)) return;
   if (std::find(timer->modes.begin(), timer->modes.end(), name) != timer->modes.end()) return;
@@ -114,7 +116,7 @@ void CFRunLoopRemoveTimer(CFRunLoopRef ref, CFRunLoopTimerRef timerRef, CFRunLoo
   __CFRunLoop* rl = cf::runloop::loop(ref);
   __CFRunLoopTimer* timer = cf::runloop::timer(timerRef);
   if (rl == nullptr || timer == nullptr || mode == nullptr) return;
-  const std::string name = cf::runloop::modeName(mode);
+  const std::string name = platform::cf::utf8Text(mode);
   Deferred deferred;
   std::lock_guard guard(cf::runloop::lock());
   if (timer->rl != rl) return;
@@ -131,7 +133,7 @@ Boolean CFRunLoopContainsTimer(CFRunLoopRef ref, CFRunLoopTimerRef timerRef, CFR
   const __CFRunLoop* rl = cf::runloop::loop(ref);
   const __CFRunLoopTimer* timer = cf::runloop::timer(timerRef);
   if (rl == nullptr || timer == nullptr) return false;
-  const std::string name = cf::runloop::modeName(mode);
+  const std::string name = platform::cf::utf8Text(mode);
   std::lock_guard guard(cf::runloop::lock());
   if (name != cf::runloop::kCommonModes) return timer->runsIn(*rl, name);
   return timer->rl == rl &&

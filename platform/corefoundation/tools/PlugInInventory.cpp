@@ -2,6 +2,7 @@
 // factories and types their Info.plist registers.
 
 #include <CoreFoundation/CoreFoundation.h>
+#include <PlatformCF/CFText.h>
 #include <PlatformRoot/SimulatedRoot.h>
 
 #include <algorithm>
@@ -13,9 +14,7 @@
 namespace {
 
 std::string text(CFStringRef string) {
-  char buffer[512];
-  return string && CFStringGetCString(string, buffer, sizeof buffer, kCFStringEncodingUTF8) ? buffer
-                                                                                            : "-";
+  return string ? platform::cf::utf8Text(string) : "-";
 }
 
 std::string uuidText(CFTypeRef uuid) {

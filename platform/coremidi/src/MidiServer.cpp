@@ -1,5 +1,6 @@
 #include "MidiServer.h"
 
+#include <PlatformCF/CFText.h>
 #include <PlatformClock/PlatformClock.h>
 #include <PlatformCoreMIDI/MidiDriver.h>
 
@@ -12,13 +13,6 @@ namespace platform::coremidi {
 namespace clk = platform::clock;
 
 namespace {
-
-std::string keyOf(CFStringRef property) {
-  if (property == nullptr) return {};
-  char buffer[256];
-  if (!CFStringGetCString(property, buffer, sizeof buffer, kCFStringEncodingUTF8)) return {};
-  return buffer;
-}
 
 bool isUniqueID(CFStringRef property) {
   return property != nullptr && CFEqual(property, kMIDIPropertyUniqueID);
@@ -35,7 +29,7 @@ bool hasUniqueID(MidiObjectKind kind) {
 // The object's property of this type, or why there is none.
 template <typename Value>
 OSStatus storedProperty(const MidiObject& object, CFStringRef property, const Value*& outValue) {
-  const auto value = object.properties.find(keyOf(property));
+  const auto value = object.properties.find(platform::cf::utf8Text(property));
   if (value == object.properties.end()) return kMIDIUnknownProperty;
   outValue = std::get_if<Value>(&value->second);
   if (outValue == nullptr) return kMIDIWrongPropertyType;
@@ -109,7 +103,7 @@ MIDIObjectRef MidiServer::add(MidiObject object, bool withUniqueID) {
 
 void MidiServer::setName(MidiObject& object, CFStringRef name) {
   if (name != nullptr)
-    object.properties.insert_or_assign(keyOf(kMIDIPropertyName), HeldString(name));
+    object.properties.insert_or_assign(platform::cf::utf8Text(kMIDIPropertyName), HeldString(name));
 }
 
 void MidiServer::erase(MIDIObjectRef ref) {
@@ -290,7 +284,7 @@ OSStatus MidiServer::setInteger(MIDIObjectRef object, CFStringRef property, SInt
   std::lock_guard lock(m_lock);
   MidiObject* found = find(object);
   if (found == nullptr) return kMIDIObjectNotFound;
-  const std::string key = keyOf(property);
+  const std::string key = platform::cf::utf8Text(property);
   if (key.empty()) return kMIDIUnknownProperty;
   if (isUniqueID(property) && hasUniqueID(found->kind)) {
     const auto holder = m_uniqueIDs.find(value);
@@ -308,7 +302,7 @@ OSStatus MidiServer::setString(MIDIObjectRef object, CFStringRef property, CFStr
   std::lock_guard lock(m_lock);
   MidiObject* found = find(object);
   if (found == nullptr) return kMIDIObjectNotFound;
-  const std::string key = keyOf(property);
+  const std::string key = platform::cf::utf8Text(property);
   if (key.empty() || value == nullptr || isUniqueID(property)) return kMIDIUnknownProperty;
   found->properties.insert_or_assign(key, HeldString(value));
   return noErr;
@@ -350,9 +344,11 @@ OSStatus MidiServer::createDevice(MIDIDriverRef owner, CFStringRef name, CFStrin
   device.driver = owner;
   setName(device, name);
   if (manufacturer != nullptr)
-    device.properties.insert_or_assign(keyOf(kMIDIPropertyManufacturer), HeldString(manufacturer));
+    device.properties.insert_or_assign(platform::cf::utf8Text(kMIDIPropertyManufacturer),
+                                       HeldString(manufacturer));
   if (model != nullptr)
-    device.properties.insert_or_assign(keyOf(kMIDIPropertyModel), HeldString(model));
+    device.properties.insert_or_assign(platform::cf::utf8Text(kMIDIPropertyModel),
+                                       HeldString(model));
   *outDevice = add(std::move(device), true);
   return noErr;
 }

@@ -3,7 +3,7 @@
 
 #include <IOKit/IOCFPlugIn.h>
 #include <IOKit/IOService.h>
-#include <PlatformKernel/PropertyConversion.h>
+#include <PlatformCF/CFText.h>
 #include <libkern/c++/OSString.h>
 #include <strings.h>
 
@@ -18,7 +18,7 @@ namespace {
 
 std::string uuidText(CFUUIDRef uuid) {
   CFStringRef text = CFUUIDCreateString(kCFAllocatorDefault, uuid);
-  std::string result = platform::kernel::utf8String(text);
+  std::string result = platform::cf::utf8Text(text);
   CFRelease(text);
   return result;
 }

@@ -2,6 +2,7 @@
 
 #include <IOKit/IOKitLib.h>
 #include <IOKit/IORegistryEntry.h>
+#include <PlatformCF/CFText.h>
 #include <PlatformKernel/PropertyConversion.h>
 #include <libkern/c++/OSIterator.h>
 
@@ -69,7 +70,7 @@ CFTypeRef IORegistryEntryCreateCFProperty(io_registry_entry_t entry, CFStringRef
   if (!key) return nullptr;
   IORegistryEntry* registryEntry = copyObjectAs<IORegistryEntry>(entry);
   if (!registryEntry) return nullptr;
-  CFTypeRef value = createProperty(registryEntry, platform::kernel::utf8String(key));
+  CFTypeRef value = createProperty(registryEntry, platform::cf::utf8Text(key));
   registryEntry->release();
   return value;
 }
@@ -94,9 +95,9 @@ CFTypeRef IORegistryEntrySearchCFProperty(io_registry_entry_t entry, const io_na
   if (!key) return nullptr;
   IORegistryEntry* registryEntry = copyObjectAs<IORegistryEntry>(entry);
   if (!registryEntry) return nullptr;
-  CFTypeRef value = searchProperty(
-      registryEntry, planeNamed(plane), platform::kernel::utf8String(key),
-      (options & kIORegistryIterateRecursively) != 0, (options & kIORegistryIterateParents) != 0);
+  CFTypeRef value = searchProperty(registryEntry, planeNamed(plane), platform::cf::utf8Text(key),
+                                   (options & kIORegistryIterateRecursively) != 0,
+                                   (options & kIORegistryIterateParents) != 0);
   registryEntry->release();
   return value;
 }

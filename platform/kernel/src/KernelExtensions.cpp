@@ -1,5 +1,6 @@
 #include <CoreFoundation/CoreFoundation.h>
 #include <IOKit/IOCatalogue.h>
+#include <PlatformCF/CFText.h>
 #include <PlatformKernel/KernelExtensions.h>
 #include <PlatformKernel/PropertyConversion.h>
 #include <libkern/c++/OSString.h>
@@ -24,7 +25,7 @@ bool loadKernelExtension(const std::string& bundlePath) {
   // A bundle without code (personalities for a driver built in) is fine.
   CFBundleLoadExecutable(bundle);
   std::string identifier;
-  if (CFStringRef id = CFBundleGetIdentifier(bundle)) identifier = utf8String(id);
+  if (CFStringRef id = CFBundleGetIdentifier(bundle)) identifier = platform::cf::utf8Text(id);
   CFTypeRef personalities = CFDictionaryGetValue(info, CFSTR("IOKitPersonalities"));
   OSArray* list = OSArray::withCapacity(4);
   if (personalities && CFGetTypeID(personalities) == CFDictionaryGetTypeID()) {

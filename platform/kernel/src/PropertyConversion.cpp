@@ -1,3 +1,4 @@
+#include <PlatformCF/CFText.h>
 #include <PlatformKernel/PropertyConversion.h>
 #include <libkern/c++/OSArray.h>
 #include <libkern/c++/OSBoolean.h>
@@ -31,14 +32,6 @@ OSNumber* createOSNumber(CFNumberRef number) {
 }
 
 }  // namespace
-
-std::string utf8String(CFStringRef string) {
-  CFIndex size =
-      CFStringGetMaximumSizeForEncoding(CFStringGetLength(string), kCFStringEncodingUTF8) + 1;
-  std::vector<char> buffer(static_cast<size_t>(size));
-  if (!CFStringGetCString(string, buffer.data(), size, kCFStringEncodingUTF8)) return {};
-  return buffer.data();
-}
 
 CFTypeRef createCFObject(const OSObject* object) {
   if (const OSString* string = OSDynamicCast(const OSString, object)) {
@@ -88,7 +81,7 @@ OSObject* createKernelObject(CFTypeRef value) {
   if (!value) return nullptr;
   CFTypeID type = CFGetTypeID(value);
   if (type == CFStringGetTypeID()) {
-    return OSString::withCString(utf8String(static_cast<CFStringRef>(value)).c_str());
+    return OSString::withCString(platform::cf::utf8Text(static_cast<CFStringRef>(value)).c_str());
   }
   if (type == CFNumberGetTypeID()) return createOSNumber(static_cast<CFNumberRef>(value));
   if (type == CFBooleanGetTypeID()) {
@@ -120,7 +113,8 @@ OSObject* createKernelObject(CFTypeRef value) {
     for (CFIndex i = 0; i < count; ++i) {
       if (CFGetTypeID(keys[i]) != CFStringGetTypeID()) continue;
       if (OSObject* element = createKernelObject(values[i])) {
-        result->setObject(utf8String(static_cast<CFStringRef>(keys[i])).c_str(), element);
+        result->setObject(platform::cf::utf8Text(static_cast<CFStringRef>(keys[i])).c_str(),
+                          element);
         element->release();
       }
     }

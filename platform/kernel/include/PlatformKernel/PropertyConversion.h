@@ -6,8 +6,6 @@
 #include <CoreFoundation/CoreFoundation.h>
 #include <libkern/c++/OSObject.h>
 
-#include <string>
-
 namespace platform::kernel {
 
 // Numbers of up to 32 bits become signed 32-bit CF numbers of the same
@@ -16,7 +14,5 @@ CFTypeRef createCFObject(const OSObject* object);
 // CF numbers become 64-bit numbers (floating-point ones are left out);
 // the caller releases the result.
 OSObject* createKernelObject(CFTypeRef value);
-// The string's UTF-8 text; empty when it cannot be converted.
-std::string utf8String(CFStringRef string);
 
 }  // namespace platform::kernel
