@@ -1,0 +1,46 @@
+#pragma once
+// A thread with a start handshake: StartThread returns once the thread
+// function has set the start event.
+
+#include <CrossPlatformCOM.h>
+#include <pthread.h>
+
+#include <atomic>
+
+#include "CComSingleEvent.h"
+
+class CThread {
+ public:
+  // 0 lowest of the default policy, 3 middle, 6 highest; 7 inherits the
+  // creator's scheduling.
+  enum Priority : int { kLowest = 0, kMiddle = 3, kHighest = 6, kInherit = 7 };
+  using ThreadFunction = void* (*)(void* parameter);
+
+  CThread(ThreadFunction function, Priority priority);
+  virtual ~CThread();
+  CThread(const CThread&) = delete;
+  CThread& operator=(const CThread&) = delete;
+
+  // The parameter goes to the thread function; null passes this object.
+  // Nothing happens while the thread runs.
+  virtual HRESULT StartThread(void* parameter);
+  virtual HRESULT StopThread();
+  // Whether a stop was requested.
+  virtual bool IsRelease();
+
+ protected:
+  // For the thread function: releases StartThread.
+  void SignalStarted() { m_startEvent.SetEvent(); }
+  void RequestStop(bool requested) { m_stopRequested = requested; }
+  bool IsRunning() const { return m_running; }
+  // Joins the thread; false when that fails.
+  bool Join();
+
+ private:
+  pthread_t m_thread{};
+  std::atomic<bool> m_running{false};
+  std::atomic<bool> m_stopRequested{false};
+  CComSingleEvent m_startEvent;
+  Priority m_priority;
+  ThreadFunction m_function;
+};

@@ -1,0 +1,155 @@
+#include "CUSBBulk.h"
+
+#include <CoreAudio/CoreAudio.h>
+#include <IOKit/IOCFPlugIn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "CUSBBulkDev.h"
+#include "USBBulkCounters.h"
+
+namespace {
+
+// The USB driver's preferences domain, where the installer writes "BulkModels".
+const CFStringRef kDriverDomain = CFSTR("com.velmor.driver.USBAudio");
+const char kUSBLibPath[] =
+    "/System/Library/Extensions"
+    "/IOUSBFamily.kext/Contents/PlugIns/IOUSBLib.bundle";
+constexpr V_GUID kUSBDeviceUserClientType =
+    V_GUID::fromString("9DC7B780-9EC0-11D4-A54F-000A27052861");
+constexpr V_GUID kUSBLibFactory = V_GUID::fromString("4547A8AA-9EF3-11D4-A9BD-000A27052861");
+
+}  // namespace
+
+const V_GUID CUSBBulk::guid = V_GUID::fromFields(0x909CF5D1, 0x593F, 0x4919,
+                                                 {0xA9, 0xEA, 0x9B, 0x4E, 0x1C, 0x0A, 0x9D, 0x84});
+
+HRESULT CUSBBulk::Init_CUSBBulk() {
+  HRESULT result = S_OK;
+  ReadModelList();
+
+  if (MIDIClientCreate(CFSTR("IUsbBulkLib"), nullptr, nullptr, &m_midiClient) == noErr) {
+    // The audio server's notifications then come on the audio framework's own
+    // thread, which the device objects' listeners run on.
+    const AudioObjectPropertyAddress runLoop = {kAudioHardwarePropertyRunLoop,
+                                                kAudioObjectPropertyScopeGlobal,
+                                                kAudioObjectPropertyElementMain};
+    const CFRunLoopRef none = nullptr;
+    if (AudioObjectSetPropertyData(kAudioObjectSystemObject, &runLoop, 0, nullptr, sizeof none,
+                                   &none) != noErr) {
+      result = E_FAIL;
+    }
+  } else {
+    m_midiClient = 0;
+    result = E_FAIL;
+  }
+
+  CFStringRef path =
+      CFStringCreateWithCString(kCFAllocatorDefault, kUSBLibPath, kCFStringEncodingUTF8);
+  CFURLRef url =
+      CFURLCreateWithFileSystemPath(kCFAllocatorDefault, path, kCFURLPOSIXPathStyle, true);
+  CFRelease(path);
+  if (url != nullptr) {
+    m_usbLib = CFPlugInCreate(kCFAllocatorDefault, url);
+    CFRelease(url);
+  }
+  if (m_usbLib != nullptr) {
+    m_usbLibInstance = CreateIUnknown(kUSBDeviceUserClientType, kUSBLibFactory);
+  }
+  if (m_usbLibInstance == nullptr) result = E_FAIL;
+
+  InterlockedIncrement(&g_cComponents);
+  return result;
+}
+
+void CUSBBulk::ReadModelList() {
+  CFPropertyListRef models = CFPreferencesCopyAppValue(CFSTR("BulkModels"), kDriverDomain);
+  if (models == nullptr) return;
+  if (CFGetTypeID(models) != CFArrayGetTypeID()) {
+    CFRelease(models);
+    return;
+  }
+  m_models = static_cast<CFArrayRef>(models);
+  m_modelCount = static_cast<uint32_t>(CFArrayGetCount(m_models));
+}
+
+bool CUSBBulk::ModelAt(uint32_t position, uint32_t& model) const {
+  // Unique ids keep position + 1 in the 8 bits above the location's low byte.
+  if (position >= m_modelCount || position >= 255) return false;
+  CFTypeRef entry = CFArrayGetValueAtIndex(m_models, position);
+  SInt32 value = 0;
+  if (entry == nullptr || CFGetTypeID(entry) != CFNumberGetTypeID()) return false;
+  CFNumberGetValue(static_cast<CFNumberRef>(entry), kCFNumberSInt32Type, &value);
+  model = static_cast<uint32_t>(value);
+  return true;
+}
+
+void CUSBBulk::Destroy() {
+  if (m_usbLibInstance != nullptr) {
+    auto** table = static_cast<IUnknownVTbl**>(m_usbLibInstance);
+    (*table)->Release(table);
+  }
+  if (m_usbLib != nullptr) CFRelease(m_usbLib);
+  // The library's count is 0 now, so each device object destroys itself.
+  for (CUSBBulkDev* device : m_openedDevices) device->Release();
+  m_openedDevices.clear();
+  ClearDeviceList();
+  m_observers.Clear();
+  for (HotPlugRecord& record : m_hotPlug) RemoveHotPlug(record);
+  m_hotPlug.clear();
+  if (m_models != nullptr) CFRelease(m_models);
+  if (m_midiClient != 0) MIDIClientDispose(m_midiClient);
+  delete this;
+  InterlockedDecrement(&g_cComponents);
+}
+
+HRESULT CUSBBulk::GetDevs(tagUBDEVDATA* data) {
+  if (data == nullptr) return E_POINTER;
+  const HRESULT updated = UpdateDeviceList();
+  if (FAILED(updated)) return updated;
+  const size_t count = m_devices.size();
+  data->count = 0;
+  data->devices = nullptr;
+  if (count == 0) return E_FAIL;
+  auto* devices = static_cast<tagUBDEVINFO*>(std::malloc(count * sizeof(tagUBDEVINFO)));
+  if (devices == nullptr) return E_OUTOFMEMORY;
+  for (size_t i = 0; i < count; ++i) devices[i] = m_devices[i]->info;
+  data->count = static_cast<uint32_t>(count);
+  data->devices = devices;
+  return S_OK;
+}
+
+HRESULT CUSBBulk::OpenDev(uint32_t index, IUsbBulkDev** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  if (!m_listValid) {
+    const HRESULT updated = UpdateDeviceList();
+    if (FAILED(updated)) return updated;
+  }
+  if (index >= m_devices.size()) return E_FAIL;
+  auto* device = new (std::nothrow) CUSBBulkDev(this);
+  if (device == nullptr) return E_OUTOFMEMORY;
+  device->Init_CUSBBulkDev();
+  const HRESULT copied = device->SetUSBBulkDeviceInfo(m_devices[index]);
+  if (FAILED(copied)) {
+    device->Destroy();
+    return copied;
+  }
+  // Counts on the library object, which keeps the device until it goes.
+  device->AddRef();
+  m_openedDevices.push_back(device);
+  *out = device;
+  return S_OK;
+}
+
+HRESULT CUSBBulk::RegisterObserver(uint32_t mask, IUsbBulkObserver* observer) {
+  if (!m_observing) {
+    const HRESULT started = StartObservation();
+    if (FAILED(started)) return started;
+  }
+  if (mask > 1 || observer == nullptr) return E_INVALIDARG;
+  m_observers.Register(mask, observer);
+  return S_OK;
+}

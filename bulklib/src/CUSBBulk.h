@@ -1,0 +1,79 @@
+#pragma once
+// The library object: finds the connected devices of the listed models,
+// makes device objects for them and tells observers about hot-plug. Its
+// clients call it from one thread, whose run loop carries the hot-plug
+// notifications.
+
+#include <CoreFoundation/CoreFoundation.h>
+#include <CoreMIDI/CoreMIDI.h>
+#include <IOKit/IOKitLib.h>
+#include <TComObject.h>
+#include <USBBulk/IUsbBulk.h>
+
+#include <vector>
+
+#include "DeviceInfo.h"
+#include "ObserverList.h"
+
+class CUSBBulkDev;
+
+class CUSBBulk final : public TComObject<CUSBBulk, IUsbBulk> {
+ public:
+  // The factory identifier in the field form; exported, read by nothing.
+  __attribute__((visibility("default"))) static const V_GUID guid;
+
+  CUSBBulk() = default;
+  // Its failures show later (no ports without the Core MIDI client).
+  HRESULT Init_CUSBBulk();
+  // Destroy_CUSBBulk, when the last reference goes.
+  void Destroy();
+
+  HRESULT GetDevs(tagUBDEVDATA* data) override;
+  HRESULT OpenDev(uint32_t index, IUsbBulkDev** device) override;
+  HRESULT RegisterObserver(uint32_t mask, IUsbBulkObserver* observer) override;
+
+  MIDIClientRef GetMIDIClient() const { return m_midiClient; }
+
+ private:
+  // The notifications of one model-list entry.
+  struct HotPlugRecord {
+    IONotificationPortRef port = nullptr;
+    CFRunLoopRef runLoop = nullptr;  // the one its source was added to
+    io_iterator_t added = 0;
+    io_iterator_t removed = 0;
+  };
+
+  void ReadModelList();
+  // The (vendor << 16) | product at a position; false for an entry that is
+  // not a number or a position the Core MIDI unique id cannot hold.
+  bool ModelAt(uint32_t position, uint32_t& model) const;
+
+  // UpdateDeviceList: rebuilds the list from IOKit and Core MIDI.
+  HRESULT UpdateDeviceList();
+  // The record of the listed device at a USB location, if its Core MIDI device
+  // appears; E_OUTOFMEMORY stops the discovery.
+  HRESULT ListDevice(uint16_t vendorID, uint16_t productID, uint32_t locationID);
+  HRESULT GetUSBBulkDeviceInfo(MIDIDeviceRef midiDevice, _DEVICE_INFO*& record);
+  void FindAudioDevice(_DEVICE_INFO& record, CFStringRef deviceUID);
+  void ClearDeviceList();
+
+  HRESULT StartObservation();
+  bool InstallHotPlug(uint32_t model, HotPlugRecord& record);
+  static void RemoveHotPlug(HotPlugRecord& record);
+  static void DeviceChanged(void* library, io_iterator_t iterator);
+  void HotPlugEvent();
+
+  std::vector<CUSBBulkDev*> m_openedDevices;
+  std::vector<_DEVICE_INFO*> m_devices;
+  bool m_listValid = false;
+  bool m_observing = false;
+  bulklib::ObserverList<IUsbBulkObserver> m_observers;
+  CFArrayRef m_models = nullptr;
+  uint32_t m_modelCount = 0;
+  std::vector<HotPlugRecord> m_hotPlug;
+  MIDIClientRef m_midiClient = 0;
+  CFPlugInRef m_usbLib = nullptr;
+  // An IOCFPlugInInterface**: its C table begins with a reserved slot, so it
+  // is released through that table, never as a C++ IUnknown.
+  void* m_usbLibInstance = nullptr;
+};

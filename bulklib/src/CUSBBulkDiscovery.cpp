@@ -1,0 +1,185 @@
+// The library object's discovery: USB devices from IOKit, their Core MIDI
+// devices by unique id, their Core Audio devices by identifier.
+
+#include <IOKit/IOCFPlugIn.h>
+#include <IOKit/usb/IOUSBLib.h>
+#include <mach/mach.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "AudioFormat.h"
+#include "CComSingleEvent.h"
+#include "CUSBBulk.h"
+#include "DeviceUID.h"
+#include "ModelGroups.h"
+#include "UBString.h"
+
+namespace {
+
+// The USB MIDI driver may still be publishing a device that just arrived.
+constexpr int kMIDITries = 6;
+constexpr uint32_t kMIDIRetryMs = 1000;
+// The audio server may still be adding its device.
+constexpr int kAudioTries = 11;
+constexpr uint32_t kAudioRetryMs = 200;
+constexpr size_t kModelNameBytes = 255;
+
+bool integerProperty(MIDIObjectRef object, CFStringRef key, SInt32& value) {
+  return MIDIObjectGetIntegerProperty(object, key, &value) == noErr;
+}
+
+void stringProperty(MIDIObjectRef object, CFStringRef key, tagUBSTRING& field) {
+  CFStringRef text = nullptr;
+  if (MIDIObjectGetStringProperty(object, key, &text) != noErr || text == nullptr) return;
+  bulklib::SetUBString(field, text);
+  CFRelease(text);
+}
+
+// The USB device interface of a service; null when it cannot be made.
+IOUSBDeviceInterface** deviceInterface(io_service_t service) {
+  IOCFPlugInInterface** plugIn = nullptr;
+  SInt32 score = 0;
+  const kern_return_t created = IOCreatePlugInInterfaceForService(
+      service, kIOUSBDeviceUserClientTypeID, kIOCFPlugInInterfaceID, &plugIn, &score);
+  if (created != kIOReturnSuccess || plugIn == nullptr) return nullptr;
+  IOUSBDeviceInterface** device = nullptr;
+  const HRESULT queried = (*plugIn)->QueryInterface(
+      plugIn, CFUUIDGetUUIDBytes(kIOUSBDeviceInterfaceID), reinterpret_cast<LPVOID*>(&device));
+  IODestroyPlugInInterface(plugIn);
+  return queried == S_OK ? device : nullptr;
+}
+
+}  // namespace
+
+void CUSBBulk::ClearDeviceList() {
+  for (_DEVICE_INFO* record : m_devices) std::free(record);
+  m_devices.clear();
+}
+
+HRESULT CUSBBulk::UpdateDeviceList() {
+  ClearDeviceList();
+  mach_port_t master = 0;
+  if (IOMasterPort(MACH_PORT_NULL, &master) != kIOReturnSuccess) return E_FAIL;
+  CFMutableDictionaryRef matching = IOServiceMatching(kIOUSBDeviceClassName);
+  io_iterator_t services = 0;
+  const bool listed = matching != nullptr &&
+                      IOServiceGetMatchingServices(master, matching, &services) == kIOReturnSuccess;
+  mach_port_deallocate(mach_task_self(), master);
+  if (!listed) return E_FAIL;
+
+  HRESULT result = S_OK;
+  while (io_service_t service = IOIteratorNext(services)) {
+    IOUSBDeviceInterface** device = deviceInterface(service);
+    IOObjectRelease(service);
+    // A device that cannot be asked (gone meanwhile, or not ours to open) is
+    // passed over; the others are still listed.
+    if (device == nullptr) continue;
+    UInt16 vendorID = 0;
+    UInt16 productID = 0;
+    UInt32 locationID = 0;
+    if ((*device)->GetDeviceVendor(device, &vendorID) == kIOReturnSuccess &&
+        (*device)->GetDeviceProduct(device, &productID) == kIOReturnSuccess &&
+        (*device)->GetLocationID(device, &locationID) == kIOReturnSuccess) {
+      result = ListDevice(vendorID, productID, locationID);
+    }
+    (*device)->Release(device);
+    if (FAILED(result)) break;
+  }
+  IOObjectRelease(services);
+  if (FAILED(result)) return result;
+  m_listValid = true;
+  return S_OK;
+}
+
+HRESULT CUSBBulk::ListDevice(uint16_t vendorID, uint16_t productID, uint32_t locationID) {
+  const uint32_t wanted = (uint32_t{vendorID} << 16) | productID;
+  for (uint32_t position = 0; position < m_modelCount; ++position) {
+    uint32_t model = 0;
+    if (!ModelAt(position, model) || model != wanted) continue;
+    const auto uniqueID = static_cast<MIDIUniqueID>(locationID | ((position + 1) << 8));
+    MIDIObjectRef found = 0;
+    for (int attempt = 0; attempt < kMIDITries; ++attempt) {
+      MIDIObjectType type = kMIDIObjectType_Other;
+      if (MIDIObjectFindByUniqueID(uniqueID, &found, &type) == noErr && found != 0 &&
+          type == kMIDIObjectType_Device) {
+        break;
+      }
+      found = 0;
+      if (attempt + 1 < kMIDITries) SleepMilliseconds(kMIDIRetryMs);
+    }
+    // Not published under this position: a model listed twice is tried again.
+    if (found == 0) continue;
+    _DEVICE_INFO* record = nullptr;
+    const HRESULT built = GetUSBBulkDeviceInfo(found, record);
+    if (FAILED(built)) return built;
+    m_devices.push_back(record);
+    return S_OK;
+  }
+  return S_OK;
+}
+
+HRESULT CUSBBulk::GetUSBBulkDeviceInfo(MIDIDeviceRef midiDevice, _DEVICE_INFO*& out) {
+  auto* record = static_cast<_DEVICE_INFO*>(std::calloc(1, sizeof(_DEVICE_INFO)));
+  if (record == nullptr) return E_OUTOFMEMORY;
+  record->midiDevice = midiDevice;
+  tagUBDEVINFO& info = record->info;
+
+  SInt32 value = 0;
+  if (integerProperty(midiDevice, CFSTR("USBVendorProduct"), value)) {
+    info.vendorID = static_cast<uint16_t>(static_cast<uint32_t>(value) >> 16);
+    info.productID = static_cast<uint16_t>(value & 0xFFFF);
+  }
+  if (integerProperty(midiDevice, CFSTR("USBbcdDevice"), value)) {
+    info.bcdDevice = static_cast<uint16_t>(value & 0xFFFF);
+  }
+  SInt32 speed = 0;
+  integerProperty(midiDevice, CFSTR("USBDeviceSpeed"), speed);
+  stringProperty(midiDevice, kMIDIPropertyModel, info.modelName);
+  const std::string modelName = bulklib::UBStringUTF8(info.modelName, kModelNameBytes);
+  stringProperty(midiDevice, CFSTR("SerialNumber"), info.serialNumber);
+  if (integerProperty(midiDevice, kMIDIPropertyUniqueID, value)) record->uniqueID = value;
+
+  out = record;
+  SInt32 locationID = 0;
+  // Without a location there is no identifier to find the audio device by.
+  if (!integerProperty(midiDevice, CFSTR("USBLocationID"), locationID)) return S_OK;
+
+  CFStringRef deviceUID =
+      bulklib::CreateDeviceUID(info.vendorID, info.productID, info.bcdDevice, modelName.c_str(),
+                               static_cast<uint32_t>(locationID), static_cast<uint32_t>(speed));
+  if (deviceUID == nullptr) return S_OK;
+  bulklib::SetUBString(info.deviceUID, deviceUID);
+  if (info.productID != bulklib::kNoAudioLookupModelID) FindAudioDevice(*record, deviceUID);
+  CFRelease(deviceUID);
+  return S_OK;
+}
+
+void CUSBBulk::FindAudioDevice(_DEVICE_INFO& record, CFStringRef deviceUID) {
+  const AudioObjectPropertyAddress translate = {kAudioHardwarePropertyTranslateUIDToDevice,
+                                                kAudioObjectPropertyScopeGlobal,
+                                                kAudioObjectPropertyElementMain};
+  AudioObjectID device = kAudioObjectUnknown;
+  for (int attempt = 0; attempt < kAudioTries; ++attempt) {
+    UInt32 size = sizeof device;
+    if (AudioObjectGetPropertyData(kAudioObjectSystemObject, &translate, sizeof deviceUID,
+                                   &deviceUID, &size, &device) != noErr) {
+      device = kAudioObjectUnknown;
+    }
+    if (device != kAudioObjectUnknown) break;
+    if (attempt + 1 < kAudioTries) SleepMilliseconds(kAudioRetryMs);
+  }
+  if (device == kAudioObjectUnknown) return;
+  record.audioDevice = device;
+  tagUBDEVINFO& info = record.info;
+  uint32_t running = 0;
+  if (bulklib::ReadRunningSomewhere(device, running)) info.audioActive = running != 0 ? 1 : 0;
+  AudioStreamBasicDescription format;
+  if (bulklib::ReadStreamFormat(device, kAudioDevicePropertyScopeInput, format)) {
+    info.sampleRate = bulklib::WholeRate(format.mSampleRate);
+    info.inputChannels = format.mChannelsPerFrame;
+  }
+  if (bulklib::ReadStreamFormat(device, kAudioDevicePropertyScopeOutput, format)) {
+    info.outputChannels = format.mChannelsPerFrame;
+  }
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Texts in and out of tagUBSTRING.
+
+#include <CoreFoundation/CoreFoundation.h>
+#include <USBBulk/UsbBulkRecords.h>
+
+#include <string>
+
+namespace bulklib {
+
+// Stores at most 255 characters of text; a text shorter than 2 characters
+// stores nothing and count 0. A null text leaves the field as it is.
+void SetUBString(tagUBSTRING& field, CFStringRef text);
+
+// The field's text in UTF-8, cut at a character boundary to at most maxBytes.
+std::string UBStringUTF8(const tagUBSTRING& field, size_t maxBytes);
+
+}  // namespace bulklib

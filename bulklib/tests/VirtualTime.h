@@ -1,0 +1,44 @@
+#pragma once
+// Runs a call of the plug-in on a thread of its own while this thread, the
+// test's driver, moves the virtual clock on in small steps whenever that
+// thread waits on it: the plug-in's retries and pauses take no real time.
+
+#include <PlatformClock/PlatformClock.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <type_traits>
+
+namespace bulktest {
+
+inline constexpr uint64_t kMs = 1'000'000;
+
+template <class Call>
+auto onVirtualTime(Call call, uint64_t stepNanos = kMs) {
+  using Result = std::invoke_result_t<Call>;
+  std::atomic<bool> done{false};
+  std::conditional_t<std::is_void_v<Result>, int, Result> result{};
+  std::thread worker([&] {
+    if constexpr (std::is_void_v<Result>) {
+      call();
+    } else {
+      result = call();
+    }
+    done = true;
+  });
+  while (!done) {
+    if (platform::clock::waitForThread(worker.get_id(), std::chrono::milliseconds(20)) && !done) {
+      platform::clock::advance(stepNanos);
+    }
+  }
+  worker.join();
+  if constexpr (!std::is_void_v<Result>) return result;
+}
+
+// Virtual time since the timeline started.
+inline uint64_t elapsedMs() {
+  return (platform::clock::nowNanos() - platform::clock::kVirtualStart) / kMs;
+}
+
+}  // namespace bulktest
