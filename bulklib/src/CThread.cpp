@@ -45,8 +45,9 @@ CThread::~CThread() {
 
 HRESULT CThread::StartThread(void* parameter) {
   if (m_running) return S_OK;
-  void* argument = parameter != nullptr ? parameter : this;
+  m_argument = parameter != nullptr ? parameter : this;
   m_startEvent.ResetEvent();
+  m_endEvent.ResetEvent();
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   sched_param param{};
@@ -55,10 +56,10 @@ HRESULT CThread::StartThread(void* parameter) {
     pthread_attr_setschedpolicy(&attributes, SCHED_OTHER);
     pthread_attr_setschedparam(&attributes, &param);
   }
-  int result = pthread_create(&m_thread, &attributes, m_function, argument);
+  int result = pthread_create(&m_thread, &attributes, &ThreadMain, this);
   if (result == EPERM) {
     pthread_attr_setinheritsched(&attributes, PTHREAD_INHERIT_SCHED);
-    result = pthread_create(&m_thread, &attributes, m_function, argument);
+    result = pthread_create(&m_thread, &attributes, &ThreadMain, this);
   }
   pthread_attr_destroy(&attributes);
   if (result != 0) return E_FAIL;
@@ -77,7 +78,16 @@ bool CThread::IsRelease() {
   return m_stopRequested;
 }
 
+void* CThread::ThreadMain(void* self) {
+  auto* thread = static_cast<CThread*>(self);
+  void* result = thread->m_function(thread->m_argument);
+  thread->m_endEvent.SetEvent();
+  return result;
+}
+
 bool CThread::Join() {
+  if (pthread_equal(m_thread, pthread_self())) return false;
+  m_endEvent.Wait(CComSingleEvent::kInfinite);
   if (pthread_join(m_thread, nullptr) != 0) return false;
   m_running = false;
   m_stopRequested = false;

@@ -37,7 +37,14 @@ class CThread {
   bool Join();
 
  private:
+  // Runs the thread function, then tells the joiner through the platform
+  // clock, so a joiner woken by the clock never blocks on a thread that
+  // waits for its turn behind it.
+  static void* ThreadMain(void* self);
+
   pthread_t m_thread{};
+  void* m_argument = nullptr;
+  CComSingleEvent m_endEvent;
   std::atomic<bool> m_running{false};
   std::atomic<bool> m_stopRequested{false};
   CComSingleEvent m_startEvent;

@@ -42,3 +42,15 @@ inline uint64_t elapsedMs() {
 }
 
 }  // namespace bulktest
+
+namespace bulktest {
+
+// Lets virtual time run until pred() holds.
+template <class Predicate>
+void runUntil(Predicate pred) {
+  onVirtualTime([&] {
+    while (!pred()) platform::clock::sleepFor(kMs);
+  });
+}
+
+}  // namespace bulktest
