@@ -19,6 +19,7 @@ CFPlugInRef bulkPlugIn() {
     CFURLRef url = folderURL(USBBULK_BUNDLE_DIR);
     CFPlugInRef made = CFPlugInCreate(kCFAllocatorDefault, url);
     CFRelease(url);
+    if (made != nullptr) CFBundleLoadExecutable(CFPlugInGetBundle(made));
     return made;
   }();
   return plugIn;

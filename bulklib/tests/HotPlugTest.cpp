@@ -1,0 +1,143 @@
+// Hot-plug: the observation installed by the first RegisterObserver on this
+// thread's run loop, the events it sends and the rediscovery they lead to.
+
+#include <cstdlib>
+
+#include "BulkTestRig.h"
+#include "DeviceSides.h"
+#include "TestObservers.h"
+#include "VirtualTime.h"
+
+namespace bulktest {
+namespace {
+
+constexpr uint16_t kQK20 = 0x0102;
+constexpr uint32_t kSecondLocation = 0x14200000;
+
+// Delivers what the notification ports have for this thread's run loop.
+void runLoop() {
+  CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false);
+}
+
+// Unregisters itself from inside its first event.
+class SelfRemovingObserver final : public TestObserver<IUsbBulkObserver> {
+ public:
+  explicit SelfRemovingObserver(IUsbBulk* library) : m_library(library) {}
+  HRESULT Event(_USBBULK_EVENT) override {
+    ++m_events;
+    m_result = m_library->RegisterObserver(0, this);
+    return S_OK;
+  }
+  int events() const { return m_events; }
+  HRESULT result() const { return m_result; }
+
+ private:
+  IUsbBulk* m_library;
+  int m_events = 0;
+  HRESULT m_result = E_FAIL;
+};
+
+class HotPlugTest : public BulkTest {
+ protected:
+  void SetUp() override {
+    BulkTest::SetUp();
+    writeModels({model(kQK20)});
+  }
+  void plugQK20(uint32_t location) {
+    plug(profile(kQK20, location), {std::make_shared<RecordingSide>()});
+  }
+};
+
+TEST_F(HotPlugTest, ArmingSendsNothingAndEveryObserverHearsOfEachArrivalAndDeparture) {
+  plugQK20(kLocation);
+  tagUBDEVDATA data{};
+  ASSERT_EQ(getDevs(data), S_OK);
+  std::free(data.devices);
+  auto* first = new ListObserver;
+  auto* second = new ListObserver;
+  ASSERT_EQ(library()->RegisterObserver(1, first), S_OK);
+  ASSERT_EQ(library()->RegisterObserver(1, second), S_OK);
+  runLoop();
+  EXPECT_TRUE(first->events().empty());
+  EXPECT_TRUE(second->events().empty());
+
+  // The list is still valid: no rediscovery, so there is no second entry yet.
+  IUsbBulkDev* device = nullptr;
+  EXPECT_EQ(library()->OpenDev(1, &device), E_FAIL);
+
+  plugQK20(kSecondLocation);
+  runLoop();
+  EXPECT_EQ(first->events(), std::vector<uint32_t>{USBBULK_EVENT_DEVICE_CHANGED});
+  EXPECT_EQ(second->events(), std::vector<uint32_t>{USBBULK_EVENT_DEVICE_CHANGED});
+  // The event made the list stale: OpenDev rediscovers.
+  device = openDev(1);
+  ASSERT_NE(device, nullptr);
+  tagUBDEVINFO info{};
+  ASSERT_EQ(device->GetDevInfo(&info), S_OK);
+  EXPECT_NE(text(info.deviceUID).find("L-14200000"), std::string::npos);
+  device->Release();
+
+  unplug(kSecondLocation);
+  runLoop();
+  EXPECT_EQ(first->events().size(), 2u);
+  EXPECT_EQ(second->events().size(), 2u);
+  releaseLibrary();
+  EXPECT_EQ(first->references(), 1);
+  first->Release();
+  second->Release();
+}
+
+TEST_F(HotPlugTest, RegistrationChecksItsArgumentsAfterStartingTheObservation) {
+  auto* observer = new ListObserver;
+  EXPECT_EQ(library()->RegisterObserver(2, observer), E_INVALIDARG);
+  EXPECT_EQ(library()->RegisterObserver(1, nullptr), E_INVALIDARG);
+  EXPECT_EQ(library()->RegisterObserver(0, observer), S_OK);  // not registered: ignored
+  EXPECT_EQ(observer->references(), 1);
+  plugQK20(kLocation);
+  runLoop();
+  EXPECT_TRUE(observer->events().empty());
+  observer->Release();
+}
+
+TEST_F(HotPlugTest, WithoutModelListNoObservationStarts) {
+  writeModelValues(
+      Owned<CFArrayRef>(CFArrayCreate(kCFAllocatorDefault, nullptr, 0, &kCFTypeArrayCallBacks))
+          .get());
+  auto* observer = new ListObserver;
+  EXPECT_EQ(library()->RegisterObserver(1, observer), E_FAIL);
+  EXPECT_EQ(library()->RegisterObserver(2, observer), E_FAIL);
+  EXPECT_EQ(observer->references(), 1);
+  observer->Release();
+}
+
+TEST_F(HotPlugTest, ObserverMayUnregisterItselfInsideItsEvent) {
+  auto* removing = new SelfRemovingObserver(library());
+  auto* staying = new ListObserver;
+  ASSERT_EQ(library()->RegisterObserver(1, removing), S_OK);
+  ASSERT_EQ(library()->RegisterObserver(1, staying), S_OK);
+  plugQK20(kLocation);
+  runLoop();
+  plugQK20(kSecondLocation);
+  runLoop();
+  EXPECT_EQ(removing->events(), 1);
+  EXPECT_EQ(removing->result(), S_OK);
+  EXPECT_EQ(removing->references(), 1);
+  EXPECT_EQ(staying->events().size(), 2u);
+  removing->Release();
+  staying->Release();
+}
+
+TEST_F(HotPlugTest, DestroyedLibraryLeavesTheRunLoopAndItsObservers) {
+  auto* observer = new ListObserver;
+  ASSERT_EQ(library()->RegisterObserver(1, observer), S_OK);
+  EXPECT_EQ(observer->references(), 2);
+  releaseLibrary();
+  EXPECT_EQ(observer->references(), 1);
+  plugQK20(kLocation);
+  runLoop();
+  EXPECT_TRUE(observer->events().empty());
+  observer->Release();
+}
+
+}  // namespace
+}  // namespace bulktest

@@ -1,0 +1,113 @@
+// The threads that call into a port at once: Core MIDI's receive thread
+// delivering while the client destroys the port or drops an observer. Run
+// under ThreadSanitizer too.
+
+#include <atomic>
+#include <thread>
+
+#include "BulkTestRig.h"
+#include "DeviceSides.h"
+#include "TestObservers.h"
+#include "VirtualTime.h"
+
+namespace bulktest {
+namespace {
+
+constexpr uint16_t kQK20 = 0x0102;
+
+// Answers from the device, one delivery after the other, until stopped.
+class Flood {
+ public:
+  explicit Flood(std::shared_ptr<RecordingSide> side)
+      : m_thread([this, side] {
+          const Bytes message = {0xF0, 0x7D, 0x10, 0x01, 0x02, 0x03, 0xF7};
+          while (!m_stop) side->answer(message);
+        }) {}
+  ~Flood() {
+    m_stop = true;
+    m_thread.join();
+  }
+
+ private:
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+// Fails the test when called after it was retired.
+class RetiringObserver final : public TestObserver<IUsbBulkPortObserver> {
+ public:
+  HRESULT Event(IUsbBulkPort*, _USBBULKPORT_EVENT, unsigned long, unsigned long) override {
+    EXPECT_FALSE(m_retired.load());
+    ++m_calls;
+    return S_OK;
+  }
+  void retire() { m_retired = true; }
+  int calls() const { return m_calls; }
+
+ private:
+  std::atomic<bool> m_retired{false};
+  std::atomic<int> m_calls{0};
+};
+
+class ThreadTest : public BulkTest {
+ protected:
+  IUsbBulkPort* openFlooded() {
+    writeModels({model(kQK20)});
+    plug(profile(kQK20), {side});
+    audio = publishAudio("VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:L-14100000", 48000, 2, 2, 0);
+    device = openDev(0);
+    uint32_t count = 0;
+    EXPECT_EQ(device->GetPorts(&count), S_OK);
+    return openPort(device, 0);
+  }
+  void TearDown() override {
+    if (device != nullptr) device->Release();
+    BulkTest::TearDown();
+  }
+  static void waitForCalls(const RetiringObserver& observer, int calls) {
+    while (observer.calls() < calls) std::this_thread::yield();
+  }
+
+  std::shared_ptr<RecordingSide> side = std::make_shared<RecordingSide>();
+  std::unique_ptr<PublishedDevice> audio;
+  IUsbBulkDev* device = nullptr;
+};
+
+TEST_F(ThreadTest, DestroyWhileReceivingEndsTheDeliveriesBeforeItReturns) {
+  IUsbBulkPort* port = openFlooded();
+  ASSERT_NE(port, nullptr);
+  auto* observer = new RetiringObserver;
+  ASSERT_EQ(port->RegisterObserver(1, observer), S_OK);
+  {
+    Flood flood(side);
+    waitForCalls(*observer, 50);
+    port->Release();
+    observer->retire();
+    EXPECT_EQ(observer->references(), 1);
+  }
+  observer->Release();
+}
+
+TEST_F(ThreadTest, ObserverDroppedWhileReceivingIsNotCalledOnceRemovalReturns) {
+  IUsbBulkPort* port = openFlooded();
+  ASSERT_NE(port, nullptr);
+  auto* dropped = new RetiringObserver;
+  auto* kept = new RetiringObserver;
+  ASSERT_EQ(port->RegisterObserver(1, dropped), S_OK);
+  ASSERT_EQ(port->RegisterObserver(1, kept), S_OK);
+  {
+    Flood flood(side);
+    waitForCalls(*dropped, 50);
+    ASSERT_EQ(port->RegisterObserver(0, dropped), S_OK);
+    dropped->retire();
+    EXPECT_EQ(dropped->references(), 1);
+    const int keptCalls = kept->calls();
+    waitForCalls(*kept, keptCalls + 50);
+    port->Release();
+  }
+  dropped->Release();
+  kept->Release();
+}
+
+}  // namespace
+}  // namespace bulktest
