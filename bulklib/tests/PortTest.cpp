@@ -89,6 +89,11 @@ TEST_F(PortTest, PortOneIsTheEntityWithItsOwnSourceAndDestination) {
   MIDIObjectType type = kMIDIObjectType_Other;
   ASSERT_EQ(MIDIObjectFindByUniqueID(kDeviceID | 0x20, &entity, &type), noErr);
   EXPECT_EQ(type, kMIDIObjectType_Entity);
+  MIDIObjectRef endpoint = 0;
+  ASSERT_EQ(MIDIObjectFindByUniqueID(kDeviceID | 0x21, &endpoint, &type), noErr);
+  EXPECT_EQ(type, kMIDIObjectType_Source);
+  ASSERT_EQ(MIDIObjectFindByUniqueID(kDeviceID | 0x22, &endpoint, &type), noErr);
+  EXPECT_EQ(type, kMIDIObjectType_Destination);
   IUsbBulkPort* port = openPort(device, 1);
   ASSERT_NE(port, nullptr);
   auto* observer = new PortObserver;

@@ -3,6 +3,7 @@
 // under ThreadSanitizer too.
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "BulkTestRig.h"
@@ -47,6 +48,21 @@ class RetiringObserver final : public TestObserver<IUsbBulkPortObserver> {
  private:
   std::atomic<bool> m_retired{false};
   std::atomic<int> m_calls{0};
+};
+
+// Unregisters itself from inside its first delivery, on the receive thread.
+class SelfRemovingPortObserver final : public TestObserver<IUsbBulkPortObserver> {
+ public:
+  HRESULT Event(IUsbBulkPort* port, _USBBULKPORT_EVENT, unsigned long, unsigned long) override {
+    if (++m_calls == 1) m_result = port->RegisterObserver(0, this);
+    return S_OK;
+  }
+  int calls() const { return m_calls; }
+  HRESULT result() const { return m_result; }
+
+ private:
+  std::atomic<int> m_calls{0};
+  std::atomic<HRESULT> m_result{E_FAIL};
 };
 
 class ThreadTest : public BulkTest {
@@ -107,6 +123,52 @@ TEST_F(ThreadTest, ObserverDroppedWhileReceivingIsNotCalledOnceRemovalReturns) {
   }
   dropped->Release();
   kept->Release();
+}
+
+TEST_F(ThreadTest, ObserverMayUnregisterItselfOnTheReceiveThread) {
+  IUsbBulkPort* port = openFlooded();
+  ASSERT_NE(port, nullptr);
+  auto* removing = new SelfRemovingPortObserver;
+  auto* kept = new RetiringObserver;
+  ASSERT_EQ(port->RegisterObserver(1, removing), S_OK);
+  ASSERT_EQ(port->RegisterObserver(1, kept), S_OK);
+  {
+    Flood flood(side);
+    waitForCalls(*kept, 50);
+  }
+  EXPECT_EQ(removing->calls(), 1);
+  EXPECT_EQ(removing->result(), S_OK);
+  EXPECT_EQ(removing->references(), 1);
+  port->Release();
+  removing->Release();
+  kept->Release();
+}
+
+TEST_F(ThreadTest, ConcurrentAsyncWritersEachFillTheSlotAlone) {
+  IUsbBulkPort* port = openFlooded();
+  ASSERT_NE(port, nullptr);
+  constexpr int kMessages = 10;
+  const auto writer = [&](uint8_t id) {
+    return [&, id] {
+      for (uint8_t n = 0; n < kMessages; ++n) {
+        Bytes message = {0xF0, id, n, 0xF7};
+        const HRESULT result = port->Output(OUTPUT_ASYNC, 4, message.data(), 0);
+        EXPECT_TRUE(result == S_OK || result == E_PENDING);
+      }
+    };
+  };
+  allOnVirtualTime(std::vector<std::function<void()>>{writer(1), writer(2)});
+  runUntil([&] { return side->pieces().size() == 1 + 2 * kMessages; });
+  // Each writer's messages arrive whole and in its own order.
+  uint8_t next[3] = {0, 0, 0};
+  const std::vector<Bytes> pieces = side->pieces();
+  for (size_t i = 1; i < pieces.size(); ++i) {
+    ASSERT_EQ(pieces[i].size(), 4u);
+    const uint8_t id = pieces[i][1];
+    ASSERT_TRUE(id == 1 || id == 2);
+    EXPECT_EQ(pieces[i][2], next[id]++);
+  }
+  onVirtualTime([&] { port->Release(); });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace bulktest {
 
@@ -34,6 +35,33 @@ auto onVirtualTime(Call call, uint64_t stepNanos = kMs) {
   }
   worker.join();
   if constexpr (!std::is_void_v<Result>) return result;
+}
+
+// Runs the calls on threads of their own at once, moving the clock on while
+// every one still running waits on it.
+template <class Call>
+void allOnVirtualTime(std::vector<Call> calls, uint64_t stepNanos = kMs) {
+  std::vector<std::atomic<bool>> done(calls.size());
+  std::vector<std::thread> workers;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    workers.emplace_back([&, i] {
+      calls[i]();
+      done[i] = true;
+    });
+  }
+  for (;;) {
+    bool running = false;
+    bool parked = true;
+    for (size_t i = 0; i < workers.size(); ++i) {
+      if (done[i]) continue;
+      running = true;
+      parked = parked &&
+               platform::clock::waitForThread(workers[i].get_id(), std::chrono::milliseconds(20));
+    }
+    if (!running) break;
+    if (parked) platform::clock::advance(stepNanos);
+  }
+  for (std::thread& worker : workers) worker.join();
 }
 
 // Virtual time since the timeline started.
