@@ -35,11 +35,24 @@ std::string text(const tagUBSTRING& field) {
   return utf8(string.get());
 }
 
+TemporaryRoot& BulkTest::root() {
+  static TemporaryRoot* shared = [] {
+    auto* made = new TemporaryRoot;
+    const std::filesystem::path target = platform::hostPath(kUSBFamily);
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::copy(std::string(VELMOR_STAGE_DIR) + kUSBFamily, target,
+                          std::filesystem::copy_options::recursive);
+    return made;
+  }();
+  return *shared;
+}
+
 void BulkTest::SetUp() {
-  const std::filesystem::path target = platform::hostPath(kUSBFamily);
-  std::filesystem::create_directories(target.parent_path());
-  std::filesystem::copy(std::string(VELMOR_STAGE_DIR) + kUSBFamily, target,
-                        std::filesystem::copy_options::recursive);
+  ASSERT_FALSE(root().path().empty());
+  Owned<CFStringRef> domain = makeString(sim::UsbMidiDriver::kPreferencesDomain);
+  CFPreferencesSetValue(CFSTR("BulkModels"), nullptr, domain.get(), kCFPreferencesAnyUser,
+                        kCFPreferencesAnyHost);
+  CFPreferencesSynchronize(domain.get(), kCFPreferencesAnyUser, kCFPreferencesAnyHost);
   platform::clock::useVirtualClock();
   midiDriver = std::make_unique<sim::UsbMidiDriver>();
   ASSERT_NE(bulkPlugIn(), nullptr);

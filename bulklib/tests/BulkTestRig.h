@@ -42,7 +42,7 @@ class BulkTest : public testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // "BulkModels" as numbers; or any property-list values.
+  // "BulkModels" as numbers; or any property-list values; none until written.
   void writeModels(const std::vector<SInt32>& models);
   void writeModelValues(CFArrayRef models);
 
@@ -71,7 +71,11 @@ class BulkTest : public testing::Test {
   // OpenPort on virtual time; null when it fails.
   IUsbBulkPort* openPort(IUsbBulkDev* device, uint32_t index, HRESULT* result = nullptr);
 
-  TemporaryRoot root;
+  // One root for the whole process: the platform's IOUSBLib registers its
+  // factory once per process, for the bundle of the root it was first opened
+  // under, so every test keeps that root (and writes its own "BulkModels").
+  static TemporaryRoot& root();
+
   sim::UsbBus bus;
   std::unique_ptr<sim::UsbMidiDriver> midiDriver;
 

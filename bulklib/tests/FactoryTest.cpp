@@ -75,5 +75,14 @@ TEST_F(FactoryTest, DeviceObjectAnswersForTheLibraryItBelongsTo) {
   device->Release();
 }
 
+TEST_F(FactoryTest, HoldsOneIOUSBLibInstanceReleasedThroughItsCTable) {
+  CFUUIDRef usbLib = V_GUID::fromString("4547A8AA-9EF3-11D4-A9BD-000A27052861").createCFUUID();
+  ASSERT_NE(library(), nullptr);
+  EXPECT_EQ(CFPlugInGetInstanceCountForFactory(usbLib), 1);
+  releaseLibrary();
+  EXPECT_EQ(CFPlugInGetInstanceCountForFactory(usbLib), 0);
+  CFRelease(usbLib);
+}
+
 }  // namespace
 }  // namespace bulktest
