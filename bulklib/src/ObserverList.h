@@ -16,8 +16,12 @@
 
 namespace bulklib {
 
-// The observer whose callback runs on this thread, innermost first.
-inline thread_local const void* t_calledObserver = nullptr;
+// The list and observer whose callback runs on this thread, the innermost.
+struct CalledObserver {
+  const void* list = nullptr;
+  const void* observer = nullptr;
+};
+inline thread_local CalledObserver t_calledObserver;
 
 template <class Observer>
 class ObserverList {
@@ -65,8 +69,8 @@ class ObserverList {
       }
       if (observer == nullptr) return;
       after = serial;
-      const void* outer = t_calledObserver;
-      t_calledObserver = observer;
+      const CalledObserver outer = t_calledObserver;
+      t_calledObserver = {this, observer};
       call(observer);
       t_calledObserver = outer;
       {
@@ -111,7 +115,7 @@ class ObserverList {
     const uint64_t serial = found.serial;
     found.mask = 0;
     // Its own call on this thread, if any, cannot end before this returns.
-    const int own = t_calledObserver == observer ? 1 : 0;
+    const int own = t_calledObserver.list == this && t_calledObserver.observer == observer ? 1 : 0;
     platform::clock::wait(lock, m_idle, [&] {
       const Entry* entry = bySerial(serial);
       return entry == nullptr || entry->calls <= own;

@@ -19,22 +19,32 @@ void runLoop() {
   CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false);
 }
 
-// Unregisters itself from inside its first event.
+// What a self-removing observer saw, kept outside it since it goes away.
+struct RemovalRecord {
+  int events = 0;
+  HRESULT result = E_FAIL;
+  bool destroyed = false;
+};
+
+// Unregisters itself from inside its event; the list may hold its only
+// reference, so it must live on until its call returns.
 class SelfRemovingObserver final : public TestObserver<IUsbBulkObserver> {
  public:
-  explicit SelfRemovingObserver(IUsbBulk* library) : m_library(library) {}
+  SelfRemovingObserver(IUsbBulk* library, RemovalRecord& record)
+      : m_library(library), m_record(record) {}
+  ~SelfRemovingObserver() override { m_record.destroyed = true; }
   HRESULT Event(_USBBULK_EVENT) override {
-    ++m_events;
-    m_result = m_library->RegisterObserver(0, this);
+    const HRESULT result = m_library->RegisterObserver(0, this);
+    // Members are still there after the removal.
+    m_record.result = result;
+    m_record.events = ++m_events;
     return S_OK;
   }
-  int events() const { return m_events; }
-  HRESULT result() const { return m_result; }
 
  private:
   IUsbBulk* m_library;
+  RemovalRecord& m_record;
   int m_events = 0;
-  HRESULT m_result = E_FAIL;
 };
 
 class HotPlugTest : public BulkTest {
@@ -111,19 +121,20 @@ TEST_F(HotPlugTest, WithoutModelListNoObservationStarts) {
 }
 
 TEST_F(HotPlugTest, ObserverMayUnregisterItselfInsideItsEvent) {
-  auto* removing = new SelfRemovingObserver(library());
+  RemovalRecord record;
+  auto* removing = new SelfRemovingObserver(library(), record);
   auto* staying = new ListObserver;
   ASSERT_EQ(library()->RegisterObserver(1, removing), S_OK);
   ASSERT_EQ(library()->RegisterObserver(1, staying), S_OK);
+  removing->Release();  // the library holds the only reference now
   plugQK20(kLocation);
   runLoop();
+  EXPECT_EQ(record.events, 1);
+  EXPECT_EQ(record.result, S_OK);
+  EXPECT_TRUE(record.destroyed);
   plugQK20(kSecondLocation);
   runLoop();
-  EXPECT_EQ(removing->events(), 1);
-  EXPECT_EQ(removing->result(), S_OK);
-  EXPECT_EQ(removing->references(), 1);
   EXPECT_EQ(staying->events().size(), 2u);
-  removing->Release();
   staying->Release();
 }
 
