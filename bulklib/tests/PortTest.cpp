@@ -215,6 +215,29 @@ TEST_F(PortTest, AsyncMessagesWaitForTheSlotAnswerPendingAndLeaveInOrder) {
   observer->Release();
 }
 
+TEST_F(PortTest, FailedSendIsFailForSyncAndSendDoneZeroForNotify) {
+  IUsbBulkPort* port = openRecorded();
+  ASSERT_NE(port, nullptr);
+  auto* observer = new PortObserver;
+  ASSERT_EQ(port->RegisterObserver(USBBULKPORT_EVENT_SEND_DONE, observer), S_OK);
+  unplug(kLocation);  // the destination goes with the device
+  Bytes message = pattern(300);
+  EXPECT_EQ(onVirtualTime([&] { return port->Output(OUTPUT_SYNC, 300, message.data(), 0); }),
+            E_FAIL);
+  EXPECT_EQ(port->Output(OUTPUT_ASYNC, 300, message.data(), 5), S_OK);
+  EXPECT_EQ(
+      onVirtualTime([&] { return port->Output(OUTPUT_ASYNC_NOTIFY, 300, message.data(), 6); }),
+      S_OK);
+  runUntil([&] { return !observer->events().empty(); });
+  const std::vector<PortEvent> events = observer->events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].first, 0u);
+  EXPECT_EQ(events[0].second, 6u);
+  EXPECT_EQ(recorded[0]->pieces().size(), 1u);  // the greeting only
+  release(port);
+  observer->Release();
+}
+
 struct ReceiveCase {
   size_t second;
   std::vector<uint32_t> events;
