@@ -3,6 +3,7 @@
 
 #include <IOKit/IOCFPlugIn.h>
 #include <IOKit/usb/IOUSBLib.h>
+#include <PlatformCF/CFText.h>
 #include <mach/mach.h>
 
 #include <cstdlib>
@@ -136,8 +137,16 @@ HRESULT CUSBBulk::GetUSBBulkDeviceInfo(MIDIDeviceRef midiDevice, _DEVICE_INFO*& 
   SInt32 speed = 0;
   integerProperty(midiDevice, CFSTR("USBDeviceSpeed"), speed);
   stringProperty(midiDevice, kMIDIPropertyModel, info.modelName);
-  const std::string modelName = bulklib::UBStringUTF8(info.modelName, kModelNameBytes);
-  stringProperty(midiDevice, CFSTR("SerialNumber"), info.serialNumber);
+  bulklib::DeviceUIDParts parts;
+  parts.modelName = bulklib::UBStringUTF8(info.modelName, kModelNameBytes);
+  CFStringRef serial = nullptr;
+  if (MIDIObjectGetStringProperty(midiDevice, CFSTR("SerialNumber"), &serial) == noErr &&
+      serial != nullptr) {
+    bulklib::SetUBString(info.serialNumber, serial);
+    // The whole text, as the kernel driver has it, also when the field keeps none.
+    parts.serialNumber = platform::cf::utf8Text(serial);
+    CFRelease(serial);
+  }
   if (integerProperty(midiDevice, kMIDIPropertyUniqueID, value)) record->uniqueID = value;
 
   out = record;
@@ -145,9 +154,12 @@ HRESULT CUSBBulk::GetUSBBulkDeviceInfo(MIDIDeviceRef midiDevice, _DEVICE_INFO*& 
   // Without a location there is no identifier to find the audio device by.
   if (!integerProperty(midiDevice, CFSTR("USBLocationID"), locationID)) return S_OK;
 
-  CFStringRef deviceUID =
-      bulklib::CreateDeviceUID(info.vendorID, info.productID, info.bcdDevice, modelName.c_str(),
-                               static_cast<uint32_t>(locationID), static_cast<uint32_t>(speed));
+  parts.vendorID = info.vendorID;
+  parts.productID = info.productID;
+  parts.bcdDevice = info.bcdDevice;
+  parts.locationID = static_cast<uint32_t>(locationID);
+  parts.speed = static_cast<uint32_t>(speed);
+  CFStringRef deviceUID = bulklib::CreateDeviceUID(parts);
   if (deviceUID == nullptr) return S_OK;
   bulklib::SetUBString(info.deviceUID, deviceUID);
   if (info.productID != bulklib::kNoAudioLookupModelID) FindAudioDevice(*record, deviceUID);

@@ -8,22 +8,41 @@ namespace bulklib {
 
 namespace {
 
+// The kernel driver's identifier is at most this long; the audio server
+// plug-in appends its sub-device suffix to it.
+constexpr size_t kKernelUIDBytes = 511;
+
 bool hasAsioSubDevice(uint16_t productID, uint16_t bcdDevice) {
   if (isIn(kAsioUIDModelIDs, productID)) return true;
   return isIn(kAsioUIDFirmwareModelIDs, productID) && bcdDevice >= kAsioUIDFirmwareFirstRelease;
 }
 
+// The bytes of text that fit in at most `bytes`, never part of a character.
+size_t utf8Fit(const std::string& text, size_t bytes) {
+  if (text.size() <= bytes) return text.size();
+  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
+  return bytes;
+}
+
 }  // namespace
 
-CFStringRef CreateDeviceUID(uint16_t vendorID, uint16_t productID, uint16_t bcdDevice,
-                            const char* modelName, uint32_t locationID, uint32_t speed) {
-  const char* suffix = speed == kSuperSpeed ? ":SS" : "";
-  const char* asio = hasAsioSubDevice(productID, bcdDevice) ? ":ASIO" : "";
-  // 255 bytes of model name and the fixed parts fit.
-  char text[384];
-  std::snprintf(text, sizeof text, "VelmorUSBAudioEngine2:%04x:%04x:%04x:%s:L-%08x%s%s", vendorID,
-                productID, bcdDevice, modelName, locationID, suffix, asio);
-  return CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingUTF8);
+CFStringRef CreateDeviceUID(const DeviceUIDParts& parts) {
+  char head[64];
+  std::snprintf(head, sizeof head, "VelmorUSBAudioEngine2:%04x:%04x:%04x:", parts.vendorID,
+                parts.productID, parts.bcdDevice);
+  std::string uid = head + parts.modelName;
+  if (!parts.serialNumber.empty()) {
+    uid += ":S-" + parts.serialNumber;
+  } else {
+    char location[32];
+    std::snprintf(location, sizeof location, ":L-%08x%s", parts.locationID,
+                  parts.speed == kSuperSpeed ? ":SS" : "");
+    uid += location;
+  }
+  uid.resize(utf8Fit(uid, kKernelUIDBytes));
+  if (hasAsioSubDevice(parts.productID, parts.bcdDevice)) uid += ":ASIO";
+  return CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(uid.data()),
+                                 static_cast<CFIndex>(uid.size()), kCFStringEncodingUTF8, false);
 }
 
 }  // namespace bulklib

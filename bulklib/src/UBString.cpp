@@ -9,15 +9,23 @@ namespace {
 
 constexpr CFIndex kMostChars = 255;
 
+bool isHighSurrogate(UniChar c) {
+  return (c & 0xFC00) == 0xD800;
+}
+
 }  // namespace
 
 void SetUBString(tagUBSTRING& field, CFStringRef text) {
   if (text == nullptr || CFGetTypeID(text) != CFStringGetTypeID()) return;
-  const CFIndex length = std::min(CFStringGetLength(text), kMostChars);
+  CFIndex length = std::min(CFStringGetLength(text), kMostChars);
   std::memset(&field, 0, sizeof field);
   if (length < 2) return;
   UniChar chars[kMostChars];
   CFStringGetCharacters(text, CFRangeMake(0, length), chars);
+  // A cut between the halves of a surrogate pair would leave half a character.
+  if (length < CFStringGetLength(text) && isHighSurrogate(chars[length - 1])) {
+    --length;
+  }
   for (CFIndex i = 0; i < length; ++i) field.chars[i] = chars[i];
   field.count = static_cast<uint16_t>(length + 1);
 }

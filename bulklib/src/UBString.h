@@ -8,8 +8,8 @@
 
 namespace bulklib {
 
-// Stores at most 255 characters of text; a text shorter than 2 characters
-// stores nothing and count 0. A null text leaves the field as it is.
+// Stores at most 255 UTF-16 units of text, never half a surrogate pair; a
+// text shorter than 2 characters stores nothing and count 0. A null text leaves the field as it is.
 void SetUBString(tagUBSTRING& field, CFStringRef text);
 
 // The field's text in UTF-8, cut at a character boundary to at most maxBytes.

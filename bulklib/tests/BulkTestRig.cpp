@@ -88,6 +88,7 @@ sim::UsbDeviceProfile BulkTest::profile(uint16_t productID, uint32_t location,
   sim::UsbDeviceProfile device = sim::mixerUsbProfile(name.c_str(), kVendor, productID);
   device.locationID = location;
   device.speed = 2;
+  device.serialNumber.clear();
   return device;
 }
 

@@ -46,7 +46,8 @@ class BulkTest : public testing::Test {
   void writeModels(const std::vector<SInt32>& models);
   void writeModelValues(CFArrayRef models);
 
-  // A mixer-like USB device of the maker (Audio Class 2.0, high speed).
+  // A mixer-like USB device of the maker (Audio Class 2.0, high speed),
+  // without serial number, so it goes by its location.
   static sim::UsbDeviceProfile profile(uint16_t productID, uint32_t location = kLocation,
                                        const std::string& name = "QK20");
   // Plugs the device into the bus and tells the MIDI driver, which publishes

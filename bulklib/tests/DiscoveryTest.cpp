@@ -38,7 +38,8 @@ struct IdentifierCase {
   uint16_t productID;
   uint16_t bcdDevice;
   uint8_t speed;
-  const char* uid;
+  std::string serial;
+  std::string uid;
 };
 void PrintTo(const IdentifierCase& c, std::ostream* os) {
   *os << c.name;
@@ -52,11 +53,13 @@ TEST_P(IdentifierTest, RebuildsTheIdentifierTheAudioDeviceIsPublishedUnder) {
   sim::UsbDeviceProfile device = profile(c.productID, kLocation, "QK20");
   device.releaseNumber = c.bcdDevice;
   device.speed = c.speed;
+  device.serialNumber = c.serial;
   plug(device);
   auto audio = publishAudio(c.uid, 48000.7, 4, 6, 1);
 
   const tagUBDEVINFO info = onlyDevice();
-  EXPECT_EQ(text(info.deviceUID), c.uid);
+  // The record's field keeps the first 255 characters.
+  EXPECT_EQ(text(info.deviceUID), c.uid.substr(0, 255));
   // Found at the first try under that identifier.
   EXPECT_EQ(elapsedMs(), 0u);
   EXPECT_EQ(info.sampleRate, 48000u);
@@ -67,27 +70,50 @@ TEST_P(IdentifierTest, RebuildsTheIdentifierTheAudioDeviceIsPublishedUnder) {
   EXPECT_EQ(info.productID, c.productID);
   EXPECT_EQ(info.bcdDevice, c.bcdDevice);
   EXPECT_EQ(text(info.modelName), "QK20");
-  EXPECT_EQ(text(info.serialNumber), "QK20-0001");
+  EXPECT_EQ(text(info.serialNumber), c.serial.size() < 2 ? "" : c.serial.substr(0, 255));
+}
+
+// A serial number that takes the kernel's identifier past its 511 characters.
+const std::string kLongSerial(600, '7');
+std::string longSerialUID(const char* head, const char* suffix) {
+  return (std::string(head) + ":S-" + kLongSerial).substr(0, 511) + suffix;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, IdentifierTest,
-    testing::Values(IdentifierCase{"OtherProduct", kQK20, 0x0100, 2,
-                                   "VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:L-14100000"},
-                    IdentifierCase{"OtherProductSuperSpeed", kQK20, 0x0100, 3,
-                                   "VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:L-14100000:SS"},
-                    IdentifierCase{"AsioModel", kAsioModel, 0x0100, 2,
-                                   "VelmorUSBAudioEngine2:2f5a:0210:0100:QK20:L-14100000:ASIO"},
-                    IdentifierCase{"AsioModelSuperSpeed", kAsioModel, 0x0100, 3,
-                                   "VelmorUSBAudioEngine2:2f5a:0210:0100:QK20:L-14100000:SS:ASIO"},
-                    IdentifierCase{"FirmwareModelBefore0230", kFirmwareModel, 0x0229, 2,
-                                   "VelmorUSBAudioEngine2:2f5a:0220:0229:QK20:L-14100000"},
-                    IdentifierCase{"FirmwareModelBefore0230SuperSpeed", kFirmwareModel, 0x0229, 3,
-                                   "VelmorUSBAudioEngine2:2f5a:0220:0229:QK20:L-14100000:SS"},
-                    IdentifierCase{"FirmwareModelFrom0230", kFirmwareModel, 0x0230, 2,
-                                   "VelmorUSBAudioEngine2:2f5a:0220:0230:QK20:L-14100000:ASIO"},
-                    IdentifierCase{"FirmwareModelFrom0230SuperSpeed", kFirmwareModel, 0x0230, 3,
-                                   "VelmorUSBAudioEngine2:2f5a:0220:0230:QK20:L-14100000:SS:ASIO"}),
+    testing::Values(
+        IdentifierCase{"OtherProduct", kQK20, 0x0100, 2, "",
+                       "VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:L-14100000"},
+        IdentifierCase{"OtherProductSuperSpeed", kQK20, 0x0100, 3, "",
+                       "VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:L-14100000:SS"},
+        IdentifierCase{"AsioModel", kAsioModel, 0x0100, 2, "",
+                       "VelmorUSBAudioEngine2:2f5a:0210:0100:QK20:L-14100000:ASIO"},
+        IdentifierCase{"AsioModelSuperSpeed", kAsioModel, 0x0100, 3, "",
+                       "VelmorUSBAudioEngine2:2f5a:0210:0100:QK20:L-14100000:SS:ASIO"},
+        IdentifierCase{"FirmwareModelBefore0230", kFirmwareModel, 0x0229, 2, "",
+                       "VelmorUSBAudioEngine2:2f5a:0220:0229:QK20:L-14100000"},
+        IdentifierCase{"FirmwareModelBefore0230SuperSpeed", kFirmwareModel, 0x0229, 3, "",
+                       "VelmorUSBAudioEngine2:2f5a:0220:0229:QK20:L-14100000:SS"},
+        IdentifierCase{"FirmwareModelFrom0230", kFirmwareModel, 0x0230, 2, "",
+                       "VelmorUSBAudioEngine2:2f5a:0220:0230:QK20:L-14100000:ASIO"},
+        IdentifierCase{"FirmwareModelFrom0230SuperSpeed", kFirmwareModel, 0x0230, 3, "",
+                       "VelmorUSBAudioEngine2:2f5a:0220:0230:QK20:L-14100000:SS:ASIO"},
+        IdentifierCase{"Serial", kQK20, 0x0100, 2, "QK20-0001",
+                       "VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:S-QK20-0001"},
+        IdentifierCase{"SerialSuperSpeed", kQK20, 0x0100, 3, "QK20-0001",
+                       "VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:S-QK20-0001"},
+        IdentifierCase{"SerialOfOneCharacter", kQK20, 0x0100, 2, "7",
+                       "VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:S-7"},
+        IdentifierCase{"SerialAsioModelSuperSpeed", kAsioModel, 0x0100, 3, "QK20-0001",
+                       "VelmorUSBAudioEngine2:2f5a:0210:0100:QK20:S-QK20-0001:ASIO"},
+        IdentifierCase{"SerialFirmwareModelBefore0230", kFirmwareModel, 0x0229, 2, "QK20-0001",
+                       "VelmorUSBAudioEngine2:2f5a:0220:0229:QK20:S-QK20-0001"},
+        IdentifierCase{"SerialFirmwareModelFrom0230", kFirmwareModel, 0x0230, 2, "QK20-0001",
+                       "VelmorUSBAudioEngine2:2f5a:0220:0230:QK20:S-QK20-0001:ASIO"},
+        IdentifierCase{"LongSerialIsCutAt511", kQK20, 0x0100, 2, kLongSerial,
+                       longSerialUID("VelmorUSBAudioEngine2:2f5a:0102:0100:QK20", "")},
+        IdentifierCase{"LongSerialIsCutBeforeAsio", kAsioModel, 0x0100, 2, kLongSerial,
+                       longSerialUID("VelmorUSBAudioEngine2:2f5a:0210:0100:QK20", ":ASIO")}),
     [](const testing::TestParamInfo<IdentifierCase>& info) { return info.param.name; });
 
 TEST_F(DiscoveryTest, NoListedDeviceIsFailWithCountZeroAndNoArray) {
@@ -116,6 +142,23 @@ TEST_F(DiscoveryTest, OneCharacterModelNameIsStoredAsNothing) {
   EXPECT_EQ(info.modelName.count, 0u);
   EXPECT_EQ(info.modelName.chars[0], 0u);
   EXPECT_EQ(text(info.deviceUID), "VelmorUSBAudioEngine2:2f5a:0102:0100::L-14100000");
+}
+
+TEST_F(DiscoveryTest, LongModelNameIsCutTo255UnitsWithoutHalfASurrogatePair) {
+  writeModels({model(kQK20)});
+  const std::string face = "\xF0\x9F\x98\x80";  // two UTF-16 units
+  // The pair would take units 254 and 255: it stays out whole.
+  plug(profile(kQK20, kLocation, std::string(254, 'A') + face + "B"));
+  tagUBDEVINFO info = onlyDevice();
+  EXPECT_EQ(info.modelName.count, 255u);
+  EXPECT_EQ(text(info.modelName), std::string(254, 'A'));
+  EXPECT_EQ(info.modelName.chars[254], 0u);
+  unplug(kLocation);
+  // Units 253 and 254: the pair fits.
+  plug(profile(kQK20, kLocation, std::string(253, 'A') + face + "B"));
+  info = onlyDevice();
+  EXPECT_EQ(info.modelName.count, 256u);
+  EXPECT_EQ(text(info.modelName), std::string(253, 'A') + face);
 }
 
 TEST_F(DiscoveryTest, WithoutUSBLocationIDTheDeviceIsListedWithoutIdentifierOrAudio) {
