@@ -86,7 +86,7 @@ void* CThread::ThreadMain(void* self) {
 }
 
 bool CThread::Join() {
-  if (pthread_equal(m_thread, pthread_self())) return false;
+  if (IsCurrentThread()) return false;
   m_endEvent.Wait(CComSingleEvent::kInfinite);
   if (pthread_join(m_thread, nullptr) != 0) return false;
   m_running = false;

@@ -27,6 +27,8 @@ class CThread {
   virtual HRESULT StopThread();
   // Whether a stop was requested.
   virtual bool IsRelease();
+  // Whether the caller runs on this object's thread.
+  bool IsCurrentThread() const { return m_running && pthread_equal(m_thread, pthread_self()); }
 
  protected:
   // For the thread function: releases StartThread.

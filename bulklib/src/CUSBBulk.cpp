@@ -87,6 +87,14 @@ bool CUSBBulk::ModelAt(uint32_t position, uint32_t& model) const {
 }
 
 void CUSBBulk::Destroy() {
+  if (t_calling == this) {
+    m_destroyWhenCallbackEnds = true;
+    return;
+  }
+  DestroyNow();
+}
+
+void CUSBBulk::DestroyNow() {
   if (m_usbLibInstance != nullptr) {
     auto** table = static_cast<IUnknownVTbl**>(m_usbLibInstance);
     (*table)->Release(table);

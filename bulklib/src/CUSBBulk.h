@@ -34,6 +34,18 @@ class CUSBBulk final : public TComObject<CUSBBulk, IUsbBulk> {
 
   MIDIClientRef GetMIDIClient() const { return m_midiClient; }
 
+  // Runs a callback of the library or of one of its device objects. A last
+  // Release from inside it destroys the library once the outermost one on
+  // this thread returns, never under the running callback.
+  template <class Callback>
+  void RunCallback(Callback callback) {
+    const CUSBBulk* const outer = t_calling;
+    t_calling = this;
+    callback();
+    t_calling = outer;
+    if (outer != this && m_destroyWhenCallbackEnds) DestroyNow();
+  }
+
  private:
   // The notifications of one model-list entry.
   struct HotPlugRecord {
@@ -43,6 +55,10 @@ class CUSBBulk final : public TComObject<CUSBBulk, IUsbBulk> {
     io_iterator_t removed = 0;
   };
 
+  // The library whose callback runs on this thread, the innermost.
+  static inline thread_local const CUSBBulk* t_calling = nullptr;
+
+  void DestroyNow();
   void ReadModelList();
   // The (vendor << 16) | product at a position; false for an entry that is
   // not a number or a position the Core MIDI unique id cannot hold.
@@ -67,6 +83,7 @@ class CUSBBulk final : public TComObject<CUSBBulk, IUsbBulk> {
   std::vector<_DEVICE_INFO*> m_devices;
   bool m_listValid = false;
   bool m_observing = false;
+  bool m_destroyWhenCallbackEnds = false;
   bulklib::ObserverList<IUsbBulkObserver> m_observers;
   CFArrayRef m_models = nullptr;
   uint32_t m_modelCount = 0;

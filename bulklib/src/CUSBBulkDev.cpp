@@ -87,8 +87,10 @@ OSStatus CUSBBulkDev::ParameterChanged(AudioObjectID, UInt32, const AudioObjectP
                                        void* device) {
   auto* self = static_cast<CUSBBulkDev*>(device);
   if (!self->m_initialised) return noErr;
-  self->m_observers.Notify(USBBULKDEV_EVENT_PARAMETER_CHANGED, [](IUsbBulkDevObserver* observer) {
-    observer->Event(USBBULKDEV_EVENT_PARAMETER_CHANGED);
+  self->m_library->RunCallback([self] {
+    self->m_observers.Notify(USBBULKDEV_EVENT_PARAMETER_CHANGED, [](IUsbBulkDevObserver* observer) {
+      observer->Event(USBBULKDEV_EVENT_PARAMETER_CHANGED);
+    });
   });
   return noErr;
 }

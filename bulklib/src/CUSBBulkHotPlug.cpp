@@ -83,10 +83,12 @@ void CUSBBulk::RemoveHotPlug(HotPlugRecord& record) {
 
 void CUSBBulk::DeviceChanged(void* library, io_iterator_t iterator) {
   auto* self = static_cast<CUSBBulk*>(library);
-  while (io_service_t service = IOIteratorNext(iterator)) {
-    self->HotPlugEvent();
-    IOObjectRelease(service);
-  }
+  self->RunCallback([&] {
+    while (io_service_t service = IOIteratorNext(iterator)) {
+      self->HotPlugEvent();
+      IOObjectRelease(service);
+    }
+  });
 }
 
 void CUSBBulk::HotPlugEvent() {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "CComSingleEvent.h"
 
@@ -32,6 +33,18 @@ CUSBBulkPort* CUSBBulkPort::Create() {
 }
 
 void CUSBBulkPort::Destroy() {
+  // Released from inside one of its own callbacks: the send thread cannot
+  // join itself and Core MIDI's receive thread cannot wait for its own
+  // callback, so another thread closes the port once the callback returns.
+  if (m_sendThread.IsCurrentThread() || m_observers.IsCalling()) {
+    m_closing = true;
+    std::thread([this] { Close(); }).detach();
+    return;
+  }
+  Close();
+}
+
+void CUSBBulkPort::Close() {
   m_closing = true;
   while (m_inFlight->length != 0) SleepMilliseconds(100);
   m_sendThread.StopThread();

@@ -39,6 +39,9 @@ class CUSBBulkPort final : public TComObject<CUSBBulkPort, IUsbBulkPort> {
   };
 
   CUSBBulkPort() = default;
+  // Waits for the message in flight, stops the send thread, disconnects,
+  // releases the observers and deletes the port.
+  void Close();
   HRESULT Connect();
   void DisposeMIDIPorts();
   // Pieces of at most 256 bytes, one packet list each; false at the first

@@ -82,6 +82,9 @@ class ObserverList {
     }
   }
 
+  // Whether this thread runs a call of one of the list's observers.
+  bool IsCalling() const { return t_calledObserver.list == this; }
+
   // Removes and releases every observer.
   void Clear() {
     std::unique_lock lock(m_lock);

@@ -6,6 +6,7 @@
 #include <MakerConfig.h>
 #include <sim/SimulatedMixer.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <numeric>
 
@@ -285,6 +286,57 @@ TEST_P(ReceiveTest, OnePacketListIsOneDeliveryOfAtMost2048Bytes) {
 INSTANTIATE_TEST_SUITE_P(Sizes, ReceiveTest,
                          testing::Values(ReceiveCase{548, {USBBULKPORT_EVENT_DATA_RECEIVED}},
                                          ReceiveCase{549, {USBBULKPORT_EVENT_RECEIVE_ERROR}}));
+
+enum class Trigger { SendDone, Received, ReceiveError };
+struct OwnCallbackCase {
+  const char* name;
+  uint32_t mask;
+  Trigger trigger;
+};
+void PrintTo(const OwnCallbackCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class OwnCallbackReleaseTest : public PortTest,
+                               public testing::WithParamInterface<OwnCallbackCase> {};
+
+TEST_P(OwnCallbackReleaseTest, PortReleasedFromItsOwnCallbackClosesOnceTheCallbackReturns) {
+  IUsbBulkPort* port = openRecorded();
+  ASSERT_NE(port, nullptr);
+  auto* observer = new PortObserver;
+  std::atomic<int> calls{0};
+  observer->onEvent = [&](const PortEvent&) {
+    if (++calls == 1) port->Release();
+  };
+  ASSERT_EQ(port->RegisterObserver(GetParam().mask, observer), S_OK);
+  Bytes message = pattern(300);
+  switch (GetParam().trigger) {
+    case Trigger::SendDone:
+      // A second message waits in the pending slot and is dropped.
+      ASSERT_EQ(port->Output(OUTPUT_ASYNC_NOTIFY, 300, message.data(), 9), S_OK);
+      ASSERT_EQ(onVirtualTime([&] { return port->Output(OUTPUT_ASYNC, 300, message.data(), 0); }),
+                E_PENDING);
+      break;
+    case Trigger::Received:
+      ASSERT_TRUE(recorded[0]->answer({0xF0, 0x02, 0xF7}));
+      break;
+    case Trigger::ReceiveError:
+      ASSERT_TRUE(recorded[0]->answer(pattern(2049)));
+      break;
+  }
+  // The port lets its observers go last, after its send thread and Core MIDI ports.
+  runUntil([&] { return observer->references() == 1; });
+  EXPECT_EQ(calls.load(), 1);
+  observer->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, OwnCallbackReleaseTest,
+    testing::Values(OwnCallbackCase{"SendDone", USBBULKPORT_EVENT_SEND_DONE, Trigger::SendDone},
+                    OwnCallbackCase{"Received", USBBULKPORT_EVENT_DATA_RECEIVED, Trigger::Received},
+                    OwnCallbackCase{"ReceiveError", USBBULKPORT_EVENT_RECEIVE_ERROR,
+                                    Trigger::ReceiveError}),
+    [](const testing::TestParamInfo<OwnCallbackCase>& info) { return info.param.name; });
 
 TEST_F(PortTest, ObserverRegistrationChecksTheMaskAndMaskZeroRemoves) {
   IUsbBulkPort* port = openRecorded();
