@@ -3,6 +3,7 @@
 
 #include <PlatformCoreAudio/AudioObjectRegistry.h>
 
+#include <atomic>
 #include <cstdlib>
 
 #include "BulkTestRig.h"
@@ -158,6 +159,41 @@ TEST_F(DeviceTest, ChangesAndRunningStateReachTheObserversOnTheNotificationThrea
   EXPECT_EQ(observer->references(), 1);
   observer->Release();
   removed->Release();
+}
+
+// Drops the last reference to the library from inside its first event.
+class ReleasingDevObserver final : public TestObserver<IUsbBulkDevObserver> {
+ public:
+  explicit ReleasingDevObserver(IUsbBulkDev* device) : m_device(device) {}
+  HRESULT Event(_USBBULKDEV_EVENT) override {
+    if (++m_calls == 1) m_device->Release();
+    return S_OK;
+  }
+  int calls() const { return m_calls; }
+
+ private:
+  IUsbBulkDev* m_device;
+  std::atomic<int> m_calls{0};
+};
+
+TEST_F(DeviceTest, LibraryReleasedFromADeviceCallbackGoesOnceTheCallbackReturns) {
+  IUsbBulkDev* device = openQK20();
+  auto* observer = new ReleasingDevObserver(device);
+  ASSERT_EQ(device->RegisterObserver(1, observer), S_OK);
+  // The device's reference is now the library's last.
+  releaseLibrary();
+  auto& registry = platform::coreaudio::AudioObjectRegistry::shared();
+  const AudioObjectPropertyAddress changed = {kAudioDevicePropertyDeviceHasChanged,
+                                              kAudioObjectPropertyScopeGlobal, 0};
+  registry.propertiesChanged(audio->id(), {&changed, 1});
+  registry.drainNotifications();
+  EXPECT_EQ(observer->calls(), 1);
+  // Destroyed with the library, which removed its listeners and let it go.
+  EXPECT_EQ(observer->references(), 1);
+  registry.propertiesChanged(audio->id(), {&changed, 1});
+  registry.drainNotifications();
+  EXPECT_EQ(observer->calls(), 1);
+  observer->Release();
 }
 
 TEST_F(DeviceTest, RefusedListenerFailsOnceThenTheDeviceWorksWithoutAudio) {
