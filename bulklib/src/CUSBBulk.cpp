@@ -2,6 +2,7 @@
 
 #include <CoreAudio/CoreAudio.h>
 #include <IOKit/IOCFPlugIn.h>
+#include <PlatformCF/CFOwned.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -46,15 +47,11 @@ HRESULT CUSBBulk::Init_CUSBBulk() {
     result = E_FAIL;
   }
 
-  CFStringRef path =
-      CFStringCreateWithCString(kCFAllocatorDefault, kUSBLibPath, kCFStringEncodingUTF8);
-  CFURLRef url =
-      CFURLCreateWithFileSystemPath(kCFAllocatorDefault, path, kCFURLPOSIXPathStyle, true);
-  CFRelease(path);
-  if (url != nullptr) {
-    m_usbLib = CFPlugInCreate(kCFAllocatorDefault, url);
-    CFRelease(url);
-  }
+  const platform::cf::CFOwned<CFStringRef> path(
+      CFStringCreateWithCString(kCFAllocatorDefault, kUSBLibPath, kCFStringEncodingUTF8));
+  const platform::cf::CFOwned<CFURLRef> url(
+      CFURLCreateWithFileSystemPath(kCFAllocatorDefault, path.get(), kCFURLPOSIXPathStyle, true));
+  if (url != nullptr) m_usbLib = CFPlugInCreate(kCFAllocatorDefault, url.get());
   if (m_usbLib != nullptr) {
     m_usbLibInstance = CreateIUnknown(kUSBDeviceUserClientType, kUSBLibFactory);
   }

@@ -3,6 +3,7 @@
 
 #include <IOKit/IOCFPlugIn.h>
 #include <IOKit/usb/IOUSBLib.h>
+#include <PlatformCF/CFOwned.h>
 #include <PlatformCF/CFText.h>
 #include <mach/mach.h>
 
@@ -30,11 +31,13 @@ bool integerProperty(MIDIObjectRef object, CFStringRef key, SInt32& value) {
   return MIDIObjectGetIntegerProperty(object, key, &value) == noErr;
 }
 
-void stringProperty(MIDIObjectRef object, CFStringRef key, tagUBSTRING& field) {
+// Null when the property is missing or not a string.
+platform::cf::CFOwned<CFStringRef> copyString(MIDIObjectRef object, CFStringRef key) {
   CFStringRef text = nullptr;
-  if (MIDIObjectGetStringProperty(object, key, &text) != noErr || text == nullptr) return;
-  bulklib::SetUBString(field, text);
-  CFRelease(text);
+  if (MIDIObjectGetStringProperty(object, key, &text) != noErr) return nullptr;
+  platform::cf::CFOwned<CFStringRef> owned(text);
+  if (text == nullptr || CFGetTypeID(text) != CFStringGetTypeID()) return nullptr;
+  return owned;
 }
 
 // The USB device interface of a service; null when it cannot be made.
@@ -136,17 +139,13 @@ HRESULT CUSBBulk::GetUSBBulkDeviceInfo(MIDIDeviceRef midiDevice, _DEVICE_INFO*& 
   }
   SInt32 speed = 0;
   integerProperty(midiDevice, CFSTR("USBDeviceSpeed"), speed);
-  stringProperty(midiDevice, kMIDIPropertyModel, info.modelName);
+  bulklib::SetUBString(info.modelName, copyString(midiDevice, kMIDIPropertyModel).get());
   bulklib::DeviceUIDParts parts;
   parts.modelName = bulklib::UBStringUTF8(info.modelName, kModelNameBytes);
-  CFStringRef serial = nullptr;
-  if (MIDIObjectGetStringProperty(midiDevice, CFSTR("SerialNumber"), &serial) == noErr &&
-      serial != nullptr) {
-    bulklib::SetUBString(info.serialNumber, serial);
-    // The whole text, as the kernel driver has it, also when the field keeps none.
-    parts.serialNumber = platform::cf::utf8Text(serial);
-    CFRelease(serial);
-  }
+  const auto serial = copyString(midiDevice, CFSTR("SerialNumber"));
+  bulklib::SetUBString(info.serialNumber, serial.get());
+  // The whole text, as the kernel driver has it, also when the field keeps none.
+  parts.serialNumber = platform::cf::utf8Text(serial.get());
   if (integerProperty(midiDevice, kMIDIPropertyUniqueID, value)) record->uniqueID = value;
 
   out = record;
@@ -159,11 +158,10 @@ HRESULT CUSBBulk::GetUSBBulkDeviceInfo(MIDIDeviceRef midiDevice, _DEVICE_INFO*& 
   parts.bcdDevice = info.bcdDevice;
   parts.locationID = static_cast<uint32_t>(locationID);
   parts.speed = static_cast<uint32_t>(speed);
-  CFStringRef deviceUID = bulklib::CreateDeviceUID(parts);
+  const platform::cf::CFOwned<CFStringRef> deviceUID(bulklib::CreateDeviceUID(parts));
   if (deviceUID == nullptr) return S_OK;
-  bulklib::SetUBString(info.deviceUID, deviceUID);
-  if (info.productID != bulklib::kNoAudioLookupModelID) FindAudioDevice(*record, deviceUID);
-  CFRelease(deviceUID);
+  bulklib::SetUBString(info.deviceUID, deviceUID.get());
+  if (info.productID != bulklib::kNoAudioLookupModelID) FindAudioDevice(*record, deviceUID.get());
   return S_OK;
 }
 

@@ -3,6 +3,7 @@
 // registered the first observer.
 
 #include <IOKit/usb/IOUSBLib.h>
+#include <PlatformCF/CFOwned.h>
 #include <mach/mach.h>
 
 #include "CUSBBulk.h"
@@ -10,11 +11,11 @@
 namespace {
 
 void setNumber(CFMutableDictionaryRef dictionary, const char* key, SInt32 value) {
-  CFStringRef name = CFStringCreateWithCString(kCFAllocatorDefault, key, kCFStringEncodingUTF8);
-  CFNumberRef number = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &value);
-  CFDictionarySetValue(dictionary, name, number);
-  CFRelease(number);
-  CFRelease(name);
+  const platform::cf::CFOwned<CFStringRef> name(
+      CFStringCreateWithCString(kCFAllocatorDefault, key, kCFStringEncodingUTF8));
+  const platform::cf::CFOwned<CFNumberRef> number(
+      CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &value));
+  CFDictionarySetValue(dictionary, name.get(), number.get());
 }
 
 }  // namespace

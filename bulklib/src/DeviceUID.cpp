@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "ModelGroups.h"
+#include "UBString.h"
 
 namespace bulklib {
 
@@ -15,13 +16,6 @@ constexpr size_t kKernelUIDBytes = 511;
 bool hasAsioSubDevice(uint16_t productID, uint16_t bcdDevice) {
   if (isIn(kAsioUIDModelIDs, productID)) return true;
   return isIn(kAsioUIDFirmwareModelIDs, productID) && bcdDevice >= kAsioUIDFirmwareFirstRelease;
-}
-
-// The bytes of text that fit in at most `bytes`, never part of a character.
-size_t utf8Fit(const std::string& text, size_t bytes) {
-  if (text.size() <= bytes) return text.size();
-  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
-  return bytes;
 }
 
 }  // namespace
@@ -39,7 +33,7 @@ CFStringRef CreateDeviceUID(const DeviceUIDParts& parts) {
                   parts.speed == kSuperSpeed ? ":SS" : "");
     uid += location;
   }
-  uid.resize(utf8Fit(uid, kKernelUIDBytes));
+  uid.resize(UTF8Fit(uid, kKernelUIDBytes));
   if (hasAsioSubDevice(parts.productID, parts.bcdDevice)) uid += ":ASIO";
   return CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(uid.data()),
                                  static_cast<CFIndex>(uid.size()), kCFStringEncodingUTF8, false);

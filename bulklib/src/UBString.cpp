@@ -1,5 +1,8 @@
 #include "UBString.h"
 
+#include <PlatformCF/CFOwned.h>
+#include <PlatformCF/CFText.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -30,19 +33,21 @@ void SetUBString(tagUBSTRING& field, CFStringRef text) {
   field.count = static_cast<uint16_t>(length + 1);
 }
 
+size_t UTF8Fit(const std::string& text, size_t maxBytes) {
+  if (text.size() <= maxBytes) return text.size();
+  while (maxBytes > 0 && (static_cast<unsigned char>(text[maxBytes]) & 0xC0) == 0x80) --maxBytes;
+  return maxBytes;
+}
+
 std::string UBStringUTF8(const tagUBSTRING& field, size_t maxBytes) {
   if (field.count < 2) return {};
   const CFIndex length = std::min<CFIndex>(field.count - 1, kMostChars);
   UniChar chars[kMostChars];
   for (CFIndex i = 0; i < length; ++i) chars[i] = field.chars[i];
-  CFStringRef text = CFStringCreateWithCharacters(kCFAllocatorDefault, chars, length);
-  if (text == nullptr) return {};
-  std::string utf8(maxBytes, '\0');
-  CFIndex used = 0;
-  CFStringGetBytes(text, CFRangeMake(0, length), kCFStringEncodingUTF8, 0, false,
-                   reinterpret_cast<UInt8*>(utf8.data()), static_cast<CFIndex>(maxBytes), &used);
-  CFRelease(text);
-  utf8.resize(static_cast<size_t>(used));
+  const platform::cf::CFOwned<CFStringRef> text(
+      CFStringCreateWithCharacters(kCFAllocatorDefault, chars, length));
+  std::string utf8 = platform::cf::utf8Text(text.get());
+  utf8.resize(UTF8Fit(utf8, maxBytes));
   return utf8;
 }
 
