@@ -4,11 +4,13 @@
 
 #include <CoreMIDI/CoreMIDI.h>
 #include <MakerConfig.h>
+#include <PlatformClock/PlatformClock.h>
 #include <sim/SimulatedMixer.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <numeric>
+#include <thread>
 
 #include "BulkTestRig.h"
 #include "DeviceSides.h"
@@ -68,14 +70,28 @@ class PortTest : public BulkTest {
   IUsbBulkDev* device = nullptr;
 };
 
-TEST_F(PortTest, EachSendThreadGreetsTheMixerWithOneActiveSense) {
+TEST_F(PortTest, EachSendThreadGreetsTheMixerWithOneActiveSenseAndConnects500msLater) {
   auto mixer = std::make_shared<RecordingSide>(std::shared_ptr(sim::makeSimulatedMixer("QK20")));
   device = openDevice({mixer});
+  // Driven by hand, so the clock stands still until the opener pauses.
+  const size_t parked = platform::clock::pendingWaiters();
   const uint64_t start = elapsedMs();
-  IUsbBulkPort* first = openPort(device, 0);
+  IUsbBulkPort* first = nullptr;
+  std::atomic<bool> opened{false};
+  std::thread opener([&] {
+    EXPECT_EQ(device->OpenPort(0, &first), S_OK);
+    opened = true;
+  });
+  // The send thread, having greeted, waits for work; the opener pauses.
+  ASSERT_TRUE(platform::clock::waitForWaiters(parked + 2));
+  ASSERT_TRUE(platform::clock::waitForThread(opener.get_id()));
+  EXPECT_EQ(mixer->pieces(), std::vector<Bytes>{kActiveSense});
+  platform::clock::advance(499 * kMs);
+  EXPECT_FALSE(opened);
+  platform::clock::advance(kMs);
+  opener.join();
   ASSERT_NE(first, nullptr);
-  // The connection comes 500 ms after the greeting (and the thread's start).
-  EXPECT_GE(elapsedMs() - start, 500u);
+  EXPECT_EQ(elapsedMs() - start, 500u);
   IUsbBulkPort* second = openPort(device, 0);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(mixer->pieces(), (std::vector<Bytes>{kActiveSense, kActiveSense}));

@@ -2,6 +2,8 @@
 // Runs a call of the plug-in on a thread of its own while this thread, the
 // test's driver, moves the virtual clock on in small steps whenever that
 // thread waits on it: the plug-in's retries and pauses take no real time.
+// It also steps while the call waits for a thread that is still starting, so
+// a test that times such a call exactly drives the clock itself.
 
 #include <PlatformClock/PlatformClock.h>
 
