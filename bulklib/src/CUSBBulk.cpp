@@ -85,7 +85,7 @@ bool CUSBBulk::ModelAt(uint32_t position, uint32_t& model) const {
 
 void CUSBBulk::Destroy() {
   if (t_calling == this) {
-    m_destroyWhenCallbackEnds = true;
+    m_destroyedInCallbackOn = std::this_thread::get_id();
     return;
   }
   DestroyNow();

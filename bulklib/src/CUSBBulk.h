@@ -10,6 +10,8 @@
 #include <TComObject.h>
 #include <USBBulk/IUsbBulk.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "DeviceInfo.h"
@@ -43,7 +45,9 @@ class CUSBBulk final : public TComObject<CUSBBulk, IUsbBulk> {
     t_calling = this;
     callback();
     t_calling = outer;
-    if (outer != this && m_destroyWhenCallbackEnds) DestroyNow();
+    if (outer != this && m_destroyedInCallbackOn.load() == std::this_thread::get_id()) {
+      DestroyNow();
+    }
   }
 
  private:
@@ -83,7 +87,9 @@ class CUSBBulk final : public TComObject<CUSBBulk, IUsbBulk> {
   std::vector<_DEVICE_INFO*> m_devices;
   bool m_listValid = false;
   bool m_observing = false;
-  bool m_destroyWhenCallbackEnds = false;
+  // The thread whose callback took the last reference; it destroys the
+  // library when that callback returns.
+  std::atomic<std::thread::id> m_destroyedInCallbackOn{};
   bulklib::ObserverList<IUsbBulkObserver> m_observers;
   CFArrayRef m_models = nullptr;
   uint32_t m_modelCount = 0;
