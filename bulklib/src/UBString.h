@@ -1,5 +1,5 @@
 #pragma once
-// Texts in and out of tagUBSTRING.
+// Texts in and out of tagUBSTRING, and their UTF-8 cuts.
 
 #include <CoreFoundation/CoreFoundation.h>
 #include <USBBulk/UsbBulkRecords.h>
