@@ -317,7 +317,11 @@ class OwnCallbackReleaseTest : public PortTest,
                                public testing::WithParamInterface<OwnCallbackCase> {};
 
 TEST_P(OwnCallbackReleaseTest, PortReleasedFromItsOwnCallbackClosesOnceTheCallbackReturns) {
-  IUsbBulkPort* port = openRecorded();
+  // Records every piece; the greeting passes, later pieces wait at the gate.
+  auto gate = std::make_shared<GatedSide>(1);
+  auto side = std::make_shared<RecordingSide>(gate);
+  device = openDevice({side});
+  IUsbBulkPort* port = openPort(device, 0);
   ASSERT_NE(port, nullptr);
   auto* observer = new PortObserver;
   std::atomic<int> calls{0};
@@ -328,21 +332,28 @@ TEST_P(OwnCallbackReleaseTest, PortReleasedFromItsOwnCallbackClosesOnceTheCallba
   Bytes message = pattern(300);
   switch (GetParam().trigger) {
     case Trigger::SendDone:
-      // A second message waits in the pending slot and is dropped.
       ASSERT_EQ(port->Output(OUTPUT_ASYNC_NOTIFY, 300, message.data(), 9), S_OK);
-      ASSERT_EQ(onVirtualTime([&] { return port->Output(OUTPUT_ASYNC, 300, message.data(), 0); }),
-                E_PENDING);
+      gate->waitForPieces(2);
+      // Pending behind the one in flight; it goes with the port.
+      ASSERT_EQ(port->Output(OUTPUT_ASYNC, 300, message.data(), 0), E_PENDING);
+      gate->release(2);
       break;
     case Trigger::Received:
-      ASSERT_TRUE(recorded[0]->answer({0xF0, 0x02, 0xF7}));
+      ASSERT_TRUE(side->answer({0xF0, 0x02, 0xF7}));
       break;
     case Trigger::ReceiveError:
-      ASSERT_TRUE(recorded[0]->answer(pattern(2049)));
+      ASSERT_TRUE(side->answer(pattern(2049)));
       break;
   }
   // The port lets its observers go last, after its send thread and Core MIDI ports.
   runUntil([&] { return observer->references() == 1; });
   EXPECT_EQ(calls.load(), 1);
+  std::vector<Bytes> sent = {kActiveSense};
+  if (GetParam().trigger == Trigger::SendDone) {
+    sent.emplace_back(message.begin(), message.begin() + 256);
+    sent.emplace_back(message.begin() + 256, message.end());
+  }
+  EXPECT_EQ(side->pieces(), sent);
   observer->Release();
 }
 
