@@ -161,24 +161,9 @@ TEST_F(DeviceTest, ChangesAndRunningStateReachTheObserversOnTheNotificationThrea
   removed->Release();
 }
 
-// Drops the last reference to the library from inside its first event.
-class ReleasingDevObserver final : public TestObserver<IUsbBulkDevObserver> {
- public:
-  explicit ReleasingDevObserver(IUsbBulkDev* device) : m_device(device) {}
-  HRESULT Event(_USBBULKDEV_EVENT) override {
-    if (++m_calls == 1) m_device->Release();
-    return S_OK;
-  }
-  int calls() const { return m_calls; }
-
- private:
-  IUsbBulkDev* m_device;
-  std::atomic<int> m_calls{0};
-};
-
 TEST_F(DeviceTest, LibraryReleasedFromADeviceCallbackGoesOnceTheCallbackReturns) {
   IUsbBulkDev* device = openQK20();
-  auto* observer = new ReleasingDevObserver(device);
+  auto* observer = new ReleasingObserver<IUsbBulkDevObserver, _USBBULKDEV_EVENT>(device);
   ASSERT_EQ(device->RegisterObserver(1, observer), S_OK);
   // The device's reference is now the library's last.
   releaseLibrary();

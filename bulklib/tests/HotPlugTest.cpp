@@ -138,40 +138,25 @@ TEST_F(HotPlugTest, ObserverMayUnregisterItselfInsideItsEvent) {
   staying->Release();
 }
 
-// Drops the last reference to the library from inside its first event.
-class ReleasingObserver final : public TestObserver<IUsbBulkObserver> {
- public:
-  explicit ReleasingObserver(IUsbBulk* library) : m_library(library) {}
-  HRESULT Event(_USBBULK_EVENT) override {
-    if (++m_events == 1) m_library->Release();
-    return S_OK;
-  }
-  int events() const { return m_events; }
-
- private:
-  IUsbBulk* m_library;
-  int m_events = 0;
-};
-
 TEST_F(HotPlugTest, LibraryReleasedFromItsOwnEventGoesOnceTheEventReturns) {
   IUsbBulk* bulk = library();
   bulk->AddRef();
   releaseLibrary();
-  auto* observer = new ReleasingObserver(bulk);
+  auto* observer = new ReleasingObserver<IUsbBulkObserver, _USBBULK_EVENT>(bulk);
   auto* other = new ListObserver;
   ASSERT_EQ(bulk->RegisterObserver(1, observer), S_OK);
   ASSERT_EQ(bulk->RegisterObserver(1, other), S_OK);
   plugQK20(kLocation);
   runLoop();
   // The other observer still hears of the arrival; then both are let go.
-  EXPECT_EQ(observer->events(), 1);
+  EXPECT_EQ(observer->calls(), 1);
   EXPECT_EQ(other->events(), std::vector<uint32_t>{USBBULK_EVENT_DEVICE_CHANGED});
   EXPECT_EQ(observer->references(), 1);
   EXPECT_EQ(other->references(), 1);
   // The run loop no longer carries its notifications.
   plugQK20(kSecondLocation);
   runLoop();
-  EXPECT_EQ(observer->events(), 1);
+  EXPECT_EQ(observer->calls(), 1);
   observer->Release();
   other->Release();
 }

@@ -66,6 +66,22 @@ class DevObserver final : public TestObserver<IUsbBulkDevObserver> {
   std::atomic<int> m_changes{0};
 };
 
+// Drops a reference to the object it observes from inside its first event.
+template <class Interface, class EventKind>
+class ReleasingObserver final : public TestObserver<Interface> {
+ public:
+  explicit ReleasingObserver(IUnknown* observed) : m_observed(observed) {}
+  HRESULT Event(EventKind) override {
+    if (++m_calls == 1) m_observed->Release();
+    return S_OK;
+  }
+  int calls() const { return m_calls; }
+
+ private:
+  IUnknown* m_observed;
+  std::atomic<int> m_calls{0};
+};
+
 // One event a port observer was told of; data holds the received bytes.
 struct PortEvent {
   uint32_t event;
