@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "CComSingleEvent.h"
@@ -38,7 +39,12 @@ void CUSBBulkPort::Destroy() {
   // callback, so another thread closes the port once the callback returns.
   if (m_sendThread.IsCurrentThread() || m_observers.IsCalling()) {
     m_closing = true;
-    std::thread([this] { Close(); }).detach();
+    try {
+      std::thread([this] { Close(); }).detach();
+    } catch (const std::system_error&) {
+      // Without a thread to close it the port stays closed and is lost, which
+      // is better than freeing it under its running callback.
+    }
     return;
   }
   Close();
