@@ -18,9 +18,12 @@
 #include <mach/port.h>
 
 #include "FirFilter.h"
+#include "USDStatusBlock.h"
 #include "VelmorUSBAudioClockRequests.h"
 #include "VelmorUSBAudioConfiguration3.h"
-#include "VelmorUSBAudioEngineControl.h"
+#include "VelmorUSBAudioRecoveryFlags.h"
+
+class VelmorUSBAudioEngine3;
 
 // Audio power states.
 enum : UInt32 {
@@ -96,7 +99,7 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   virtual void freeCore();
   virtual bool startCore(IOService* provider);
   virtual void stopCore(IOService* provider);
-  virtual IOReturn activateAudioEngine(VelmorUSBAudioEngineControl* engine);
+  virtual IOReturn activateAudioEngine(VelmorUSBAudioEngine3* engine);
   virtual IOReturn protectedSetPowerState(UInt32 state);
   virtual IOReturn initiatePowerStateChange();
   virtual IOReturn protectedCompletePowerStateChange();
@@ -139,12 +142,24 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   virtual IOReturn registerNotificationPort(mach_port_t port);
   virtual IOReturn sendNotificationK2U(UInt32 type, UInt32 value);
 
+  // The changes the user client asks for, on the command gate.
+  virtual IOReturn setSampleRateU2K(UInt32 rate);
+  virtual IOReturn setClockSourceU2K(UInt32 index);
+
   UInt32 getRecoveryFlags() const { return m_recoveryFlags; }
+  IOUSBHostDevice* getUSBDevice() const { return m_usbDevice; }
+  // Null outside the device's start and stop.
+  USDStatusBlock* getStatusBlock() const;
+  // A USB string (language 0x0409) as UTF-8 into text, which holds capacity
+  // bytes; empty when the device has none.
+  void copyUSBString(UInt8 index, char* text, UInt32 capacity);
+  void copyProductString(char* text, UInt32 capacity);
   // For the output streams and the sample offsets.
   SInt32 getAdjustStartSamples() const { return m_adjustStartSamples; }
   bool isFullSpeedBehindHighSpeedHub() const { return m_fullSpeedBehindHighSpeedHub; }
   // Bit 0: a stream reported an error; set by the streams atomically.
   void setStreamError() { __atomic_or_fetch(&m_errorWord, 1, __ATOMIC_SEQ_CST); }
+  void clearStreamError() { __atomic_and_fetch(&m_errorWord, ~UInt64{1}, __ATOMIC_SEQ_CST); }
 
  protected:
   void free() override;
@@ -178,7 +193,7 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   IOReturn getCurrentSetting(UInt8 interfaceNumber, UInt8 entity, UInt8 controlSelector,
                              UInt8 channel, UInt16 length, UInt32* value);
   // An engine refresh inside the restart bracket, with notification value 0.
-  IOReturn refreshEngine(void (VelmorUSBAudioEngineControl::*refresh)());
+  IOReturn refreshEngine(void (VelmorUSBAudioEngine3::*refresh)());
   IOReturn classRequest(UInt8 requestType, UInt8 request, UInt8 interfaceNumber, UInt8 entity,
                         UInt8 controlSelector, UInt8 channel, UInt16 length, void* data,
                         UInt32* bytesTransferred = nullptr);
@@ -210,7 +225,7 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   bool m_startingUp = false;
   UInt32 m_currentPowerState = kVelmorAudioPowerIdle;
   UInt32 m_pendingPowerState = kVelmorAudioPowerIdle;
-  VelmorUSBAudioEngineControl* m_engine = nullptr;  // held by its registry attachment
+  VelmorUSBAudioEngine3* m_engine = nullptr;  // held by its registry attachment
   // Frame clock, under m_frameClockLock.
   UInt64 m_lastFrame = 0;
   UInt64 m_lastFrameTime = 0;

@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "VelmorUSBAudioDevice3.h"
+#include "VelmorUSBAudioEngine3.h"
+#include "VelmorUSBAudioStatusBlockWriter.h"
 
 namespace {
 
 constexpr UInt32 kOneShotMs = 800;
-constexpr UInt32 kStatusBlockClearedBytes = 21;
-constexpr UInt32 kInputWritePositionOffset = 24;
 
 // The plug-in reads the type at offset 24 and the value at offset 28.
 struct K2UNotificationMessage {
@@ -79,7 +79,7 @@ IOReturn VelmorUSBAudioDevice3::performPowerStateChange(UInt32 oldState, UInt32 
   if (oldState != kVelmorAudioPowerSleep) return kIOReturnSuccess;
   timerFiredFunction();
   IOReturn result = m_timer->setTimeoutMS(kTimerPeriodMs);
-  if ((m_recoveryFlags & 0x2) && m_engine) {
+  if ((m_recoveryFlags & kRecoveryOneShotAfterWake) && m_engine) {
     result = m_engine->startAudioEngineOneShot(kOneShotMs, kOneShotMs);
   }
   if (newState == kVelmorAudioPowerActive && m_engine) {
@@ -95,10 +95,8 @@ bool VelmorUSBAudioDevice3::isHardwareRunning() const {
 }
 
 void VelmorUSBAudioDevice3::resetStatusBlockForStart() {
-  if (!m_statusBlock) return;
-  auto* bytes = static_cast<UInt8*>(m_statusBlock->getBytesNoCopy());
-  std::memset(bytes, 0, kStatusBlockClearedBytes);
-  std::memset(bytes + kInputWritePositionOffset, 0, sizeof(UInt32));
+  if (USDStatusBlock* block = getStatusBlock())
+    VelmorUSBAudioStatusBlockWriter::clearForStart(block);
 }
 
 IOReturn VelmorUSBAudioDevice3::startHardware() {

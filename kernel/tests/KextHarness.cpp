@@ -15,21 +15,32 @@
 #include <cstring>
 #include <thread>
 
-#include "VelmorUSBAudioEngineFactory.h"
+#include "VelmorUSBAudioStreamFactory.h"
 
 namespace clk = platform::clock;
 
 namespace kext_test {
 
-void installEngineFactory(bool recording) {
+// A new array; the caller releases it.
+OSArray* numberArray(const std::vector<UInt32>& values) {
+  OSArray* array = OSArray::withCapacity(static_cast<unsigned int>(values.size()) + 1);
+  for (UInt32 value : values) {
+    OSNumber* number = OSNumber::withNumber(value, 32);
+    array->setObject(number);
+    number->release();
+  }
+  return array;
+}
+
+void installStreamFactory(bool recording) {
   const std::string executable =
       std::string(VELMOR_KEXT_PATH) + "/Contents/MacOS/VelmorQuenhardtUSBAudio";
   void* handle = dlopen(executable.c_str(), RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(handle, nullptr) << executable;
-  auto setFactory = reinterpret_cast<decltype(&VelmorUSBAudioSetEngineFactory)>(
-      dlsym(handle, "VelmorUSBAudioSetEngineFactory"));
+  auto setFactory = reinterpret_cast<decltype(&VelmorUSBAudioSetStreamFactory)>(
+      dlsym(handle, "VelmorUSBAudioSetStreamFactory"));
   ASSERT_NE(setFactory, nullptr);
-  setFactory(recording ? RecordingEngine::create : nullptr, nullptr);
+  setFactory(recording ? RecordingStream::create : nullptr, nullptr);
   dlclose(handle);
 }
 
@@ -70,6 +81,16 @@ void runAdvancing(const std::function<void()>& work, uint64_t step) {
   worker.join();
 }
 
+IOReturn startHardware(VelmorUSBAudioDevice3* driver) {
+  IOReturn result = kIOReturnError;
+  runAdvancing([&] { result = driver->startHardware(); });
+  return result;
+}
+
+void stopHardware(VelmorUSBAudioDevice3* driver) {
+  runAdvancing([&] { driver->stopHardware(); });
+}
+
 bool advanceUntil(const std::function<bool()>& done, uint64_t limit) {
   const uint64_t end = clk::nowNanos() + limit;
   while (!done()) {
@@ -94,16 +115,17 @@ std::vector<sim::RequestRecord> requestsOf(const sim::SimulatedUsbDevice& device
 void DriverTest::SetUp() {
   clk::useVirtualClock();
   platform::kernel::faults::clear();
-  RecordingEngine::clearEvents();
-  RecordingEngine::Script& script = RecordingEngine::script();
-  script.failServiceStart = false;
-  script.engineStartResult = kIOReturnSuccess;
-  script.initialRate = 48000;
-  script.inputRing = IOBufferMemoryDescriptor::withOptions(kIODirectionInOut, 4096);
-  script.outputRing = IOBufferMemoryDescriptor::withOptions(kIODirectionInOut, 4096);
+  RecordingStream::clearEvents();
+  RecordingStream::Script& script = RecordingStream::script();
+  script.failInit = false;
+  script.validAlternateSetting = 1;
+  script.refusedAlternateSettings = 0;
+  script.allocatePipeResult = kIOReturnSuccess;
+  script.processedSamples = 0;
+  script.unprocessedSamples = 0;
   bus = std::make_unique<sim::UsbBus>();
   ASSERT_TRUE(platform::kernel::loadKernelExtension(VELMOR_KEXT_PATH));
-  installEngineFactory();
+  installStreamFactory();
 }
 
 void QK20DriverTest::SetUp() {
@@ -121,10 +143,7 @@ void DriverTest::TearDown() {
   runAdvancing([] { platform::kernel::power::settle(); });
   gIOCatalogue->removeAllDrivers();
   platform::kernel::faults::clear();
-  RecordingEngine::Script& script = RecordingEngine::script();
-  OSSafeReleaseNULL(script.inputRing);
-  OSSafeReleaseNULL(script.outputRing);
-  EXPECT_EQ(RecordingEngine::liveEngines(), 0);
+  EXPECT_EQ(RecordingStream::liveStreams(), 0);
 }
 
 IOUSBHostDevice* DriverTest::plug(const std::shared_ptr<sim::SimulatedUsbDevice>& device) {
@@ -151,7 +170,23 @@ VelmorUSBAudioDevice3* DriverTest::driverOf(IOUSBHostDevice* device) const {
   return found;
 }
 
-void DriverTest::addPersonality(uint16_t productID, UInt32 recoveryFlags) {
+VelmorUSBAudioEngine3* DriverTest::engineOf(VelmorUSBAudioDevice3* driver) {
+  if (!driver) return nullptr;
+  OSArray* children = driver->copyChildEntries(gIOServicePlane);
+  VelmorUSBAudioEngine3* found = nullptr;
+  for (unsigned int i = 0; i < children->getCount() && !found; ++i) {
+    auto* service = static_cast<IOService*>(children->getObject(i));
+    if (std::string(service->getMetaClass()->getClassName()) == "VelmorUSBAudioEngine3") {
+      found = static_cast<VelmorUSBAudioEngine3*>(service);
+    }
+  }
+  children->release();
+  return found;
+}
+
+void DriverTest::addPersonality(uint16_t productID, UInt32 recoveryFlags,
+                                const std::vector<UInt32>& sampleRates,
+                                const std::vector<UInt32>& bitResolutions) {
   OSDictionary* personality = OSDictionary::withCapacity(8);
   for (auto [key, value] : {std::pair<const char*, const char*>{"IOClass", "VelmorUSBAudioDevice3"},
                             {"IOProviderClass", "IOUSBHostDevice"}}) {
@@ -166,6 +201,13 @@ void DriverTest::addPersonality(uint16_t productID, UInt32 recoveryFlags) {
     OSNumber* number = OSNumber::withNumber(value, 32);
     personality->setObject(key, number);
     number->release();
+  }
+  for (auto [key, values] :
+       {std::pair<const char*, const std::vector<UInt32>*>{"SampleRates", &sampleRates},
+        {"BitResolutions", &bitResolutions}}) {
+    OSArray* array = numberArray(*values);
+    personality->setObject(key, array);
+    array->release();
   }
   OSArray* list = OSArray::withCapacity(1);
   list->setObject(personality);
@@ -219,6 +261,11 @@ std::vector<std::pair<UInt32, UInt32>> NotificationPort::take() {
 std::string stringProperty(IORegistryEntry* entry, const char* key) {
   OSString* string = OSDynamicCast(OSString, entry->getProperty(key));
   return string ? string->getCStringNoCopy() : std::string();
+}
+
+long long numberProperty(IORegistryEntry* entry, const char* key) {
+  OSNumber* number = OSDynamicCast(OSNumber, entry->getProperty(key));
+  return number ? static_cast<long long>(number->unsigned32BitValue()) : -1;
 }
 
 std::vector<std::string> stringArrayProperty(IORegistryEntry* entry, const char* key) {

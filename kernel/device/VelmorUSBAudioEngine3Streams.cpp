@@ -1,0 +1,291 @@
+// Stream creation from the descriptor model and the personality, for both
+// Audio Class versions, and the rate checks that walk the same settings.
+#include <libkern/c++/OSNumber.h>
+
+#include "VelmorUSBAudio0200ControlInterface3.h"
+#include "VelmorUSBAudio0200StreamInterface3.h"
+#include "VelmorUSBAudioDevice3.h"
+#include "VelmorUSBAudioEngine3.h"
+
+namespace {
+
+constexpr UInt8 kSynchronizationAsynchronous = 0x04;
+
+bool arrayHolds(OSArray* array, UInt32 value) {
+  for (unsigned int i = 0; array && i < array->getCount(); ++i) {
+    OSNumber* number = OSDynamicCast(OSNumber, array->getObject(i));
+    if (number && number->unsigned32BitValue() == value) return true;
+  }
+  return false;
+}
+
+UInt32 numberAt(OSArray* array, unsigned int index) {
+  OSNumber* number = OSDynamicCast(OSNumber, array->getObject(index));
+  return number ? number->unsigned32BitValue() : 0;
+}
+
+UInt32 driverTag(UInt32 alternateSetting, UInt32 interfaceNumber) {
+  return (alternateSetting << 8) | interfaceNumber;
+}
+
+}  // namespace
+
+bool VelmorUSBAudioEngine3::qualifies(const VelmorUSBAudioStreamInterface3* streaming,
+                                      bool audioClass2) const {
+  if (!streaming) return false;
+  if (audioClass2 && !OSDynamicCast(VelmorUSBAudio0200StreamInterface3,
+                                    const_cast<VelmorUSBAudioStreamInterface3*>(streaming))) {
+    return false;
+  }
+  // Mono alternate settings never become formats.
+  return streaming->getChannels() >= 2 && streaming->getFormatType() == 1 &&
+         arrayHolds(device()->getBitResolutionArray(), streaming->getBitResolution());
+}
+
+bool VelmorUSBAudioEngine3::listsRate(UInt32 rate) const {
+  return arrayHolds(device()->getSampleRateArray(), rate);
+}
+
+// Adds the interface's stream below the engine and to its direction's list.
+IOReturn VelmorUSBAudioEngine3::finishStream(VelmorUSBAudioStreamControl* stream) {
+  IOReturn result = addAudioStream(stream);
+  if (result == kIOReturnSuccess) {
+    OSArray*& list = stream->getDirection() == kIODirectionIn ? m_inputStreams : m_outputStreams;
+    if (!list) list = OSArray::withCapacity(2);
+    if (!list || !list->setObject(stream->streamService())) result = kIOReturnNoMemory;
+  }
+  stream->streamService()->release();  // the list and the attachment hold it
+  return result;
+}
+
+IOReturn VelmorUSBAudioEngine3::finishStreamCreation(const Choice& choice) {
+  if (!m_inputStreams || !m_inputStreams->getCount() || !m_outputStreams ||
+      !m_outputStreams->getCount()) {
+    return kIOReturnNoDevice;
+  }
+  auto* output = OSDynamicCast(VelmorUSBAudioStreamControl, m_outputStreams->getObject(0));
+  const UInt32 flags = device()->getRecoveryFlags();
+  IOReturn result = kIOReturnSuccess;
+  if (flags & kRecoveryFormatPerAlternateSetting) {
+    result = performFormatChange(output, &choice.format, &choice.rate);
+  } else {
+    result = performFormatChange(output, nullptr, &choice.rate);
+    if (result == kIOReturnSuccess && (flags & kRecoveryChannelNames)) updateChannelNames();
+  }
+  if (result != kIOReturnSuccess) return result;
+  setSampleRate(&choice.rate);
+  return kIOReturnSuccess;
+}
+
+IOReturn VelmorUSBAudioEngine3::createAudioStreams(VelmorUSBAudioDevice3* owner) {
+  VelmorUSBAudioConfiguration3* configuration = owner->getConfiguration();
+  OSArray* rates = owner->getSampleRateArray();
+  OSArray* bits = owner->getBitResolutionArray();
+  const UInt32 flags = owner->getRecoveryFlags();
+  const bool perAlternate = flags & kRecoveryFormatPerAlternateSetting;
+  UInt32 deviceRate = 0;
+  if (flags & (kRecoveryDeviceRateOnly | kRecoveryDeviceRate)) {
+    const IOReturn result = owner->getDeviceCurrentSampleRate(&deviceRate, true);
+    if (result != kIOReturnSuccess) return result;
+  }
+  Choice choice;
+  UInt32 startChannel[2] = {1, 1};  // output, input
+  const UInt8 interfaces = configuration && rates && bits ? configuration->getNumInterfaces() : 0;
+  for (UInt8 number = 0; number < interfaces; ++number) {
+    OSArray* alternates = configuration->getInterface(number);
+    VelmorUSBAudioStreamControl* stream = nullptr;
+    for (unsigned int alternate = 0; alternates && alternate < alternates->getCount();
+         ++alternate) {
+      auto* streaming =
+          OSDynamicCast(VelmorUSBAudioStreamInterface3, alternates->getObject(alternate));
+      if (!qualifies(streaming, false)) continue;
+      IOAudioStreamFormat format{};
+      streaming->makeAudioStreamFormat(&format, streaming->getChannels(),
+                                       driverTag(alternate, number));
+      bool passed = false;
+      for (unsigned int i = 0; i < rates->getCount(); ++i) {
+        const UInt32 rate = numberAt(rates, i);
+        if (!streaming->isAvailableSampleRate(rate)) continue;
+        if ((flags & kRecoveryDeviceRateOnly) && rate != deviceRate) continue;
+        const bool isInput = streaming->isInput();
+        if (!stream) {
+          if (isInput) {
+            m_inputAsynchronous =
+                streaming->getSynchronizationType() == kSynchronizationAsynchronous;
+          }
+          stream =
+              createAudioStream(streaming->getInterfaceDescriptor(),
+                                isInput ? kIODirectionIn : kIODirectionOut, startChannel[isInput]);
+          if (!stream) return kIOReturnNoMemory;
+          if (!isInput) stream->setAdjustStartSamples(owner->getAdjustStartSamples());
+        }
+        const IOAudioSampleRate pair{rate, 0};
+        if (!perAlternate) stream->addAvailableFormat(&format, &pair, &pair);
+        if (!choice.chosen && (!perAlternate || stream->isValidAlternateSetting(alternate))) {
+          choice = {pair, format, true};
+        }
+        if ((flags & kRecoveryDeviceRate) && rate == deviceRate) choice = {pair, format, true};
+        passed = true;
+      }
+      if (!passed) continue;
+      if (perAlternate) stream->setSavedFormat(&choice.format);
+      startChannel[streaming->isInput()] += streaming->getChannels();
+      const IOReturn result = stream->setFormat(&format, false);
+      if (result != kIOReturnSuccess) {
+        stream->streamService()->release();
+        return result;
+      }
+    }
+    if (stream) {
+      const IOReturn result = finishStream(stream);
+      if (result != kIOReturnSuccess) return result;
+    }
+  }
+  return finishStreamCreation(choice);
+}
+
+IOReturn VelmorUSBAudioEngine3::createAudioStreamsADCV2(VelmorUSBAudioDevice3* owner) {
+  VelmorUSBAudioConfiguration3* configuration = owner->getConfiguration();
+  auto* control = OSDynamicCast(VelmorUSBAudio0200ControlInterface3,
+                                configuration ? configuration->getControlInterface() : nullptr);
+  if (!control) return kIOReturnNoDevice;
+  OSArray* rates = owner->getSampleRateArray();
+  OSArray* bits = owner->getBitResolutionArray();
+  UInt32 deviceRate = 0;
+  if (rates && bits) {
+    const IOReturn result = control->getCurrentSampleRate(owner, &deviceRate);
+    if (result != kIOReturnSuccess) return result;
+  }
+  const bool perAlternate = owner->getRecoveryFlags() & kRecoveryFormatPerAlternateSetting;
+  Choice choice;
+  Choice atDeviceRate;
+  UInt8 validAlternate = 0;
+  UInt32 startChannel[2] = {1, 1};  // output, input
+  const UInt8 interfaces = rates && bits ? configuration->getNumInterfaces() : 0;
+  for (UInt8 number = 0; number < interfaces; ++number) {
+    OSArray* alternates = configuration->getInterface(number);
+    VelmorUSBAudioStreamControl* stream = nullptr;
+    for (unsigned int alternate = 0; alternates && alternate < alternates->getCount();
+         ++alternate) {
+      auto* streaming =
+          OSDynamicCast(VelmorUSBAudioStreamInterface3, alternates->getObject(alternate));
+      if (!qualifies(streaming, true)) continue;
+      IOAudioStreamFormat format{};
+      streaming->makeAudioStreamFormat(&format, streaming->getChannels(),
+                                       driverTag(alternate, number));
+      bool passed = false;
+      for (unsigned int i = 0; i < rates->getCount(); ++i) {
+        const UInt32 rate = numberAt(rates, i);
+        if (!control->isAvailableSampleRate(owner, rate)) continue;
+        const bool isInput = streaming->isInput();
+        if (!stream) {
+          if (isInput) {
+            m_inputAsynchronous =
+                streaming->getSynchronizationType() == kSynchronizationAsynchronous;
+          }
+          stream =
+              createAudioStream(streaming->getInterfaceDescriptor(),
+                                isInput ? kIODirectionIn : kIODirectionOut, startChannel[isInput]);
+          if (!stream) return kIOReturnNoMemory;
+          if (!isInput) stream->setAdjustStartSamples(owner->getAdjustStartSamples());
+          stream->setInterfaceNumber(number);
+        }
+        const IOAudioSampleRate pair{rate, 0};
+        if (perAlternate) {
+          // One non-zero answer serves every later setting and stream.
+          if (validAlternate == 0) {
+            UInt8 answer = 0;
+            if (stream->getValidAlternateSetting(&answer) == kIOReturnSuccess) {
+              validAlternate = answer;
+            }
+          }
+          if (!choice.chosen) choice = {pair, format, true};
+          if (validAlternate == alternate && rate == deviceRate) choice = {pair, format, true};
+        } else {
+          stream->addAvailableFormat(&format, &pair, &pair);
+          if (!choice.chosen) choice = {pair, format, true};
+          if (rate == deviceRate && !atDeviceRate.chosen) atDeviceRate = {pair, format, true};
+        }
+        passed = true;
+      }
+      if (!passed) continue;
+      if (perAlternate) {
+        stream->setSavedFormat(&choice.format);
+        stream->setAlternateSetting(static_cast<UInt8>(choice.format.fDriverTag >> 8));
+      }
+      startChannel[streaming->isInput()] += streaming->getChannels();
+      const IOReturn result = stream->setFormat(&format, false);
+      if (result != kIOReturnSuccess) {
+        stream->streamService()->release();
+        return result;
+      }
+    }
+    if (stream) {
+      const IOReturn result = finishStream(stream);
+      if (result != kIOReturnSuccess) return result;
+    }
+  }
+  if (atDeviceRate.chosen) choice.rate = atDeviceRate.rate;
+  return finishStreamCreation(choice);
+}
+
+bool VelmorUSBAudioEngine3::isAvailableSampleRate(UInt32 rate) {
+  VelmorUSBAudioDevice3* owner = device();
+  VelmorUSBAudioConfiguration3* configuration = owner ? owner->getConfiguration() : nullptr;
+  if (!configuration || !owner->getSampleRateArray() || !owner->getBitResolutionArray()) {
+    return false;
+  }
+  if (!listsRate(rate)) return false;
+  for (UInt8 number = 0; number < configuration->getNumInterfaces(); ++number) {
+    OSArray* alternates = configuration->getInterface(number);
+    for (unsigned int i = 0; alternates && i < alternates->getCount(); ++i) {
+      auto* streaming = OSDynamicCast(VelmorUSBAudioStreamInterface3, alternates->getObject(i));
+      if (qualifies(streaming, false) && streaming->isAvailableSampleRate(rate)) return true;
+    }
+  }
+  return false;
+}
+
+IOReturn VelmorUSBAudioEngine3::limitAvailableFormats(UInt32 rate) {
+  VelmorUSBAudioDevice3* owner = device();
+  VelmorUSBAudioConfiguration3* configuration = owner ? owner->getConfiguration() : nullptr;
+  OSArray* rates = owner ? owner->getSampleRateArray() : nullptr;
+  if (!configuration || !rates || !owner->getBitResolutionArray()) return kIOReturnError;
+  for (OSArray* list : {m_inputStreams, m_outputStreams}) {
+    for (unsigned int i = 0; list && i < list->getCount(); ++i) {
+      auto* stream = OSDynamicCast(VelmorUSBAudioStreamControl, list->getObject(i));
+      if (stream) stream->clearAvailableFormats();
+    }
+  }
+  const bool onlyThisRate = owner->getRecoveryFlags() & kRecoveryDeviceRateOnly;
+  unsigned int next[2] = {0, 0};  // output, input
+  for (UInt8 number = 0; number < configuration->getNumInterfaces(); ++number) {
+    OSArray* alternates = configuration->getInterface(number);
+    VelmorUSBAudioStreamControl* stream = nullptr;
+    for (unsigned int alternate = 0; alternates && alternate < alternates->getCount();
+         ++alternate) {
+      auto* streaming =
+          OSDynamicCast(VelmorUSBAudioStreamInterface3, alternates->getObject(alternate));
+      if (!qualifies(streaming, false)) continue;
+      if (!stream) {
+        const bool isInput = streaming->isInput();
+        OSArray* list = isInput ? m_inputStreams : m_outputStreams;
+        stream = list ? OSDynamicCast(VelmorUSBAudioStreamControl, list->getObject(next[isInput]))
+                      : nullptr;
+        if (!stream) return kIOReturnInternalError;
+        ++next[isInput];
+      }
+      IOAudioStreamFormat format{};
+      streaming->makeAudioStreamFormat(&format, streaming->getChannels(),
+                                       driverTag(alternate, number));
+      for (unsigned int i = 0; i < rates->getCount(); ++i) {
+        const UInt32 listed = numberAt(rates, i);
+        if (!streaming->isAvailableSampleRate(listed)) continue;
+        if (onlyThisRate && listed != rate) continue;
+        const IOAudioSampleRate pair{listed, 0};
+        stream->addAvailableFormat(&format, &pair, &pair);
+      }
+    }
+  }
+  return kIOReturnSuccess;
+}
