@@ -21,7 +21,6 @@ namespace clk = platform::clock;
 
 namespace kext_test {
 
-// A new array; the caller releases it.
 OSArray* numberArray(const std::vector<UInt32>& values) {
   OSArray* array = OSArray::withCapacity(static_cast<unsigned int>(values.size()) + 1);
   for (UInt32 value : values) {
@@ -184,9 +183,10 @@ VelmorUSBAudioEngine3* DriverTest::engineOf(VelmorUSBAudioDevice3* driver) {
   return found;
 }
 
-void DriverTest::addPersonality(uint16_t productID, UInt32 recoveryFlags,
-                                const std::vector<UInt32>& sampleRates,
-                                const std::vector<UInt32>& bitResolutions) {
+void DriverTest::addPersonality(
+    uint16_t productID, UInt32 recoveryFlags, const std::vector<UInt32>& sampleRates,
+    const std::vector<UInt32>& bitResolutions,
+    const std::vector<std::pair<std::string, std::vector<UInt32>>>& arrays) {
   OSDictionary* personality = OSDictionary::withCapacity(8);
   for (auto [key, value] : {std::pair<const char*, const char*>{"IOClass", "VelmorUSBAudioDevice3"},
                             {"IOProviderClass", "IOUSBHostDevice"}}) {
@@ -207,6 +207,11 @@ void DriverTest::addPersonality(uint16_t productID, UInt32 recoveryFlags,
         {"BitResolutions", &bitResolutions}}) {
     OSArray* array = numberArray(*values);
     personality->setObject(key, array);
+    array->release();
+  }
+  for (const auto& [key, values] : arrays) {
+    OSArray* array = numberArray(values);
+    personality->setObject(key.c_str(), array);
     array->release();
   }
   OSArray* list = OSArray::withCapacity(1);

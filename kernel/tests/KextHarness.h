@@ -39,6 +39,9 @@ bool advanceUntil(const std::function<bool()>& done, uint64_t limit = 1'000'000'
 IOReturn startHardware(VelmorUSBAudioDevice3* driver);
 void stopHardware(VelmorUSBAudioDevice3* driver);
 
+// A new array of 32-bit numbers; the caller releases it.
+OSArray* numberArray(const std::vector<UInt32>& values);
+
 // The request records of one bmRequestType and bRequest.
 std::vector<sim::RequestRecord> requestsOf(const sim::SimulatedUsbDevice& device, uint8_t type,
                                            uint8_t request);
@@ -59,7 +62,8 @@ class DriverTest : public testing::Test {
   // arrays, which wins over the bundle's own.
   void addPersonality(uint16_t productID, UInt32 recoveryFlags,
                       const std::vector<UInt32>& sampleRates = {44100, 48000},
-                      const std::vector<UInt32>& bitResolutions = {16, 24});
+                      const std::vector<UInt32>& bitResolutions = {16, 24},
+                      const std::vector<std::pair<std::string, std::vector<UInt32>>>& arrays = {});
   // Runs the system's sleep or wake and waits until the driver took it in.
   void systemSleep();
   void systemWake();
