@@ -81,10 +81,10 @@ class VelmorUSBAudioEngine3 : public IOService {
   // False when the status block's lock word could not be had.
   bool takeTimeStampUSD(bool wrapped, UInt64 hostTime);
   void setDelayedTimeStamp(bool wrapped, UInt64 hostTime);
-  void checkAndTakeDelayedTimeStamp();
-  void calcurateAndUpdateReferenceSampleInterval(UInt64 frames, UInt32 ringFrames);
-  UInt64 getAdjustInputSamples(UInt64 frame);
-  IOReturn audioEngineOutputStartForVariPitch(UInt64 startFrame, SInt32 listIndex);
+  virtual void checkAndTakeDelayedTimeStamp();
+  virtual void calcurateAndUpdateReferenceSampleInterval(UInt64 frames, UInt32 ringFrames);
+  virtual UInt64 getAdjustInputSamples(UInt64 frame);
+  virtual IOReturn audioEngineOutputStartForVariPitch(UInt64 startFrame, SInt32 listIndex);
   IOReturn startIsochronousStream(OSArray* streams, SInt32* listIndex, UInt64 startFrame);
 
   UInt32 getFlags() const { return __atomic_load_n(&m_flags, __ATOMIC_SEQ_CST); }
