@@ -28,7 +28,8 @@ UInt32 numberProperty(const IOService* service, const char* key) {
 
 bool VelmorUSBAudioDevice3::init(OSDictionary* dictionary) {
   m_frameClockLock = IOLockAlloc();
-  if (!m_frameClockLock) return false;
+  m_portLock = IOLockAlloc();
+  if (!m_frameClockLock || !m_portLock) return false;
   return initCore(dictionary);
 }
 
@@ -333,6 +334,7 @@ void VelmorUSBAudioDevice3::stopCore(IOService* provider) {
 
 void VelmorUSBAudioDevice3::free() {
   if (m_frameClockLock) IOLockFree(m_frameClockLock);
+  if (m_portLock) IOLockFree(m_portLock);
   OSSafeReleaseNULL(m_interruptBuffer);
   OSSafeReleaseNULL(m_clockSourceNames);
   OSSafeReleaseNULL(m_configuration);

@@ -49,6 +49,9 @@ enum : UInt32 {
   kK2UNotificationPowerState = 2,
 };
 
+// The controls the user client sets.
+enum : UInt32 { kU2KControlSampleRate = 0, kU2KControlClockSource = 1 };
+
 // Shared memory areas.
 enum : UInt32 { kUSDBufferStatus = 0, kUSDBufferInput = 1, kUSDBufferOutput = 2 };
 
@@ -137,10 +140,19 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   // Shared memory, the hardware start count and notifications.
   virtual IOBufferMemoryDescriptor* getBuffer(UInt32 type);
   virtual void setSampleBufferUSD(IOBufferMemoryDescriptor* buffer, UInt32 direction);
+  // Counted across connections; only a start that succeeded counts.
   virtual IOReturn startHardware();
   virtual void stopHardware();
-  virtual IOReturn registerNotificationPort(mach_port_t port);
+  // The port takes the next slot, in registration order; a connection that
+  // registers again replaces its port. Owner null: kept while the device
+  // lives.
+  virtual IOReturn registerNotificationPort(mach_port_t port, OSObject* owner);
+  // Frees the owner's slot; the later slots move up, keeping their order.
+  virtual void releaseNotificationPorts(OSObject* owner);
+  // Every registered port gets the message, also after one failed; the
+  // first failure is answered.
   virtual IOReturn sendNotificationK2U(UInt32 type, UInt32 value);
+  virtual IOReturn setControlValue(UInt32 control, UInt32 value);
 
   // The changes the user client asks for, on the command gate.
   virtual IOReturn setSampleRateU2K(UInt32 rate);
@@ -178,6 +190,11 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   static IOReturn stopHardwareAction(OSObject* owner, void*, void*, void*, void*);
 
   static IOReturn getBufferAction(OSObject* owner, void* type, void* buffer, void*, void*);
+  static IOReturn setControlValueAction(OSObject* owner, void* control, void* value, void*, void*);
+  struct NotificationSlot {
+    mach_port_t port;
+    OSObject* owner;  // not retained: the owner frees its slot before it goes
+  };
 
   IOReturn configureDevice();
   IOReturn startTimer();
@@ -250,7 +267,11 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   IOBufferMemoryDescriptor* m_statusBlock = nullptr;
   IOBufferMemoryDescriptor* m_inputRing = nullptr;
   IOBufferMemoryDescriptor* m_outputRing = nullptr;
+  // Changed on the command gate only.
   volatile SInt32 m_hardwareStartCount = 0;
   bool m_hardwareRunning = false;
-  mach_port_t m_notificationPorts[kUSDNotificationPortSlots] = {};
+  // Filled from the front, under m_portLock: ports arrive on the callers'
+  // threads, notifications go out from the work loop.
+  NotificationSlot m_notificationPorts[kUSDNotificationPortSlots] = {};
+  IOLock* m_portLock = nullptr;
 };

@@ -89,15 +89,17 @@ INSTANTIATE_TEST_SUITE_P(
                     CodeCase{"Unknown0", 0, {}, false, {}}),
     [](const testing::TestParamInfo<CodeCase>& info) { return info.param.name; });
 
-TEST_F(StatusTest, ANotificationEndsAtAPortWhoseReceiverIsGone) {
-  // The slot of a port whose task has gone stays taken.
+TEST_F(StatusTest, APortWhoseReceiverIsGoneDoesNotSilenceTheLaterOnes) {
+  // The slot of a port whose task has gone stays taken; the send to it
+  // fails, and the port after it still gets the message.
   std::make_unique<kext_test::NotificationPort>(driver).reset();
   kext_test::NotificationPort later(driver);
   simulated->responder().setSampleRate(96000);
   ASSERT_TRUE(send(7));
   EXPECT_EQ(engineEvents(), std::vector<std::string>{"rateChange 96000"});
-  EXPECT_TRUE(later.take().empty());
+  EXPECT_EQ(later.take(), (std::vector<std::pair<UInt32, UInt32>>{{1, 96000}}));
   EXPECT_EQ(driver->sendNotificationK2U(1, 0), MACH_SEND_INVALID_DEST);
+  EXPECT_EQ(later.take(), (std::vector<std::pair<UInt32, UInt32>>{{1, 0}}));
 }
 
 TEST_F(StatusTest, HandlersPublishWhatTheDeviceNowReports) {

@@ -90,6 +90,12 @@ void stopHardware(VelmorUSBAudioDevice3* driver) {
   runAdvancing([&] { driver->stopHardware(); });
 }
 
+UInt64 currentFrame(VelmorUSBAudioDevice3* driver) {
+  UInt64 frame = 0;
+  runAdvancing([&] { frame = driver->getUSBDevice()->getFrameNumber(); }, 1000);
+  return frame;
+}
+
 bool advanceUntil(const std::function<bool()>& done, uint64_t limit) {
   const uint64_t end = clk::nowNanos() + limit;
   while (!done()) {
@@ -189,7 +195,8 @@ void DriverTest::addPersonality(
     const std::vector<std::pair<std::string, std::vector<UInt32>>>& arrays) {
   OSDictionary* personality = OSDictionary::withCapacity(8);
   for (auto [key, value] : {std::pair<const char*, const char*>{"IOClass", "VelmorUSBAudioDevice3"},
-                            {"IOProviderClass", "IOUSBHostDevice"}}) {
+                            {"IOProviderClass", "IOUSBHostDevice"},
+                            {"IOUserClientClass", "VQUSBAudioDriverUserClient"}}) {
     OSString* string = OSString::withCString(value);
     personality->setObject(key, string);
     string->release();
@@ -241,7 +248,7 @@ NotificationPort::NotificationPort(VelmorUSBAudioDevice3* device) {
   EXPECT_EQ(mach_port_insert_right(mach_task_self(), port, port, MACH_MSG_TYPE_MAKE_SEND),
             KERN_SUCCESS);
   port_ = port;
-  EXPECT_EQ(device->registerNotificationPort(port), kIOReturnSuccess);
+  EXPECT_EQ(device->registerNotificationPort(port, nullptr), kIOReturnSuccess);
 }
 
 NotificationPort::~NotificationPort() {

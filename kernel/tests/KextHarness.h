@@ -42,6 +42,9 @@ void stopHardware(VelmorUSBAudioDevice3* driver);
 // A new array of 32-bit numbers; the caller releases it.
 OSArray* numberArray(const std::vector<UInt32>& values);
 
+// The USB frame number below the driver; a read takes virtual time.
+UInt64 currentFrame(VelmorUSBAudioDevice3* driver);
+
 // The request records of one bmRequestType and bRequest.
 std::vector<sim::RequestRecord> requestsOf(const sim::SimulatedUsbDevice& device, uint8_t type,
                                            uint8_t request);
