@@ -218,7 +218,9 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   // The restart bracket around a change of a running engine.
   bool beginEngineChange();
   void endEngineChange(bool running);
-  void resetStatusBlockForStart();
+  // Zeroes the status block's start fields, then starts the engine;
+  // kIOReturnBusy without a start while the plug-in holds the lock word.
+  IOReturn startEngineWithClearedStatus();
   bool isAdoptableClockSource(SInt32 index) const;
   bool adoptClockSource(SInt32 index);
   bool sampleFrameClock();

@@ -83,8 +83,7 @@ IOReturn VelmorUSBAudioDevice3::performPowerStateChange(UInt32 oldState, UInt32 
     result = m_engine->startAudioEngineOneShot(kOneShotMs, kOneShotMs);
   }
   if (newState == kVelmorAudioPowerActive && m_engine) {
-    resetStatusBlockForStart();
-    m_engine->performAudioEngineStart();
+    startEngineWithClearedStatus();
     sendNotificationK2U(kK2UNotificationPowerState, 1);
   }
   return result;
@@ -94,9 +93,10 @@ bool VelmorUSBAudioDevice3::isHardwareRunning() const {
   return __atomic_load_n(&m_hardwareStartCount, __ATOMIC_SEQ_CST) > 0 && m_hardwareRunning;
 }
 
-void VelmorUSBAudioDevice3::resetStatusBlockForStart() {
-  if (USDStatusBlock* block = getStatusBlock())
-    VelmorUSBAudioStatusBlockWriter::clearForStart(block);
+IOReturn VelmorUSBAudioDevice3::startEngineWithClearedStatus() {
+  USDStatusBlock* block = getStatusBlock();
+  if (block && !VelmorUSBAudioStatusBlockWriter::clearForStart(block)) return kIOReturnBusy;
+  return m_engine->performAudioEngineStart();
 }
 
 IOReturn VelmorUSBAudioDevice3::startHardware() {
@@ -119,8 +119,7 @@ IOReturn VelmorUSBAudioDevice3::startHardwareAction(OSObject* owner, void*, void
     return kIOReturnNoResources;
   }
   if (!device->m_engine) return kIOReturnNotReady;
-  device->resetStatusBlockForStart();
-  const IOReturn result = device->m_engine->performAudioEngineStart();
+  const IOReturn result = device->startEngineWithClearedStatus();
   if (result != kIOReturnSuccess) return result;
   device->m_currentPowerState = kVelmorAudioPowerActive;
   device->m_hardwareRunning = true;

@@ -88,8 +88,7 @@ bool VelmorUSBAudioDevice3::beginEngineChange() {
 
 void VelmorUSBAudioDevice3::endEngineChange(bool running) {
   if (!running || !m_engine) return;
-  resetStatusBlockForStart();
-  if (m_engine->performAudioEngineStart() == kIOReturnSuccess) {
+  if (startEngineWithClearedStatus() == kIOReturnSuccess) {
     m_currentPowerState = kVelmorAudioPowerActive;
   }
 }
@@ -185,8 +184,7 @@ IOReturn VelmorUSBAudioDevice3::errorCheckTimerFired() {
   if (!(previous & 1) || !isHardwareRunning() || !m_engine) return kIOReturnSuccess;
   m_engine->performAudioEngineStop();
   m_currentPowerState = kVelmorAudioPowerIdle;
-  resetStatusBlockForStart();
-  const IOReturn result = m_engine->performAudioEngineStart();
+  const IOReturn result = startEngineWithClearedStatus();
   if (result != kIOReturnSuccess) {
     m_errorCheckTicks = 0;
     return result;

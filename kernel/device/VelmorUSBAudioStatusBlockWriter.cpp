@@ -31,14 +31,12 @@ bool VelmorUSBAudioStatusBlockWriter::writeTimeStamp(USDStatusBlock* block, UInt
   return true;
 }
 
-void VelmorUSBAudioStatusBlockWriter::clearForStart(USDStatusBlock* block) {
-  // A reader that holds the word past the bound sees the zeroes land
-  // during its copy; the engine is restarting then and its next stamp
-  // replaces them.
-  const bool locked = takeLock(block);
+bool VelmorUSBAudioStatusBlockWriter::clearForStart(USDStatusBlock* block) {
+  if (!takeLock(block)) return false;
   __atomic_store_n(&block->sampleTime, 0, __ATOMIC_RELAXED);
   __atomic_store_n(&block->hostTimeNanos, 0, __ATOMIC_RELAXED);
-  if (locked) releaseLock(block);
+  releaseLock(block);
   __atomic_store_n(&block->streamingError, 0, __ATOMIC_RELAXED);
   __atomic_store_n(&block->inputWritePosition, 0, __ATOMIC_RELAXED);
+  return true;
 }

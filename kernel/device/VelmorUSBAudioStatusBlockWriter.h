@@ -15,9 +15,11 @@ class VelmorUSBAudioStatusBlockWriter {
   // ringFrames when the ring wrapped. False when the word stayed taken.
   static bool writeTimeStamp(USDStatusBlock* block, UInt64 hostTimeNanos, bool wrapped,
                              UInt32 ringFrames);
-  // Before an engine start: the time fields (under the lock word when it can
-  // be had), the streaming-error byte and the input write position.
-  static void clearForStart(USDStatusBlock* block);
+  // Before an engine start: the time fields under the lock word, then the
+  // streaming-error byte and the input write position. False, with nothing
+  // written, when the word stayed taken: zeroes landing in the middle of
+  // the reader's copy would hand it a torn pair.
+  static bool clearForStart(USDStatusBlock* block);
 
  private:
   static bool takeLock(USDStatusBlock* block);

@@ -61,7 +61,7 @@ class UserClientTest : public DriverTest {
   bool plugQK20(UInt32 flags) {
     addPersonality(velmor_ids::kQK20ProductId, flags, {44100, 48000, 96000}, {16, 24});
     simulated = kext_test::makeQK20();
-    IOUSBHostDevice* host = plug(simulated);
+    host = plug(simulated);
     driver = host ? driverOf(host) : nullptr;
     io_iterator_t iterator = 0;
     if (!driver || IOServiceGetMatchingServices(kIOMasterPortDefault,
@@ -102,6 +102,7 @@ class UserClientTest : public DriverTest {
   static size_t stops() { return RecordingStream::count("out1:freePipe"); }
 
   std::shared_ptr<sim::SimulatedUsbDevice> simulated;
+  IOUSBHostDevice* host = nullptr;
   VelmorUSBAudioDevice3* driver = nullptr;
   io_service_t service = 0;
   std::vector<io_connect_t> connections;
@@ -157,6 +158,29 @@ TEST_F(UserClientTest, ClosingOrDyingGivesBackEveryStartOfThatConnection) {
   EXPECT_EQ(call(survivor, kStopHardware), kIOReturnSuccess);
   EXPECT_EQ(starts(), 1u);
   EXPECT_EQ(stops(), 1u);
+}
+
+TEST_F(UserClientTest, AConnectionOutlivingItsDeviceAnswersNotAttached) {
+  ASSERT_TRUE(plugQK20(0));
+  io_connect_t connect = open();
+  UserPort port;
+  ASSERT_EQ(call(connect, kOpen), kIOReturnSuccess);
+  ASSERT_EQ(IOConnectSetNotificationPort(connect, 0, port.port(), 0), kIOReturnSuccess);
+  ASSERT_EQ(call(connect, kStartHardware), kIOReturnSuccess);
+  RecordingStream::clearEvents();
+  unplug(host);
+  plugged.clear();
+  EXPECT_EQ(stops(), 1u) << "the connection's start was given back at termination";
+  for (uint32_t selector : {kOpen, kClose, kStartHardware, kStopHardware}) {
+    EXPECT_EQ(call(connect, selector), kIOReturnNotAttached) << selector;
+  }
+  EXPECT_EQ(call(connect, kSetControlValue, {kU2KControlSampleRate, 44100}), kIOReturnNotAttached);
+  EXPECT_EQ(IOConnectSetNotificationPort(connect, 0, port.port(), 0), kIOReturnNotAttached);
+  mach_vm_address_t address = 0;
+  mach_vm_size_t size = 0;
+  EXPECT_NE(IOConnectMapMemory64(connect, kUSDBufferStatus, mach_task_self(), &address, &size,
+                                 kIOMapAnywhere),
+            kIOReturnSuccess);
 }
 
 TEST_F(UserClientTest, AFailedStartDoesNotCountSoTheNextOneStarts) {
@@ -351,6 +375,34 @@ TEST_F(UserClientTest, TheTimeStampPairPassesThroughTheLockWordInAFixedInterleav
   EXPECT_EQ(seenAfter.sampleTime, before.sampleTime + engine->getRingFrames());
   EXPECT_EQ(seenAfter.hostTime, before.hostTime + 400 * kMs);
   EXPECT_EQ(block->spinLock, kUSDLockFree);
+}
+
+TEST_F(UserClientTest, AStartWhileTheReaderHoldsTheWordIsRefusedAndWritesNothing) {
+  ASSERT_TRUE(plugQK20(0));
+  io_connect_t connect = open();
+  VelmorUSBAudioEngine3* engine = engineOf(driver);
+  auto* block = static_cast<USDStatusBlock*>(driver->getBuffer(kUSDBufferStatus)->getBytesNoCopy());
+  const UInt64 frame = kext_test::currentFrame(driver) - 1000;
+  engine->takeTimeStamp(false, frame, 0, 0);
+  engine->takeTimeStamp(true, frame + 400, 0, 0);
+  const StampPair before{block->sampleTime, block->hostTimeNanos};
+  block->inputWritePosition = 77;
+  ASSERT_TRUE(takeAsReader(block));
+  RecordingStream::clearEvents();
+  EXPECT_EQ(call(connect, kStartHardware), kIOReturnBusy);
+  EXPECT_EQ(starts(), 0u);
+  const StampPair held = readHeld(block);
+  EXPECT_EQ(held.sampleTime, before.sampleTime);
+  EXPECT_EQ(held.hostTime, before.hostTime);
+  EXPECT_EQ(block->inputWritePosition, 77u);
+  releaseAsReader(block);
+  // The refused start did not count: the next one starts, one stop stops.
+  EXPECT_EQ(call(connect, kStartHardware), kIOReturnSuccess);
+  EXPECT_EQ(starts(), 1u);
+  EXPECT_EQ(block->sampleTime, 0u);
+  EXPECT_EQ(block->hostTimeNanos, 0u);
+  EXPECT_EQ(call(connect, kStopHardware), kIOReturnSuccess);
+  EXPECT_EQ(stops(), 1u);
 }
 
 TEST_F(UserClientTest, TheStatusBlockLayoutIsTheSameInTheUserMapping) {

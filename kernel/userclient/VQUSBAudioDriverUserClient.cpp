@@ -19,6 +19,12 @@ VQUSBAudioDriverUserClient* clientOf(OSObject* target) {
   return OSDynamicCast(VQUSBAudioDriverUserClient, target);
 }
 
+// A connection whose client was closed or terminated has no device to
+// reach any more, though user space may still call it.
+VelmorUSBAudioDevice3* attachedDevice(VQUSBAudioDriverUserClient* client) {
+  return client && !client->isInactive() ? client->device() : nullptr;
+}
+
 }  // namespace
 
 bool VQUSBAudioDriverUserClient::initWithTask(task_t owningTask, void* securityID, UInt32 type,
@@ -30,11 +36,17 @@ bool VQUSBAudioDriverUserClient::initWithTask(task_t owningTask, void* securityI
 }
 
 bool VQUSBAudioDriverUserClient::start(IOService* provider) {
-  m_device = OSDynamicCast(VelmorUSBAudioDevice3, provider);
-  return m_device && IOUserClient::start(provider);
+  auto* device = OSDynamicCast(VelmorUSBAudioDevice3, provider);
+  if (!device || !IOUserClient::start(provider)) return false;
+  // Held until this client is freed: user space can call a connection
+  // after the device was terminated and let go by its provider.
+  device->retain();
+  m_device = device;
+  return true;
 }
 
 void VQUSBAudioDriverUserClient::free() {
+  OSSafeReleaseNULL(m_device);
   if (m_lock) IOLockFree(m_lock);
   IOUserClient::free();
 }
@@ -95,31 +107,33 @@ IOReturn VQUSBAudioDriverUserClient::externalMethod(uint32_t selector,
 IOReturn VQUSBAudioDriverUserClient::method_Open(OSObject* target, void*,
                                                  IOExternalMethodArguments*) {
   VQUSBAudioDriverUserClient* client = clientOf(target);
-  if (!client || !client->m_device || client->isInactive()) return kIOReturnNotAttached;
-  return client->m_device->open(client) ? kIOReturnSuccess : kIOReturnExclusiveAccess;
+  VelmorUSBAudioDevice3* device = attachedDevice(client);
+  if (!device) return kIOReturnNotAttached;
+  return device->open(client) ? kIOReturnSuccess : kIOReturnExclusiveAccess;
 }
 
 IOReturn VQUSBAudioDriverUserClient::method_Close(OSObject* target, void*,
                                                   IOExternalMethodArguments*) {
   VQUSBAudioDriverUserClient* client = clientOf(target);
-  if (!client || !client->m_device) return kIOReturnNotAttached;
-  if (!client->m_device->isOpen(client)) return kIOReturnNotOpen;
+  VelmorUSBAudioDevice3* device = attachedDevice(client);
+  if (!device) return kIOReturnNotAttached;
+  if (!device->isOpen(client)) return kIOReturnNotOpen;
   client->stopHardware();
-  client->m_device->close(client);
+  device->close(client);
   return kIOReturnSuccess;
 }
 
 IOReturn VQUSBAudioDriverUserClient::method_StartHardware(OSObject* target, void*,
                                                           IOExternalMethodArguments*) {
   VQUSBAudioDriverUserClient* client = clientOf(target);
-  if (!client || !client->m_device) return kIOReturnNotAttached;
+  if (!attachedDevice(client)) return kIOReturnNotAttached;
   return client->startHardware();
 }
 
 IOReturn VQUSBAudioDriverUserClient::method_StopHardware(OSObject* target, void*,
                                                          IOExternalMethodArguments*) {
   VQUSBAudioDriverUserClient* client = clientOf(target);
-  if (!client || !client->m_device) return kIOReturnNotAttached;
+  if (!attachedDevice(client)) return kIOReturnNotAttached;
   client->stopHardware();
   return kIOReturnSuccess;
 }
@@ -133,25 +147,27 @@ IOReturn VQUSBAudioDriverUserClient::method_GetControlValue(OSObject*, void*,
 
 IOReturn VQUSBAudioDriverUserClient::method_SetControlValue(OSObject* target, void*,
                                                             IOExternalMethodArguments* arguments) {
-  VQUSBAudioDriverUserClient* client = clientOf(target);
-  if (!client || !client->m_device) return kIOReturnNotAttached;
-  return client->m_device->setControlValue(static_cast<UInt32>(arguments->scalarInput[0]),
-                                           static_cast<UInt32>(arguments->scalarInput[1]));
+  VelmorUSBAudioDevice3* device = attachedDevice(clientOf(target));
+  if (!device) return kIOReturnNotAttached;
+  return device->setControlValue(static_cast<UInt32>(arguments->scalarInput[0]),
+                                 static_cast<UInt32>(arguments->scalarInput[1]));
 }
 
 IOReturn VQUSBAudioDriverUserClient::clientMemoryForType(UInt32 type, IOOptionBits* options,
                                                          IOMemoryDescriptor** memory) {
-  if (!m_device) return kIOReturnNotAttached;
+  VelmorUSBAudioDevice3* device = attachedDevice(this);
+  if (!device) return kIOReturnNotAttached;
   if (type > kUSDBufferOutput) return kIOReturnBadArgument;
   if (options) *options = 0;
   if (!memory) return kIOReturnBadArgument;
   // An area that does not exist yet is no error here; the mapping fails.
-  *memory = m_device->getBuffer(type);
+  *memory = device->getBuffer(type);
   if (*memory) (*memory)->retain();
   return kIOReturnSuccess;
 }
 
 IOReturn VQUSBAudioDriverUserClient::registerNotificationPort(mach_port_t port, UInt32, UInt32) {
-  if (!m_device) return kIOReturnNotAttached;
-  return m_device->registerNotificationPort(port, this);
+  VelmorUSBAudioDevice3* device = attachedDevice(this);
+  if (!device) return kIOReturnNotAttached;
+  return device->registerNotificationPort(port, this);
 }

@@ -28,6 +28,7 @@ class VQUSBAudioDriverUserClient : public IOUserClient {
                                IOMemoryDescriptor** memory) override;
   IOReturn registerNotificationPort(mach_port_t port, UInt32 type, UInt32 refCon) override;
   using IOUserClient::registerNotificationPort;
+  VelmorUSBAudioDevice3* device() const { return m_device; }
 
  protected:
   void free() override;
@@ -53,7 +54,7 @@ class VQUSBAudioDriverUserClient : public IOUserClient {
   void endConnection();
 
   task_t m_task = nullptr;
-  VelmorUSBAudioDevice3* m_device = nullptr;  // the provider; not retained
+  VelmorUSBAudioDevice3* m_device = nullptr;  // the provider, retained
   IOLock* m_lock = nullptr;                   // guards m_startCount
   UInt32 m_startCount = 0;
 };

@@ -25,12 +25,19 @@ TEST(StatusBlockWriter, AWordTheReaderHoldsIsNeitherWaitedForNorOverwritten) {
   EXPECT_FALSE(VelmorUSBAudioStatusBlockWriter::writeTimeStamp(&block, 7, true, 19200));
   EXPECT_EQ(block.sampleTime, 100u);
   EXPECT_EQ(block.hostTimeNanos, 200u);
-  VelmorUSBAudioStatusBlockWriter::clearForStart(&block);
+  EXPECT_FALSE(VelmorUSBAudioStatusBlockWriter::clearForStart(&block));
+  EXPECT_EQ(block.sampleTime, 100u);
+  EXPECT_EQ(block.hostTimeNanos, 200u);
+  EXPECT_EQ(block.streamingError, 1u);
+  EXPECT_EQ(block.inputWritePosition, 9u);
+  EXPECT_EQ(block.spinLock, kUSDLockUser) << "the reader gives it back itself";
+  block.spinLock = kUSDLockFree;
+  EXPECT_TRUE(VelmorUSBAudioStatusBlockWriter::clearForStart(&block));
   EXPECT_EQ(block.sampleTime, 0u);
   EXPECT_EQ(block.hostTimeNanos, 0u);
   EXPECT_EQ(block.streamingError, 0u);
   EXPECT_EQ(block.inputWritePosition, 0u);
-  EXPECT_EQ(block.spinLock, kUSDLockUser) << "the reader gives it back itself";
+  EXPECT_EQ(block.spinLock, kUSDLockFree);
 }
 
 }  // namespace
