@@ -218,6 +218,8 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   // The restart bracket around a change of a running engine.
   bool beginEngineChange();
   void endEngineChange(bool running);
+  // The engine's rate changed inside that bracket.
+  IOReturn changeEngineSampleRate(UInt32 rate);
   // Zeroes the status block's start fields, then starts the engine;
   // kIOReturnBusy without a start while the plug-in holds the lock word.
   IOReturn startEngineWithClearedStatus();

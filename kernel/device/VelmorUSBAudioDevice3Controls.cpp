@@ -8,9 +8,7 @@
 IOReturn VelmorUSBAudioDevice3::setSampleRateU2K(UInt32 rate) {
   if (rate == 0) return kIOReturnSuccess;
   if (!m_engine) return kIOReturnError;
-  const bool running = beginEngineChange();
-  const IOReturn result = m_engine->performSampleRateChange(rate);
-  endEngineChange(running);
+  const IOReturn result = changeEngineSampleRate(rate);
   if (result != kIOReturnSuccess) return result;
   sendNotificationK2U(kK2UNotificationConfigurationChanged, rate);
   return kIOReturnSuccess;

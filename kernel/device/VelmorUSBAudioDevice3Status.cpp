@@ -5,6 +5,7 @@
 
 #include "VelmorUSBAudioDevice3.h"
 #include "VelmorUSBAudioEngine3.h"
+#include "VelmorUptime.h"
 
 namespace {
 
@@ -93,14 +94,19 @@ void VelmorUSBAudioDevice3::endEngineChange(bool running) {
   }
 }
 
+IOReturn VelmorUSBAudioDevice3::changeEngineSampleRate(UInt32 rate) {
+  const bool running = beginEngineChange();
+  const IOReturn result = m_engine->performSampleRateChange(rate);
+  endEngineChange(running);
+  return result;
+}
+
 IOReturn VelmorUSBAudioDevice3::updatedSampleRate() {
   UInt32 rate = 0;
   getDeviceCurrentSampleRate(&rate, true);
   if (rate == 0 || !m_engine) return kIOReturnError;
   if (rate != m_engine->getSampleRate()->whole) {
-    const bool running = beginEngineChange();
-    const IOReturn result = m_engine->performSampleRateChange(rate);
-    endEngineChange(running);
+    const IOReturn result = changeEngineSampleRate(rate);
     if (result != kIOReturnSuccess) return result;
   }
   sendNotificationK2U(kK2UNotificationConfigurationChanged, rate);
@@ -310,9 +316,7 @@ UInt64 VelmorUSBAudioDevice3::calcTimeStamp(UInt64 frame, UInt32 position, UInt3
   IOLockLock(m_frameClockLock);
   if (m_referenceFrame == 0) {
     IOLockUnlock(m_frameClockLock);
-    UInt64 nanos = 0;
-    absolutetime_to_nanoseconds(uptime(), &nanos);
-    return nanos;
+    return velmorUptimeNanos();
   }
   const auto frames = static_cast<SInt64>(frame - m_referenceFrame);
   UInt64 stamp =

@@ -117,6 +117,16 @@ class VelmorUSBAudioEngine3 : public IOService {
   void terminateStreams();
   bool qualifies(const VelmorUSBAudioStreamInterface3* streaming, bool audioClass2) const;
   bool listsRate(UInt32 rate) const;
+  // The interface's stream, made from its first alternate setting that
+  // has a passing rate; startChannel is indexed output 0, input 1.
+  VelmorUSBAudioStreamControl* openStream(VelmorUSBAudioDevice3* owner,
+                                          const VelmorUSBAudioStreamInterface3* streaming,
+                                          const UInt32* startChannel);
+  // After an alternate setting with passing rates: its direction's next
+  // starting channel, and its format made the stream's current one.
+  IOReturn closeAlternateSetting(VelmorUSBAudioStreamControl* stream,
+                                 const VelmorUSBAudioStreamInterface3* streaming,
+                                 const IOAudioStreamFormat* format, UInt32* startChannel);
   IOReturn finishStream(VelmorUSBAudioStreamControl* stream);
   IOReturn finishStreamCreation(const Choice& choice);
   IOReturn changeStreamsFormat(VelmorUSBAudioStreamControl* stream,

@@ -7,6 +7,7 @@
 #include "VelmorUSBAudioDevice3.h"
 #include "VelmorUSBAudioEngine3.h"
 #include "VelmorUSBAudioStatusBlockWriter.h"
+#include "VelmorUptime.h"
 
 namespace {
 
@@ -19,14 +20,6 @@ constexpr UInt32 kOneShotFollowExtraMs = 80;
 // per 20 input frames, four in all.
 constexpr UInt32 kFramesPerOutputStart = 20;
 constexpr UInt32 kOutputListsToStart = 4;
-
-UInt64 uptimeNanos() {
-  UInt64 now = 0;
-  clock_get_uptime(&now);
-  UInt64 nanos = 0;
-  absolutetime_to_nanoseconds(now, &nanos);
-  return nanos;
-}
 
 UInt64 deadlineAfterMs(UInt32 ms) {
   UInt64 deadline = 0;
@@ -212,7 +205,7 @@ void VelmorUSBAudioEngine3::takeTimeStamp(bool wrapped, UInt64 frame, UInt32 pos
     m_ringIntervalFilter.initialize(m_referenceRingInterval);
   }
   m_lastRawStamp = raw;
-  if (stamp > uptimeNanos() || !takeTimeStampUSD(wrapped, stamp)) {
+  if (stamp > velmorUptimeNanos() || !takeTimeStampUSD(wrapped, stamp)) {
     setDelayedTimeStamp(wrapped, stamp);
   }
 }
@@ -230,7 +223,7 @@ void VelmorUSBAudioEngine3::setDelayedTimeStamp(bool wrapped, UInt64 hostTime) {
 
 void VelmorUSBAudioEngine3::checkAndTakeDelayedTimeStamp() {
   IORecursiveLockLock(m_timeStampLock);
-  if ((getFlags() & kVelmorEngineStampParked) && uptimeNanos() >= m_parkedStamp &&
+  if ((getFlags() & kVelmorEngineStampParked) && velmorUptimeNanos() >= m_parkedStamp &&
       takeTimeStampUSD(m_parkedWrapped, m_parkedStamp)) {
     __atomic_and_fetch(&m_flags, ~kVelmorEngineStampParked, __ATOMIC_SEQ_CST);
   }

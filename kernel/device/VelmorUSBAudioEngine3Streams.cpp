@@ -46,6 +46,30 @@ bool VelmorUSBAudioEngine3::listsRate(UInt32 rate) const {
   return arrayHolds(device()->getSampleRateArray(), rate);
 }
 
+VelmorUSBAudioStreamControl* VelmorUSBAudioEngine3::openStream(
+    VelmorUSBAudioDevice3* owner, const VelmorUSBAudioStreamInterface3* streaming,
+    const UInt32* startChannel) {
+  const bool isInput = streaming->isInput();
+  if (isInput) {
+    m_inputAsynchronous = streaming->getSynchronizationType() == kSynchronizationAsynchronous;
+  }
+  VelmorUSBAudioStreamControl* stream =
+      createAudioStream(streaming->getInterfaceDescriptor(),
+                        isInput ? kIODirectionIn : kIODirectionOut, startChannel[isInput]);
+  if (stream && !isInput) stream->setAdjustStartSamples(owner->getAdjustStartSamples());
+  return stream;
+}
+
+IOReturn VelmorUSBAudioEngine3::closeAlternateSetting(
+    VelmorUSBAudioStreamControl* stream, const VelmorUSBAudioStreamInterface3* streaming,
+    const IOAudioStreamFormat* format, UInt32* startChannel) {
+  startChannel[streaming->isInput()] += streaming->getChannels();
+  const IOReturn result = stream->setFormat(format, false);
+  // A stream not yet added is held by this walk alone.
+  if (result != kIOReturnSuccess) stream->streamService()->release();
+  return result;
+}
+
 // Adds the interface's stream below the engine and to its direction's list.
 IOReturn VelmorUSBAudioEngine3::finishStream(VelmorUSBAudioStreamControl* stream) {
   IOReturn result = addAudioStream(stream);
@@ -107,17 +131,9 @@ IOReturn VelmorUSBAudioEngine3::createAudioStreams(VelmorUSBAudioDevice3* owner)
         const UInt32 rate = numberAt(rates, i);
         if (!streaming->isAvailableSampleRate(rate)) continue;
         if ((flags & kRecoveryDeviceRateOnly) && rate != deviceRate) continue;
-        const bool isInput = streaming->isInput();
         if (!stream) {
-          if (isInput) {
-            m_inputAsynchronous =
-                streaming->getSynchronizationType() == kSynchronizationAsynchronous;
-          }
-          stream =
-              createAudioStream(streaming->getInterfaceDescriptor(),
-                                isInput ? kIODirectionIn : kIODirectionOut, startChannel[isInput]);
+          stream = openStream(owner, streaming, startChannel);
           if (!stream) return kIOReturnNoMemory;
-          if (!isInput) stream->setAdjustStartSamples(owner->getAdjustStartSamples());
         }
         const IOAudioSampleRate pair{rate, 0};
         if (!perAlternate) stream->addAvailableFormat(&format, &pair, &pair);
@@ -129,12 +145,8 @@ IOReturn VelmorUSBAudioEngine3::createAudioStreams(VelmorUSBAudioDevice3* owner)
       }
       if (!passed) continue;
       if (perAlternate) stream->setSavedFormat(&choice.format);
-      startChannel[streaming->isInput()] += streaming->getChannels();
-      const IOReturn result = stream->setFormat(&format, false);
-      if (result != kIOReturnSuccess) {
-        stream->streamService()->release();
-        return result;
-      }
+      const IOReturn result = closeAlternateSetting(stream, streaming, &format, startChannel);
+      if (result != kIOReturnSuccess) return result;
     }
     if (stream) {
       const IOReturn result = finishStream(stream);
@@ -177,17 +189,9 @@ IOReturn VelmorUSBAudioEngine3::createAudioStreamsADCV2(VelmorUSBAudioDevice3* o
       for (unsigned int i = 0; i < rates->getCount(); ++i) {
         const UInt32 rate = numberAt(rates, i);
         if (!control->isAvailableSampleRate(owner, rate)) continue;
-        const bool isInput = streaming->isInput();
         if (!stream) {
-          if (isInput) {
-            m_inputAsynchronous =
-                streaming->getSynchronizationType() == kSynchronizationAsynchronous;
-          }
-          stream =
-              createAudioStream(streaming->getInterfaceDescriptor(),
-                                isInput ? kIODirectionIn : kIODirectionOut, startChannel[isInput]);
+          stream = openStream(owner, streaming, startChannel);
           if (!stream) return kIOReturnNoMemory;
-          if (!isInput) stream->setAdjustStartSamples(owner->getAdjustStartSamples());
           stream->setInterfaceNumber(number);
         }
         const IOAudioSampleRate pair{rate, 0};
@@ -213,12 +217,8 @@ IOReturn VelmorUSBAudioEngine3::createAudioStreamsADCV2(VelmorUSBAudioDevice3* o
         stream->setSavedFormat(&choice.format);
         stream->setAlternateSetting(static_cast<UInt8>(choice.format.fDriverTag >> 8));
       }
-      startChannel[streaming->isInput()] += streaming->getChannels();
-      const IOReturn result = stream->setFormat(&format, false);
-      if (result != kIOReturnSuccess) {
-        stream->streamService()->release();
-        return result;
-      }
+      const IOReturn result = closeAlternateSetting(stream, streaming, &format, startChannel);
+      if (result != kIOReturnSuccess) return result;
     }
     if (stream) {
       const IOReturn result = finishStream(stream);

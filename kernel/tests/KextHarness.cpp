@@ -256,10 +256,14 @@ NotificationPort::~NotificationPort() {
 }
 
 std::vector<std::pair<UInt32, UInt32>> NotificationPort::take() {
+  return receivedNotifications(port_);
+}
+
+std::vector<std::pair<UInt32, UInt32>> receivedNotifications(unsigned int port) {
   std::vector<std::pair<UInt32, UInt32>> received;
   std::vector<std::uint8_t> message;
   size_t remaining = 0;
-  while (platform::mach::receiveMessage(port_, message, remaining) == MACH_MSG_SUCCESS) {
+  while (platform::mach::receiveMessage(port, message, remaining) == MACH_MSG_SUCCESS) {
     if (message.size() < 32) continue;
     UInt32 type = 0;
     UInt32 value = 0;

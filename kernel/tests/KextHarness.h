@@ -97,6 +97,9 @@ class NotificationPort {
   unsigned int port_ = 0;
 };
 
+// The (type, value) pairs of the notifications waiting on a port.
+std::vector<std::pair<UInt32, UInt32>> receivedNotifications(unsigned int port);
+
 std::string stringProperty(IORegistryEntry* entry, const char* key);
 // A 32-bit number property, or -1 when there is none.
 long long numberProperty(IORegistryEntry* entry, const char* key);

@@ -35,20 +35,7 @@ class UserPort {
     port_ = MACH_PORT_NULL;
   }
   mach_port_t port() const { return port_; }
-  std::vector<std::pair<UInt32, UInt32>> take() {
-    std::vector<std::pair<UInt32, UInt32>> received;
-    std::vector<std::uint8_t> message;
-    size_t remaining = 0;
-    while (platform::mach::receiveMessage(port_, message, remaining) == MACH_MSG_SUCCESS) {
-      if (message.size() < 32) continue;
-      UInt32 type = 0;
-      UInt32 value = 0;
-      std::memcpy(&type, message.data() + 24, 4);
-      std::memcpy(&value, message.data() + 28, 4);
-      received.emplace_back(type, value);
-    }
-    return received;
-  }
+  std::vector<std::pair<UInt32, UInt32>> take() { return kext_test::receivedNotifications(port_); }
 
  private:
   mach_port_t port_ = MACH_PORT_NULL;
