@@ -62,6 +62,10 @@ class VelmorUSBAudioEngine3 : public IOService {
   IOReturn createAudioStreamsADCV2(VelmorUSBAudioDevice3* device);
   static OSDictionary* createDictionaryFromSampleRate(const IOAudioSampleRate* rate,
                                                       OSDictionary* dictionary);
+  // The pair back from such a dictionary, missing entries as 0. Without a
+  // pair to fill, a new one from IOMalloc that the caller frees with IOFree.
+  virtual IOAudioSampleRate* createSampleRateFromDictionary(const OSDictionary* dictionary,
+                                                            IOAudioSampleRate* rate);
   // 0.4 s of audio in frames.
   static UInt32 calcNumOfSamplesInBuffer(UInt32 rate) { return rate / 100 * 40; }
   void eraseInputSampleBuffer();

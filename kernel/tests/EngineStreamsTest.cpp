@@ -2,6 +2,7 @@
 // personality give them, through the real device and engine with recording
 // streams.
 #include <IOKit/IOCatalogue.h>
+#include <IOKit/IOLib.h>
 #include <PlatformClock/PlatformClock.h>
 #include <VelmorDeviceIds.h>
 #include <libkern/c++/OSNumber.h>
@@ -150,6 +151,25 @@ TEST_F(EngineStreamsTest, RingSizesHoldFourTenthsOfASecond) {
        {std::pair<UInt32, UInt32>{48000, 19200}, {44100, 17640}, {96000, 38400}, {22050, 8800}}) {
     EXPECT_EQ(VelmorUSBAudioEngine3::calcNumOfSamplesInBuffer(rate), frames) << rate;
   }
+}
+
+TEST_F(EngineStreamsTest, ARateDictionaryReadsBackAndMissingEntriesReadZero) {
+  VelmorUSBAudioEngine3* engine = plugQK10(0);
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(engine->createSampleRateFromDictionary(nullptr, nullptr), nullptr);
+  OSDictionary* dictionary = OSDictionary::withCapacity(2);
+  OSNumber* whole = OSNumber::withNumber(96000, 32);
+  dictionary->setObject("IOAudioSampleRateWholeNumber", whole);
+  whole->release();
+  IOAudioSampleRate given{1, 1};
+  EXPECT_EQ(engine->createSampleRateFromDictionary(dictionary, &given), &given);
+  EXPECT_EQ(given.whole, 96000u);
+  EXPECT_EQ(given.fraction, 0u) << "no fraction entry";
+  IOAudioSampleRate* own = engine->createSampleRateFromDictionary(dictionary, nullptr);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->whole, 96000u);
+  IOFree(own, sizeof(*own));
+  dictionary->release();
 }
 
 class AudioClass2Test : public DriverTest {

@@ -27,11 +27,6 @@ Record& record() {
   return *state;
 }
 
-UInt32 numberOf(OSDictionary* dictionary, const char* key) {
-  OSNumber* number = dictionary ? OSDynamicCast(OSNumber, dictionary->getObject(key)) : nullptr;
-  return number ? number->unsigned32BitValue() : 0;
-}
-
 bool sameFormat(const IOAudioStreamFormat& a, const IOAudioStreamFormat& b) {
   return a.fNumChannels == b.fNumChannels && a.fSampleFormat == b.fSampleFormat &&
          a.fNumericRepresentation == b.fNumericRepresentation && a.fBitDepth == b.fBitDepth &&
@@ -127,10 +122,8 @@ IOReturn RecordingStream::setFormat(const IOAudioStreamFormat* format, OSDiction
   if (!format || !dictionary) return kIOReturnBadArgument;
   IOAudioStreamFormat copy = *format;
   auto* rateDictionary = OSDynamicCast(OSDictionary, dictionary->getObject("IOAudioSampleRate"));
-  const IOAudioSampleRate rate{rateDictionary
-                                   ? numberOf(rateDictionary, "IOAudioSampleRateWholeNumber")
-                                   : engine_->getSampleRate()->whole,
-                               0};
+  IOAudioSampleRate rate{engine_->getSampleRate()->whole, 0};
+  if (rateDictionary) engine_->createSampleRateFromDictionary(rateDictionary, &rate);
   note("setFormat " + std::to_string(rate.whole) + (callDriver ? " driver" : ""));
   const bool newRate = rateDictionary && rate.whole != engine_->getSampleRate()->whole;
   if (!formats_.empty()) {
