@@ -132,6 +132,9 @@ class VelmorUSBAudioEngine3 : public IOService {
                                  const VelmorUSBAudioStreamInterface3* streaming,
                                  const IOAudioStreamFormat* format, UInt32* startChannel);
   IOReturn finishStream(VelmorUSBAudioStreamControl* stream);
+  // After an interface's last alternate setting: its stream, when one was
+  // made, finished and forgotten for the next interface.
+  IOReturn finishInterfaceStream(VelmorUSBAudioStreamControl** stream);
   IOReturn finishStreamCreation(const Choice& choice);
   IOReturn changeStreamsFormat(VelmorUSBAudioStreamControl* stream,
                                const IOAudioStreamFormat* format, const IOAudioSampleRate* rate,

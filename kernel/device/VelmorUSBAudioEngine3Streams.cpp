@@ -28,6 +28,31 @@ UInt32 driverTag(UInt32 alternateSetting, UInt32 interfaceNumber) {
   return (alternateSetting << 8) | interfaceNumber;
 }
 
+// Every alternate setting that qualifies, interface by interface, with its
+// format: visit(number, alternate, streaming, format) for each, then
+// endInterface() after an interface's last one. The first error ends it.
+template <typename Qualifies, typename Visit, typename EndInterface>
+IOReturn walkAlternateSettings(VelmorUSBAudioConfiguration3* configuration, Qualifies qualifies,
+                               Visit visit, EndInterface endInterface) {
+  for (UInt8 number = 0; number < configuration->getNumInterfaces(); ++number) {
+    OSArray* alternates = configuration->getInterface(number);
+    for (unsigned int alternate = 0; alternates && alternate < alternates->getCount();
+         ++alternate) {
+      auto* streaming =
+          OSDynamicCast(VelmorUSBAudioStreamInterface3, alternates->getObject(alternate));
+      if (!qualifies(streaming)) continue;
+      IOAudioStreamFormat format{};
+      streaming->makeAudioStreamFormat(&format, streaming->getChannels(),
+                                       driverTag(alternate, number));
+      const IOReturn result = visit(number, alternate, streaming, format);
+      if (result != kIOReturnSuccess) return result;
+    }
+    const IOReturn result = endInterface();
+    if (result != kIOReturnSuccess) return result;
+  }
+  return kIOReturnSuccess;
+}
+
 }  // namespace
 
 bool VelmorUSBAudioEngine3::qualifies(const VelmorUSBAudioStreamInterface3* streaming,
@@ -68,6 +93,12 @@ IOReturn VelmorUSBAudioEngine3::closeAlternateSetting(
   // A stream not yet added is held by this walk alone.
   if (result != kIOReturnSuccess) stream->streamService()->release();
   return result;
+}
+
+IOReturn VelmorUSBAudioEngine3::finishInterfaceStream(VelmorUSBAudioStreamControl** stream) {
+  VelmorUSBAudioStreamControl* made = *stream;
+  *stream = nullptr;
+  return made ? finishStream(made) : kIOReturnSuccess;
 }
 
 // Adds the interface's stream below the engine and to its direction's list.
@@ -113,45 +144,36 @@ IOReturn VelmorUSBAudioEngine3::createAudioStreams(VelmorUSBAudioDevice3* owner)
     if (result != kIOReturnSuccess) return result;
   }
   Choice choice;
-  UInt32 startChannel[2] = {1, 1};  // output, input
-  const UInt8 interfaces = configuration && rates && bits ? configuration->getNumInterfaces() : 0;
-  for (UInt8 number = 0; number < interfaces; ++number) {
-    OSArray* alternates = configuration->getInterface(number);
-    VelmorUSBAudioStreamControl* stream = nullptr;
-    for (unsigned int alternate = 0; alternates && alternate < alternates->getCount();
-         ++alternate) {
-      auto* streaming =
-          OSDynamicCast(VelmorUSBAudioStreamInterface3, alternates->getObject(alternate));
-      if (!qualifies(streaming, false)) continue;
-      IOAudioStreamFormat format{};
-      streaming->makeAudioStreamFormat(&format, streaming->getChannels(),
-                                       driverTag(alternate, number));
-      bool passed = false;
-      for (unsigned int i = 0; i < rates->getCount(); ++i) {
-        const UInt32 rate = numberAt(rates, i);
-        if (!streaming->isAvailableSampleRate(rate)) continue;
-        if ((flags & kRecoveryDeviceRateOnly) && rate != deviceRate) continue;
-        if (!stream) {
-          stream = openStream(owner, streaming, startChannel);
-          if (!stream) return kIOReturnNoMemory;
-        }
-        const IOAudioSampleRate pair{rate, 0};
-        if (!perAlternate) stream->addAvailableFormat(&format, &pair, &pair);
-        if (!choice.chosen && (!perAlternate || stream->isValidAlternateSetting(alternate))) {
-          choice = {pair, format, true};
-        }
-        if ((flags & kRecoveryDeviceRate) && rate == deviceRate) choice = {pair, format, true};
-        passed = true;
+  UInt32 startChannel[2] = {1, 1};                // output, input
+  VelmorUSBAudioStreamControl* stream = nullptr;  // the interface's
+  auto visit = [&](UInt8, unsigned int alternate, const VelmorUSBAudioStreamInterface3* streaming,
+                   const IOAudioStreamFormat& format) -> IOReturn {
+    bool passed = false;
+    for (unsigned int i = 0; i < rates->getCount(); ++i) {
+      const UInt32 rate = numberAt(rates, i);
+      if (!streaming->isAvailableSampleRate(rate)) continue;
+      if ((flags & kRecoveryDeviceRateOnly) && rate != deviceRate) continue;
+      if (!stream) {
+        stream = openStream(owner, streaming, startChannel);
+        if (!stream) return kIOReturnNoMemory;
       }
-      if (!passed) continue;
-      if (perAlternate) stream->setSavedFormat(&choice.format);
-      const IOReturn result = closeAlternateSetting(stream, streaming, &format, startChannel);
-      if (result != kIOReturnSuccess) return result;
+      const IOAudioSampleRate pair{rate, 0};
+      if (!perAlternate) stream->addAvailableFormat(&format, &pair, &pair);
+      if (!choice.chosen && (!perAlternate || stream->isValidAlternateSetting(alternate))) {
+        choice = {pair, format, true};
+      }
+      if ((flags & kRecoveryDeviceRate) && rate == deviceRate) choice = {pair, format, true};
+      passed = true;
     }
-    if (stream) {
-      const IOReturn result = finishStream(stream);
-      if (result != kIOReturnSuccess) return result;
-    }
+    if (!passed) return kIOReturnSuccess;
+    if (perAlternate) stream->setSavedFormat(&choice.format);
+    return closeAlternateSetting(stream, streaming, &format, startChannel);
+  };
+  if (configuration && rates && bits) {
+    const IOReturn result = walkAlternateSettings(
+        configuration, [&](const auto* streaming) { return qualifies(streaming, false); }, visit,
+        [&] { return finishInterfaceStream(&stream); });
+    if (result != kIOReturnSuccess) return result;
   }
   return finishStreamCreation(choice);
 }
@@ -172,58 +194,50 @@ IOReturn VelmorUSBAudioEngine3::createAudioStreamsADCV2(VelmorUSBAudioDevice3* o
   Choice choice;
   Choice atDeviceRate;
   UInt8 validAlternate = 0;
-  UInt32 startChannel[2] = {1, 1};  // output, input
-  const UInt8 interfaces = rates && bits ? configuration->getNumInterfaces() : 0;
-  for (UInt8 number = 0; number < interfaces; ++number) {
-    OSArray* alternates = configuration->getInterface(number);
-    VelmorUSBAudioStreamControl* stream = nullptr;
-    for (unsigned int alternate = 0; alternates && alternate < alternates->getCount();
-         ++alternate) {
-      auto* streaming =
-          OSDynamicCast(VelmorUSBAudioStreamInterface3, alternates->getObject(alternate));
-      if (!qualifies(streaming, true)) continue;
-      IOAudioStreamFormat format{};
-      streaming->makeAudioStreamFormat(&format, streaming->getChannels(),
-                                       driverTag(alternate, number));
-      bool passed = false;
-      for (unsigned int i = 0; i < rates->getCount(); ++i) {
-        const UInt32 rate = numberAt(rates, i);
-        if (!control->isAvailableSampleRate(owner, rate)) continue;
-        if (!stream) {
-          stream = openStream(owner, streaming, startChannel);
-          if (!stream) return kIOReturnNoMemory;
-          stream->setInterfaceNumber(number);
-        }
-        const IOAudioSampleRate pair{rate, 0};
-        if (perAlternate) {
-          // One non-zero answer serves every later setting and stream.
-          if (validAlternate == 0) {
-            UInt8 answer = 0;
-            if (stream->getValidAlternateSetting(&answer) == kIOReturnSuccess) {
-              validAlternate = answer;
-            }
-          }
-          if (!choice.chosen) choice = {pair, format, true};
-          if (validAlternate == alternate && rate == deviceRate) choice = {pair, format, true};
-        } else {
-          stream->addAvailableFormat(&format, &pair, &pair);
-          if (!choice.chosen) choice = {pair, format, true};
-          if (rate == deviceRate && !atDeviceRate.chosen) atDeviceRate = {pair, format, true};
-        }
-        passed = true;
+  UInt32 startChannel[2] = {1, 1};                // output, input
+  VelmorUSBAudioStreamControl* stream = nullptr;  // the interface's
+  auto visit = [&](UInt8 number, unsigned int alternate,
+                   const VelmorUSBAudioStreamInterface3* streaming,
+                   const IOAudioStreamFormat& format) -> IOReturn {
+    bool passed = false;
+    for (unsigned int i = 0; i < rates->getCount(); ++i) {
+      const UInt32 rate = numberAt(rates, i);
+      if (!control->isAvailableSampleRate(owner, rate)) continue;
+      if (!stream) {
+        stream = openStream(owner, streaming, startChannel);
+        if (!stream) return kIOReturnNoMemory;
+        stream->setInterfaceNumber(number);
       }
-      if (!passed) continue;
+      const IOAudioSampleRate pair{rate, 0};
       if (perAlternate) {
-        stream->setSavedFormat(&choice.format);
-        stream->setAlternateSetting(static_cast<UInt8>(choice.format.fDriverTag >> 8));
+        // One non-zero answer serves every later setting and stream.
+        if (validAlternate == 0) {
+          UInt8 answer = 0;
+          if (stream->getValidAlternateSetting(&answer) == kIOReturnSuccess) {
+            validAlternate = answer;
+          }
+        }
+        if (!choice.chosen) choice = {pair, format, true};
+        if (validAlternate == alternate && rate == deviceRate) choice = {pair, format, true};
+      } else {
+        stream->addAvailableFormat(&format, &pair, &pair);
+        if (!choice.chosen) choice = {pair, format, true};
+        if (rate == deviceRate && !atDeviceRate.chosen) atDeviceRate = {pair, format, true};
       }
-      const IOReturn result = closeAlternateSetting(stream, streaming, &format, startChannel);
-      if (result != kIOReturnSuccess) return result;
+      passed = true;
     }
-    if (stream) {
-      const IOReturn result = finishStream(stream);
-      if (result != kIOReturnSuccess) return result;
+    if (!passed) return kIOReturnSuccess;
+    if (perAlternate) {
+      stream->setSavedFormat(&choice.format);
+      stream->setAlternateSetting(static_cast<UInt8>(choice.format.fDriverTag >> 8));
     }
+    return closeAlternateSetting(stream, streaming, &format, startChannel);
+  };
+  if (rates && bits) {
+    const IOReturn result = walkAlternateSettings(
+        configuration, [&](const auto* streaming) { return qualifies(streaming, true); }, visit,
+        [&] { return finishInterfaceStream(&stream); });
+    if (result != kIOReturnSuccess) return result;
   }
   if (atDeviceRate.chosen) choice.rate = atDeviceRate.rate;
   return finishStreamCreation(choice);
@@ -258,34 +272,31 @@ IOReturn VelmorUSBAudioEngine3::limitAvailableFormats(UInt32 rate) {
     }
   }
   const bool onlyThisRate = owner->getRecoveryFlags() & kRecoveryDeviceRateOnly;
-  unsigned int next[2] = {0, 0};  // output, input
-  for (UInt8 number = 0; number < configuration->getNumInterfaces(); ++number) {
-    OSArray* alternates = configuration->getInterface(number);
-    VelmorUSBAudioStreamControl* stream = nullptr;
-    for (unsigned int alternate = 0; alternates && alternate < alternates->getCount();
-         ++alternate) {
-      auto* streaming =
-          OSDynamicCast(VelmorUSBAudioStreamInterface3, alternates->getObject(alternate));
-      if (!qualifies(streaming, false)) continue;
-      if (!stream) {
-        const bool isInput = streaming->isInput();
-        OSArray* list = isInput ? m_inputStreams : m_outputStreams;
-        stream = list ? OSDynamicCast(VelmorUSBAudioStreamControl, list->getObject(next[isInput]))
-                      : nullptr;
-        if (!stream) return kIOReturnInternalError;
-        ++next[isInput];
-      }
-      IOAudioStreamFormat format{};
-      streaming->makeAudioStreamFormat(&format, streaming->getChannels(),
-                                       driverTag(alternate, number));
-      for (unsigned int i = 0; i < rates->getCount(); ++i) {
-        const UInt32 listed = numberAt(rates, i);
-        if (!streaming->isAvailableSampleRate(listed)) continue;
-        if (onlyThisRate && listed != rate) continue;
-        const IOAudioSampleRate pair{listed, 0};
-        stream->addAvailableFormat(&format, &pair, &pair);
-      }
+  unsigned int next[2] = {0, 0};                  // output, input
+  VelmorUSBAudioStreamControl* stream = nullptr;  // the interface's
+  auto visit = [&](UInt8, unsigned int, const VelmorUSBAudioStreamInterface3* streaming,
+                   const IOAudioStreamFormat& format) -> IOReturn {
+    if (!stream) {
+      const bool isInput = streaming->isInput();
+      OSArray* list = isInput ? m_inputStreams : m_outputStreams;
+      stream = list ? OSDynamicCast(VelmorUSBAudioStreamControl, list->getObject(next[isInput]))
+                    : nullptr;
+      if (!stream) return kIOReturnInternalError;
+      ++next[isInput];
     }
-  }
-  return kIOReturnSuccess;
+    for (unsigned int i = 0; i < rates->getCount(); ++i) {
+      const UInt32 listed = numberAt(rates, i);
+      if (!streaming->isAvailableSampleRate(listed)) continue;
+      if (onlyThisRate && listed != rate) continue;
+      const IOAudioSampleRate pair{listed, 0};
+      stream->addAvailableFormat(&format, &pair, &pair);
+    }
+    return kIOReturnSuccess;
+  };
+  return walkAlternateSettings(
+      configuration, [&](const auto* streaming) { return qualifies(streaming, false); }, visit,
+      [&] {
+        stream = nullptr;
+        return kIOReturnSuccess;
+      });
 }
