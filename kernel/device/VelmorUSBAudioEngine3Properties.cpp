@@ -110,8 +110,8 @@ void VelmorUSBAudioEngine3::performUpdateChannelNames() {
 OSString* VelmorUSBAudioEngine3::getGlobalUniqueID() {
   VelmorUSBAudioDevice3* owner = device();
   IOUSBHostDevice* usb = owner ? owner->getUSBDevice() : nullptr;
-  if (!usb) return OSString::withCString("VelmorUSBAudioEngine3");
-  const IOUSBDeviceDescriptor* descriptor = usb->getDeviceDescriptor();
+  const IOUSBDeviceDescriptor* descriptor = usb ? usb->getDeviceDescriptor() : nullptr;
+  if (!descriptor) return OSString::withCString("VelmorUSBAudioEngine3");
   char product[kStringCapacity] = {};
   owner->copyProductString(product, sizeof(product));
   char serial[kStringCapacity] = {};

@@ -264,6 +264,8 @@ std::vector<std::pair<UInt32, UInt32>> receivedNotifications(unsigned int port) 
   std::vector<std::uint8_t> message;
   size_t remaining = 0;
   while (platform::mach::receiveMessage(port, message, remaining) == MACH_MSG_SUCCESS) {
+    // The plug-in's 32-byte form: the header, then type and value.
+    EXPECT_EQ(message.size(), 32u);
     if (message.size() < 32) continue;
     UInt32 type = 0;
     UInt32 value = 0;
