@@ -138,6 +138,7 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   virtual IOReturn getCurrentFrameNumber(UInt64* frame, UInt64* time, bool waitForEdge);
 
   // Shared memory, the hardware start count and notifications.
+  // Status block, input ring or output ring, retained for the caller.
   virtual IOBufferMemoryDescriptor* getBuffer(UInt32 type);
   virtual void setSampleBufferUSD(IOBufferMemoryDescriptor* buffer, UInt32 direction);
   // Counted across connections; only a start that succeeded counts.

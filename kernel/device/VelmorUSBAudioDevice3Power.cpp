@@ -155,6 +155,8 @@ IOReturn VelmorUSBAudioDevice3::getBufferAction(OSObject* owner, void* type, voi
     default:
       break;
   }
+  // Retained on the gate, where the streams register and clear their rings.
+  if (found) found->retain();
   *static_cast<IOBufferMemoryDescriptor**>(buffer) = found;
   return kIOReturnSuccess;
 }

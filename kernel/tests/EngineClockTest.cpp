@@ -28,9 +28,7 @@ class EngineClockTest : public DriverTest {
     engine = engineOf(driver);
     return engine != nullptr;
   }
-  USDStatusBlock* statusBlock() const {
-    return static_cast<USDStatusBlock*>(driver->getBuffer(kUSDBufferStatus)->getBytesNoCopy());
-  }
+  USDStatusBlock* statusBlock() const { return kext_test::statusBlockOf(driver); }
   // A frame-number read takes virtual time.
   UInt64 currentFrame() const {
     UInt64 frame = 0;

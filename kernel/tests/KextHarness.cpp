@@ -80,6 +80,14 @@ void runAdvancing(const std::function<void()>& work, uint64_t step) {
   worker.join();
 }
 
+USDStatusBlock* statusBlockOf(VelmorUSBAudioDevice3* driver) {
+  IOBufferMemoryDescriptor* buffer = driver->getBuffer(kUSDBufferStatus);
+  if (!buffer) return nullptr;
+  auto* block = static_cast<USDStatusBlock*>(buffer->getBytesNoCopy());
+  buffer->release();  // the device keeps it from its start to its stop
+  return block;
+}
+
 IOReturn startHardware(VelmorUSBAudioDevice3* driver) {
   IOReturn result = kIOReturnError;
   runAdvancing([&] { result = driver->startHardware(); });

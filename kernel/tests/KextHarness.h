@@ -35,6 +35,9 @@ void runAdvancing(const std::function<void()>& work, uint64_t step = 1'000'000);
 // Advances in small steps until done() holds or limit has passed.
 bool advanceUntil(const std::function<bool()>& done, uint64_t limit = 1'000'000'000);
 
+// The device's status block, as its kernel mapping.
+USDStatusBlock* statusBlockOf(VelmorUSBAudioDevice3* driver);
+
 // The device's hardware start, which reads the frame clock on virtual time.
 IOReturn startHardware(VelmorUSBAudioDevice3* driver);
 void stopHardware(VelmorUSBAudioDevice3* driver);

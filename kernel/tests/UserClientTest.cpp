@@ -324,7 +324,7 @@ TEST_F(UserClientTest, TheTimeStampPairPassesThroughTheLockWordInAFixedInterleav
   ASSERT_TRUE(plugQK20(0));
   VelmorUSBAudioEngine3* engine = engineOf(driver);
   // One mapping, the kernel's, so that a thread checker sees both sides.
-  auto* block = static_cast<USDStatusBlock*>(driver->getBuffer(kUSDBufferStatus)->getBytesNoCopy());
+  auto* block = kext_test::statusBlockOf(driver);
   const UInt64 frame = kext_test::currentFrame(driver) - 1000;
   engine->takeTimeStamp(false, frame, 0, 0);
   const StampPair before{block->sampleTime, block->hostTimeNanos};
@@ -368,7 +368,7 @@ TEST_F(UserClientTest, AStartWhileTheReaderHoldsTheWordIsRefusedAndWritesNothing
   ASSERT_TRUE(plugQK20(0));
   io_connect_t connect = open();
   VelmorUSBAudioEngine3* engine = engineOf(driver);
-  auto* block = static_cast<USDStatusBlock*>(driver->getBuffer(kUSDBufferStatus)->getBytesNoCopy());
+  auto* block = kext_test::statusBlockOf(driver);
   const UInt64 frame = kext_test::currentFrame(driver) - 1000;
   engine->takeTimeStamp(false, frame, 0, 0);
   engine->takeTimeStamp(true, frame + 400, 0, 0);

@@ -162,7 +162,6 @@ IOReturn VQUSBAudioDriverUserClient::clientMemoryForType(UInt32 type, IOOptionBi
   if (!memory) return kIOReturnBadArgument;
   // An area that does not exist yet is no error here; the mapping fails.
   *memory = device->getBuffer(type);
-  if (*memory) (*memory)->retain();
   return kIOReturnSuccess;
 }
 
