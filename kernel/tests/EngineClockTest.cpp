@@ -266,7 +266,7 @@ TEST_F(EngineClockTest, NoStampIsTakenWhileAOneShotRuns) {
   ASSERT_TRUE(plugQK10(0x2));
   USDStatusBlock* block = statusBlock();
   std::thread oneShot([&] { engine->startAudioEngineOneShot(800, 0); });
-  ASSERT_TRUE(clk::waitForThread(oneShot.get_id(), std::chrono::seconds(5)));
+  EXPECT_TRUE(clk::waitForThread(oneShot.get_id(), std::chrono::seconds(5)));
   while (!(engine->getFlags() & kVelmorEngineOneShotRunning)) clk::advance(10'000);
   engine->takeTimeStamp(false, currentFrame() - 10, 0, 0);
   EXPECT_EQ(block->hostTimeNanos, 0u);
