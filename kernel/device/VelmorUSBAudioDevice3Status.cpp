@@ -193,6 +193,8 @@ IOReturn VelmorUSBAudioDevice3::errorCheckTimerFired() {
   const IOReturn result = startEngineWithClearedStatus();
   if (result != kIOReturnSuccess) {
     m_errorCheckTicks = 0;
+    // The plug-in held the lock word for a moment: the next check tries again.
+    if (result == kIOReturnBusy) __atomic_fetch_or(&m_errorWord, UInt64{1}, __ATOMIC_SEQ_CST);
     return result;
   }
   m_currentPowerState = kVelmorAudioPowerActive;

@@ -316,6 +316,25 @@ TEST_F(TimerTest, AStreamErrorRestartsARunningEngineOnTheEighthTick) {
   kext_test::stopHardware(driver);
 }
 
+TEST_F(TimerTest, ARestartRefusedByAHeldLockWordIsTriedAgainAtTheNextCheck) {
+  ASSERT_NE(plugQK10(0), nullptr);
+  kext_test::NotificationPort port(driver);
+  ASSERT_EQ(kext_test::startHardware(driver), kIOReturnSuccess);
+  USDStatusBlock* block = kext_test::statusBlockOf(driver);
+  RecordingStream::clearEvents();
+  driver->setStreamError();
+  __atomic_store_n(&block->spinLock, kUSDLockUser, __ATOMIC_SEQ_CST);
+  clk::advance(7 * kTick + kTick / 2);
+  EXPECT_EQ(engineEvents(), std::vector<std::string>{"engineStop"});
+  EXPECT_TRUE(port.take().empty());
+  __atomic_store_n(&block->spinLock, kUSDLockFree, __ATOMIC_SEQ_CST);
+  RecordingStream::clearEvents();
+  clk::advance(8 * kTick);
+  EXPECT_EQ(engineEvents(), (std::vector<std::string>{"engineStop", "engineStart"}));
+  EXPECT_EQ(port.take(), (std::vector<std::pair<UInt32, UInt32>>{{2, 1}}));
+  kext_test::stopHardware(driver);
+}
+
 TEST_F(TimerTest, AStreamErrorWithoutRunningHardwareIsOnlyCleared) {
   ASSERT_NE(plugQK10(0), nullptr);
   RecordingStream::clearEvents();
