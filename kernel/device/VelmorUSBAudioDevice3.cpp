@@ -8,7 +8,8 @@
 
 #include <cstring>
 
-#include "VelmorUSBAudioEngineFactory.h"
+#include "VelmorUSBAudioEngine3.h"
+#include "VelmorUSBStringName.h"
 
 OSDefineMetaClassAndStructors(VelmorUSBAudioDevice3, IOService)
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr UInt32 kStatusBlockSize = 32;
 constexpr UInt32 kTransportTypeUSB = 0x75736220;  // 'usb '
+constexpr UInt16 kEnglishLanguageID = 0x0409;
 
 UInt32 numberProperty(const IOService* service, const char* key) {
   OSNumber* number = OSDynamicCast(OSNumber, service->getProperty(key));
@@ -26,7 +28,8 @@ UInt32 numberProperty(const IOService* service, const char* key) {
 
 bool VelmorUSBAudioDevice3::init(OSDictionary* dictionary) {
   m_frameClockLock = IOLockAlloc();
-  if (!m_frameClockLock) return false;
+  m_portLock = IOLockAlloc();
+  if (!m_frameClockLock || !m_portLock) return false;
   return initCore(dictionary);
 }
 
@@ -86,8 +89,9 @@ bool VelmorUSBAudioDevice3::initHardware(IOService*) {
   if (!openUSBDevice()) return false;
   m_recoveryFlags = numberProperty(this, "RecoveryFlags");
   setProperty("IOAudioDeviceName",
-              (m_recoveryFlags & 0x200) ? "Velmor USB" : "Velmor Quenhardt USB");
-  if (!(m_recoveryFlags & 0x4)) setProperty("IOAudioDeviceTransportType", kTransportTypeUSB, 32);
+              (m_recoveryFlags & kRecoveryShortNames) ? "Velmor USB" : "Velmor Quenhardt USB");
+  if (!(m_recoveryFlags & kRecoveryNoTransportType))
+    setProperty("IOAudioDeviceTransportType", kTransportTypeUSB, 32);
 
   IOReturn result = configureDevice();
   if (result == kIOReturnSuccess) {
@@ -147,7 +151,7 @@ IOReturn VelmorUSBAudioDevice3::startTimer() {
 }
 
 IOReturn VelmorUSBAudioDevice3::startStatusInterrupt() {
-  if (!(m_recoveryFlags & 0x1000)) return kIOReturnSuccess;
+  if (!(m_recoveryFlags & kRecoveryStatusInterrupt)) return kIOReturnSuccess;
   m_statusThreadCall = thread_call_allocate(statusThreadCall, this);
   if (!m_statusThreadCall) return kIOReturnNoMemory;
 
@@ -193,9 +197,12 @@ IOReturn VelmorUSBAudioDevice3::armStatusRead() {
 }
 
 IOReturn VelmorUSBAudioDevice3::createAudioEngine() {
-  VelmorUSBAudioEngineControl* engine = VelmorUSBAudioCreateEngine();
-  if (!engine) return kIOReturnNoMemory;
-  if (m_recoveryFlags & 0x8) {
+  VelmorUSBAudioEngine3* engine = new VelmorUSBAudioEngine3;
+  if (!engine->init()) {
+    engine->release();
+    return kIOReturnNoMemory;
+  }
+  if (m_recoveryFlags & kRecoveryClockSources) {
     OSArray* names = readClockSourceNames();
     SInt32 current = -1;
     const bool answered = getDeviceClockSource(&current, false) == kIOReturnSuccess;
@@ -212,15 +219,14 @@ IOReturn VelmorUSBAudioDevice3::createAudioEngine() {
     OSSafeReleaseNULL(names);
   }
   const IOReturn result = activateAudioEngine(engine);
-  engine->engineService()->release();  // the registry attachment holds an active engine
+  engine->release();  // the registry attachment holds an active engine
   return result;
 }
 
-IOReturn VelmorUSBAudioDevice3::activateAudioEngine(VelmorUSBAudioEngineControl* engine) {
-  IOService* service = engine->engineService();
-  if (!service->attach(this)) return kIOReturnError;
-  if (!service->start(this)) {
-    service->detach(this);
+IOReturn VelmorUSBAudioDevice3::activateAudioEngine(VelmorUSBAudioEngine3* engine) {
+  if (!engine->attach(this)) return kIOReturnError;
+  if (!engine->start(this)) {
+    engine->detach(this);
     return kIOReturnError;
   }
   m_engine = engine;
@@ -228,7 +234,7 @@ IOReturn VelmorUSBAudioDevice3::activateAudioEngine(VelmorUSBAudioEngineControl*
     setProperty("device UID", uid);
     uid->release();
   }
-  service->registerService();
+  engine->registerService();
   return kIOReturnSuccess;
 }
 
@@ -266,9 +272,9 @@ void VelmorUSBAudioDevice3::cancelTimer() {
 
 void VelmorUSBAudioDevice3::releaseEngine() {
   if (!m_engine) return;
-  IOService* service = m_engine->engineService();
+  VelmorUSBAudioEngine3* engine = m_engine;
   m_engine = nullptr;
-  service->terminate();
+  engine->terminate();
 }
 
 void VelmorUSBAudioDevice3::undoHardware() {
@@ -328,6 +334,7 @@ void VelmorUSBAudioDevice3::stopCore(IOService* provider) {
 
 void VelmorUSBAudioDevice3::free() {
   if (m_frameClockLock) IOLockFree(m_frameClockLock);
+  if (m_portLock) IOLockFree(m_portLock);
   OSSafeReleaseNULL(m_interruptBuffer);
   OSSafeReleaseNULL(m_clockSourceNames);
   OSSafeReleaseNULL(m_configuration);
@@ -375,4 +382,23 @@ void VelmorUSBAudioDevice3::eraseInputSampleBuffer() {
 
 void VelmorUSBAudioDevice3::eraseOutputSampleBuffer() {
   if (m_engine) m_engine->eraseOutputSampleBuffer();
+}
+
+USDStatusBlock* VelmorUSBAudioDevice3::getStatusBlock() const {
+  return m_statusBlock ? static_cast<USDStatusBlock*>(m_statusBlock->getBytesNoCopy()) : nullptr;
+}
+
+void VelmorUSBAudioDevice3::copyUSBString(UInt8 index, char* text, UInt32 capacity) {
+  if (!text || capacity == 0) return;
+  text[0] = 0;
+  const IOUSBStringDescriptor* descriptor =
+      m_usbDevice ? m_usbDevice->copyStringDescriptor(index, kEnglishLanguageID) : nullptr;
+  if (!descriptor) return;
+  VelmorUSBStringName::textOf(reinterpret_cast<const UInt8*>(descriptor), descriptor->bLength, text,
+                              capacity);
+  m_usbDevice->freeDescriptor(descriptor);
+}
+
+void VelmorUSBAudioDevice3::copyProductString(char* text, UInt32 capacity) {
+  copyUSBString(m_usbDevice ? m_usbDevice->getDeviceDescriptor()->iProduct : 0, text, capacity);
 }

@@ -18,9 +18,12 @@
 #include <mach/port.h>
 
 #include "FirFilter.h"
+#include "USDStatusBlock.h"
 #include "VelmorUSBAudioClockRequests.h"
 #include "VelmorUSBAudioConfiguration3.h"
-#include "VelmorUSBAudioEngineControl.h"
+#include "VelmorUSBAudioRecoveryFlags.h"
+
+class VelmorUSBAudioEngine3;
 
 // Audio power states.
 enum : UInt32 {
@@ -45,6 +48,9 @@ enum : UInt32 {
   kK2UNotificationConfigurationChanged = 1,
   kK2UNotificationPowerState = 2,
 };
+
+// The controls the user client sets.
+enum : UInt32 { kU2KControlSampleRate = 0, kU2KControlClockSource = 1 };
 
 // Shared memory areas.
 enum : UInt32 { kUSDBufferStatus = 0, kUSDBufferInput = 1, kUSDBufferOutput = 2 };
@@ -96,7 +102,7 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   virtual void freeCore();
   virtual bool startCore(IOService* provider);
   virtual void stopCore(IOService* provider);
-  virtual IOReturn activateAudioEngine(VelmorUSBAudioEngineControl* engine);
+  virtual IOReturn activateAudioEngine(VelmorUSBAudioEngine3* engine);
   virtual IOReturn protectedSetPowerState(UInt32 state);
   virtual IOReturn initiatePowerStateChange();
   virtual IOReturn protectedCompletePowerStateChange();
@@ -132,19 +138,41 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   virtual IOReturn getCurrentFrameNumber(UInt64* frame, UInt64* time, bool waitForEdge);
 
   // Shared memory, the hardware start count and notifications.
+  // Status block, input ring or output ring, retained for the caller.
   virtual IOBufferMemoryDescriptor* getBuffer(UInt32 type);
   virtual void setSampleBufferUSD(IOBufferMemoryDescriptor* buffer, UInt32 direction);
+  // Counted across connections; only a start that succeeded counts.
   virtual IOReturn startHardware();
   virtual void stopHardware();
-  virtual IOReturn registerNotificationPort(mach_port_t port);
+  // The port takes the next slot, in registration order; a connection that
+  // registers again replaces its port. Owner null: kept while the device
+  // lives.
+  virtual IOReturn registerNotificationPort(mach_port_t port, OSObject* owner);
+  // Frees the owner's slot; the later slots move up, keeping their order.
+  virtual void releaseNotificationPorts(OSObject* owner);
+  // Every registered port gets the message, also after one failed; the
+  // first failure is answered.
   virtual IOReturn sendNotificationK2U(UInt32 type, UInt32 value);
+  virtual IOReturn setControlValue(UInt32 control, UInt32 value);
+
+  // The changes the user client asks for, on the command gate.
+  virtual IOReturn setSampleRateU2K(UInt32 rate);
+  virtual IOReturn setClockSourceU2K(UInt32 index);
 
   UInt32 getRecoveryFlags() const { return m_recoveryFlags; }
+  IOUSBHostDevice* getUSBDevice() const { return m_usbDevice; }
+  // Null outside the device's start and stop.
+  USDStatusBlock* getStatusBlock() const;
+  // A USB string (language 0x0409) as UTF-8 into text, which holds capacity
+  // bytes; empty when the device has none.
+  void copyUSBString(UInt8 index, char* text, UInt32 capacity);
+  void copyProductString(char* text, UInt32 capacity);
   // For the output streams and the sample offsets.
   SInt32 getAdjustStartSamples() const { return m_adjustStartSamples; }
   bool isFullSpeedBehindHighSpeedHub() const { return m_fullSpeedBehindHighSpeedHub; }
   // Bit 0: a stream reported an error; set by the streams atomically.
   void setStreamError() { __atomic_or_fetch(&m_errorWord, 1, __ATOMIC_SEQ_CST); }
+  void clearStreamError() { __atomic_and_fetch(&m_errorWord, ~UInt64{1}, __ATOMIC_SEQ_CST); }
 
  protected:
   void free() override;
@@ -163,6 +191,11 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   static IOReturn stopHardwareAction(OSObject* owner, void*, void*, void*, void*);
 
   static IOReturn getBufferAction(OSObject* owner, void* type, void* buffer, void*, void*);
+  static IOReturn setControlValueAction(OSObject* owner, void* control, void* value, void*, void*);
+  struct NotificationSlot {
+    mach_port_t port;
+    OSObject* owner;  // not retained: the owner frees its slot before it goes
+  };
 
   IOReturn configureDevice();
   IOReturn startTimer();
@@ -178,7 +211,7 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   IOReturn getCurrentSetting(UInt8 interfaceNumber, UInt8 entity, UInt8 controlSelector,
                              UInt8 channel, UInt16 length, UInt32* value);
   // An engine refresh inside the restart bracket, with notification value 0.
-  IOReturn refreshEngine(void (VelmorUSBAudioEngineControl::*refresh)());
+  IOReturn refreshEngine(void (VelmorUSBAudioEngine3::*refresh)());
   IOReturn classRequest(UInt8 requestType, UInt8 request, UInt8 interfaceNumber, UInt8 entity,
                         UInt8 controlSelector, UInt8 channel, UInt16 length, void* data,
                         UInt32* bytesTransferred = nullptr);
@@ -186,7 +219,11 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   // The restart bracket around a change of a running engine.
   bool beginEngineChange();
   void endEngineChange(bool running);
-  void resetStatusBlockForStart();
+  // The engine's rate changed inside that bracket.
+  IOReturn changeEngineSampleRate(UInt32 rate);
+  // Zeroes the status block's start fields, then starts the engine;
+  // kIOReturnBusy without a start while the plug-in holds the lock word.
+  IOReturn startEngineWithClearedStatus();
   bool isAdoptableClockSource(SInt32 index) const;
   bool adoptClockSource(SInt32 index);
   bool sampleFrameClock();
@@ -210,7 +247,7 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   bool m_startingUp = false;
   UInt32 m_currentPowerState = kVelmorAudioPowerIdle;
   UInt32 m_pendingPowerState = kVelmorAudioPowerIdle;
-  VelmorUSBAudioEngineControl* m_engine = nullptr;  // held by its registry attachment
+  VelmorUSBAudioEngine3* m_engine = nullptr;  // held by its registry attachment
   // Frame clock, under m_frameClockLock.
   UInt64 m_lastFrame = 0;
   UInt64 m_lastFrameTime = 0;
@@ -235,7 +272,11 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   IOBufferMemoryDescriptor* m_statusBlock = nullptr;
   IOBufferMemoryDescriptor* m_inputRing = nullptr;
   IOBufferMemoryDescriptor* m_outputRing = nullptr;
+  // Changed on the command gate only.
   volatile SInt32 m_hardwareStartCount = 0;
   bool m_hardwareRunning = false;
-  mach_port_t m_notificationPorts[kUSDNotificationPortSlots] = {};
+  // Filled from the front, under m_portLock: ports arrive on the callers'
+  // threads, notifications go out from the work loop.
+  NotificationSlot m_notificationPorts[kUSDNotificationPortSlots] = {};
+  IOLock* m_portLock = nullptr;
 };

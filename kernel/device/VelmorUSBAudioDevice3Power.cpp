@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "VelmorUSBAudioDevice3.h"
+#include "VelmorUSBAudioEngine3.h"
+#include "VelmorUSBAudioStatusBlockWriter.h"
 
 namespace {
 
 constexpr UInt32 kOneShotMs = 800;
-constexpr UInt32 kStatusBlockClearedBytes = 21;
-constexpr UInt32 kInputWritePositionOffset = 24;
 
 // The plug-in reads the type at offset 24 and the value at offset 28.
 struct K2UNotificationMessage {
@@ -79,12 +79,11 @@ IOReturn VelmorUSBAudioDevice3::performPowerStateChange(UInt32 oldState, UInt32 
   if (oldState != kVelmorAudioPowerSleep) return kIOReturnSuccess;
   timerFiredFunction();
   IOReturn result = m_timer->setTimeoutMS(kTimerPeriodMs);
-  if ((m_recoveryFlags & 0x2) && m_engine) {
+  if ((m_recoveryFlags & kRecoveryOneShotAfterWake) && m_engine) {
     result = m_engine->startAudioEngineOneShot(kOneShotMs, kOneShotMs);
   }
   if (newState == kVelmorAudioPowerActive && m_engine) {
-    resetStatusBlockForStart();
-    m_engine->performAudioEngineStart();
+    startEngineWithClearedStatus();
     sendNotificationK2U(kK2UNotificationPowerState, 1);
   }
   return result;
@@ -94,47 +93,44 @@ bool VelmorUSBAudioDevice3::isHardwareRunning() const {
   return __atomic_load_n(&m_hardwareStartCount, __ATOMIC_SEQ_CST) > 0 && m_hardwareRunning;
 }
 
-void VelmorUSBAudioDevice3::resetStatusBlockForStart() {
-  if (!m_statusBlock) return;
-  auto* bytes = static_cast<UInt8*>(m_statusBlock->getBytesNoCopy());
-  std::memset(bytes, 0, kStatusBlockClearedBytes);
-  std::memset(bytes + kInputWritePositionOffset, 0, sizeof(UInt32));
+IOReturn VelmorUSBAudioDevice3::startEngineWithClearedStatus() {
+  USDStatusBlock* block = getStatusBlock();
+  if (block && !VelmorUSBAudioStatusBlockWriter::clearForStart(block)) return kIOReturnBusy;
+  return m_engine->performAudioEngineStart();
 }
 
 IOReturn VelmorUSBAudioDevice3::startHardware() {
-  IOReturn result = kIOReturnSuccess;
-  if (__atomic_load_n(&m_hardwareStartCount, __ATOMIC_SEQ_CST) == 0) {
-    result = m_commandGate ? m_commandGate->runAction(startHardwareAction) : kIOReturnNoResources;
-  }
-  // A failed start counts too: every start is balanced by a stop.
-  OSIncrementAtomic(&m_hardwareStartCount);
-  return result;
+  return m_commandGate ? m_commandGate->runAction(startHardwareAction) : kIOReturnNoResources;
 }
 
 void VelmorUSBAudioDevice3::stopHardware() {
-  const SInt32 count = __atomic_load_n(&m_hardwareStartCount, __ATOMIC_SEQ_CST);
-  if (count == 0) return;
-  if (count == 1 && m_commandGate) m_commandGate->runAction(stopHardwareAction);
-  OSDecrementAtomic(&m_hardwareStartCount);
+  if (m_commandGate) m_commandGate->runAction(stopHardwareAction);
 }
 
+// The count changes with the start it counts, on the gate: a failed start
+// does not count, so the next one tries again.
 IOReturn VelmorUSBAudioDevice3::startHardwareAction(OSObject* owner, void*, void*, void*, void*) {
   auto* device = static_cast<VelmorUSBAudioDevice3*>(owner);
-  if (device->m_hardwareRunning) return kIOReturnSuccess;
+  if (device->m_hardwareStartCount > 0) {
+    OSIncrementAtomic(&device->m_hardwareStartCount);
+    return kIOReturnSuccess;
+  }
   if (!device->m_inputRing || !device->m_outputRing || !device->m_statusBlock) {
     return kIOReturnNoResources;
   }
   if (!device->m_engine) return kIOReturnNotReady;
-  device->resetStatusBlockForStart();
-  const IOReturn result = device->m_engine->performAudioEngineStart();
+  const IOReturn result = device->startEngineWithClearedStatus();
   if (result != kIOReturnSuccess) return result;
   device->m_currentPowerState = kVelmorAudioPowerActive;
   device->m_hardwareRunning = true;
+  OSIncrementAtomic(&device->m_hardwareStartCount);
   return kIOReturnSuccess;
 }
 
 IOReturn VelmorUSBAudioDevice3::stopHardwareAction(OSObject* owner, void*, void*, void*, void*) {
   auto* device = static_cast<VelmorUSBAudioDevice3*>(owner);
+  if (device->m_hardwareStartCount == 0) return kIOReturnSuccess;
+  if (OSDecrementAtomic(&device->m_hardwareStartCount) > 1) return kIOReturnSuccess;
   if (!device->m_hardwareRunning) return kIOReturnSuccess;
   if (device->m_engine) device->m_engine->performAudioEngineStop();
   device->m_currentPowerState = kVelmorAudioPowerIdle;
@@ -159,6 +155,8 @@ IOReturn VelmorUSBAudioDevice3::getBufferAction(OSObject* owner, void* type, voi
     default:
       break;
   }
+  // Retained on the gate, where the streams register and clear their rings.
+  if (found) found->retain();
   *static_cast<IOBufferMemoryDescriptor**>(buffer) = found;
   return kIOReturnSuccess;
 }
@@ -177,32 +175,78 @@ void VelmorUSBAudioDevice3::setSampleBufferUSD(IOBufferMemoryDescriptor* buffer,
   (direction == kIODirectionIn ? m_inputRing : m_outputRing) = buffer;
 }
 
-IOReturn VelmorUSBAudioDevice3::registerNotificationPort(mach_port_t port) {
-  for (mach_port_t& slot : m_notificationPorts) {
-    if (slot == MACH_PORT_NULL) {
-      slot = port;
-      return kIOReturnSuccess;
-    }
+IOReturn VelmorUSBAudioDevice3::registerNotificationPort(mach_port_t port, OSObject* owner) {
+  IOReturn result = kIOReturnBadArgument;
+  IOLockLock(m_portLock);
+  for (NotificationSlot& slot : m_notificationPorts) {
+    if (slot.port != MACH_PORT_NULL && (!owner || slot.owner != owner)) continue;
+    slot = {port, owner};
+    result = kIOReturnSuccess;
+    break;
   }
-  return kIOReturnBadArgument;
+  IOLockUnlock(m_portLock);
+  return result;
+}
+
+void VelmorUSBAudioDevice3::releaseNotificationPorts(OSObject* owner) {
+  if (!owner) return;
+  IOLockLock(m_portLock);
+  UInt32 kept = 0;
+  for (const NotificationSlot& slot : m_notificationPorts) {
+    if (slot.port != MACH_PORT_NULL && slot.owner != owner) m_notificationPorts[kept++] = slot;
+  }
+  while (kept < kUSDNotificationPortSlots) m_notificationPorts[kept++] = {MACH_PORT_NULL, nullptr};
+  IOLockUnlock(m_portLock);
 }
 
 IOReturn VelmorUSBAudioDevice3::sendNotificationK2U(UInt32 type, UInt32 value) {
+  IOLockLock(m_portLock);
+  NotificationSlot slots[kUSDNotificationPortSlots];
+  for (UInt32 i = 0; i < kUSDNotificationPortSlots; ++i) slots[i] = m_notificationPorts[i];
+  IOLockUnlock(m_portLock);
   bool sent = false;
-  for (mach_port_t port : m_notificationPorts) {
-    if (port == MACH_PORT_NULL) continue;
+  IOReturn result = kIOReturnSuccess;
+  for (const NotificationSlot& slot : slots) {
+    if (slot.port == MACH_PORT_NULL) continue;
     K2UNotificationMessage message{};
     message.header.msgh_bits = MACH_MSGH_BITS(MACH_MSG_TYPE_COPY_SEND, 0);
     message.header.msgh_size = sizeof(message);
-    message.header.msgh_remote_port = port;
+    message.header.msgh_remote_port = slot.port;
     message.header.msgh_local_port = MACH_PORT_NULL;
     message.header.msgh_id = 0;
     message.type = type;
     message.value = value;
-    const mach_msg_return_t result =
+    const mach_msg_return_t sendResult =
         mach_msg_send_from_kernel_proper(&message.header, sizeof(message));
-    if (result != MACH_MSG_SUCCESS) return static_cast<IOReturn>(result);
     sent = true;
+    // A port whose task has gone must not silence the ports after it.
+    if (sendResult != MACH_MSG_SUCCESS && result == kIOReturnSuccess) {
+      result = static_cast<IOReturn>(sendResult);
+    }
   }
-  return sent ? kIOReturnSuccess : kIOReturnError;
+  return sent ? result : kIOReturnError;
+}
+
+IOReturn VelmorUSBAudioDevice3::setControlValueAction(OSObject* owner, void* control, void* value,
+                                                      void*, void*) {
+  auto* device = static_cast<VelmorUSBAudioDevice3*>(owner);
+  if (device->isHardwareRunning() && !(device->m_recoveryFlags & kRecoveryControlWhileRunning)) {
+    return kIOReturnNotPermitted;
+  }
+  const auto number = static_cast<UInt32>(reinterpret_cast<uintptr_t>(value));
+  switch (static_cast<UInt32>(reinterpret_cast<uintptr_t>(control))) {
+    case kU2KControlSampleRate:
+      return device->setSampleRateU2K(number);
+    case kU2KControlClockSource:
+      return device->setClockSourceU2K(number);
+    default:
+      return kIOReturnBadArgument;
+  }
+}
+
+IOReturn VelmorUSBAudioDevice3::setControlValue(UInt32 control, UInt32 value) {
+  if (!m_commandGate) return kIOReturnNoResources;
+  return m_commandGate->runAction(setControlValueAction,
+                                  reinterpret_cast<void*>(static_cast<uintptr_t>(control)),
+                                  reinterpret_cast<void*>(static_cast<uintptr_t>(value)));
 }

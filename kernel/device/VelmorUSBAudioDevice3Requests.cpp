@@ -254,7 +254,7 @@ IOReturn VelmorUSBAudioDevice3::updateClockSourceNames() {
 IOReturn VelmorUSBAudioDevice3::setDeviceClockSource(UInt32 index) {
   IOReturn result = vendorRequest(kVendorOut, kVendorRequestSelectClockSource,
                                   static_cast<UInt16>(index), 0, nullptr, true);
-  if (result != kIOReturnSuccess || (m_recoveryFlags & 0x1000)) return result;
+  if (result != kIOReturnSuccess || (m_recoveryFlags & kRecoveryStatusInterrupt)) return result;
   SInt32 current = -1;
   result = getDeviceClockSource(&current, true);
   if (result != kIOReturnSuccess) return result;

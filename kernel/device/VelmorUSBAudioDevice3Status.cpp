@@ -4,6 +4,8 @@
 #include <kern/clock.h>
 
 #include "VelmorUSBAudioDevice3.h"
+#include "VelmorUSBAudioEngine3.h"
+#include "VelmorUptime.h"
 
 namespace {
 
@@ -15,7 +17,6 @@ constexpr UInt64 kEdgeWaitNanos = 1'100'000;
 constexpr UInt64 kMaxReadNanos = 10'000;
 constexpr int kSettleReads = 10;
 constexpr int kReferenceTries = 5;
-constexpr UInt32 kStreamingErrorOffset = 20;
 
 UInt64 uptime() {
   UInt64 now = 0;
@@ -88,20 +89,24 @@ bool VelmorUSBAudioDevice3::beginEngineChange() {
 
 void VelmorUSBAudioDevice3::endEngineChange(bool running) {
   if (!running || !m_engine) return;
-  resetStatusBlockForStart();
-  if (m_engine->performAudioEngineStart() == kIOReturnSuccess) {
+  if (startEngineWithClearedStatus() == kIOReturnSuccess) {
     m_currentPowerState = kVelmorAudioPowerActive;
   }
+}
+
+IOReturn VelmorUSBAudioDevice3::changeEngineSampleRate(UInt32 rate) {
+  const bool running = beginEngineChange();
+  const IOReturn result = m_engine->performSampleRateChange(rate);
+  endEngineChange(running);
+  return result;
 }
 
 IOReturn VelmorUSBAudioDevice3::updatedSampleRate() {
   UInt32 rate = 0;
   getDeviceCurrentSampleRate(&rate, true);
   if (rate == 0 || !m_engine) return kIOReturnError;
-  if (rate != m_engine->getSampleRate()) {
-    const bool running = beginEngineChange();
-    const IOReturn result = m_engine->performSampleRateChange(rate);
-    endEngineChange(running);
+  if (rate != m_engine->getSampleRate()->whole) {
+    const IOReturn result = changeEngineSampleRate(rate);
     if (result != kIOReturnSuccess) return result;
   }
   sendNotificationK2U(kK2UNotificationConfigurationChanged, rate);
@@ -130,11 +135,11 @@ IOReturn VelmorUSBAudioDevice3::updatedClockSource() {
   endEngineChange(running);
   if (!taken) return kIOReturnBadArgument;
   sendNotificationK2U(kK2UNotificationConfigurationChanged,
-                      m_engine ? m_engine->getSampleRate() : 0);
+                      m_engine ? m_engine->getSampleRate()->whole : 0);
   return kIOReturnSuccess;
 }
 
-IOReturn VelmorUSBAudioDevice3::refreshEngine(void (VelmorUSBAudioEngineControl::*refresh)()) {
+IOReturn VelmorUSBAudioDevice3::refreshEngine(void (VelmorUSBAudioEngine3::*refresh)()) {
   if (!m_engine) return kIOReturnSuccess;
   const bool running = beginEngineChange();
   (m_engine->*refresh)();
@@ -144,7 +149,7 @@ IOReturn VelmorUSBAudioDevice3::refreshEngine(void (VelmorUSBAudioEngineControl:
 }
 
 IOReturn VelmorUSBAudioDevice3::updatedChannelNames() {
-  return refreshEngine(&VelmorUSBAudioEngineControl::performUpdateChannelNames);
+  return refreshEngine(&VelmorUSBAudioEngine3::performUpdateChannelNames);
 }
 
 IOReturn VelmorUSBAudioDevice3::updatedClockSourceNames() {
@@ -156,7 +161,7 @@ IOReturn VelmorUSBAudioDevice3::updatedClockSourceNames() {
 }
 
 IOReturn VelmorUSBAudioDevice3::updatedSampleLatency() {
-  return refreshEngine(&VelmorUSBAudioEngineControl::performUpdateSampleOffsets);
+  return refreshEngine(&VelmorUSBAudioEngine3::performUpdateSampleOffsets);
 }
 
 void VelmorUSBAudioDevice3::timerFiredAction(OSObject* owner, IOTimerEventSource* sender) {
@@ -176,8 +181,8 @@ bool VelmorUSBAudioDevice3::timerFiredFunction() {
 IOReturn VelmorUSBAudioDevice3::errorCheckTimerFired() {
   if (++m_errorCheckTicks < kErrorCheckTicks) return kIOReturnSuccess;
   m_errorCheckTicks = 0;
-  if (m_statusBlock) {
-    static_cast<UInt8*>(m_statusBlock->getBytesNoCopy())[kStreamingErrorOffset] = 0;
+  if (USDStatusBlock* block = getStatusBlock()) {
+    __atomic_store_n(&block->streamingError, 0, __ATOMIC_SEQ_CST);
   }
   const UInt64 previous = __atomic_fetch_and(&m_errorWord, ~UInt64{1}, __ATOMIC_SEQ_CST);
   // An error reported while no client runs the hardware has nothing to
@@ -185,10 +190,11 @@ IOReturn VelmorUSBAudioDevice3::errorCheckTimerFired() {
   if (!(previous & 1) || !isHardwareRunning() || !m_engine) return kIOReturnSuccess;
   m_engine->performAudioEngineStop();
   m_currentPowerState = kVelmorAudioPowerIdle;
-  resetStatusBlockForStart();
-  const IOReturn result = m_engine->performAudioEngineStart();
+  const IOReturn result = startEngineWithClearedStatus();
   if (result != kIOReturnSuccess) {
     m_errorCheckTicks = 0;
+    // The plug-in held the lock word for a moment: the next check tries again.
+    if (result == kIOReturnBusy) __atomic_fetch_or(&m_errorWord, UInt64{1}, __ATOMIC_SEQ_CST);
     return result;
   }
   m_currentPowerState = kVelmorAudioPowerActive;
@@ -203,7 +209,8 @@ IOReturn VelmorUSBAudioDevice3::deviceStatusChecckTimerFired() {
 }
 
 IOReturn VelmorUSBAudioDevice3::checkDeviceStatusChangeHandler(bool retryOnStall) {
-  if ((m_recoveryFlags & 0xC0) != 0xC0) return kIOReturnSuccess;
+  constexpr UInt32 kPoll = kRecoveryPollDeviceStatus | kRecoveryDeviceRate;
+  if ((m_recoveryFlags & kPoll) != kPoll) return kIOReturnSuccess;
   SInt32 index = -1;
   IOReturn result = getDeviceClockSource(&index, retryOnStall);
   if (result != kIOReturnSuccess) return result;
@@ -211,7 +218,7 @@ IOReturn VelmorUSBAudioDevice3::checkDeviceStatusChangeHandler(bool retryOnStall
   result = getDeviceCurrentSampleRate(&rate, retryOnStall);
   if (result != kIOReturnSuccess) return result;
   if (!m_engine || !m_engine->isAvailableSampleRate(rate)) return kIOReturnSuccess;
-  const bool rateChanged = rate != m_engine->getSampleRate();
+  const bool rateChanged = rate != m_engine->getSampleRate()->whole;
   // An index that cannot be taken (255 for none, or beyond the names) is no
   // change: the engine would be restarted on every poll for nothing.
   const bool clockChanged =
@@ -220,9 +227,10 @@ IOReturn VelmorUSBAudioDevice3::checkDeviceStatusChangeHandler(bool retryOnStall
   const bool running = beginEngineChange();
   if (clockChanged) adoptClockSource(index);
   if (rateChanged) {
-    if (m_recoveryFlags & 0x100) m_engine->limitAvailableFormats(rate);
-    m_engine->performFormatChange(rate);
-    m_engine->setSampleRate(rate);
+    if (m_recoveryFlags & kRecoveryDeviceRateOnly) m_engine->limitAvailableFormats(rate);
+    const IOAudioSampleRate pair{rate, 0};
+    m_engine->performFormatChange(nullptr, nullptr, &pair);
+    m_engine->setSampleRate(&pair);
   }
   endEngineChange(running);
   sendNotificationK2U(kK2UNotificationConfigurationChanged, rate);
@@ -310,9 +318,7 @@ UInt64 VelmorUSBAudioDevice3::calcTimeStamp(UInt64 frame, UInt32 position, UInt3
   IOLockLock(m_frameClockLock);
   if (m_referenceFrame == 0) {
     IOLockUnlock(m_frameClockLock);
-    UInt64 nanos = 0;
-    absolutetime_to_nanoseconds(uptime(), &nanos);
-    return nanos;
+    return velmorUptimeNanos();
   }
   const auto frames = static_cast<SInt64>(frame - m_referenceFrame);
   UInt64 stamp =

@@ -37,22 +37,18 @@ bool isLow(UInt16 unit) {
 
 }  // namespace
 
-OSString* VelmorUSBStringName::fromReply(const UInt8* reply, UInt32 received) {
-  if (!reply || received < 2) return nullptr;
-  // A reply shorter than its bLength says holds only the bytes received.
-  const UInt32 length = reply[0] < received ? reply[0] : received;
-  if (reply[0] < 2 || reply[1] != kIOUSBDescriptorTypeString) return nullptr;
-  const UInt32 units = (length - 2) / 2;
+UInt32 VelmorUSBStringName::convert(const UInt8* units, UInt32 unitCount, char* out,
+                                    UInt32 capacity) {
+  if (!out || capacity == 0) return 0;
   auto unitAt = [&](UInt32 i) -> UInt16 {
-    return static_cast<UInt16>(reply[2 + 2 * i] | (reply[3 + 2 * i] << 8));
+    return static_cast<UInt16>(units[2 * i] | (units[2 * i + 1] << 8));
   };
-  char text[kMaxNameBytes + 1];
   UInt32 size = 0;
-  for (UInt32 i = 0; i < units; ++i) {
+  for (UInt32 i = 0; i < unitCount; ++i) {
     const UInt16 unit = unitAt(i);
     if (unit == 0) break;
     UInt32 codePoint = unit;
-    if (isHigh(unit) && i + 1 < units && isLow(unitAt(i + 1))) {
+    if (isHigh(unit) && i + 1 < unitCount && isLow(unitAt(i + 1))) {
       codePoint = 0x10000 + ((unit - 0xD800) << 10) + (unitAt(i + 1) - 0xDC00);
       ++i;
     } else if (isHigh(unit) || isLow(unit)) {
@@ -60,9 +56,24 @@ OSString* VelmorUSBStringName::fromReply(const UInt8* reply, UInt32 received) {
     }
     char bytes[4];
     const UInt32 count = encode(codePoint, bytes);
-    if (size + count > kMaxNameBytes) break;
-    for (UInt32 k = 0; k < count; ++k) text[size++] = bytes[k];
+    if (size + count >= capacity) break;
+    for (UInt32 k = 0; k < count; ++k) out[size++] = bytes[k];
   }
-  text[size] = 0;
+  out[size] = 0;
+  return size;
+}
+
+bool VelmorUSBStringName::textOf(const UInt8* reply, UInt32 received, char* out, UInt32 capacity) {
+  if (!reply || received < 2) return false;
+  // A reply shorter than its bLength says holds only the bytes received.
+  const UInt32 length = reply[0] < received ? reply[0] : received;
+  if (reply[0] < 2 || reply[1] != kIOUSBDescriptorTypeString) return false;
+  convert(reply + 2, (length - 2) / 2, out, capacity);
+  return true;
+}
+
+OSString* VelmorUSBStringName::fromReply(const UInt8* reply, UInt32 received) {
+  char text[kMaxNameBytes + 1];
+  if (!textOf(reply, received, text, sizeof(text))) return nullptr;
   return OSString::withCString(text);
 }

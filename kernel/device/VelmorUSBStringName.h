@@ -10,6 +10,13 @@ class VelmorUSBStringName {
   // surrogate U+FFFD; the text ends at a zero unit or before a character
   // that would take it past 255 bytes.
   static OSString* fromReply(const UInt8* reply, UInt32 received);
+  // The same text into out, which holds capacity bytes with the closing
+  // zero; false when the bytes are no string descriptor.
+  static bool textOf(const UInt8* reply, UInt32 received, char* out, UInt32 capacity);
+  // unitCount little-endian UTF-16 units as UTF-8; answers the bytes written
+  // before the closing zero. The text ends at a zero unit or before a
+  // character that would not leave room for the zero.
+  static UInt32 convert(const UInt8* units, UInt32 unitCount, char* out, UInt32 capacity);
 
   static constexpr UInt32 kMaxNameBytes = 255;
 };

@@ -19,8 +19,24 @@ namespace {
 
 constexpr uint64_t kTick = 128'000'000;
 
-size_t count(const std::vector<std::string>& events, const std::string& event) {
-  return static_cast<size_t>(std::count(events.begin(), events.end(), event));
+// What the engine did to its streams, in the words of the engine: a start
+// prepares the first input stream, a stop frees the first output stream's
+// pipe, a rate change sets a format with a rate on the first output stream.
+std::vector<std::string> engineEvents() {
+  std::vector<std::string> summary;
+  const std::string rateChange = "out1:setFormat ";
+  for (const std::string& event : RecordingStream::events()) {
+    if (event.rfind("in1:prepare", 0) == 0) {
+      summary.push_back("engineStart");
+    } else if (event == "out1:freePipe") {
+      summary.push_back("engineStop");
+    } else if (event.rfind(rateChange, 0) == 0 && event.size() > 7 &&
+               event.compare(event.size() - 7, 7, " driver") == 0) {
+      summary.push_back("rateChange " +
+                        event.substr(rateChange.size(), event.size() - 7 - rateChange.size()));
+    }
+  }
+  return summary;
 }
 
 class StatusTest : public kext_test::QK20DriverTest {
@@ -29,7 +45,7 @@ class StatusTest : public kext_test::QK20DriverTest {
     QK20DriverTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(kext_test::advanceUntil([&] { return simulated->queuedTransfers(0x83) == 1; }));
-    RecordingEngine::clearEvents();
+    RecordingStream::clearEvents();
   }
   // Sends the status message and waits until the read is armed again.
   bool send(uint8_t code) {
@@ -42,6 +58,7 @@ struct CodeCase {
   const char* name;
   uint8_t code;
   std::vector<std::string> engineEvents;
+  bool readsChannelNames;
   std::vector<std::pair<UInt32, UInt32>> notifications;
 };
 void PrintTo(const CodeCase& c, std::ostream* os) {
@@ -56,29 +73,33 @@ TEST_P(StatusCodeTest, DispatchesTheCodeAndReArmsTheRead) {
   simulated->responder().setClockSourceIndex(2);
   simulated->responder().setClockSourceNames({"Internal", "ADAT", "Word Clock", "S/PDIF"});
   ASSERT_TRUE(send(GetParam().code));
-  EXPECT_EQ(RecordingEngine::events(), GetParam().engineEvents);
+  EXPECT_EQ(engineEvents(), GetParam().engineEvents);
+  EXPECT_EQ(kext_test::requestsOf(*simulated, 0xC0, 6).empty(), !GetParam().readsChannelNames);
   EXPECT_EQ(port.take(), GetParam().notifications);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, StatusCodeTest,
-    testing::Values(CodeCase{"ClockSourceNames", 3, {}, {{1, 0}}},
-                    CodeCase{"ClockSource", 4, {}, {{1, 48000}}}, CodeCase{"Unknown5", 5, {}, {}},
-                    CodeCase{"ChannelNames", 6, {"channelNames"}, {{1, 0}}},
-                    CodeCase{"SampleRate", 7, {"rateChange 96000"}, {{1, 96000}}},
-                    CodeCase{"SampleLatency", 12, {"sampleOffsets"}, {{1, 0}}},
-                    CodeCase{"Unknown0", 0, {}, {}}),
+    testing::Values(CodeCase{"ClockSourceNames", 3, {}, false, {{1, 0}}},
+                    CodeCase{"ClockSource", 4, {}, false, {{1, 48000}}},
+                    CodeCase{"Unknown5", 5, {}, false, {}},
+                    CodeCase{"ChannelNames", 6, {}, true, {{1, 0}}},
+                    CodeCase{"SampleRate", 7, {"rateChange 96000"}, false, {{1, 96000}}},
+                    CodeCase{"SampleLatency", 12, {}, false, {{1, 0}}},
+                    CodeCase{"Unknown0", 0, {}, false, {}}),
     [](const testing::TestParamInfo<CodeCase>& info) { return info.param.name; });
 
-TEST_F(StatusTest, ANotificationEndsAtAPortWhoseReceiverIsGone) {
-  // The slot of a port whose task has gone stays taken.
+TEST_F(StatusTest, APortWhoseReceiverIsGoneDoesNotSilenceTheLaterOnes) {
+  // The slot of a port whose task has gone stays taken; the send to it
+  // fails, and the port after it still gets the message.
   std::make_unique<kext_test::NotificationPort>(driver).reset();
   kext_test::NotificationPort later(driver);
   simulated->responder().setSampleRate(96000);
   ASSERT_TRUE(send(7));
-  EXPECT_EQ(RecordingEngine::events(), std::vector<std::string>{"rateChange 96000"});
-  EXPECT_TRUE(later.take().empty());
+  EXPECT_EQ(engineEvents(), std::vector<std::string>{"rateChange 96000"});
+  EXPECT_EQ(later.take(), (std::vector<std::pair<UInt32, UInt32>>{{1, 96000}}));
   EXPECT_EQ(driver->sendNotificationK2U(1, 0), MACH_SEND_INVALID_DEST);
+  EXPECT_EQ(later.take(), (std::vector<std::pair<UInt32, UInt32>>{{1, 0}}));
 }
 
 TEST_F(StatusTest, HandlersPublishWhatTheDeviceNowReports) {
@@ -96,13 +117,13 @@ TEST_F(StatusTest, HandlersPublishWhatTheDeviceNowReports) {
 }
 
 TEST_F(StatusTest, ARunningEngineIsRestartedAroundTheChange) {
-  ASSERT_EQ(driver->startHardware(), kIOReturnSuccess);
-  RecordingEngine::clearEvents();
+  ASSERT_EQ(kext_test::startHardware(driver), kIOReturnSuccess);
+  RecordingStream::clearEvents();
   simulated->responder().setSampleRate(44100);
   ASSERT_TRUE(send(7));
-  EXPECT_EQ(RecordingEngine::events(),
+  EXPECT_EQ(engineEvents(),
             (std::vector<std::string>{"engineStop", "rateChange 44100", "engineStart"}));
-  driver->stopHardware();
+  kext_test::stopHardware(driver);
 }
 
 TEST_F(StatusTest, AStalledStatusPipeIsClearedAndTheReadGoesOn) {
@@ -116,7 +137,7 @@ TEST_F(StatusTest, AStalledStatusPipeIsClearedAndTheReadGoesOn) {
   EXPECT_EQ(clears[0].setup.wIndex, 0x83);
   simulated->responder().setSampleRate(96000);
   ASSERT_TRUE(send(7));
-  EXPECT_EQ(RecordingEngine::events(), std::vector<std::string>{"rateChange 96000"});
+  EXPECT_EQ(engineEvents(), std::vector<std::string>{"rateChange 96000"});
 }
 
 TEST_F(StatusTest, AReadThatCannotBeArmedAgainIsNotRetried) {
@@ -124,12 +145,12 @@ TEST_F(StatusTest, AReadThatCannotBeArmedAgainIsNotRetried) {
   simulated->responder().setSampleRate(96000);
   simulated->sendStatus(0x83, {7, 0, 0, 0, 0, 0});
   ASSERT_TRUE(kext_test::advanceUntil(
-      [&] { return RecordingEngine::events() == std::vector<std::string>{"rateChange 96000"}; }));
+      [&] { return engineEvents() == std::vector<std::string>{"rateChange 96000"}; }));
   clk::advance(kTick);
   EXPECT_EQ(simulated->queuedTransfers(0x83), 0u);
   simulated->sendStatus(0x83, {6, 0, 0, 0, 0, 0});
   clk::advance(kTick);
-  EXPECT_EQ(count(RecordingEngine::events(), "channelNames"), 0u);
+  EXPECT_TRUE(kext_test::requestsOf(*simulated, 0xC0, 6).empty());
 }
 
 TEST_F(StatusTest, StopGivesBackTheRetainOfAPendingStatusCall) {
@@ -238,65 +259,92 @@ TEST_F(TimerTest, AFrameClockFailureShortensTheNextTickTo16Milliseconds) {
 TEST_F(TimerTest, TheStatusCheckFollowsTheDevicesRateAndClock) {
   ASSERT_NE(plugQK10(0xC0 | 0x8 | 0x100), nullptr);
   kext_test::NotificationPort port(driver);
-  RecordingEngine::clearEvents();
+  RecordingStream::clearEvents();
   simulated->responder().setSampleRate(44100);
   simulated->responder().setClockSourceIndex(0);
   clk::advance(2 * kTick + 5'000'000);
-  EXPECT_EQ(RecordingEngine::events(),
-            (std::vector<std::string>{"limitFormats 44100", "formatChange 44100",
-                                      "setSampleRate 44100"}));
+  VelmorUSBAudioEngine3* engine = engineOf(driver);
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(engine->getSampleRate()->whole, 44100u);
+  EXPECT_EQ(kext_test::numberProperty(engine, "IOAudioEngineNumSampleFramesPerBuffer"), 17640);
+  // Only the new rate's formats are left.
+  for (RecordingStream* stream : RecordingStream::streams()) {
+    EXPECT_EQ(stream->currentRate(), 44100u) << stream->label();
+    for (const RecordingStream::AvailableFormat& format : stream->availableFormats()) {
+      EXPECT_EQ(format.rate, 44100u) << stream->label();
+    }
+  }
   EXPECT_EQ(OSDynamicCast(OSNumber, driver->getProperty("clock source"))->unsigned32BitValue(), 0u);
   EXPECT_EQ(port.take(), (std::vector<std::pair<UInt32, UInt32>>{{1, 44100}}));
   // Nothing changed: nothing is done.
-  RecordingEngine::clearEvents();
+  RecordingStream::clearEvents();
   clk::advance(4 * kTick);
-  EXPECT_TRUE(RecordingEngine::events().empty());
+  EXPECT_TRUE(engineEvents().empty());
   EXPECT_TRUE(port.take().empty());
 }
 
 TEST_F(TimerTest, AClockIndexThatCannotBeTakenDoesNotRestartTheEngine) {
   ASSERT_NE(plugQK10(0xC0 | 0x8), nullptr);
   kext_test::NotificationPort port(driver);
-  ASSERT_EQ(driver->startHardware(), kIOReturnSuccess);
-  RecordingEngine::clearEvents();
+  ASSERT_EQ(kext_test::startHardware(driver), kIOReturnSuccess);
+  RecordingStream::clearEvents();
   for (uint8_t index : {255, 7}) {
     simulated->responder().setClockSourceIndex(index);
     clk::advance(4 * kTick);
-    EXPECT_TRUE(RecordingEngine::events().empty()) << int(index);
+    EXPECT_TRUE(engineEvents().empty()) << int(index);
     EXPECT_TRUE(port.take().empty()) << int(index);
   }
   EXPECT_EQ(OSDynamicCast(OSNumber, driver->getProperty("clock source"))->unsigned32BitValue(), 1u);
-  driver->stopHardware();
+  kext_test::stopHardware(driver);
 }
 
 TEST_F(TimerTest, AStreamErrorRestartsARunningEngineOnTheEighthTick) {
   ASSERT_NE(plugQK10(0), nullptr);
   kext_test::NotificationPort port(driver);
   // The first tick ran at start; the eighth comes seven periods later.
-  ASSERT_EQ(driver->startHardware(), kIOReturnSuccess);
-  RecordingEngine::clearEvents();
+  ASSERT_EQ(kext_test::startHardware(driver), kIOReturnSuccess);
+  RecordingStream::clearEvents();
   driver->setStreamError();
   clk::advance(6 * kTick + kTick / 2);
-  EXPECT_TRUE(RecordingEngine::events().empty());
+  EXPECT_TRUE(engineEvents().empty());
   clk::advance(kTick);
-  EXPECT_EQ(RecordingEngine::events(), (std::vector<std::string>{"engineStop", "engineStart"}));
+  EXPECT_EQ(engineEvents(), (std::vector<std::string>{"engineStop", "engineStart"}));
   EXPECT_EQ(port.take(), (std::vector<std::pair<UInt32, UInt32>>{{2, 1}}));
   // Acted on once: the bit is cleared.
   clk::advance(16 * kTick);
-  EXPECT_EQ(RecordingEngine::events().size(), 2u);
-  driver->stopHardware();
+  EXPECT_EQ(engineEvents().size(), 2u);
+  kext_test::stopHardware(driver);
+}
+
+TEST_F(TimerTest, ARestartRefusedByAHeldLockWordIsTriedAgainAtTheNextCheck) {
+  ASSERT_NE(plugQK10(0), nullptr);
+  kext_test::NotificationPort port(driver);
+  ASSERT_EQ(kext_test::startHardware(driver), kIOReturnSuccess);
+  USDStatusBlock* block = kext_test::statusBlockOf(driver);
+  RecordingStream::clearEvents();
+  driver->setStreamError();
+  __atomic_store_n(&block->spinLock, kUSDLockUser, __ATOMIC_SEQ_CST);
+  clk::advance(7 * kTick + kTick / 2);
+  EXPECT_EQ(engineEvents(), std::vector<std::string>{"engineStop"});
+  EXPECT_TRUE(port.take().empty());
+  __atomic_store_n(&block->spinLock, kUSDLockFree, __ATOMIC_SEQ_CST);
+  RecordingStream::clearEvents();
+  clk::advance(8 * kTick);
+  EXPECT_EQ(engineEvents(), (std::vector<std::string>{"engineStop", "engineStart"}));
+  EXPECT_EQ(port.take(), (std::vector<std::pair<UInt32, UInt32>>{{2, 1}}));
+  kext_test::stopHardware(driver);
 }
 
 TEST_F(TimerTest, AStreamErrorWithoutRunningHardwareIsOnlyCleared) {
   ASSERT_NE(plugQK10(0), nullptr);
-  RecordingEngine::clearEvents();
+  RecordingStream::clearEvents();
   driver->setStreamError();
   clk::advance(8 * kTick);
-  EXPECT_TRUE(RecordingEngine::events().empty());
-  ASSERT_EQ(driver->startHardware(), kIOReturnSuccess);
+  EXPECT_TRUE(engineEvents().empty());
+  ASSERT_EQ(kext_test::startHardware(driver), kIOReturnSuccess);
   clk::advance(9 * kTick);
-  EXPECT_EQ(RecordingEngine::events(), std::vector<std::string>{"engineStart"});
-  driver->stopHardware();
+  EXPECT_EQ(engineEvents(), std::vector<std::string>{"engineStart"});
+  kext_test::stopHardware(driver);
 }
 
 using PowerTest = kext_test::QK20DriverTest;
@@ -304,21 +352,21 @@ using PowerTest = kext_test::QK20DriverTest;
 TEST_F(PowerTest, TheFirstPowerStateCallAfterStartDoesNothing) {
   kext_test::runAdvancing([] { platform::kernel::power::settle(); });
   kext_test::NotificationPort port(driver);
-  RecordingEngine::clearEvents();
+  RecordingStream::clearEvents();
   // The power manager's first call arrived during start: it changed nothing.
   // A second "on" while idle changes nothing either.
   kext_test::runAdvancing([&] { driver->setPowerState(1, driver); });
-  EXPECT_TRUE(RecordingEngine::events().empty());
+  EXPECT_TRUE(engineEvents().empty());
   EXPECT_TRUE(port.take().empty());
 }
 
 TEST_F(PowerTest, SleepWhileActiveStopsAndWakeRestartsWithTheOneShot) {
   kext_test::runAdvancing([] { platform::kernel::power::settle(); });
   kext_test::NotificationPort port(driver);
-  ASSERT_EQ(driver->startHardware(), kIOReturnSuccess);
-  RecordingEngine::clearEvents();
+  ASSERT_EQ(kext_test::startHardware(driver), kIOReturnSuccess);
+  RecordingStream::clearEvents();
   systemSleep();
-  EXPECT_EQ(RecordingEngine::events(), std::vector<std::string>{"engineStop"});
+  EXPECT_EQ(engineEvents(), std::vector<std::string>{"engineStop"});
   EXPECT_EQ(port.take(), (std::vector<std::pair<UInt32, UInt32>>{{2, 0}}));
   // Asleep, the timer does not tick.
   const size_t requests = simulated->responder().log().size();
@@ -326,19 +374,20 @@ TEST_F(PowerTest, SleepWhileActiveStopsAndWakeRestartsWithTheOneShot) {
   EXPECT_EQ(simulated->responder().log().size(), requests);
 
   systemWake();
-  EXPECT_EQ(RecordingEngine::events(),
-            (std::vector<std::string>{"engineStop", "oneShot 800 800", "engineStart"}));
+  // The one-shot start runs the streams once before the client's start.
+  EXPECT_EQ(engineEvents(),
+            (std::vector<std::string>{"engineStop", "engineStart", "engineStop", "engineStart"}));
   EXPECT_EQ(port.take(), (std::vector<std::pair<UInt32, UInt32>>{{2, 1}}));
-  driver->stopHardware();
+  kext_test::stopHardware(driver);
 }
 
 TEST_F(PowerTest, WakingWithoutAClientLeavesTheDeviceIdle) {
   kext_test::runAdvancing([] { platform::kernel::power::settle(); });
   kext_test::NotificationPort port(driver);
-  RecordingEngine::clearEvents();
+  RecordingStream::clearEvents();
   systemSleep();
   systemWake();
-  EXPECT_EQ(RecordingEngine::events(), std::vector<std::string>{"oneShot 800 800"});
+  EXPECT_EQ(engineEvents(), (std::vector<std::string>{"engineStart", "engineStop"}));
   EXPECT_TRUE(port.take().empty());
 }
 

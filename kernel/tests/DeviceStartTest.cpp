@@ -6,6 +6,8 @@
 #include <VelmorDeviceIds.h>
 #include <libkern/c++/OSNumber.h>
 
+#include <cstdio>
+
 #include "KextHarness.h"
 
 namespace clk = platform::clock;
@@ -53,16 +55,22 @@ TEST_P(PlugTest, RunsInTheLastConfigurationAndPublishesItsProperties) {
   OSNumber* transport = OSDynamicCast(OSNumber, driver->getProperty("IOAudioDeviceTransportType"));
   ASSERT_NE(transport, nullptr);
   EXPECT_EQ(transport->unsigned32BitValue(), 0x75736220u);
-  EXPECT_EQ(kext_test::stringProperty(driver, "device UID"), "VelmorUSBAudioEngine2:test");
+  const IOUSBDeviceDescriptor* descriptor = device->getDeviceDescriptor();
+  char uid[128];
+  std::snprintf(uid, sizeof(uid), "VelmorUSBAudioEngine2:%04x:%04x:%04x:%s:S-%s",
+                descriptor->idVendor, descriptor->idProduct, descriptor->bcdDevice,
+                c.audioClass2 ? "Velmor QK20" : "Velmor TK10",
+                c.audioClass2 ? "QK20-0001" : "TK10-0001");
+  EXPECT_EQ(kext_test::stringProperty(driver, "device UID"), uid);
   OSNumber* clock = OSDynamicCast(OSNumber, driver->getProperty("clock source"));
   ASSERT_NE(clock, nullptr);
   EXPECT_EQ(clock->unsigned32BitValue(), c.clockIndex);
   EXPECT_EQ(kext_test::stringArrayProperty(driver, "clock source names"), c.clockNames);
 
-  // The engine is attached below the device, and the audio interfaces are
-  // taken by the interface service.
-  EXPECT_EQ(RecordingEngine::events(), std::vector<std::string>{"start"});
-  EXPECT_EQ(RecordingEngine::liveEngines(), 1);
+  // The engine is attached below the device with its two streams, and the
+  // audio interfaces are taken by the interface service.
+  EXPECT_NE(engineOf(driver), nullptr);
+  EXPECT_EQ(RecordingStream::liveStreams(), 2);
   int interfaceDrivers = 0;
   OSArray* children = device->copyChildEntries(gIOServicePlane);
   for (unsigned int i = 0; i < children->getCount(); ++i) {
@@ -166,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
 enum class Breaker {
   SetConfiguration,
   DescriptorModel,
-  NoEngine,
-  EngineStart,
+  NoStreams,
+  StreamInit,
   Fault,
 };
 
@@ -195,11 +203,11 @@ TEST_P(StartFailureTest, LeavesTheDeviceUnconfiguredWithNothingRunning) {
       simulated->responder().fail({0x00, kIOUSBDeviceRequestSetConfiguration, 2},
                                   kIOReturnNotResponding);
       break;
-    case Breaker::NoEngine:
-      kext_test::installEngineFactory(false);
+    case Breaker::NoStreams:
+      kext_test::installStreamFactory(false);
       break;
-    case Breaker::EngineStart:
-      RecordingEngine::script().failServiceStart = true;
+    case Breaker::StreamInit:
+      RecordingStream::script().failInit = true;
       break;
     case Breaker::Fault:
       faults::failNext(c.fault, c.skip);
@@ -212,7 +220,7 @@ TEST_P(StartFailureTest, LeavesTheDeviceUnconfiguredWithNothingRunning) {
   EXPECT_EQ(driverOf(device), nullptr);
   EXPECT_EQ(simulated->responder().configurationValue(), 0);
   EXPECT_EQ(simulated->resetCount(), 1);
-  EXPECT_EQ(RecordingEngine::liveEngines(), 0);
+  EXPECT_EQ(RecordingStream::liveStreams(), 0);
   EXPECT_EQ(simulated->queuedTransfers(0x83), 0u);
   EXPECT_EQ(device->getChildEntry(gIOServicePlane), nullptr) << "no interface left published";
 
@@ -229,17 +237,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         StepCase{"SetConfiguration", true, Breaker::SetConfiguration, faults::Kind::Buffer, 0},
         StepCase{"DescriptorModel", false, Breaker::DescriptorModel, faults::Kind::Buffer, 0},
-        StepCase{"NoEngine", true, Breaker::NoEngine, faults::Kind::Buffer, 0},
-        StepCase{"EngineStart", true, Breaker::EngineStart, faults::Kind::Buffer, 0},
+        StepCase{"NoStreams", true, Breaker::NoStreams, faults::Kind::Buffer, 0},
+        StepCase{"StreamInit", true, Breaker::StreamInit, faults::Kind::Buffer, 0},
         StepCase{"TimerSource", true, Breaker::Fault, faults::Kind::TimerSource, 0},
         StepCase{"ThreadCall", true, Breaker::Fault, faults::Kind::ThreadCall, 0},
         StepCase{"InterfaceOpen", true, Breaker::Fault, faults::Kind::InterfaceOpen, 0},
         StepCase{"CopyPipe", true, Breaker::Fault, faults::Kind::CopyPipe, 0},
-        StepCase{"InterruptBuffer", true, Breaker::Fault, faults::Kind::Buffer, 0},
+        // The two streams' rings are the first buffers made.
+        StepCase{"InterruptBuffer", true, Breaker::Fault, faults::Kind::Buffer, 2},
         StepCase{"FirstInterruptRead", true, Breaker::Fault, faults::Kind::PipeIO, 0},
         StepCase{"CommandGate", true, Breaker::Fault, faults::Kind::CommandGate, 0},
-        StepCase{"StatusBlock", true, Breaker::Fault, faults::Kind::Buffer, 1},
-        StepCase{"StatusBlockWithoutInterrupt", false, Breaker::Fault, faults::Kind::Buffer, 0}),
+        StepCase{"StatusBlock", true, Breaker::Fault, faults::Kind::Buffer, 3},
+        StepCase{"StatusBlockWithoutInterrupt", false, Breaker::Fault, faults::Kind::Buffer, 2}),
     [](const testing::TestParamInfo<StepCase>& info) { return info.param.name; });
 
 }  // namespace

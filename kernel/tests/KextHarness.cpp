@@ -15,21 +15,31 @@
 #include <cstring>
 #include <thread>
 
-#include "VelmorUSBAudioEngineFactory.h"
+#include "VelmorUSBAudioStreamFactory.h"
 
 namespace clk = platform::clock;
 
 namespace kext_test {
 
-void installEngineFactory(bool recording) {
+OSArray* numberArray(const std::vector<UInt32>& values) {
+  OSArray* array = OSArray::withCapacity(static_cast<unsigned int>(values.size()) + 1);
+  for (UInt32 value : values) {
+    OSNumber* number = OSNumber::withNumber(value, 32);
+    array->setObject(number);
+    number->release();
+  }
+  return array;
+}
+
+void installStreamFactory(bool recording) {
   const std::string executable =
       std::string(VELMOR_KEXT_PATH) + "/Contents/MacOS/VelmorQuenhardtUSBAudio";
   void* handle = dlopen(executable.c_str(), RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(handle, nullptr) << executable;
-  auto setFactory = reinterpret_cast<decltype(&VelmorUSBAudioSetEngineFactory)>(
-      dlsym(handle, "VelmorUSBAudioSetEngineFactory"));
+  auto setFactory = reinterpret_cast<decltype(&VelmorUSBAudioSetStreamFactory)>(
+      dlsym(handle, "VelmorUSBAudioSetStreamFactory"));
   ASSERT_NE(setFactory, nullptr);
-  setFactory(recording ? RecordingEngine::create : nullptr, nullptr);
+  setFactory(recording ? RecordingStream::create : nullptr, nullptr);
   dlclose(handle);
 }
 
@@ -70,6 +80,30 @@ void runAdvancing(const std::function<void()>& work, uint64_t step) {
   worker.join();
 }
 
+USDStatusBlock* statusBlockOf(VelmorUSBAudioDevice3* driver) {
+  IOBufferMemoryDescriptor* buffer = driver->getBuffer(kUSDBufferStatus);
+  if (!buffer) return nullptr;
+  auto* block = static_cast<USDStatusBlock*>(buffer->getBytesNoCopy());
+  buffer->release();  // the device keeps it from its start to its stop
+  return block;
+}
+
+IOReturn startHardware(VelmorUSBAudioDevice3* driver) {
+  IOReturn result = kIOReturnError;
+  runAdvancing([&] { result = driver->startHardware(); });
+  return result;
+}
+
+void stopHardware(VelmorUSBAudioDevice3* driver) {
+  runAdvancing([&] { driver->stopHardware(); });
+}
+
+UInt64 currentFrame(VelmorUSBAudioDevice3* driver) {
+  UInt64 frame = 0;
+  runAdvancing([&] { frame = driver->getUSBDevice()->getFrameNumber(); }, 1000);
+  return frame;
+}
+
 bool advanceUntil(const std::function<bool()>& done, uint64_t limit) {
   const uint64_t end = clk::nowNanos() + limit;
   while (!done()) {
@@ -94,16 +128,17 @@ std::vector<sim::RequestRecord> requestsOf(const sim::SimulatedUsbDevice& device
 void DriverTest::SetUp() {
   clk::useVirtualClock();
   platform::kernel::faults::clear();
-  RecordingEngine::clearEvents();
-  RecordingEngine::Script& script = RecordingEngine::script();
-  script.failServiceStart = false;
-  script.engineStartResult = kIOReturnSuccess;
-  script.initialRate = 48000;
-  script.inputRing = IOBufferMemoryDescriptor::withOptions(kIODirectionInOut, 4096);
-  script.outputRing = IOBufferMemoryDescriptor::withOptions(kIODirectionInOut, 4096);
+  RecordingStream::clearEvents();
+  RecordingStream::Script& script = RecordingStream::script();
+  script.failInit = false;
+  script.validAlternateSetting = 1;
+  script.refusedAlternateSettings = 0;
+  script.allocatePipeResult = kIOReturnSuccess;
+  script.processedSamples = 0;
+  script.unprocessedSamples = 0;
   bus = std::make_unique<sim::UsbBus>();
   ASSERT_TRUE(platform::kernel::loadKernelExtension(VELMOR_KEXT_PATH));
-  installEngineFactory();
+  installStreamFactory();
 }
 
 void QK20DriverTest::SetUp() {
@@ -121,10 +156,7 @@ void DriverTest::TearDown() {
   runAdvancing([] { platform::kernel::power::settle(); });
   gIOCatalogue->removeAllDrivers();
   platform::kernel::faults::clear();
-  RecordingEngine::Script& script = RecordingEngine::script();
-  OSSafeReleaseNULL(script.inputRing);
-  OSSafeReleaseNULL(script.outputRing);
-  EXPECT_EQ(RecordingEngine::liveEngines(), 0);
+  EXPECT_EQ(RecordingStream::liveStreams(), 0);
 }
 
 IOUSBHostDevice* DriverTest::plug(const std::shared_ptr<sim::SimulatedUsbDevice>& device) {
@@ -151,10 +183,28 @@ VelmorUSBAudioDevice3* DriverTest::driverOf(IOUSBHostDevice* device) const {
   return found;
 }
 
-void DriverTest::addPersonality(uint16_t productID, UInt32 recoveryFlags) {
+VelmorUSBAudioEngine3* DriverTest::engineOf(VelmorUSBAudioDevice3* driver) {
+  if (!driver) return nullptr;
+  OSArray* children = driver->copyChildEntries(gIOServicePlane);
+  VelmorUSBAudioEngine3* found = nullptr;
+  for (unsigned int i = 0; i < children->getCount() && !found; ++i) {
+    auto* service = static_cast<IOService*>(children->getObject(i));
+    if (std::string(service->getMetaClass()->getClassName()) == "VelmorUSBAudioEngine3") {
+      found = static_cast<VelmorUSBAudioEngine3*>(service);
+    }
+  }
+  children->release();
+  return found;
+}
+
+void DriverTest::addPersonality(
+    uint16_t productID, UInt32 recoveryFlags, const std::vector<UInt32>& sampleRates,
+    const std::vector<UInt32>& bitResolutions,
+    const std::vector<std::pair<std::string, std::vector<UInt32>>>& arrays) {
   OSDictionary* personality = OSDictionary::withCapacity(8);
   for (auto [key, value] : {std::pair<const char*, const char*>{"IOClass", "VelmorUSBAudioDevice3"},
-                            {"IOProviderClass", "IOUSBHostDevice"}}) {
+                            {"IOProviderClass", "IOUSBHostDevice"},
+                            {"IOUserClientClass", "VQUSBAudioDriverUserClient"}}) {
     OSString* string = OSString::withCString(value);
     personality->setObject(key, string);
     string->release();
@@ -166,6 +216,18 @@ void DriverTest::addPersonality(uint16_t productID, UInt32 recoveryFlags) {
     OSNumber* number = OSNumber::withNumber(value, 32);
     personality->setObject(key, number);
     number->release();
+  }
+  for (auto [key, values] :
+       {std::pair<const char*, const std::vector<UInt32>*>{"SampleRates", &sampleRates},
+        {"BitResolutions", &bitResolutions}}) {
+    OSArray* array = numberArray(*values);
+    personality->setObject(key, array);
+    array->release();
+  }
+  for (const auto& [key, values] : arrays) {
+    OSArray* array = numberArray(values);
+    personality->setObject(key.c_str(), array);
+    array->release();
   }
   OSArray* list = OSArray::withCapacity(1);
   list->setObject(personality);
@@ -194,7 +256,7 @@ NotificationPort::NotificationPort(VelmorUSBAudioDevice3* device) {
   EXPECT_EQ(mach_port_insert_right(mach_task_self(), port, port, MACH_MSG_TYPE_MAKE_SEND),
             KERN_SUCCESS);
   port_ = port;
-  EXPECT_EQ(device->registerNotificationPort(port), kIOReturnSuccess);
+  EXPECT_EQ(device->registerNotificationPort(port, nullptr), kIOReturnSuccess);
 }
 
 NotificationPort::~NotificationPort() {
@@ -202,10 +264,16 @@ NotificationPort::~NotificationPort() {
 }
 
 std::vector<std::pair<UInt32, UInt32>> NotificationPort::take() {
+  return receivedNotifications(port_);
+}
+
+std::vector<std::pair<UInt32, UInt32>> receivedNotifications(unsigned int port) {
   std::vector<std::pair<UInt32, UInt32>> received;
   std::vector<std::uint8_t> message;
   size_t remaining = 0;
-  while (platform::mach::receiveMessage(port_, message, remaining) == MACH_MSG_SUCCESS) {
+  while (platform::mach::receiveMessage(port, message, remaining) == MACH_MSG_SUCCESS) {
+    // The plug-in's 32-byte form: the header, then type and value.
+    EXPECT_EQ(message.size(), 32u);
     if (message.size() < 32) continue;
     UInt32 type = 0;
     UInt32 value = 0;
@@ -219,6 +287,11 @@ std::vector<std::pair<UInt32, UInt32>> NotificationPort::take() {
 std::string stringProperty(IORegistryEntry* entry, const char* key) {
   OSString* string = OSDynamicCast(OSString, entry->getProperty(key));
   return string ? string->getCStringNoCopy() : std::string();
+}
+
+long long numberProperty(IORegistryEntry* entry, const char* key) {
+  OSNumber* number = OSDynamicCast(OSNumber, entry->getProperty(key));
+  return number ? static_cast<long long>(number->unsigned32BitValue()) : -1;
 }
 
 std::vector<std::string> stringArrayProperty(IORegistryEntry* entry, const char* key) {

@@ -1,7 +1,7 @@
 #pragma once
 // A simulated computer for the driver's tests: the staged kernel extension
 // loaded into the kernel stand-in, a USB bus on the virtual clock, the
-// recording engine installed in the bundle, and helpers to run blocking work
+// recording streams installed in the bundle, and helpers to run blocking work
 // while the virtual clock moves.
 
 #include <IOKit/usb/IOUSBHostDevice.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "RecordingEngine.h"
+#include "RecordingStream.h"
 #include "VelmorUSBAudioDevice3.h"
 #include "sim/AudioDeviceSets.h"
 #include "sim/UsbBus.h"
@@ -26,14 +26,27 @@ std::shared_ptr<sim::SimulatedUsbDevice> makeQK10(
     sim::AudioClass1Variant variant = sim::AudioClass1Variant::Standard);
 std::shared_ptr<sim::SimulatedUsbDevice> makeQK20(uint8_t initialConfiguration = 0);
 
-// Installs the recording engine's factory in the bundle, or none.
-void installEngineFactory(bool recording = true);
+// Installs the recording streams' factory in the bundle, or none.
+void installStreamFactory(bool recording = true);
 
 // Runs work on a thread of its own and advances the virtual clock by step
 // whenever that thread waits on it, until the work is done.
 void runAdvancing(const std::function<void()>& work, uint64_t step = 1'000'000);
 // Advances in small steps until done() holds or limit has passed.
 bool advanceUntil(const std::function<bool()>& done, uint64_t limit = 1'000'000'000);
+
+// The device's status block, as its kernel mapping.
+USDStatusBlock* statusBlockOf(VelmorUSBAudioDevice3* driver);
+
+// The device's hardware start, which reads the frame clock on virtual time.
+IOReturn startHardware(VelmorUSBAudioDevice3* driver);
+void stopHardware(VelmorUSBAudioDevice3* driver);
+
+// A new array of 32-bit numbers; the caller releases it.
+OSArray* numberArray(const std::vector<UInt32>& values);
+
+// The USB frame number below the driver; a read takes virtual time.
+UInt64 currentFrame(VelmorUSBAudioDevice3* driver);
 
 // The request records of one bmRequestType and bRequest.
 std::vector<sim::RequestRecord> requestsOf(const sim::SimulatedUsbDevice& device, uint8_t type,
@@ -49,9 +62,14 @@ class DriverTest : public testing::Test {
   void unplug(IOUSBHostDevice* device);
   // The driver service below the USB device, or null.
   VelmorUSBAudioDevice3* driverOf(IOUSBHostDevice* device) const;
-  // A personality of the driver class for this product with these flags,
-  // which wins over the bundle's own.
-  void addPersonality(uint16_t productID, UInt32 recoveryFlags);
+  // The engine below the driver, or null.
+  static VelmorUSBAudioEngine3* engineOf(VelmorUSBAudioDevice3* driver);
+  // A personality of the driver class for this product with these flags and
+  // arrays, which wins over the bundle's own.
+  void addPersonality(uint16_t productID, UInt32 recoveryFlags,
+                      const std::vector<UInt32>& sampleRates = {44100, 48000},
+                      const std::vector<UInt32>& bitResolutions = {16, 24},
+                      const std::vector<std::pair<std::string, std::vector<UInt32>>>& arrays = {});
   // Runs the system's sleep or wake and waits until the driver took it in.
   void systemSleep();
   void systemWake();
@@ -82,7 +100,12 @@ class NotificationPort {
   unsigned int port_ = 0;
 };
 
+// The (type, value) pairs of the notifications waiting on a port.
+std::vector<std::pair<UInt32, UInt32>> receivedNotifications(unsigned int port);
+
 std::string stringProperty(IORegistryEntry* entry, const char* key);
+// A 32-bit number property, or -1 when there is none.
+long long numberProperty(IORegistryEntry* entry, const char* key);
 std::vector<std::string> stringArrayProperty(IORegistryEntry* entry, const char* key);
 
 }  // namespace kext_test

@@ -1,4 +1,4 @@
-#include "VelmorUSBAudioEngineFactory.h"
+#include "VelmorUSBAudioStreamFactory.h"
 
 #include <IOKit/IOLocks.h>
 
@@ -6,7 +6,7 @@ namespace {
 
 struct Factory {
   IOLock* lock = IOLockAlloc();
-  VelmorUSBAudioEngineFactoryFunction function = nullptr;
+  VelmorUSBAudioStreamFactoryFunction function = nullptr;
   void* context = nullptr;
 };
 
@@ -17,7 +17,7 @@ Factory& factory() {
 
 }  // namespace
 
-void VelmorUSBAudioSetEngineFactory(VelmorUSBAudioEngineFactoryFunction function, void* context) {
+void VelmorUSBAudioSetStreamFactory(VelmorUSBAudioStreamFactoryFunction function, void* context) {
   Factory& installed = factory();
   IOLockLock(installed.lock);
   installed.function = function;
@@ -25,11 +25,11 @@ void VelmorUSBAudioSetEngineFactory(VelmorUSBAudioEngineFactoryFunction function
   IOLockUnlock(installed.lock);
 }
 
-VelmorUSBAudioEngineControl* VelmorUSBAudioCreateEngine() {
+VelmorUSBAudioStreamControl* VelmorUSBAudioCreateStream(UInt32 direction) {
   Factory& installed = factory();
   IOLockLock(installed.lock);
-  const VelmorUSBAudioEngineFactoryFunction function = installed.function;
+  const VelmorUSBAudioStreamFactoryFunction function = installed.function;
   void* const context = installed.context;
   IOLockUnlock(installed.lock);
-  return function ? function(context) : nullptr;
+  return function ? function(direction, context) : nullptr;
 }

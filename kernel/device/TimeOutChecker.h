@@ -1,0 +1,15 @@
+#pragma once
+// A deadline on the uptime clock with a timed-out mark that stays set until
+// the next deadline is set.
+
+#include <libkern/OSTypes.h>
+
+class TimeOutChecker {
+ public:
+  void setTimeoutMS(UInt32 ms);
+  bool isTimeout();
+
+ private:
+  UInt64 m_deadlineNanos = 0;
+  bool m_timedOut = false;
+};

@@ -1,0 +1,166 @@
+// Life cycle, the sample-rate pair and its dictionary form.
+#include "VelmorUSBAudioEngine3.h"
+
+#include <IOKit/IOLib.h>
+#include <libkern/c++/OSNumber.h>
+
+#include <cstring>
+
+#include "VelmorUSBAudioDevice3.h"
+#include "VelmorUSBAudioStreamFactory.h"
+
+OSDefineMetaClassAndStructors(VelmorUSBAudioEngine3, IOService)
+
+namespace {
+
+constexpr UInt64 kReferenceRingIntervalNanos = 400'000'000;
+
+}  // namespace
+
+bool VelmorUSBAudioEngine3::init() {
+  m_inputAsynchronous = true;
+  m_referenceRingInterval = kReferenceRingIntervalNanos;
+  return init(nullptr);
+}
+
+bool VelmorUSBAudioEngine3::init(OSDictionary* dictionary) {
+  if (!IOService::init(dictionary)) return false;
+  m_sampleRate = {0, 0};
+  return true;
+}
+
+bool VelmorUSBAudioEngine3::start(IOService* provider) {
+  if (!IOService::start(provider)) return false;
+  if (initHardware(provider)) return true;
+  terminateStreams();
+  return false;
+}
+
+void VelmorUSBAudioEngine3::terminateStreams() {
+  for (OSArray* list : {m_inputStreams, m_outputStreams}) {
+    for (unsigned int i = 0; list && i < list->getCount(); ++i) {
+      static_cast<IOService*>(list->getObject(i))->terminate();
+    }
+  }
+  OSSafeReleaseNULL(m_inputStreams);
+  OSSafeReleaseNULL(m_outputStreams);
+}
+
+VelmorUSBAudioDevice3* VelmorUSBAudioEngine3::device() const {
+  return OSDynamicCast(VelmorUSBAudioDevice3, getProvider());
+}
+
+bool VelmorUSBAudioEngine3::initHardware(IOService* provider) {
+  VelmorUSBAudioDevice3* owner = OSDynamicCast(VelmorUSBAudioDevice3, provider);
+  if (!owner) return false;
+  const UInt32 flags = owner->getRecoveryFlags();
+  if (!(flags & kRecoveryShortNames)) {
+    owner->copyProductString(m_description, sizeof(m_description));
+    if (!m_description[0]) {
+      std::strncpy(m_description, "Velmor Quenhardt USB Audio", sizeof(m_description) - 1);
+    }
+    setProperty("IOAudioEngineDescription", m_description);
+  }
+  m_outputsFollowInput = flags & (kRecoveryClockSources | kRecoveryInputEnvelope);
+  if (flags & kRecoveryOneShotAfterWake) {
+    m_oneShotLock = IOLockAlloc();
+    if (!m_oneShotLock) return false;
+  }
+  m_timeStampLock = IORecursiveLockAlloc();
+  if (!m_timeStampLock) return false;
+  const IOReturn result =
+      owner->isTargetUSBAudio0200() ? createAudioStreamsADCV2(owner) : createAudioStreams(owner);
+  return result == kIOReturnSuccess;
+}
+
+void VelmorUSBAudioEngine3::free() {
+  OSSafeReleaseNULL(m_inputStreams);
+  OSSafeReleaseNULL(m_outputStreams);
+  if (m_oneShotLock) IOLockFree(m_oneShotLock);
+  if (m_timeStampLock) IORecursiveLockFree(m_timeStampLock);
+  IOService::free();
+}
+
+VelmorUSBAudioStreamControl* VelmorUSBAudioEngine3::createAudioStream(
+    const IOUSBInterfaceDescriptor* interfaceDescriptor, UInt32 direction, UInt32 startingChannel) {
+  VelmorUSBAudioStreamControl* stream = VelmorUSBAudioCreateStream(direction);
+  if (!stream) return nullptr;
+  const char* name = m_description[0] ? m_description : nullptr;
+  if (!stream->initWithAudioEngine(this, interfaceDescriptor, direction, startingChannel, name,
+                                   nullptr)) {
+    stream->streamService()->release();
+    return nullptr;
+  }
+  return stream;
+}
+
+IOReturn VelmorUSBAudioEngine3::addAudioStream(VelmorUSBAudioStreamControl* stream) {
+  if (!stream) return kIOReturnBadArgument;
+  IOService* service = stream->streamService();
+  if (!service->attach(this)) return kIOReturnError;
+  if (!service->start(this)) {
+    service->detach(this);
+    return kIOReturnError;
+  }
+  service->registerService();
+  return kIOReturnSuccess;
+}
+
+const IOAudioSampleRate* VelmorUSBAudioEngine3::getSampleRate() {
+  return &m_sampleRate;
+}
+
+void VelmorUSBAudioEngine3::setSampleRate(const IOAudioSampleRate* rate) {
+  if (!rate) return;
+  m_sampleRate = *rate;
+  if (OSDictionary* dictionary = createDictionaryFromSampleRate(rate, nullptr)) {
+    setProperty("IOAudioSampleRate", dictionary);
+    dictionary->release();
+  }
+}
+
+OSDictionary* VelmorUSBAudioEngine3::createDictionaryFromSampleRate(const IOAudioSampleRate* rate,
+                                                                    OSDictionary* dictionary) {
+  if (!rate) return nullptr;
+  OSDictionary* target = dictionary;
+  if (!target) {
+    target = OSDictionary::withCapacity(2);
+    if (!target) return nullptr;
+  }
+  for (auto [key, value] :
+       {std::pair<const char*, UInt32>{"IOAudioSampleRateWholeNumber", rate->whole},
+        {"IOAudioSampleRateFraction", rate->fraction}}) {
+    OSNumber* number = OSNumber::withNumber(value, 32);
+    if (!number) continue;
+    target->setObject(key, number);
+    number->release();
+  }
+  return target;
+}
+
+IOAudioSampleRate* VelmorUSBAudioEngine3::createSampleRateFromDictionary(
+    const OSDictionary* dictionary, IOAudioSampleRate* rate) {
+  if (!dictionary) return nullptr;
+  IOAudioSampleRate* target =
+      rate ? rate : static_cast<IOAudioSampleRate*>(IOMalloc(sizeof(IOAudioSampleRate)));
+  if (!target) return nullptr;
+  auto* whole = OSDynamicCast(OSNumber, dictionary->getObject("IOAudioSampleRateWholeNumber"));
+  auto* fraction = OSDynamicCast(OSNumber, dictionary->getObject("IOAudioSampleRateFraction"));
+  target->whole = whole ? whole->unsigned32BitValue() : 0;
+  target->fraction = fraction ? fraction->unsigned32BitValue() : 0;
+  return target;
+}
+
+void VelmorUSBAudioEngine3::eraseInputSampleBuffer() {
+  for (unsigned int i = 0; m_inputStreams && i < m_inputStreams->getCount(); ++i) {
+    auto* stream = OSDynamicCast(VelmorUSBAudioStreamControl, m_inputStreams->getObject(i));
+    if (stream) stream->eraseSampleBuffer();
+  }
+}
+
+void VelmorUSBAudioEngine3::eraseOutputSampleBuffer() {
+  for (unsigned int i = 0; m_outputStreams && i < m_outputStreams->getCount(); ++i) {
+    auto* stream = OSDynamicCast(VelmorUSBAudioStreamControl, m_outputStreams->getObject(i));
+    if (stream) stream->eraseSampleBuffer();
+  }
+}

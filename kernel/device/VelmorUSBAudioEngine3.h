@@ -1,0 +1,170 @@
+#pragma once
+// The one audio engine of a VelmorUSBAudioDevice3, attached below it: it
+// builds the isochronous streams from the descriptor model and the
+// personality, chooses and changes formats and sample rates, starts and
+// stops the streams in step with the USB frame clock, turns the input
+// ring's wraps into time stamps in the shared status block, and publishes
+// the offsets, latencies, channel names and identifier the audio server
+// plug-in reads.
+
+#include <IOKit/IOLocks.h>
+#include <IOKit/IOService.h>
+#include <IOKit/audio/IOAudioTypes.h>
+#include <libkern/c++/OSArray.h>
+#include <libkern/c++/OSDictionary.h>
+#include <libkern/c++/OSString.h>
+
+#include "FirFilter.h"
+#include "VelmorUSBAudioStreamControl.h"
+
+class VelmorUSBAudioDevice3;
+class VelmorUSBAudioStreamInterface3;
+
+// Flag word bits.
+enum : UInt32 {
+  kVelmorEngineStopping = 0x1,
+  kVelmorEngineOneShotRunning = 0x2,
+  kVelmorEngineStampParked = 0x4,
+};
+
+class VelmorUSBAudioEngine3 : public IOService {
+  OSDeclareDefaultStructors(VelmorUSBAudioEngine3)
+
+ public:
+  bool init() override;
+  bool init(OSDictionary* dictionary) override;
+  bool start(IOService* provider) override;
+
+  virtual bool initHardware(IOService* provider);
+  virtual IOReturn performAudioEngineStart();
+  virtual IOReturn performAudioEngineStop();
+  // Without a stream: every input, then every output stream. The format and
+  // the rate may each be absent.
+  virtual IOReturn performFormatChange(VelmorUSBAudioStreamControl* stream,
+                                       const IOAudioStreamFormat* format,
+                                       const IOAudioSampleRate* rate);
+  // A new string; the caller releases it.
+  virtual OSString* getGlobalUniqueID();
+  // Called by the input stream when its ring wraps (and once after a start).
+  virtual void takeTimeStamp(bool wrapped, UInt64 frame, UInt32 position, UInt32 units);
+  virtual IOReturn startAudioEngineOneShot(UInt32 runMs, UInt32 holdMs);
+  virtual void stopAudioEngineOneShot();
+  virtual IOReturn addAudioStream(VelmorUSBAudioStreamControl* stream);
+  virtual const IOAudioSampleRate* getSampleRate();
+  virtual void setSampleRate(const IOAudioSampleRate* rate);
+  virtual VelmorUSBAudioStreamControl* createAudioStream(
+      const IOUSBInterfaceDescriptor* interfaceDescriptor, UInt32 direction,
+      UInt32 startingChannel);
+  virtual IOReturn createAudioStreams(VelmorUSBAudioDevice3* device);
+  virtual IOReturn audioEngineStartFunction();
+  virtual IOReturn audioEngineStopFunction();
+
+  IOReturn createAudioStreamsADCV2(VelmorUSBAudioDevice3* device);
+  static OSDictionary* createDictionaryFromSampleRate(const IOAudioSampleRate* rate,
+                                                      OSDictionary* dictionary);
+  // The pair back from such a dictionary, missing entries as 0. Without a
+  // pair to fill, a new one from IOMalloc that the caller frees with IOFree.
+  virtual IOAudioSampleRate* createSampleRateFromDictionary(const OSDictionary* dictionary,
+                                                            IOAudioSampleRate* rate);
+  // 0.4 s of audio in frames.
+  static UInt32 calcNumOfSamplesInBuffer(UInt32 rate) { return rate / 100 * 40; }
+  void eraseInputSampleBuffer();
+  void eraseOutputSampleBuffer();
+  IOReturn performSampleRateChange(UInt32 rate);
+  bool isAvailableSampleRate(UInt32 rate);
+  IOReturn limitAvailableFormats(UInt32 rate);
+
+  // Offsets, latencies and channel names; the perform forms use the
+  // current rate and do nothing without one.
+  void updateSampleOffsets(UInt32 rate);
+  void performUpdateSampleOffsets();
+  void updateChannelNames();
+  void performUpdateChannelNames();
+
+  // Time stamps, from the input stream's completions.
+  // False when the status block's lock word could not be had.
+  bool takeTimeStampUSD(bool wrapped, UInt64 hostTime);
+  void setDelayedTimeStamp(bool wrapped, UInt64 hostTime);
+  virtual void checkAndTakeDelayedTimeStamp();
+  virtual void calcurateAndUpdateReferenceSampleInterval(UInt64 frames, UInt32 ringFrames);
+  virtual UInt64 getAdjustInputSamples(UInt64 frame);
+  virtual IOReturn audioEngineOutputStartForVariPitch(UInt64 startFrame, SInt32 listIndex);
+  IOReturn startIsochronousStream(OSArray* streams, SInt32* listIndex, UInt64 startFrame);
+
+  UInt32 getFlags() const { return __atomic_load_n(&m_flags, __ATOMIC_SEQ_CST); }
+  bool isOutputsFollowInput() const { return m_outputsFollowInput; }
+  UInt32 getRingFrames() const { return m_ringFrames; }
+  UInt64 getReferenceRingInterval() const { return m_referenceRingInterval; }
+  UInt64 getNanosPerSample() const { return m_nanosPerSample; }
+  OSArray* getInputStreams() const { return m_inputStreams; }
+  OSArray* getOutputStreams() const { return m_outputStreams; }
+
+  // Counters kept for the streams: each is written by one completion
+  // context and read by the other without a lock.
+  volatile UInt64 m_lastInputFrame = 0;
+  volatile UInt64 m_inputSamples = 0;
+  volatile UInt64 m_outputSamplesPrepared = 0;
+  volatile UInt64 m_outputSamplesCompleted = 0;
+
+ protected:
+  void free() override;
+
+ private:
+  // The per-rate start state of stream creation.
+  struct Choice {
+    IOAudioSampleRate rate{0, 0};
+    IOAudioStreamFormat format{};
+    bool chosen = false;
+  };
+
+  VelmorUSBAudioDevice3* device() const;
+  void terminateStreams();
+  bool qualifies(const VelmorUSBAudioStreamInterface3* streaming, bool audioClass2) const;
+  bool listsRate(UInt32 rate) const;
+  // The interface's stream, made from its first alternate setting that
+  // has a passing rate; startChannel is indexed output 0, input 1.
+  VelmorUSBAudioStreamControl* openStream(VelmorUSBAudioDevice3* owner,
+                                          const VelmorUSBAudioStreamInterface3* streaming,
+                                          const UInt32* startChannel);
+  // After an alternate setting with passing rates: its direction's next
+  // starting channel, and its format made the stream's current one.
+  IOReturn closeAlternateSetting(VelmorUSBAudioStreamControl* stream,
+                                 const VelmorUSBAudioStreamInterface3* streaming,
+                                 const IOAudioStreamFormat* format, UInt32* startChannel);
+  IOReturn finishStream(VelmorUSBAudioStreamControl* stream);
+  // After an interface's last alternate setting: its stream, when one was
+  // made, finished and forgotten for the next interface.
+  IOReturn finishInterfaceStream(VelmorUSBAudioStreamControl** stream);
+  IOReturn finishStreamCreation(const Choice& choice);
+  IOReturn changeStreamsFormat(VelmorUSBAudioStreamControl* stream,
+                               const IOAudioStreamFormat* format, const IOAudioSampleRate* rate,
+                               UInt32 ringFrames);
+  // The format another stream takes for the rate under per-alternate-setting
+  // formats; false when none was found.
+  bool pickFormat(VelmorUSBAudioStreamControl* stream, UInt32 rate, bool sendRequests,
+                  IOAudioStreamFormat* format);
+  void clearStartState();
+  IOReturn prepareStreams(OSArray* streams);
+  void stopStreams(OSArray* streams, IOReturn* result);
+  void addChannelNames(OSArray* streams, bool isInput, OSDictionary* names);
+
+  IOAudioSampleRate m_sampleRate{0, 0};
+  OSArray* m_inputStreams = nullptr;
+  OSArray* m_outputStreams = nullptr;
+  bool m_inputAsynchronous = true;
+  // Time stamps.
+  UInt64 m_lastRawStamp = 0;
+  volatile UInt32 m_flags = 0;
+  bool m_parkedWrapped = false;
+  UInt64 m_parkedStamp = 0;
+  bool m_oneShotWaiting = false;
+  IOLock* m_oneShotLock = nullptr;
+  IORecursiveLock* m_timeStampLock = nullptr;
+  // Given to the streams while they are created; empty with short names.
+  char m_description[513] = {};
+  bool m_outputsFollowInput = false;
+  FirFilter m_ringIntervalFilter;
+  UInt64 m_nanosPerSample = 0;
+  UInt64 m_referenceRingInterval = 0;
+  UInt32 m_ringFrames = 0;
+};

@@ -1,0 +1,138 @@
+// The registry properties the audio server plug-in reads: sample offsets
+// and latencies, channel names and the device identifier.
+#include <IOKit/usb/IOUSBHostDevice.h>
+#include <libkern/c++/OSNumber.h>
+
+#include <cstdio>
+
+#include "VelmorUSBAudioDevice3.h"
+#include "VelmorUSBAudioEngine3.h"
+
+namespace {
+
+constexpr UInt32 kIdentifierCapacity = 512;  // 511 characters and the closing zero
+constexpr UInt32 kStringCapacity = 513;
+
+UInt32 listIndexOf(OSArray* rates, UInt32 rate, bool* found) {
+  for (unsigned int i = 0; rates && i < rates->getCount(); ++i) {
+    OSNumber* number = OSDynamicCast(OSNumber, rates->getObject(i));
+    if (number && number->unsigned32BitValue() == rate) {
+      *found = true;
+      return i;
+    }
+  }
+  *found = false;
+  return 0;
+}
+
+// Cut back to a whole character after a cut in the middle of one.
+void endOnCharacter(char* text, size_t length) {
+  size_t end = length;
+  while (end > 0 && (static_cast<UInt8>(text[end - 1]) & 0xC0) == 0x80) --end;
+  if (end > 0 && static_cast<UInt8>(text[end - 1]) >= 0xC0) {
+    const UInt8 lead = static_cast<UInt8>(text[end - 1]);
+    const size_t size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (end - 1 + size > length) text[end - 1] = 0;
+  }
+}
+
+}  // namespace
+
+void VelmorUSBAudioEngine3::updateSampleOffsets(UInt32 rate) {
+  VelmorUSBAudioDevice3* owner = device();
+  if (!owner) return;
+  const UInt32 d = (rate + 999) / 1000;
+  bool found = false;
+  const UInt32 index = listIndexOf(owner->getSampleRateArray(), rate, &found);
+  UInt32 offsetO = d;
+  UInt32 offsetI = 0;
+  UInt32 latencyO = 0;
+  UInt32 latencyI = 0;
+  if (found) {
+    offsetO = owner->getNumSpecifiedSamples("SampleOffsetO", index);
+    offsetI = owner->getNumSpecifiedSamples("SampleOffsetI", index);
+    latencyO = owner->getNumSpecifiedSamples("SampleLatencyO", index);
+    latencyI = owner->getNumSpecifiedSamples("SampleLatencyI", index);
+    if (offsetO == 0) offsetO = d;
+  }
+  const bool behindHub = owner->isFullSpeedBehindHighSpeedHub();
+  if (offsetI == 0) offsetI = d + d / 4 + 1;
+  if (behindHub) {
+    offsetO += d;
+    offsetI += d * 5 / 3;
+  }
+  if (owner->getRecoveryFlags() & kRecoveryDeviceLatency) {
+    // A latency of 0 stays 0 whatever the device lists.
+    if (latencyO) latencyO += owner->getDeviceSampleLatency(false, rate);
+    if (latencyI) latencyI += owner->getDeviceSampleLatency(true, rate);
+  }
+  setProperty("IOAudioEngineSampleOffset", offsetO, 32);
+  setProperty("IOAudioEngineInputSampleOffset", offsetI, 32);
+  setProperty("IOAudioEngineOutputSampleLatency", latencyO, 32);
+  setProperty("IOAudioEngineInputSampleLatency", latencyI, 32);
+}
+
+void VelmorUSBAudioEngine3::performUpdateSampleOffsets() {
+  if (m_sampleRate.whole) updateSampleOffsets(m_sampleRate.whole);
+}
+
+void VelmorUSBAudioEngine3::addChannelNames(OSArray* streams, bool isInput, OSDictionary* names) {
+  for (unsigned int i = 0; streams && i < streams->getCount(); ++i) {
+    auto* stream = OSDynamicCast(VelmorUSBAudioStreamControl, streams->getObject(i));
+    const IOAudioStreamFormat* format = stream ? stream->getFormat() : nullptr;
+    if (!format) continue;
+    const UInt32 count = format->fNumChannels;
+    OSArray* read = device()->getDeviceChannelNames(isInput, count);
+    // Only a complete set: a partial one would misname the channels after it.
+    for (unsigned int k = 0; read && read->getCount() == count && k < count; ++k) {
+      char key[32];
+      std::snprintf(key, sizeof(key), isInput ? "InputChannel%u" : "OutputChannel%u", k + 1);
+      names->setObject(key, read->getObject(k));
+    }
+    OSSafeReleaseNULL(read);
+  }
+}
+
+void VelmorUSBAudioEngine3::updateChannelNames() {
+  if (!device()) return;
+  OSDictionary* names = OSDictionary::withCapacity(8);
+  if (!names) return;
+  addChannelNames(m_inputStreams, true, names);
+  addChannelNames(m_outputStreams, false, names);
+  if (names->getCount() > 0) setProperty("IOAudioEngineChannelNames", names);
+  names->release();
+}
+
+void VelmorUSBAudioEngine3::performUpdateChannelNames() {
+  if (m_sampleRate.whole) updateChannelNames();
+}
+
+OSString* VelmorUSBAudioEngine3::getGlobalUniqueID() {
+  VelmorUSBAudioDevice3* owner = device();
+  IOUSBHostDevice* usb = owner ? owner->getUSBDevice() : nullptr;
+  const IOUSBDeviceDescriptor* descriptor = usb ? usb->getDeviceDescriptor() : nullptr;
+  if (!descriptor) return OSString::withCString("VelmorUSBAudioEngine3");
+  char product[kStringCapacity] = {};
+  owner->copyProductString(product, sizeof(product));
+  char serial[kStringCapacity] = {};
+  owner->copyUSBString(descriptor->iSerialNumber, serial, sizeof(serial));
+  char identifier[kIdentifierCapacity];
+  const char* name = product[0] ? product : "------";
+  int length = 0;
+  if (serial[0]) {
+    length = std::snprintf(identifier, sizeof(identifier),
+                           "VelmorUSBAudioEngine2:%04x:%04x:%04x:%s:S-%s", descriptor->idVendor,
+                           descriptor->idProduct, descriptor->bcdDevice, name, serial);
+  } else {
+    OSNumber* location = OSDynamicCast(OSNumber, usb->getProperty("locationID"));
+    length = std::snprintf(identifier, sizeof(identifier),
+                           "VelmorUSBAudioEngine2:%04x:%04x:%04x:%s:L-%08x%s", descriptor->idVendor,
+                           descriptor->idProduct, descriptor->bcdDevice, name,
+                           location ? location->unsigned32BitValue() : 0,
+                           usb->getSpeed() == kUSBHostConnectionSpeedSuper ? ":SS" : "");
+  }
+  if (length >= static_cast<int>(sizeof(identifier))) {
+    endOnCharacter(identifier, sizeof(identifier) - 1);
+  }
+  return OSString::withCString(identifier);
+}

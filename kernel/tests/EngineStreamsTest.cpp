@@ -1,0 +1,230 @@
+// The engine's streams, formats and rates as the device's descriptors and
+// personality give them, through the real device and engine with recording
+// streams.
+#include <IOKit/IOCatalogue.h>
+#include <IOKit/IOLib.h>
+#include <PlatformClock/PlatformClock.h>
+#include <VelmorDeviceIds.h>
+#include <libkern/c++/OSNumber.h>
+
+#include "KextHarness.h"
+
+using kext_test::DriverTest;
+
+namespace {
+
+struct FormatSeen {
+  UInt32 bitDepth;
+  UInt32 rate;
+  UInt32 driverTag;
+  bool operator==(const FormatSeen&) const = default;
+};
+void PrintTo(const FormatSeen& f, std::ostream* os) {
+  *os << "{" << f.bitDepth << " bits, " << f.rate << " Hz, tag 0x" << std::hex << f.driverTag
+      << std::dec << "}";
+}
+
+RecordingStream* streamNamed(const std::string& label) {
+  for (RecordingStream* stream : RecordingStream::streams()) {
+    if (stream->label() == label) return stream;
+  }
+  return nullptr;
+}
+
+std::vector<FormatSeen> formatsOf(const std::string& label) {
+  std::vector<FormatSeen> seen;
+  RecordingStream* stream = streamNamed(label);
+  for (const RecordingStream::AvailableFormat& f :
+       stream ? stream->availableFormats() : std::vector<RecordingStream::AvailableFormat>{}) {
+    seen.push_back({f.format.fBitDepth, f.rate, f.format.fDriverTag});
+  }
+  return seen;
+}
+
+class EngineStreamsTest : public DriverTest {
+ protected:
+  VelmorUSBAudioEngine3* plugQK10(
+      UInt32 flags, const std::vector<UInt32>& bits = {24},
+      sim::AudioClass1Variant variant = sim::AudioClass1Variant::Standard) {
+    addPersonality(velmor_ids::kQK10ProductId, flags, {44100, 48000}, bits);
+    simulated = kext_test::makeQK10(variant);
+    IOUSBHostDevice* device = plug(simulated);
+    driver = device ? driverOf(device) : nullptr;
+    return engineOf(driver);
+  }
+
+  std::shared_ptr<sim::SimulatedUsbDevice> simulated;
+  VelmorUSBAudioDevice3* driver = nullptr;
+};
+
+struct AudioClass1Case {
+  const char* name;
+  UInt32 flags;
+  std::vector<FormatSeen> outputFormats;
+  UInt32 startRate;
+};
+void PrintTo(const AudioClass1Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class AudioClass1Test : public EngineStreamsTest,
+                        public testing::WithParamInterface<AudioClass1Case> {};
+
+TEST_P(AudioClass1Test, OffersTheListedResolutionAtTheListedRates) {
+  const AudioClass1Case& c = GetParam();
+  VelmorUSBAudioEngine3* engine = plugQK10(c.flags);
+  ASSERT_NE(engine, nullptr);
+  // Interface 1 alternate setting 1 is 16-bit: only alternate setting 2
+  // gives formats.
+  EXPECT_EQ(formatsOf("out1"), c.outputFormats);
+  EXPECT_EQ(engine->getSampleRate()->whole, c.startRate);
+  EXPECT_EQ(kext_test::numberProperty(engine, "IOAudioEngineNumSampleFramesPerBuffer"),
+            VelmorUSBAudioEngine3::calcNumOfSamplesInBuffer(c.startRate));
+  OSDictionary* rate = OSDynamicCast(OSDictionary, engine->getProperty("IOAudioSampleRate"));
+  ASSERT_NE(rate, nullptr);
+  EXPECT_EQ(OSDynamicCast(OSNumber, rate->getObject("IOAudioSampleRateWholeNumber"))
+                ->unsigned32BitValue(),
+            c.startRate);
+  // One stream per direction, each starting at channel 1.
+  ASSERT_NE(streamNamed("in1"), nullptr);
+  EXPECT_EQ(streamNamed("in1")->startChannel(), 1u);
+  EXPECT_EQ(streamNamed("out1")->startChannel(), 1u);
+  EXPECT_EQ(RecordingStream::liveStreams(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, AudioClass1Test,
+    testing::Values(AudioClass1Case{"Plain", 0, {{24, 44100, 0x0201}, {24, 48000, 0x0201}}, 44100},
+                    AudioClass1Case{
+                        "DeviceRate", 0x80, {{24, 44100, 0x0201}, {24, 48000, 0x0201}}, 48000},
+                    AudioClass1Case{"DeviceRateOnly", 0x100, {{24, 48000, 0x0201}}, 48000}),
+    [](const testing::TestParamInfo<AudioClass1Case>& info) { return info.param.name; });
+
+struct RefusedCase {
+  const char* name;
+  sim::AudioClass1Variant variant;
+  std::vector<UInt32> bits;
+  bool makesOutput;
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RefusedDeviceTest : public EngineStreamsTest,
+                          public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedDeviceTest, StartsNoDeviceAndLeavesNoStream) {
+  RecordingStream::clearEvents();
+  EXPECT_EQ(plugQK10(0, GetParam().bits, GetParam().variant), nullptr);
+  EXPECT_EQ(driver, nullptr);
+  EXPECT_EQ(RecordingStream::liveStreams(), 0);
+  // An input stream is never made; an output stream only while its
+  // interface was walked.
+  for (const std::string& event : RecordingStream::events()) {
+    EXPECT_TRUE(GetParam().makesOutput && event.rfind("out", 0) == 0) << event;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, RefusedDeviceTest,
+    testing::Values(RefusedCase{"AllMono", sim::AudioClass1Variant::AllMono, {16, 24}, false},
+                    RefusedCase{"OutputOnly", sim::AudioClass1Variant::OutputOnly, {16, 24}, true}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+TEST_F(EngineStreamsTest, ASecondEngineOnAnOutputOnlyPersonalityAnswersNoDevice) {
+  ASSERT_NE(plugQK10(0, {16, 24}), nullptr);
+  OSArray* bits = kext_test::numberArray({16});
+  driver->setProperty("BitResolutions", bits);
+  bits->release();
+  auto* engine = static_cast<VelmorUSBAudioEngine3*>(
+      static_cast<IOService*>(OSMetaClass::allocClassWithName("VelmorUSBAudioEngine3")));
+  ASSERT_NE(engine, nullptr);
+  ASSERT_TRUE(engine->init());
+  ASSERT_TRUE(engine->attach(driver));
+  EXPECT_EQ(engine->createAudioStreams(driver), kIOReturnNoDevice);
+  engine->terminate();
+  engine->release();
+}
+
+TEST_F(EngineStreamsTest, RingSizesHoldFourTenthsOfASecond) {
+  for (auto [rate, frames] :
+       {std::pair<UInt32, UInt32>{48000, 19200}, {44100, 17640}, {96000, 38400}, {22050, 8800}}) {
+    EXPECT_EQ(VelmorUSBAudioEngine3::calcNumOfSamplesInBuffer(rate), frames) << rate;
+  }
+}
+
+TEST_F(EngineStreamsTest, ARateDictionaryReadsBackAndMissingEntriesReadZero) {
+  VelmorUSBAudioEngine3* engine = plugQK10(0);
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(engine->createSampleRateFromDictionary(nullptr, nullptr), nullptr);
+  OSDictionary* dictionary = OSDictionary::withCapacity(2);
+  OSNumber* whole = OSNumber::withNumber(96000, 32);
+  dictionary->setObject("IOAudioSampleRateWholeNumber", whole);
+  whole->release();
+  IOAudioSampleRate given{1, 1};
+  EXPECT_EQ(engine->createSampleRateFromDictionary(dictionary, &given), &given);
+  EXPECT_EQ(given.whole, 96000u);
+  EXPECT_EQ(given.fraction, 0u) << "no fraction entry";
+  IOAudioSampleRate* own = engine->createSampleRateFromDictionary(dictionary, nullptr);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->whole, 96000u);
+  IOFree(own, sizeof(*own));
+  dictionary->release();
+}
+
+class AudioClass2Test : public DriverTest {
+ protected:
+  VelmorUSBAudioEngine3* plugQK20(UInt32 flags, std::vector<sim::ClockRange> ranges) {
+    addPersonality(velmor_ids::kQK20ProductId, flags, {44100, 48000, 96000}, {16, 24});
+    simulated = kext_test::makeQK20();
+    simulated->responder().setClock(0x29, 48000, ranges);
+    IOUSBHostDevice* device = plug(simulated);
+    driver = device ? driverOf(device) : nullptr;
+    return engineOf(driver);
+  }
+
+  std::shared_ptr<sim::SimulatedUsbDevice> simulated;
+  VelmorUSBAudioDevice3* driver = nullptr;
+};
+
+TEST_F(AudioClass2Test, TheClockRangeDecidesTheRatesAndTheDeviceRateStarts) {
+  VelmorUSBAudioEngine3* engine = plugQK20(0, {{44100, 48000, 0}});
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(
+      formatsOf("out1"),
+      (std::vector<FormatSeen>{
+          {24, 44100, 0x0101}, {24, 48000, 0x0101}, {16, 44100, 0x0201}, {16, 48000, 0x0201}}));
+  EXPECT_EQ(formatsOf("in1"), (std::vector<FormatSeen>{{24, 44100, 0x0102}, {24, 48000, 0x0102}}));
+  EXPECT_EQ(engine->getSampleRate()->whole, 48000u);
+  EXPECT_EQ(kext_test::numberProperty(engine, "IOAudioEngineNumSampleFramesPerBuffer"), 19200);
+  // The second alternate setting's channels come after the first's.
+  EXPECT_EQ(streamNamed("out1")->startChannel(), 1u);
+  EXPECT_EQ(streamNamed("out1")->ring()->getLength(), 19200u * 2 * 16 / 8);
+}
+
+TEST_F(AudioClass2Test, PerAlternateSettingFormatsStartOnTheValidAlternateSetting) {
+  RecordingStream::script().validAlternateSetting = 2;
+  VelmorUSBAudioEngine3* engine = plugQK20(0x20, {{44100, 48000, 0}, {88200, 96000, 0}});
+  ASSERT_NE(engine, nullptr);
+  // No formats are listed; the default is alternate setting 2 at the
+  // device's rate, which the first output stream is given.
+  EXPECT_TRUE(formatsOf("out1").empty());
+  const std::vector<std::string> events = RecordingStream::events();
+  auto has = [&](const std::string& event) {
+    return std::find(events.begin(), events.end(), event) != events.end();
+  };
+  EXPECT_TRUE(has("out1:interface 1"));
+  EXPECT_TRUE(has("out1:alternate 2"));
+  EXPECT_TRUE(has("out1:formatChange 513 48000 19200"));
+  EXPECT_EQ(engine->getSampleRate()->whole, 48000u);
+  // While the streams are made, asked until the device answered; then the
+  // answer serves every stream.
+  size_t asked = 0;
+  for (const std::string& event : events) {
+    if (event.find(":getValid") != std::string::npos) ++asked;
+    if (event == "in1:setFormat 0") break;  // the last stream made
+  }
+  EXPECT_EQ(asked, 1u);
+}
+
+}  // namespace

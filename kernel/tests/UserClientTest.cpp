@@ -1,0 +1,439 @@
+// The user client from user space, as the audio server plug-in reaches it:
+// connections, methods, shared memory and notifications through user-space
+// IOKit, with the real device and engine and recording streams.
+#include <IOKit/IOKitLib.h>
+#include <PlatformClock/PlatformClock.h>
+#include <PlatformKernel/Tasks.h>
+#include <PlatformMach/PortReceiver.h>
+#include <VelmorDeviceIds.h>
+#include <mach/mach.h>
+
+#include <cstring>
+#include <future>
+#include <thread>
+
+#include "KextHarness.h"
+#include "USDStatusBlock.h"
+
+namespace clk = platform::clock;
+using kext_test::DriverTest;
+
+namespace {
+
+constexpr UInt64 kMs = 1'000'000;
+
+// A receive right with a send right, as the plug-in's notification port.
+class UserPort {
+ public:
+  UserPort() {
+    mach_port_allocate(mach_task_self(), MACH_PORT_RIGHT_RECEIVE, &port_);
+    mach_port_insert_right(mach_task_self(), port_, port_, MACH_MSG_TYPE_MAKE_SEND);
+  }
+  ~UserPort() { destroy(); }
+  void destroy() {
+    if (port_ != MACH_PORT_NULL) mach_port_destroy(mach_task_self(), port_);
+    port_ = MACH_PORT_NULL;
+  }
+  mach_port_t port() const { return port_; }
+  std::vector<std::pair<UInt32, UInt32>> take() { return kext_test::receivedNotifications(port_); }
+
+ private:
+  mach_port_t port_ = MACH_PORT_NULL;
+};
+
+using Notifications = std::vector<std::pair<UInt32, UInt32>>;
+
+class UserClientTest : public DriverTest {
+ protected:
+  bool plugQK20(UInt32 flags) {
+    addPersonality(velmor_ids::kQK20ProductId, flags, {44100, 48000, 96000}, {16, 24});
+    simulated = kext_test::makeQK20();
+    host = plug(simulated);
+    driver = host ? driverOf(host) : nullptr;
+    io_iterator_t iterator = 0;
+    if (!driver || IOServiceGetMatchingServices(kIOMasterPortDefault,
+                                                IOServiceMatching("VelmorUSBAudioDevice3"),
+                                                &iterator) != kIOReturnSuccess) {
+      return false;
+    }
+    service = IOIteratorNext(iterator);
+    IOObjectRelease(iterator);
+    return service != 0;
+  }
+  void TearDown() override {
+    for (io_connect_t connect : connections) IOServiceClose(connect);
+    if (service) IOObjectRelease(service);
+    DriverTest::TearDown();
+  }
+  io_connect_t open(mach_port_t task = mach_task_self()) {
+    io_connect_t connect = 0;
+    EXPECT_EQ(IOServiceOpen(service, task, 0, &connect), kIOReturnSuccess);
+    if (connect) connections.push_back(connect);
+    return connect;
+  }
+  void close(io_connect_t connect) {
+    connections.erase(std::find(connections.begin(), connections.end(), connect));
+    IOServiceClose(connect);
+  }
+  // Calls that start or change the engine read the frame clock.
+  static kern_return_t call(io_connect_t connect, uint32_t selector,
+                            std::vector<uint64_t> input = {}) {
+    kern_return_t result = kIOReturnError;
+    kext_test::runAdvancing([&] {
+      result = IOConnectCallScalarMethod(connect, selector, input.data(),
+                                         static_cast<uint32_t>(input.size()), nullptr, nullptr);
+    });
+    return result;
+  }
+  static size_t starts() { return RecordingStream::count("in1:prepare async"); }
+  static size_t stops() { return RecordingStream::count("out1:freePipe"); }
+
+  std::shared_ptr<sim::SimulatedUsbDevice> simulated;
+  IOUSBHostDevice* host = nullptr;
+  VelmorUSBAudioDevice3* driver = nullptr;
+  io_service_t service = 0;
+  std::vector<io_connect_t> connections;
+};
+
+enum : uint32_t {
+  kOpen = 0,
+  kClose = 1,
+  kStartHardware = 2,
+  kStopHardware = 3,
+  kGetControlValue = 4,
+  kSetControlValue = 5,
+};
+
+TEST_F(UserClientTest, OneConnectionOpensAndStartsAreCountedAcrossConnections) {
+  ASSERT_TRUE(plugQK20(0));
+  io_connect_t first = open();
+  io_connect_t second = open();
+  EXPECT_EQ(call(first, kOpen), kIOReturnSuccess);
+  EXPECT_EQ(call(second, kOpen), kIOReturnExclusiveAccess);
+  EXPECT_EQ(call(second, kClose), kIOReturnNotOpen);
+  RecordingStream::clearEvents();
+  EXPECT_EQ(call(first, kStartHardware), kIOReturnSuccess);
+  EXPECT_EQ(call(second, kStartHardware), kIOReturnSuccess);
+  EXPECT_EQ(starts(), 1u);
+  EXPECT_EQ(call(first, kStopHardware), kIOReturnSuccess);
+  EXPECT_EQ(stops(), 0u);
+  // A stop the connection has no start for gives back nothing.
+  EXPECT_EQ(call(first, kStopHardware), kIOReturnSuccess);
+  EXPECT_EQ(stops(), 0u);
+  EXPECT_EQ(call(second, kStopHardware), kIOReturnSuccess);
+  EXPECT_EQ(stops(), 1u);
+  EXPECT_EQ(call(first, kClose), kIOReturnSuccess);
+  EXPECT_EQ(call(second, kOpen), kIOReturnSuccess);
+}
+
+TEST_F(UserClientTest, ClosingOrDyingGivesBackEveryStartOfThatConnection) {
+  ASSERT_TRUE(plugQK20(0));
+  io_connect_t survivor = open();
+  mach_port_t task = platform::kernel::tasks::create();
+  io_connect_t dying = open(task);
+  io_connect_t closing = open();
+  RecordingStream::clearEvents();
+  for (io_connect_t connect : {dying, dying, closing, survivor}) {
+    EXPECT_EQ(call(connect, kStartHardware), kIOReturnSuccess);
+  }
+  kext_test::runAdvancing([&] { platform::kernel::tasks::terminate(task); });
+  connections.erase(std::find(connections.begin(), connections.end(), dying));
+  IOObjectRelease(dying);
+  EXPECT_EQ(stops(), 0u);
+  kext_test::runAdvancing([&] { close(closing); });
+  EXPECT_EQ(stops(), 0u);
+  EXPECT_EQ(call(survivor, kStopHardware), kIOReturnSuccess);
+  EXPECT_EQ(starts(), 1u);
+  EXPECT_EQ(stops(), 1u);
+}
+
+TEST_F(UserClientTest, AConnectionOutlivingItsDeviceAnswersNotAttached) {
+  ASSERT_TRUE(plugQK20(0));
+  io_connect_t connect = open();
+  UserPort port;
+  ASSERT_EQ(call(connect, kOpen), kIOReturnSuccess);
+  ASSERT_EQ(IOConnectSetNotificationPort(connect, 0, port.port(), 0), kIOReturnSuccess);
+  ASSERT_EQ(call(connect, kStartHardware), kIOReturnSuccess);
+  RecordingStream::clearEvents();
+  unplug(host);
+  plugged.clear();
+  EXPECT_EQ(stops(), 1u) << "the connection's start was given back at termination";
+  for (uint32_t selector : {kOpen, kClose, kStartHardware, kStopHardware}) {
+    EXPECT_EQ(call(connect, selector), kIOReturnNotAttached) << selector;
+  }
+  EXPECT_EQ(call(connect, kSetControlValue, {kU2KControlSampleRate, 44100}), kIOReturnNotAttached);
+  EXPECT_EQ(IOConnectSetNotificationPort(connect, 0, port.port(), 0), kIOReturnNotAttached);
+  mach_vm_address_t address = 0;
+  mach_vm_size_t size = 0;
+  EXPECT_NE(IOConnectMapMemory64(connect, kUSDBufferStatus, mach_task_self(), &address, &size,
+                                 kIOMapAnywhere),
+            kIOReturnSuccess);
+}
+
+TEST_F(UserClientTest, AFailedStartDoesNotCountSoTheNextOneStarts) {
+  ASSERT_TRUE(plugQK20(0));
+  io_connect_t connect = open();
+  RecordingStream::script().allocatePipeResult = kIOReturnNoResources;
+  EXPECT_EQ(call(connect, kStartHardware), kIOReturnNoResources);
+  RecordingStream::script().allocatePipeResult = kIOReturnSuccess;
+  RecordingStream::clearEvents();
+  EXPECT_EQ(call(connect, kStartHardware), kIOReturnSuccess);
+  EXPECT_EQ(starts(), 1u);
+  EXPECT_EQ(call(connect, kStopHardware), kIOReturnSuccess);
+  EXPECT_EQ(stops(), 1u);
+}
+
+TEST_F(UserClientTest, SelectorsOutsideTheTableAndWrongCountsAreRefused) {
+  ASSERT_TRUE(plugQK20(0));
+  io_connect_t connect = open();
+  uint64_t input = 7;
+  uint64_t output = 0xFFFF;
+  uint32_t outputs = 1;
+  EXPECT_EQ(IOConnectCallScalarMethod(connect, kGetControlValue, &input, 1, &output, &outputs),
+            kIOReturnSuccess);
+  EXPECT_EQ(outputs, 1u);
+  EXPECT_EQ(output, 0u);
+  EXPECT_EQ(IOConnectCallScalarMethod(connect, 6, nullptr, 0, nullptr, nullptr),
+            kIOReturnUnsupported);
+  EXPECT_EQ(IOConnectCallScalarMethod(connect, kSetControlValue, &input, 1, nullptr, nullptr),
+            kIOReturnBadArgument);
+  EXPECT_EQ(call(connect, kSetControlValue, {2, 0}), kIOReturnBadArgument);
+}
+
+TEST_F(UserClientTest, TheThreeAreasMapAndAFourthIsRefused) {
+  ASSERT_TRUE(plugQK20(0));
+  io_connect_t connect = open();
+  const std::vector<RecordingStream*> streams = RecordingStream::streams();
+  ASSERT_EQ(streams.size(), 2u);
+  const mach_vm_size_t expected[3] = {32, streams[1]->ring()->getLength(),
+                                      streams[0]->ring()->getLength()};
+  ASSERT_EQ(streams[1]->label(), "in1");
+  for (uint32_t type = 0; type < 3; ++type) {
+    mach_vm_address_t address = 0;
+    mach_vm_size_t size = 0;
+    ASSERT_EQ(
+        IOConnectMapMemory64(connect, type, mach_task_self(), &address, &size, kIOMapAnywhere),
+        kIOReturnSuccess)
+        << type;
+    EXPECT_EQ(size, expected[type]) << type;
+    EXPECT_EQ(IOConnectUnmapMemory64(connect, type, mach_task_self(), address), kIOReturnSuccess);
+  }
+  mach_vm_address_t address = 0;
+  mach_vm_size_t size = 0;
+  EXPECT_EQ(IOConnectMapMemory64(connect, 3, mach_task_self(), &address, &size, kIOMapAnywhere),
+            kIOReturnBadArgument);
+}
+
+TEST_F(UserClientTest, ControlsAreRefusedWhileRunningUnlessAllowed) {
+  ASSERT_TRUE(plugQK20(0));
+  io_connect_t connect = open();
+  ASSERT_EQ(call(connect, kStartHardware), kIOReturnSuccess);
+  EXPECT_EQ(call(connect, kSetControlValue, {kU2KControlSampleRate, 44100}), kIOReturnNotPermitted);
+  EXPECT_EQ(call(connect, kSetControlValue, {kU2KControlClockSource, 1}), kIOReturnNotPermitted);
+  EXPECT_EQ(call(connect, kStopHardware), kIOReturnSuccess);
+  // Stopped, the change is made.
+  EXPECT_EQ(call(connect, kSetControlValue, {kU2KControlSampleRate, 44100}), kIOReturnSuccess);
+  EXPECT_EQ(engineOf(driver)->getSampleRate()->whole, 44100u);
+}
+
+TEST_F(UserClientTest, AClockIndexTheDeviceDoesNotNameIsRefusedBeforeAnyRequest) {
+  ASSERT_TRUE(plugQK20(0x8));
+  io_connect_t connect = open();
+  simulated->responder().clearLog();
+  // Three names: index 3 is none of them, and the device is not asked.
+  EXPECT_EQ(call(connect, kSetControlValue, {kU2KControlClockSource, 3}), kIOReturnBadArgument);
+  EXPECT_TRUE(kext_test::requestsOf(*simulated, 0x40, 5).empty());
+  EXPECT_EQ(kext_test::numberProperty(driver, "clock source"), 0);
+  EXPECT_EQ(call(connect, kSetControlValue, {kU2KControlClockSource, 2}), kIOReturnSuccess);
+  EXPECT_EQ(kext_test::requestsOf(*simulated, 0x40, 5).size(), 1u);
+  EXPECT_EQ(kext_test::numberProperty(driver, "clock source"), 2);
+  // The current index again asks nothing.
+  EXPECT_EQ(call(connect, kSetControlValue, {kU2KControlClockSource, 2}), kIOReturnSuccess);
+  EXPECT_EQ(kext_test::requestsOf(*simulated, 0x40, 5).size(), 1u);
+}
+
+TEST_F(UserClientTest, ARateChangeRestartsTheEngineAndReachesEveryLivePort) {
+  ASSERT_TRUE(plugQK20(0x2000));
+  io_connect_t first = open();
+  io_connect_t second = open();
+  io_connect_t third = open();
+  UserPort firstPort, secondPort, thirdPort;
+  ASSERT_EQ(IOConnectSetNotificationPort(first, 0, firstPort.port(), 0), kIOReturnSuccess);
+  ASSERT_EQ(IOConnectSetNotificationPort(second, 0, secondPort.port(), 0), kIOReturnSuccess);
+  ASSERT_EQ(IOConnectSetNotificationPort(third, 0, thirdPort.port(), 0), kIOReturnSuccess);
+  ASSERT_EQ(call(first, kStartHardware), kIOReturnSuccess);
+  RecordingStream::clearEvents();
+  // The first port's task is gone: the ports after it still hear.
+  firstPort.destroy();
+  EXPECT_EQ(call(second, kSetControlValue, {kU2KControlSampleRate, 44100}), kIOReturnSuccess);
+  EXPECT_EQ(engineOf(driver)->getSampleRate()->whole, 44100u);
+  EXPECT_EQ(stops(), 1u);
+  EXPECT_EQ(starts(), 1u);
+  EXPECT_EQ(secondPort.take(), (Notifications{{1, 44100}}));
+  EXPECT_EQ(thirdPort.take(), (Notifications{{1, 44100}}));
+  // The same rate again changes nothing but is announced again.
+  RecordingStream::clearEvents();
+  EXPECT_EQ(call(third, kSetControlValue, {kU2KControlSampleRate, 44100}), kIOReturnSuccess);
+  EXPECT_EQ(stops(), 1u) << "stopped and started around the change";
+  EXPECT_EQ(RecordingStream::count("out1:setFormat 44100 driver"), 0u);
+  EXPECT_EQ(secondPort.take(), (Notifications{{1, 44100}}));
+  EXPECT_EQ(call(first, kStopHardware), kIOReturnSuccess);
+}
+
+TEST_F(UserClientTest, PortSlotsAreFreedWithTheirConnectionAndKeepTheirOrder) {
+  ASSERT_TRUE(plugQK20(0));
+  std::vector<io_connect_t> clients;
+  std::vector<std::unique_ptr<UserPort>> ports;
+  for (int i = 0; i < 5; ++i) {
+    clients.push_back(open());
+    ports.push_back(std::make_unique<UserPort>());
+  }
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(IOConnectSetNotificationPort(clients[i], 0, ports[i]->port(), 0), kIOReturnSuccess);
+  }
+  EXPECT_EQ(IOConnectSetNotificationPort(clients[4], 0, ports[4]->port(), 0), kIOReturnBadArgument);
+  close(clients[1]);
+  EXPECT_EQ(IOConnectSetNotificationPort(clients[4], 0, ports[4]->port(), 0), kIOReturnSuccess);
+  EXPECT_EQ(driver->sendNotificationK2U(2, 1), kIOReturnSuccess);
+  for (int i : {0, 2, 3, 4}) EXPECT_EQ(ports[i]->take(), (Notifications{{2, 1}})) << i;
+  EXPECT_TRUE(ports[1]->take().empty());
+}
+
+// The plug-in's read of the time-stamp pair: the lock word from free to
+// user, the two copies, back to free.
+struct StampPair {
+  UInt64 sampleTime;
+  UInt64 hostTime;
+};
+bool takeAsReader(USDStatusBlock* block) {
+  UInt32 expected = kUSDLockFree;
+  return __atomic_compare_exchange_n(&block->spinLock, &expected, kUSDLockUser, false,
+                                     __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+}
+StampPair readHeld(USDStatusBlock* block) {
+  return {__atomic_load_n(&block->sampleTime, __ATOMIC_RELAXED),
+          __atomic_load_n(&block->hostTimeNanos, __ATOMIC_RELAXED)};
+}
+void releaseAsReader(USDStatusBlock* block) {
+  UInt32 expected = kUSDLockUser;
+  __atomic_compare_exchange_n(&block->spinLock, &expected, kUSDLockFree, false, __ATOMIC_SEQ_CST,
+                              __ATOMIC_SEQ_CST);
+}
+
+TEST_F(UserClientTest, TheTimeStampPairPassesThroughTheLockWordInAFixedInterleaving) {
+  ASSERT_TRUE(plugQK20(0));
+  VelmorUSBAudioEngine3* engine = engineOf(driver);
+  // One mapping, the kernel's, so that a thread checker sees both sides.
+  auto* block = kext_test::statusBlockOf(driver);
+  const UInt64 frame = kext_test::currentFrame(driver) - 1000;
+  engine->takeTimeStamp(false, frame, 0, 0);
+  const StampPair before{block->sampleTime, block->hostTimeNanos};
+
+  std::promise<void> held, written, released, rewritten;
+  std::promise<StampPair> duringHold, afterRelease;
+  std::thread reader([&] {
+    EXPECT_TRUE(takeAsReader(block));
+    held.set_value();
+    written.get_future().wait();
+    duringHold.set_value(readHeld(block));
+    releaseAsReader(block);
+    released.set_value();
+    rewritten.get_future().wait();
+    EXPECT_TRUE(takeAsReader(block));
+    afterRelease.set_value(readHeld(block));
+    releaseAsReader(block);
+  });
+  held.get_future().wait();
+  // The wrap 400 frames on, due now: the writer cannot have the word and
+  // keeps the stamp instead of spinning on it.
+  clk::advance(400 * kMs);
+  engine->takeTimeStamp(true, frame + 400, 0, 0);
+  EXPECT_TRUE(engine->getFlags() & kVelmorEngineStampParked);
+  written.set_value();
+  const StampPair seenDuring = duringHold.get_future().get();
+  EXPECT_EQ(seenDuring.sampleTime, before.sampleTime);
+  EXPECT_EQ(seenDuring.hostTime, before.hostTime);
+  released.get_future().wait();
+  engine->checkAndTakeDelayedTimeStamp();
+  EXPECT_FALSE(engine->getFlags() & kVelmorEngineStampParked);
+  rewritten.set_value();
+  const StampPair seenAfter = afterRelease.get_future().get();
+  reader.join();
+  EXPECT_EQ(seenAfter.sampleTime, before.sampleTime + engine->getRingFrames());
+  EXPECT_EQ(seenAfter.hostTime, before.hostTime + 400 * kMs);
+  EXPECT_EQ(block->spinLock, kUSDLockFree);
+}
+
+TEST_F(UserClientTest, AStartWhileTheReaderHoldsTheWordIsRefusedAndWritesNothing) {
+  ASSERT_TRUE(plugQK20(0));
+  io_connect_t connect = open();
+  VelmorUSBAudioEngine3* engine = engineOf(driver);
+  auto* block = kext_test::statusBlockOf(driver);
+  const UInt64 frame = kext_test::currentFrame(driver) - 1000;
+  engine->takeTimeStamp(false, frame, 0, 0);
+  engine->takeTimeStamp(true, frame + 400, 0, 0);
+  const StampPair before{block->sampleTime, block->hostTimeNanos};
+  block->inputWritePosition = 77;
+  ASSERT_TRUE(takeAsReader(block));
+  RecordingStream::clearEvents();
+  EXPECT_EQ(call(connect, kStartHardware), kIOReturnBusy);
+  EXPECT_EQ(starts(), 0u);
+  const StampPair held = readHeld(block);
+  EXPECT_EQ(held.sampleTime, before.sampleTime);
+  EXPECT_EQ(held.hostTime, before.hostTime);
+  EXPECT_EQ(block->inputWritePosition, 77u);
+  releaseAsReader(block);
+  // The refused start did not count: the next one starts, one stop stops.
+  EXPECT_EQ(call(connect, kStartHardware), kIOReturnSuccess);
+  EXPECT_EQ(starts(), 1u);
+  EXPECT_EQ(block->sampleTime, 0u);
+  EXPECT_EQ(block->hostTimeNanos, 0u);
+  EXPECT_EQ(call(connect, kStopHardware), kIOReturnSuccess);
+  EXPECT_EQ(stops(), 1u);
+}
+
+TEST_F(UserClientTest, TheStatusBlockLayoutIsTheSameInTheUserMapping) {
+  ASSERT_TRUE(plugQK20(0));
+  io_connect_t connect = open();
+  mach_vm_address_t address = 0;
+  mach_vm_size_t size = 0;
+  ASSERT_EQ(IOConnectMapMemory64(connect, kUSDBufferStatus, mach_task_self(), &address, &size,
+                                 kIOMapAnywhere),
+            kIOReturnSuccess);
+  ASSERT_EQ(size, 32u);
+  auto* user = reinterpret_cast<UInt8*>(address);
+  VelmorUSBAudioEngine3* engine = engineOf(driver);
+  UInt64 frame = kext_test::currentFrame(driver) - 1000;
+  engine->takeTimeStamp(false, frame, 0, 0);
+  engine->takeTimeStamp(true, frame + 400, 0, 0);
+  UInt64 sampleTime = 0, hostTime = 0;
+  UInt32 lock = 1;
+  std::memcpy(&sampleTime, user + 0, 8);
+  std::memcpy(&hostTime, user + 8, 8);
+  std::memcpy(&lock, user + 16, 4);
+  EXPECT_EQ(sampleTime, engine->getRingFrames());
+  EXPECT_NE(hostTime, 0u);
+  EXPECT_EQ(lock, kUSDLockFree);
+  // The reader's word, taken through its own mapping, holds the writer off.
+  const UInt32 userLock = kUSDLockUser;
+  std::memcpy(user + 16, &userLock, 4);
+  engine->takeTimeStamp(true, frame + 800, 0, 0);
+  EXPECT_TRUE(engine->getFlags() & kVelmorEngineStampParked);
+  std::memcpy(&sampleTime, user + 0, 8);
+  EXPECT_EQ(sampleTime, engine->getRingFrames());
+  // A start clears the time fields and the input position, not the word.
+  const UInt32 position = 77;
+  std::memcpy(user + 24, &position, 4);
+  user[20] = 1;
+  const UInt32 freeLock = kUSDLockFree;
+  std::memcpy(user + 16, &freeLock, 4);
+  EXPECT_EQ(call(connect, kStartHardware), kIOReturnSuccess);
+  UInt8 cleared[32];
+  std::memcpy(cleared, user, 32);
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(cleared[i], 0) << i;
+  EXPECT_EQ(call(connect, kStopHardware), kIOReturnSuccess);
+  EXPECT_EQ(IOConnectUnmapMemory64(connect, kUSDBufferStatus, mach_task_self(), address),
+            kIOReturnSuccess);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include "VQUSBAudioDriverUserClient.h"
+
+#include "VelmorUSBAudioDevice3.h"
+
+OSDefineMetaClassAndStructors(VQUSBAudioDriverUserClient, IOUserClient)
+
+const IOExternalMethodDispatch VQUSBAudioDriverUserClient::sMethodTable[kMethodCount] = {
+    {method_Open, 0, 0, 0, 0},
+    {method_Close, 0, 0, 0, 0},
+    {method_StartHardware, 0, 0, 0, 0},
+    {method_StopHardware, 0, 0, 0, 0},
+    {method_GetControlValue, 1, 0, 1, 0},
+    {method_SetControlValue, 2, 0, 0, 0},
+};
+
+namespace {
+
+VQUSBAudioDriverUserClient* clientOf(OSObject* target) {
+  return OSDynamicCast(VQUSBAudioDriverUserClient, target);
+}
+
+// A connection whose client was closed or terminated has no device to
+// reach any more, though user space may still call it.
+VelmorUSBAudioDevice3* attachedDevice(VQUSBAudioDriverUserClient* client) {
+  return client && !client->isInactive() ? client->device() : nullptr;
+}
+
+}  // namespace
+
+bool VQUSBAudioDriverUserClient::initWithTask(task_t owningTask, void* securityID, UInt32 type,
+                                              OSDictionary* properties) {
+  m_task = owningTask;
+  m_device = nullptr;
+  m_lock = IOLockAlloc();
+  return m_lock && IOUserClient::initWithTask(owningTask, securityID, type, properties);
+}
+
+bool VQUSBAudioDriverUserClient::start(IOService* provider) {
+  auto* device = OSDynamicCast(VelmorUSBAudioDevice3, provider);
+  if (!device || !IOUserClient::start(provider)) return false;
+  // Held until this client is freed: user space can call a connection
+  // after the device was terminated and let go by its provider.
+  device->retain();
+  m_device = device;
+  return true;
+}
+
+void VQUSBAudioDriverUserClient::free() {
+  OSSafeReleaseNULL(m_device);
+  if (m_lock) IOLockFree(m_lock);
+  IOUserClient::free();
+}
+
+IOReturn VQUSBAudioDriverUserClient::startHardware() {
+  IOLockLock(m_lock);
+  const IOReturn result = m_device->startHardware();
+  // Only a start that took place is this connection's to give back.
+  if (result == kIOReturnSuccess) ++m_startCount;
+  IOLockUnlock(m_lock);
+  return result;
+}
+
+bool VQUSBAudioDriverUserClient::stopHardware() {
+  IOLockLock(m_lock);
+  const bool had = m_startCount > 0;
+  if (had) {
+    --m_startCount;
+    m_device->stopHardware();
+  }
+  IOLockUnlock(m_lock);
+  return had;
+}
+
+void VQUSBAudioDriverUserClient::endConnection() {
+  if (!m_device) return;
+  while (stopHardware()) {
+  }
+  if (m_device->isOpen(this)) m_device->close(this);
+  m_device->releaseNotificationPorts(this);
+}
+
+IOReturn VQUSBAudioDriverUserClient::clientClose() {
+  endConnection();
+  terminate();
+  return kIOReturnSuccess;
+}
+
+bool VQUSBAudioDriverUserClient::didTerminate(IOService* provider, IOOptionBits options,
+                                              bool* defer) {
+  if (provider == m_device) endConnection();
+  if (defer) *defer = false;
+  return IOUserClient::didTerminate(provider, options, defer);
+}
+
+IOReturn VQUSBAudioDriverUserClient::externalMethod(uint32_t selector,
+                                                    IOExternalMethodArguments* arguments,
+                                                    IOExternalMethodDispatch* dispatch,
+                                                    OSObject* target, void* reference) {
+  if (selector < kMethodCount) {
+    return IOUserClient::externalMethod(
+        selector, arguments, const_cast<IOExternalMethodDispatch*>(&sMethodTable[selector]), this,
+        reference);
+  }
+  return IOUserClient::externalMethod(selector, arguments, dispatch, target, reference);
+}
+
+IOReturn VQUSBAudioDriverUserClient::method_Open(OSObject* target, void*,
+                                                 IOExternalMethodArguments*) {
+  VQUSBAudioDriverUserClient* client = clientOf(target);
+  VelmorUSBAudioDevice3* device = attachedDevice(client);
+  if (!device) return kIOReturnNotAttached;
+  return device->open(client) ? kIOReturnSuccess : kIOReturnExclusiveAccess;
+}
+
+IOReturn VQUSBAudioDriverUserClient::method_Close(OSObject* target, void*,
+                                                  IOExternalMethodArguments*) {
+  VQUSBAudioDriverUserClient* client = clientOf(target);
+  VelmorUSBAudioDevice3* device = attachedDevice(client);
+  if (!device) return kIOReturnNotAttached;
+  if (!device->isOpen(client)) return kIOReturnNotOpen;
+  client->stopHardware();
+  device->close(client);
+  return kIOReturnSuccess;
+}
+
+IOReturn VQUSBAudioDriverUserClient::method_StartHardware(OSObject* target, void*,
+                                                          IOExternalMethodArguments*) {
+  VQUSBAudioDriverUserClient* client = clientOf(target);
+  if (!attachedDevice(client)) return kIOReturnNotAttached;
+  return client->startHardware();
+}
+
+IOReturn VQUSBAudioDriverUserClient::method_StopHardware(OSObject* target, void*,
+                                                         IOExternalMethodArguments*) {
+  VQUSBAudioDriverUserClient* client = clientOf(target);
+  if (!attachedDevice(client)) return kIOReturnNotAttached;
+  client->stopHardware();
+  return kIOReturnSuccess;
+}
+
+IOReturn VQUSBAudioDriverUserClient::method_GetControlValue(OSObject*, void*,
+                                                            IOExternalMethodArguments* arguments) {
+  // Nothing is read back; the output is defined all the same.
+  arguments->scalarOutput[0] = 0;
+  return kIOReturnSuccess;
+}
+
+IOReturn VQUSBAudioDriverUserClient::method_SetControlValue(OSObject* target, void*,
+                                                            IOExternalMethodArguments* arguments) {
+  VelmorUSBAudioDevice3* device = attachedDevice(clientOf(target));
+  if (!device) return kIOReturnNotAttached;
+  return device->setControlValue(static_cast<UInt32>(arguments->scalarInput[0]),
+                                 static_cast<UInt32>(arguments->scalarInput[1]));
+}
+
+IOReturn VQUSBAudioDriverUserClient::clientMemoryForType(UInt32 type, IOOptionBits* options,
+                                                         IOMemoryDescriptor** memory) {
+  VelmorUSBAudioDevice3* device = attachedDevice(this);
+  if (!device) return kIOReturnNotAttached;
+  if (type > kUSDBufferOutput) return kIOReturnBadArgument;
+  if (options) *options = 0;
+  if (!memory) return kIOReturnBadArgument;
+  // An area that does not exist yet is no error here; the mapping fails.
+  *memory = device->getBuffer(type);
+  return kIOReturnSuccess;
+}
+
+IOReturn VQUSBAudioDriverUserClient::registerNotificationPort(mach_port_t port, UInt32, UInt32) {
+  VelmorUSBAudioDevice3* device = attachedDevice(this);
+  if (!device) return kIOReturnNotAttached;
+  return device->registerNotificationPort(port, this);
+}
