@@ -157,25 +157,25 @@ void BulkTest::releaseLibrary() {
   if (m_library == nullptr) return;
   IUsbBulk* library = m_library;
   m_library = nullptr;
-  onVirtualTime([&] { library->Release(); });
+  runAdvancing([&] { library->Release(); });
 }
 
 HRESULT BulkTest::getDevs(tagUBDEVDATA& data) {
   IUsbBulk* bulk = library();
-  return onVirtualTime([&] { return bulk->GetDevs(&data); });
+  return runAdvancing([&] { return bulk->GetDevs(&data); });
 }
 
 IUsbBulkDev* BulkTest::openDev(uint32_t index) {
   IUsbBulk* bulk = library();
   IUsbBulkDev* device = nullptr;
-  const HRESULT result = onVirtualTime([&] { return bulk->OpenDev(index, &device); });
+  const HRESULT result = runAdvancing([&] { return bulk->OpenDev(index, &device); });
   EXPECT_EQ(result, S_OK);
   return device;
 }
 
 IUsbBulkPort* BulkTest::openPort(IUsbBulkDev* device, uint32_t index, HRESULT* result) {
   IUsbBulkPort* port = nullptr;
-  const HRESULT opened = onVirtualTime([&] { return device->OpenPort(index, &port); });
+  const HRESULT opened = runAdvancing([&] { return device->OpenPort(index, &port); });
   if (result != nullptr) *result = opened;
   return port;
 }

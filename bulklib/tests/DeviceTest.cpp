@@ -112,7 +112,7 @@ TEST_F(DeviceTest, ResetWritesTheInputFormatBackWithNoChannels) {
   IUsbBulkDev* device = openQK20();
   ASSERT_TRUE(audio->properties().setSettable(kInputFormat, true));
   const uint64_t start = elapsedMs();
-  EXPECT_EQ(onVirtualTime([&] { return device->Reset(0); }), S_OK);
+  EXPECT_EQ(runAdvancing([&] { return device->Reset(0); }), S_OK);
   EXPECT_EQ(elapsedMs() - start, 300u);
   AudioStreamBasicDescription written{};
   UInt32 size = sizeof written;

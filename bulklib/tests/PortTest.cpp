@@ -58,7 +58,7 @@ class PortTest : public BulkTest {
   }
   // Destruction waits while a message is in flight.
   static void release(IUsbBulkPort* port) {
-    onVirtualTime([&] { port->Release(); });
+    runAdvancing([&] { port->Release(); });
   }
   void TearDown() override {
     if (device != nullptr) device->Release();
@@ -116,7 +116,7 @@ TEST_F(PortTest, PortOneIsTheEntityWithItsOwnSourceAndDestination) {
   auto* observer = new PortObserver;
   ASSERT_EQ(port->RegisterObserver(1, observer), S_OK);
   Bytes message = {0xF0, 0x01, 0xF7};
-  EXPECT_EQ(onVirtualTime([&] { return port->Output(OUTPUT_SYNC, 3, message.data(), 0); }), S_OK);
+  EXPECT_EQ(runAdvancing([&] { return port->Output(OUTPUT_SYNC, 3, message.data(), 0); }), S_OK);
   EXPECT_EQ(recorded[0]->pieces(), std::vector<Bytes>{});
   EXPECT_EQ(recorded[1]->pieces(), (std::vector<Bytes>{kActiveSense, message}));
   ASSERT_TRUE(recorded[1]->answer({0xF0, 0x02, 0xF7}));
@@ -160,7 +160,7 @@ TEST_P(OutputArgumentTest, ChecksKindLengthAndBytes) {
   const OutputCase& c = GetParam();
   Bytes message = pattern(c.length);
   uint8_t* bytes = c.bytes ? message.data() : nullptr;
-  EXPECT_EQ(onVirtualTime([&] { return port->Output(c.kind, c.length, bytes, 0); }), c.result);
+  EXPECT_EQ(runAdvancing([&] { return port->Output(c.kind, c.length, bytes, 0); }), c.result);
   const size_t expected = c.result == S_OK ? c.length : 0;
   const auto sent = [&] { return recorded[0]->joined().size() - kActiveSense.size(); };
   runUntil([&] { return sent() >= expected; });
@@ -186,7 +186,7 @@ TEST_F(PortTest, SyncMessageOf600BytesGoesOutIn256And256And88) {
   ASSERT_NE(port, nullptr);
   Bytes message = pattern(600);
   const uint64_t start = elapsedMs();
-  EXPECT_EQ(onVirtualTime([&] { return port->Output(OUTPUT_SYNC, 600, message.data(), 0); }), S_OK);
+  EXPECT_EQ(runAdvancing([&] { return port->Output(OUTPUT_SYNC, 600, message.data(), 0); }), S_OK);
   EXPECT_EQ(elapsedMs() - start, 1u);
   const std::vector<Bytes> pieces = recorded[0]->pieces();
   ASSERT_EQ(pieces.size(), 4u);
@@ -218,7 +218,7 @@ TEST_F(PortTest, AsyncMessagesWaitForTheSlotAnswerPendingAndLeaveInOrder) {
   EXPECT_EQ(port->Output(OUTPUT_ASYNC_NOTIFY, 3, b.data(), 22), E_PENDING);
   // c waits until the send thread has taken b, which is then in flight.
   gate->release(1);
-  EXPECT_EQ(onVirtualTime([&] { return port->Output(OUTPUT_ASYNC_NOTIFY, 3, c.data(), 33); }),
+  EXPECT_EQ(runAdvancing([&] { return port->Output(OUTPUT_ASYNC_NOTIFY, 3, c.data(), 33); }),
             E_PENDING);
   gate->release(2);
   runUntil([&] { return observer->events().size() == 2; });
@@ -239,12 +239,11 @@ TEST_F(PortTest, FailedSendIsFailForSyncAndSendDoneZeroForNotify) {
   ASSERT_EQ(port->RegisterObserver(USBBULKPORT_EVENT_SEND_DONE, observer), S_OK);
   unplug(kLocation);  // the destination goes with the device
   Bytes message = pattern(300);
-  EXPECT_EQ(onVirtualTime([&] { return port->Output(OUTPUT_SYNC, 300, message.data(), 0); }),
+  EXPECT_EQ(runAdvancing([&] { return port->Output(OUTPUT_SYNC, 300, message.data(), 0); }),
             E_FAIL);
   EXPECT_EQ(port->Output(OUTPUT_ASYNC, 300, message.data(), 5), S_OK);
-  EXPECT_EQ(
-      onVirtualTime([&] { return port->Output(OUTPUT_ASYNC_NOTIFY, 300, message.data(), 6); }),
-      S_OK);
+  EXPECT_EQ(runAdvancing([&] { return port->Output(OUTPUT_ASYNC_NOTIFY, 300, message.data(), 6); }),
+            S_OK);
   runUntil([&] { return !observer->events().empty(); });
   const std::vector<PortEvent> events = observer->events();
   ASSERT_EQ(events.size(), 1u);

@@ -168,7 +168,7 @@ TEST_F(ThreadTest, ConcurrentAsyncWritersEachFillTheSlotAlone) {
     ASSERT_TRUE(id == 1 || id == 2);
     EXPECT_EQ(pieces[i][2], next[id]++);
   }
-  onVirtualTime([&] { port->Release(); });
+  runAdvancing([&] { port->Release(); });
 }
 
 }  // namespace

@@ -1,43 +1,20 @@
 #pragma once
-// Runs a call of the plug-in on a thread of its own while this thread, the
-// test's driver, moves the virtual clock on in small steps whenever that
-// thread waits on it: the plug-in's retries and pauses take no real time.
-// It also steps while the call waits for a thread that is still starting, so
-// a test that times such a call exactly drives the clock itself.
+// Virtual-time helpers of the plug-in's tests: its retries and pauses take
+// no real time.
 
 #include <PlatformClock/PlatformClock.h>
+#include <PlatformClock/RunAdvancing.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
-#include <type_traits>
 #include <vector>
 
 namespace bulktest {
 
 inline constexpr uint64_t kMs = 1'000'000;
 
-template <class Call>
-auto onVirtualTime(Call call, uint64_t stepNanos = kMs) {
-  using Result = std::invoke_result_t<Call>;
-  std::atomic<bool> done{false};
-  std::conditional_t<std::is_void_v<Result>, int, Result> result{};
-  std::thread worker([&] {
-    if constexpr (std::is_void_v<Result>) {
-      call();
-    } else {
-      result = call();
-    }
-    done = true;
-  });
-  while (!done) {
-    if (platform::clock::waitForThread(worker.get_id(), std::chrono::milliseconds(20)) && !done) {
-      platform::clock::advance(stepNanos);
-    }
-  }
-  worker.join();
-  if constexpr (!std::is_void_v<Result>) return result;
-}
+using platform::clock::runAdvancing;
 
 // Runs the calls on threads of their own at once, moving the clock on while
 // every one still running waits on it.
@@ -71,14 +48,10 @@ inline uint64_t elapsedMs() {
   return (platform::clock::nowNanos() - platform::clock::kVirtualStart) / kMs;
 }
 
-}  // namespace bulktest
-
-namespace bulktest {
-
 // Lets virtual time run until pred() holds.
 template <class Predicate>
 void runUntil(Predicate pred) {
-  onVirtualTime([&] {
+  runAdvancing([&] {
     while (!pred()) platform::clock::sleepFor(kMs);
   });
 }

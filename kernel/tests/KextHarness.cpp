@@ -11,9 +11,7 @@
 #include <libkern/c++/OSNumber.h>
 #include <mach/mach.h>
 
-#include <atomic>
 #include <cstring>
-#include <thread>
 
 #include "VelmorUSBAudioStreamFactory.h"
 
@@ -65,19 +63,6 @@ std::shared_ptr<sim::SimulatedUsbDevice> makeQK20(uint8_t initialConfiguration) 
   device->responder().setClockSourceIndex(0);
   device->responder().setSampleRate(48000);
   return device;
-}
-
-void runAdvancing(const std::function<void()>& work, uint64_t step) {
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
-    work();
-    done = true;
-  });
-  const std::thread::id id = worker.get_id();
-  while (!done.load()) {
-    if (clk::waitForThread(id, std::chrono::milliseconds(5)) && !done.load()) clk::advance(step);
-  }
-  worker.join();
 }
 
 USDStatusBlock* statusBlockOf(VelmorUSBAudioDevice3* driver) {

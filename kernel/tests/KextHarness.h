@@ -5,6 +5,7 @@
 // while the virtual clock moves.
 
 #include <IOKit/usb/IOUSBHostDevice.h>
+#include <PlatformClock/RunAdvancing.h>
 #include <gtest/gtest.h>
 #include <libkern/c++/OSDictionary.h>
 
@@ -29,9 +30,7 @@ std::shared_ptr<sim::SimulatedUsbDevice> makeQK20(uint8_t initialConfiguration =
 // Installs the recording streams' factory in the bundle, or none.
 void installStreamFactory(bool recording = true);
 
-// Runs work on a thread of its own and advances the virtual clock by step
-// whenever that thread waits on it, until the work is done.
-void runAdvancing(const std::function<void()>& work, uint64_t step = 1'000'000);
+using platform::clock::runAdvancing;
 // Advances in small steps until done() holds or limit has passed.
 bool advanceUntil(const std::function<bool()>& done, uint64_t limit = 1'000'000'000);
 
