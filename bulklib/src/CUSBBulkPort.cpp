@@ -175,14 +175,19 @@ void CUSBBulkPort::SendDataToPort() {
 bool CUSBBulkPort::SendPieces(const uint8_t* bytes, uint32_t length) {
   alignas(MIDIPacketList) Byte storage[kPieceListBytes];
   auto* list = reinterpret_cast<MIDIPacketList*>(storage);
-  for (uint32_t at = 0; at < length; at += kPieceBytes) {
+  // A sync message from a client thread and the send thread's message would
+  // otherwise mix their pieces in the device's stream.
+  m_sendLock.Enter();
+  bool sent = true;
+  for (uint32_t at = 0; sent && at < length; at += kPieceBytes) {
     const uint32_t piece = length - at < kPieceBytes ? length - at : kPieceBytes;
     MIDIPacket* packet = MIDIPacketListInit(list);
     packet = MIDIPacketListAdd(list, sizeof storage, packet, AudioGetCurrentHostTime(), piece,
                                bytes + at);
-    if (packet == nullptr || MIDISend(m_outputPort, m_destination, list) != noErr) return false;
+    sent = packet != nullptr && MIDISend(m_outputPort, m_destination, list) == noErr;
   }
-  return true;
+  m_sendLock.Leave();
+  return sent;
 }
 
 void CUSBBulkPort::ReceiveProc(const MIDIPacketList* list, void* readRefCon, void*) {

@@ -59,6 +59,7 @@ class CUSBBulkPort final : public TComObject<CUSBBulkPort, IUsbBulkPort> {
   std::unique_ptr<Message> m_pending;   // under m_lock
   bool m_entitySet = false;
   CCriticalSection m_lock;
+  CCriticalSection m_sendLock;  // one message's pieces at a time
   CSendDataThread m_sendThread;
   std::atomic<bool> m_closing{false};
   MIDIClientRef m_client = 0;

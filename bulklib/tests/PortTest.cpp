@@ -254,6 +254,32 @@ TEST_F(PortTest, FailedSendIsFailForSyncAndSendDoneZeroForNotify) {
   observer->Release();
 }
 
+TEST_F(PortTest, SyncMessageWaitsForTheAsyncMessageBeingSentSoTheirPiecesDoNotMix) {
+  // The greeting passes; every later piece waits at the gate.
+  auto gate = std::make_shared<GatedSide>(1);
+  auto side = std::make_shared<RecordingSide>(gate);
+  device = openDevice({side});
+  IUsbBulkPort* port = openPort(device, 0);
+  ASSERT_NE(port, nullptr);
+  Bytes async = pattern(300);
+  Bytes sync(9, 0x55);
+  ASSERT_EQ(port->Output(OUTPUT_ASYNC, 300, async.data(), 0), S_OK);
+  gate->waitForPieces(2);
+  std::thread writer([&] {
+    EXPECT_EQ(runAdvancing([&] { return port->Output(OUTPUT_SYNC, 9, sync.data(), 0); }), S_OK);
+  });
+  // Lets a sync piece that does not wait reach the gate before the async rest.
+  platform::clock::waitForThread(writer.get_id(), std::chrono::milliseconds(50));
+  gate->release(1);
+  gate->waitForPieces(3);
+  gate->release(2);
+  writer.join();
+  const std::vector<Bytes> sent = {kActiveSense, Bytes(async.begin(), async.begin() + 256),
+                                   Bytes(async.begin() + 256, async.end()), sync};
+  EXPECT_EQ(side->pieces(), sent);
+  release(port);
+}
+
 struct ReceiveCase {
   size_t second;
   std::vector<uint32_t> events;
