@@ -4,6 +4,7 @@
 #include <IOKit/IOCFPlugIn.h>
 #include <PlatformCF/CFOwned.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -76,9 +77,14 @@ bool CUSBBulk::ModelAt(uint32_t position, uint32_t& model) const {
   // Unique ids keep position + 1 in the 8 bits above the location's low byte.
   if (position >= m_modelCount || position >= 255) return false;
   CFTypeRef entry = CFArrayGetValueAtIndex(m_models, position);
-  SInt32 value = 0;
+  SInt64 value = 0;
   if (entry == nullptr || CFGetTypeID(entry) != CFNumberGetTypeID()) return false;
-  CFNumberGetValue(static_cast<CFNumberRef>(entry), kCFNumberSInt32Type, &value);
+  // Vendor and product fill 32 bits, written signed or not; a number that is
+  // no exact 32-bit value names no model, though cut it could.
+  if (!CFNumberGetValue(static_cast<CFNumberRef>(entry), kCFNumberSInt64Type, &value) ||
+      value < INT32_MIN || value > UINT32_MAX) {
+    return false;
+  }
   model = static_cast<uint32_t>(value);
   return true;
 }

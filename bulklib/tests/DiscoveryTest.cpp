@@ -230,6 +230,45 @@ TEST_F(DiscoveryTest, EntriesThatAreNotNumbersAreSkippedAndKeepThePositions) {
   EXPECT_EQ(elapsedMs(), 2000u);  // the audio lookups only
 }
 
+struct InexactModelCase {
+  const char* name;
+  Owned<CFNumberRef> (*entry)();
+};
+void PrintTo(const InexactModelCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class InexactModelTest : public DiscoveryTest,
+                         public testing::WithParamInterface<InexactModelCase> {};
+
+TEST_P(InexactModelTest, NumberThatIsNoExactModelListsNothing) {
+  Owned<CFMutableArrayRef> models(
+      CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks));
+  CFArrayAppendValue(models.get(), GetParam().entry().get());
+  writeModelValues(models.get());
+  plug(profile(kQK20));
+  tagUBDEVDATA data{};
+  EXPECT_EQ(getDevs(data), E_FAIL);
+  EXPECT_EQ(elapsedMs(), 0u);  // never looked for
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, InexactModelTest,
+    testing::Values(
+        InexactModelCase{"WiderThan32Bits",
+                         [] { return makeInt((1LL << 32) | static_cast<uint32_t>(model(kQK20))); }},
+        InexactModelCase{"Fraction", [] { return makeDouble(model(kQK20) + 0.5); }}),
+    [](const testing::TestParamInfo<InexactModelCase>& info) { return info.param.name; });
+
+TEST_F(DiscoveryTest, ModelWrittenAsA64BitNumberIsTheSameModel) {
+  Owned<CFMutableArrayRef> models(
+      CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks));
+  CFArrayAppendValue(models.get(), makeInt(static_cast<uint32_t>(model(kQK20))).get());
+  writeModelValues(models.get());
+  plug(profile(kQK20));
+  EXPECT_EQ(text(onlyDevice().modelName), "QK20");
+}
+
 TEST_F(DiscoveryTest, PositionsFrom255OnAreIgnored) {
   // Position 255 would put 256 into the unique id's location byte.
   std::vector<SInt32> models(255, model(0x0777));
