@@ -142,6 +142,9 @@ HRESULT CUSBBulkPort::Output(uint32_t kind, uint32_t length, uint8_t* bytes, uns
       return inFlight ? E_PENDING : S_OK;
     }
     m_lock.Leave();
+    // From a send-done observer: only this thread frees the slot, so waiting
+    // for it would never end.
+    if (m_sendThread.IsCurrentThread()) return E_FAIL;
     SleepMilliseconds(10);
   }
 }

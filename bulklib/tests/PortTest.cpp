@@ -232,6 +232,40 @@ TEST_F(PortTest, AsyncMessagesWaitForTheSlotAnswerPendingAndLeaveInOrder) {
   observer->Release();
 }
 
+TEST_F(PortTest, AsyncOutputFromASendDoneCallbackFailsWhenTheSlotIsTakenInsteadOfHanging) {
+  // The greeting passes; every later piece is held until released.
+  auto gate = std::make_shared<GatedSide>(1);
+  device = openDevice({gate});
+  IUsbBulkPort* port = openPort(device, 0);
+  ASSERT_NE(port, nullptr);
+  Bytes a = {0xF0, 0x0A, 0xF7};
+  Bytes b = {0xF0, 0x0B, 0xF7};
+  Bytes c = {0xF0, 0x0C, 0xF7};
+  std::atomic<bool> answered{false};
+  std::atomic<HRESULT> answer{S_OK};
+  auto* observer = new PortObserver;
+  observer->onEvent = [&](const PortEvent&) {
+    if (answered) return;
+    // Only the send thread frees the slot b holds, and it runs this call.
+    answer = port->Output(OUTPUT_ASYNC, 3, c.data(), 0);
+    answered = true;
+  };
+  ASSERT_EQ(port->RegisterObserver(USBBULKPORT_EVENT_SEND_DONE, observer), S_OK);
+  EXPECT_EQ(port->Output(OUTPUT_ASYNC_NOTIFY, 3, a.data(), 11), S_OK);
+  gate->waitForPieces(2);
+  EXPECT_EQ(port->Output(OUTPUT_ASYNC, 3, b.data(), 0), E_PENDING);
+  gate->release(2);
+  runAdvancing([&] {
+    for (int ms = 0; ms < 1000 && !answered; ++ms) platform::clock::sleepFor(kMs);
+  });
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answer.load(), E_FAIL);
+  runUntil([&] { return gate->pieces().size() == 3; });
+  EXPECT_EQ(gate->pieces(), (std::vector<Bytes>{kActiveSense, a, b}));
+  release(port);
+  observer->Release();
+}
+
 TEST_F(PortTest, FailedSendIsFailForSyncAndSendDoneZeroForNotify) {
   IUsbBulkPort* port = openRecorded();
   ASSERT_NE(port, nullptr);
