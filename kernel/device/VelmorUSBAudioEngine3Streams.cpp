@@ -10,6 +10,7 @@
 namespace {
 
 constexpr UInt8 kSynchronizationAsynchronous = 0x04;
+constexpr UInt8 kMaxBytesPerSample = 4;
 
 bool arrayHolds(OSArray* array, UInt32 value) {
   for (unsigned int i = 0; array && i < array->getCount(); ++i) {
@@ -62,8 +63,11 @@ bool VelmorUSBAudioEngine3::qualifies(const VelmorUSBAudioStreamInterface3* stre
                                     const_cast<VelmorUSBAudioStreamInterface3*>(streaming))) {
     return false;
   }
-  // Mono alternate settings never become formats.
-  return streaming->getChannels() >= 2 && streaming->getFormatType() == 1 &&
+  // Mono alternate settings never become formats, nor do containers wider
+  // than four bytes: the format's bit width is one byte.
+  const UInt8 bytes = streaming->getBytesPerSample();
+  return streaming->getChannels() >= 2 && streaming->getFormatType() == 1 && bytes >= 1 &&
+         bytes <= kMaxBytesPerSample &&
          arrayHolds(device()->getBitResolutionArray(), streaming->getBitResolution());
 }
 

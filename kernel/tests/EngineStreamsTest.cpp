@@ -131,6 +131,48 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"OutputOnly", sim::AudioClass1Variant::OutputOnly, {16, 24}, true}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
+// The QK10 with the subframe size of its playback interface's 24-bit format
+// descriptor replaced; its first 24-bit one, before the recording interface.
+std::shared_ptr<sim::SimulatedUsbDevice> qk10With24BitSubframe(UInt8 subframe) {
+  sim::UsbDeviceProfile profile =
+      sim::audioClass1Device(sim::AudioClass1Variant::Standard, velmor_ids::kUsbVendorId);
+  profile.productID = velmor_ids::kQK10ProductId;
+  for (sim::Bytes& bytes : profile.configurations) {
+    for (size_t at = 0; at + 7 <= bytes.size() && bytes[at] != 0; at += bytes[at]) {
+      const bool formatTypeI = bytes[at + 1] == 0x24 && bytes[at + 2] == 2 && bytes[at + 3] == 1;
+      if (formatTypeI && bytes[at + 6] == 24) {
+        bytes[at + 5] = subframe;
+        break;
+      }
+    }
+  }
+  auto device = std::make_shared<sim::SimulatedUsbDevice>(profile);
+  device->responder().setSampleRate(48000);
+  return device;
+}
+
+class SubframeSizeTest : public EngineStreamsTest, public testing::WithParamInterface<UInt8> {};
+
+// A container that is no whole sample of at most 32 bits gives no format: a
+// bit width cut to 8 bits would be 0 or less than the samples it holds.
+TEST_P(SubframeSizeTest, AContainerBeyondFourBytesGivesNoFormat) {
+  addPersonality(velmor_ids::kQK10ProductId, 0, {44100, 48000}, {16, 24});
+  simulated = qk10With24BitSubframe(GetParam());
+  IOUSBHostDevice* device = plug(simulated);
+  driver = device ? driverOf(device) : nullptr;
+  ASSERT_NE(engineOf(driver), nullptr);
+  RecordingStream* output = streamNamed("out1");
+  ASSERT_NE(output, nullptr);
+  ASSERT_FALSE(output->availableFormats().empty());
+  // The 16-bit setting alone is left to the playback stream.
+  for (const RecordingStream::AvailableFormat& f : output->availableFormats()) {
+    EXPECT_EQ(f.format.fBitDepth, 16u);
+    EXPECT_EQ(f.format.fBitWidth, 16u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SubframeSizeTest, testing::Values(5, 32, 33, 255));
+
 TEST_F(EngineStreamsTest, ASecondEngineOnAnOutputOnlyPersonalityAnswersNoDevice) {
   ASSERT_NE(plugQK10(0, {16, 24}), nullptr);
   OSArray* bits = kext_test::numberArray({16});

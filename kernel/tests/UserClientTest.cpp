@@ -8,6 +8,7 @@
 #include <VelmorDeviceIds.h>
 #include <mach/mach.h>
 
+#include <cstdint>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -250,6 +251,35 @@ TEST_F(UserClientTest, AClockIndexTheDeviceDoesNotNameIsRefusedBeforeAnyRequest)
   // The current index again asks nothing.
   EXPECT_EQ(call(connect, kSetControlValue, {kU2KControlClockSource, 2}), kIOReturnSuccess);
   EXPECT_EQ(kext_test::requestsOf(*simulated, 0x40, 5).size(), 1u);
+}
+
+// A scalar is 64 bits wide: one with bits above the low 32 names no control
+// or value, and is not cut down to one that does.
+TEST_F(UserClientTest, ScalarsBeyondThirtyTwoBitsAreRefusedAndChangeNothing) {
+  ASSERT_TRUE(plugQK20(0x8));
+  io_connect_t connect = open();
+  UserPort port;
+  ASSERT_EQ(IOConnectSetNotificationPort(connect, 0, port.port(), 0), kIOReturnSuccess);
+  constexpr uint64_t kHigh = uint64_t{1} << 32;
+  const struct {
+    uint64_t control;
+    uint64_t value;
+  } cases[] = {
+      {kU2KControlSampleRate, kHigh | 44100}, {kHigh | kU2KControlSampleRate, 44100},
+      {kU2KControlClockSource, kHigh | 2},    {kHigh | kU2KControlClockSource, 2},
+      {kU2KControlSampleRate, UINT64_MAX},
+  };
+  const UInt32 rate = engineOf(driver)->getSampleRate()->whole;
+  ASSERT_NE(rate, 44100u);
+  for (const auto& each : cases) {
+    simulated->responder().clearLog();
+    EXPECT_EQ(call(connect, kSetControlValue, {each.control, each.value}), kIOReturnBadArgument)
+        << std::hex << each.control << " " << each.value;
+    EXPECT_EQ(engineOf(driver)->getSampleRate()->whole, rate);
+    EXPECT_TRUE(kext_test::requestsOf(*simulated, 0x40, 5).empty());
+    EXPECT_EQ(kext_test::numberProperty(driver, "clock source"), 0);
+    EXPECT_TRUE(port.take().empty());
+  }
 }
 
 TEST_F(UserClientTest, ARateChangeRestartsTheEngineAndReachesEveryLivePort) {

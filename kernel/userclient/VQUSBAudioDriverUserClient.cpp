@@ -1,5 +1,7 @@
 #include "VQUSBAudioDriverUserClient.h"
 
+#include <cstdint>
+
 #include "VelmorUSBAudioDevice3.h"
 
 OSDefineMetaClassAndStructors(VQUSBAudioDriverUserClient, IOUserClient)
@@ -149,6 +151,10 @@ IOReturn VQUSBAudioDriverUserClient::method_SetControlValue(OSObject* target, vo
                                                             IOExternalMethodArguments* arguments) {
   VelmorUSBAudioDevice3* device = attachedDevice(clientOf(target));
   if (!device) return kIOReturnNotAttached;
+  // Cutting a wider scalar to 32 bits would turn a bad value into a valid one.
+  if (arguments->scalarInput[0] > UINT32_MAX || arguments->scalarInput[1] > UINT32_MAX) {
+    return kIOReturnBadArgument;
+  }
   return device->setControlValue(static_cast<UInt32>(arguments->scalarInput[0]),
                                  static_cast<UInt32>(arguments->scalarInput[1]));
 }
