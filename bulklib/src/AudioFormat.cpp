@@ -19,12 +19,10 @@ bool WriteStreamFormat(AudioObjectID device, AudioObjectPropertyScope scope,
 }
 
 bool ReadRunningSomewhere(AudioObjectID device, uint32_t& running) {
-  const AudioObjectPropertyAddress address = {kAudioDevicePropertyDeviceIsRunningSomewhere,
-                                              kAudioObjectPropertyScopeGlobal,
-                                              kAudioObjectPropertyElementMain};
   UInt32 value = 0;
   UInt32 size = sizeof value;
-  if (AudioObjectGetPropertyData(device, &address, 0, nullptr, &size, &value) != noErr ||
+  if (AudioObjectGetPropertyData(device, &kRunningSomewhereAddress, 0, nullptr, &size, &value) !=
+          noErr ||
       size != sizeof value) {
     return false;
   }

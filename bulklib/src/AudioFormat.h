@@ -13,6 +13,9 @@ bool ReadStreamFormat(AudioObjectID device, AudioObjectPropertyScope scope,
 bool WriteStreamFormat(AudioObjectID device, AudioObjectPropertyScope scope,
                        const AudioStreamBasicDescription& format);
 // 'gone', global scope.
+inline constexpr AudioObjectPropertyAddress kRunningSomewhereAddress = {
+    kAudioDevicePropertyDeviceIsRunningSomewhere, kAudioObjectPropertyScopeGlobal,
+    kAudioObjectPropertyElementMain};
 bool ReadRunningSomewhere(AudioObjectID device, uint32_t& running);
 // The rate cut to an integer; 0 for a rate that is no count of frames.
 uint32_t WholeRate(Float64 rate);

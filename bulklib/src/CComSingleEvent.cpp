@@ -26,6 +26,5 @@ int CComSingleEvent::Wait(uint32_t milliseconds) {
 }
 
 void SleepMilliseconds(uint32_t milliseconds) {
-  CComSingleEvent never;
-  never.Wait(milliseconds);
+  clk::sleepFor(uint64_t{milliseconds} * 1'000'000);
 }

@@ -16,9 +16,6 @@ constexpr SInt32 kMostPorts = 15;
 constexpr AudioObjectPropertyAddress kChangedAddress = {kAudioDevicePropertyDeviceHasChanged,
                                                         kAudioObjectPropertyScopeGlobal,
                                                         kAudioObjectPropertyElementMain};
-constexpr AudioObjectPropertyAddress kRunningAddress = {
-    kAudioDevicePropertyDeviceIsRunningSomewhere, kAudioObjectPropertyScopeGlobal,
-    kAudioObjectPropertyElementMain};
 
 }  // namespace
 
@@ -67,8 +64,8 @@ bool CUSBBulkDev::AddListeners() {
       noErr) {
     return false;
   }
-  if (AudioObjectAddPropertyListener(m_audioDevice, &kRunningAddress, &ParameterChanged, this) !=
-      noErr) {
+  if (AudioObjectAddPropertyListener(m_audioDevice, &bulklib::kRunningSomewhereAddress,
+                                     &ParameterChanged, this) != noErr) {
     AudioObjectRemovePropertyListener(m_audioDevice, &kChangedAddress, &ParameterChanged, this);
     return false;
   }
@@ -79,7 +76,8 @@ bool CUSBBulkDev::AddListeners() {
 void CUSBBulkDev::RemoveListeners() {
   if (!m_listening) return;
   AudioObjectRemovePropertyListener(m_audioDevice, &kChangedAddress, &ParameterChanged, this);
-  AudioObjectRemovePropertyListener(m_audioDevice, &kRunningAddress, &ParameterChanged, this);
+  AudioObjectRemovePropertyListener(m_audioDevice, &bulklib::kRunningSomewhereAddress,
+                                    &ParameterChanged, this);
   m_listening = false;
 }
 

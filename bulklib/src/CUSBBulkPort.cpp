@@ -2,6 +2,7 @@
 
 #include <CoreAudio/HostTime.h>
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -13,7 +14,8 @@ namespace {
 
 constexpr uint32_t kPieceBytes = 256;
 // One packet of kPieceBytes with its list header.
-constexpr size_t kPieceListBytes = 272;
+constexpr size_t kPieceListBytes =
+    offsetof(MIDIPacketList, packet) + offsetof(MIDIPacket, data) + kPieceBytes;
 // The most one delivery holds.
 constexpr uint32_t kReceiveBytes = 2048;
 
