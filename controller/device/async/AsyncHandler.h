@@ -1,0 +1,93 @@
+#pragma once
+// The protocol engine of one device, on the main thread: opens the device's
+// first usable port, turns device information into status calls, joins the
+// received bytes into messages, decodes and dispatches them, and sends the
+// model plug-in's commands.
+
+#include <IBulkDevNotification.h>
+#include <IBulkLibProcess.h>
+#include <IBulkPortNotification.h>
+#include <ModelLib/IAsyncHandler.h>
+#include <ModelLib/IMemAPI.h>
+#include <ModelProtocol/IModelProtocol.h>
+#include <TNotificationContainer.h>
+#include <USBBulk/IUsbBulkDev.h>
+#include <USBBulk/IUsbBulkPort.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "IFunctionObserver.h"
+#include "IMeterObserver.h"
+#include "IStatusObserver.h"
+
+class AsyncHandler : public IBulkDevNotification,
+                     public IBulkPortNotification,
+                     public IAsyncHandler,
+                     public TNotificationContainer<IMeterObserver>,
+                     public TNotificationContainer<IStatusObserver>,
+                     public TNotificationContainer<IFunctionObserver> {
+ public:
+  // An unfinished message longer than this is dropped, and the scan waits
+  // for the next F0: far above the largest bulk dump, so only a device that
+  // sends no F7 reaches it.
+  static constexpr uint32_t kMaxPendingMessage = 1u << 20;
+
+  explicit AsyncHandler(IMemAPI* memApi);
+  AsyncHandler(const AsyncHandler&) = delete;
+  AsyncHandler& operator=(const AsyncHandler&) = delete;
+  // The owner closes the port first.
+  ~AsyncHandler() override;
+
+  // Sends the device information to the status observers.
+  void notifyBulkDevParameterChanged() override;
+  void notifyBulkPortEvent(const unsigned char* data, int length) override;
+
+  // The device's reference passes to the device bridge only when a port
+  // opens; otherwise it stays with the caller.
+  bool openPort(IUsbBulkDev* device) override;
+  bool closePort() override;
+  bool registerMeterObserver(IMeterObserver* observer) override;
+  bool unregisterMeterObserver(IMeterObserver* observer) override;
+  bool registerStatusObserver(IStatusObserver* observer) override;
+  bool unregisterStatusObserver(IStatusObserver* observer) override;
+  virtual bool registerFunctionObserver(IFunctionObserver* observer);
+  virtual bool unregisterFunctionObserver(IFunctionObserver* observer);
+  bool sendCommand(uint16_t command, const void* data, uint32_t size) override;
+  bool sendData(unsigned char* data, unsigned int size) override;
+  // The device bridge's idle, then the port bridge's.
+  virtual void idle();
+
+  void setPrmSyncEnable(bool enable) { prmSync_ = enable; }
+  void setPrmSyncReqID(unsigned short id) { requestId_ = id; }
+  unsigned short getPrmSyncReqID() const { return requestId_; }
+  void setClearDirtyIfReceiveAllData(bool clear) { clearDirtyOnAllData_ = clear; }
+  // The bytes of an unfinished message kept for the next delivery.
+  const std::vector<uint8_t>& pendingBytes() const { return buffer_; }
+
+ protected:
+  virtual IBulkLibProcess* createBulkDevProcess(IUsbBulkDev* device, IBulkDevNotification* target);
+  virtual IBulkLibProcess* createBulkPortProcess(IUsbBulkPort* port, IBulkPortNotification* target);
+
+ private:
+  // Splits and dispatches bytes[0, total); where the unconsumed rest begins.
+  uint32_t consume(const uint8_t* bytes, uint32_t total);
+  void dispatch(CommandData& record);
+  template <class T, class Call>
+  void notify(Call&& call) {
+    TNotificationContainer<T>::notifyEach(call);
+  }
+
+  IBulkLibProcess* deviceBridge_ = nullptr;
+  IBulkLibProcess* portBridge_ = nullptr;
+  IModelProtocol* protocol_ = nullptr;
+  IMemAPI* memApi_;
+  std::vector<uint8_t> buffer_;
+  IUsbBulkDev* device_ = nullptr;
+  IUsbBulkPort* port_ = nullptr;
+  bool prmSync_ = false;
+  unsigned short requestId_ = 0;
+  bool clearDirtyOnAllData_ = true;
+  // Always OUTPUT_SYNC: every command goes out on the calling thread.
+  const uint32_t transmitMode_ = OUTPUT_SYNC;
+};

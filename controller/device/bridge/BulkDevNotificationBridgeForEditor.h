@@ -1,0 +1,18 @@
+#pragma once
+// The device bridge that posts a main-thread event for every change.
+
+#include "BulkDevNotificationBridge.h"
+
+class MyEventDriver;
+
+class BulkDevNotificationBridgeForEditor final : public BulkDevNotificationBridge {
+ public:
+  BulkDevNotificationBridgeForEditor(IBulkDevNotification* target, IUsbBulkDev* device,
+                                     MyEventDriver* driver);
+  ~BulkDevNotificationBridgeForEditor() override;
+
+  void notifyBulkDevParameterChanged() override;
+
+ private:
+  MyEventDriver* driver_;
+};

@@ -1,0 +1,13 @@
+#include "BulkPortObserver.h"
+
+HRESULT BulkPortObserver::Event(IUsbBulkPort*, _USBBULKPORT_EVENT event, unsigned long first,
+                                unsigned long) {
+  if (event == USBBULKPORT_EVENT_SEND_DONE) return S_OK;
+  if (event != USBBULKPORT_EVENT_DATA_RECEIVED) return E_FAIL;
+  const auto* record = reinterpret_cast<const tagUBPDATA*>(first);
+  if (record == nullptr || record->data == nullptr) return E_FAIL;
+  withBridge([record](IBulkPortNotification& bridge) {
+    bridge.notifyBulkPortEvent(record->data, int(record->length));
+  });
+  return S_OK;
+}
