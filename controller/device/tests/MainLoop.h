@@ -49,6 +49,8 @@ auto onMainAdvancing(Work&& work) {
         platform::clock::wait(lock, stopped, [&] { return driverEnded; });
       }
       driver.join();
+      // The main thread drives the clock again, so it may block as it likes.
+      platform::clock::advance(0);
     }
   } stop{mutex, stopped, done, driverEnded, driver};
   return work();
