@@ -1,0 +1,172 @@
+// How the async handler joins received deliveries into messages and
+// dispatches them, with the QK20 model plug-in's own codec.
+
+#include <AsyncHandler.h>
+#include <MemAPIFactory.h>
+#include <ModelInterfaces.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RecordingHandlerObserver.h"
+#include "ReplyExamples.h"
+
+namespace devicetest {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes reply(const std::string& name) {
+  for (const protocoltest::ReplyExample& example : protocoltest::replyExamples()) {
+    if (name == example.name) return example.message;
+  }
+  ADD_FAILURE() << "no reply example " << name;
+  return {};
+}
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+Bytes head(const Bytes& bytes, size_t count) {
+  return Bytes(bytes.begin(), bytes.begin() + count);
+}
+
+Bytes tail(const Bytes& bytes, size_t from) {
+  return Bytes(bytes.begin() + from, bytes.end());
+}
+
+const Bytes kVersion = reply("system 70: version");
+const Bytes kLevels = reply("status 02: meter levels");
+const Bytes kPortStatus = reply("system 03: port status");
+const Bytes kChunk2 = reply("bulk: chunk 2");
+const std::string kVersionLine = "version V1.00";
+const std::string kLevelsLine = "levels 128 16383";
+
+class Receive : public testing::Test {
+ protected:
+  void SetUp() override {
+    int index = -1;
+    mem = factory.create(DEVICE_TEST_VENDOR_ID, DEVICE_TEST_QK20_PRODUCT_ID, index);
+    ASSERT_NE(mem, nullptr);
+    handler = std::make_unique<AsyncHandler>(mem);
+    ASSERT_TRUE(handler->registerStatusObserver(&observer));
+    ASSERT_TRUE(handler->registerMeterObserver(&observer));
+    ASSERT_TRUE(handler->registerFunctionObserver(&observer));
+  }
+  void TearDown() override {
+    handler.reset();
+    deleteMemAPI(mem);
+  }
+  void deliver(const Bytes& bytes) {
+    handler->notifyBulkPortEvent(bytes.data(), int(bytes.size()));
+  }
+
+  MemAPIFactory factory{""};
+  IMemAPI* mem = nullptr;
+  std::unique_ptr<AsyncHandler> handler;
+  RecordingHandlerObserver observer;
+};
+
+struct ReceiveCase {
+  const char* name;
+  std::vector<Bytes> deliveries;
+  std::vector<std::string> dispatched;
+  Bytes pending;
+};
+
+class ReceiveTable : public Receive, public testing::WithParamInterface<ReceiveCase> {};
+
+TEST_P(ReceiveTable, DispatchesWhatIsCompleteAndKeepsOnlyAnUnfinishedMessage) {
+  for (const Bytes& delivery : GetParam().deliveries) deliver(delivery);
+  EXPECT_EQ(observer.lines, GetParam().dispatched);
+  EXPECT_EQ(handler->pendingBytes(), GetParam().pending);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReceiveTable,
+    testing::Values(
+        ReceiveCase{"MessageInThreePieces",
+                    {head(kVersion, 3), Bytes(kVersion.begin() + 3, kVersion.begin() + 9),
+                     tail(kVersion, 9)},
+                    {kVersionLine},
+                    {}},
+        ReceiveCase{"GarbageThenAMessage",
+                    {concat({{0x00, 0x7F, 0xF7, 0x12}, kVersion})},
+                    {kVersionLine},
+                    {}},
+        ReceiveCase{"GarbageAloneIsDropped", {Bytes(5000, 0x11), {0xF7, 0x00}}, {}, {}},
+        ReceiveCase{"TwoAndAHalfMessages",
+                    {concat({kVersion, kLevels, head(kVersion, 6)})},
+                    {kVersionLine, kLevelsLine},
+                    head(kVersion, 6)},
+        ReceiveCase{"TheHalfMessageIsFinishedByTheNextDelivery",
+                    {concat({kVersion, head(kLevels, 6)}), concat({tail(kLevels, 6), kVersion})},
+                    {kVersionLine, kLevelsLine, kVersionLine},
+                    {}},
+        ReceiveCase{"UnhandledTypesAreStillConsumed",
+                    {concat({kPortStatus, kChunk2, kVersion})},
+                    {kVersionLine},
+                    {}},
+        ReceiveCase{
+            "AnF0RestartsAnUnfinishedMessage", {head(kLevels, 5), kVersion}, {kVersionLine}, {}},
+        ReceiveCase{"BytesWithoutF0OrF7AppendToTheUnfinishedMessage",
+                    {head(kVersion, 2), Bytes(kVersion.begin() + 2, kVersion.end() - 1)},
+                    {},
+                    Bytes(kVersion.begin(), kVersion.end() - 1)}),
+    [](const testing::TestParamInfo<ReceiveCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Receive, AnUnfinishedMessageAboveTheCapIsDroppedAndTheNextF0Resynchronises) {
+  const Bytes filler(64 * 1024, 0x01);
+  deliver({0xF0});
+  size_t kept = 1;
+  while (kept <= AsyncHandler::kMaxPendingMessage) {
+    deliver(filler);
+    kept += filler.size();
+  }
+  EXPECT_TRUE(handler->pendingBytes().empty());
+  // The rest of the runaway message is garbage now.
+  deliver(concat({filler, {0xF7}}));
+  EXPECT_TRUE(handler->pendingBytes().empty());
+  deliver(kVersion);
+  EXPECT_EQ(observer.lines, std::vector<std::string>{kVersionLine});
+}
+
+TEST_F(Receive, AVersionWithoutStatusObserversIsReleased) {
+  ASSERT_TRUE(handler->unregisterStatusObserver(&observer));
+  deliver(concat({kVersion, reply("status 05: HDMI information"), kLevels}));
+  EXPECT_EQ(observer.lines, std::vector<std::string>{kLevelsLine});
+}
+
+TEST_F(Receive, AllDataWithoutClearingDirtyIsOnlyAnnounced) {
+  const Bytes allData = reply("bulk: all data");
+  deliver(allData);
+  handler->setClearDirtyIfReceiveAllData(false);
+  deliver(allData);
+  EXPECT_EQ(observer.lines, (std::vector<std::string>{"dirty cleared", "all data", "all data"}));
+}
+
+TEST_F(Receive, CommandsBeforeAPortIsOpenAreNotSent) {
+  EXPECT_FALSE(handler->sendCommand(CMD_GET_VERSION, nullptr, 0));
+  uint8_t bytes[] = {0xF0, 0xF7};
+  EXPECT_FALSE(handler->sendData(bytes, sizeof bytes));
+  EXPECT_FALSE(handler->openPort(nullptr));
+  EXPECT_FALSE(handler->closePort());
+}
+
+TEST(ReceiveWithoutProtocol, BytesAreDroppedAndCommandsRefused) {
+  AsyncHandler handler(nullptr);
+  RecordingHandlerObserver observer;
+  handler.registerStatusObserver(&observer);
+  handler.notifyBulkPortEvent(kVersion.data(), int(kVersion.size()));
+  EXPECT_TRUE(observer.lines.empty());
+  EXPECT_TRUE(handler.pendingBytes().empty());
+  EXPECT_FALSE(handler.sendCommand(CMD_GET_VERSION, nullptr, 0));
+}
+
+}  // namespace
+}  // namespace devicetest
