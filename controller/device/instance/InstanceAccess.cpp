@@ -116,7 +116,8 @@ bool Instance::getSceneData(unsigned char** data, unsigned int* size, bool flag)
   if (memApi_ == nullptr || data == nullptr || size == nullptr) return false;
   uint8_t* block = nullptr;
   uint32_t length = 0;
-  return handOver(memApi_->GetSceneData(&block, &length, flag), block, length, data, size);
+  const HRESULT result = memApi_->GetSceneData(&block, &length, flag);
+  return handOver(result, block, length, data, size);
 }
 
 bool Instance::setMonitorEqData(const unsigned char* data, unsigned int size, bool send) {
@@ -127,7 +128,8 @@ bool Instance::getMonitorEqData(unsigned char** data, unsigned int* size) {
   if (memApi_ == nullptr || data == nullptr || size == nullptr) return false;
   uint8_t* block = nullptr;
   uint32_t length = 0;
-  return handOver(memApi_->GetMonitorEqData(&block, &length), block, length, data, size);
+  const HRESULT result = memApi_->GetMonitorEqData(&block, &length);
+  return handOver(result, block, length, data, size);
 }
 
 bool Instance::setMicEqData(const unsigned char* data, unsigned int size, bool send) {
@@ -138,7 +140,8 @@ bool Instance::getMicEqData(unsigned char** data, unsigned int* size) {
   if (memApi_ == nullptr || data == nullptr || size == nullptr) return false;
   uint8_t* block = nullptr;
   uint32_t length = 0;
-  return handOver(memApi_->GetMicEqData(&block, &length), block, length, data, size);
+  const HRESULT result = memApi_->GetMicEqData(&block, &length);
+  return handOver(result, block, length, data, size);
 }
 
 bool Instance::setPresetVoiceData(const unsigned char* data, unsigned int size, unsigned short slot,
@@ -150,7 +153,8 @@ bool Instance::getPresetVoiceData(unsigned char** data, unsigned int* size, unsi
   if (memApi_ == nullptr || data == nullptr || size == nullptr) return false;
   uint8_t* block = nullptr;
   uint32_t length = 0;
-  return handOver(memApi_->GetPresetVoiceData(&block, &length, slot), block, length, data, size);
+  const HRESULT result = memApi_->GetPresetVoiceData(&block, &length, slot);
+  return handOver(result, block, length, data, size);
 }
 
 bool Instance::setGameEffectData(const unsigned char* data, unsigned int size, unsigned short slot,
@@ -162,7 +166,8 @@ bool Instance::getGameEffectData(unsigned char** data, unsigned int* size, unsig
   if (memApi_ == nullptr || data == nullptr || size == nullptr) return false;
   uint8_t* block = nullptr;
   uint32_t length = 0;
-  return handOver(memApi_->GetGameEffectData(&block, &length, slot), block, length, data, size);
+  const HRESULT result = memApi_->GetGameEffectData(&block, &length, slot);
+  return handOver(result, block, length, data, size);
 }
 
 bool Instance::isStringPrm(unsigned short id) {
