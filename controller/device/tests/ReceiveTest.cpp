@@ -18,14 +18,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes reply(const std::string& name) {
-  for (const protocoltest::ReplyExample& example : protocoltest::replyExamples()) {
-    if (name == example.name) return example.message;
-  }
-  ADD_FAILURE() << "no reply example " << name;
-  return {};
-}
-
 Bytes concat(std::initializer_list<Bytes> parts) {
   Bytes all;
   for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
@@ -40,10 +32,10 @@ Bytes tail(const Bytes& bytes, size_t from) {
   return Bytes(bytes.begin() + from, bytes.end());
 }
 
-const Bytes kVersion = reply("system 70: version");
-const Bytes kLevels = reply("status 02: meter levels");
-const Bytes kPortStatus = reply("system 03: port status");
-const Bytes kChunk2 = reply("bulk: chunk 2");
+const Bytes kVersion = protocoltest::replyMessage("system 70: version");
+const Bytes kLevels = protocoltest::replyMessage("status 02: meter levels");
+const Bytes kPortStatus = protocoltest::replyMessage("system 03: port status");
+const Bytes kChunk2 = protocoltest::replyMessage("bulk: chunk 2");
 const std::string kVersionLine = "version V1.00";
 const std::string kLevelsLine = "levels 128 16383";
 
@@ -138,12 +130,12 @@ TEST_F(Receive, AnUnfinishedMessageAboveTheCapIsDroppedAndTheNextF0Resynchronise
 
 TEST_F(Receive, AVersionWithoutStatusObserversIsReleased) {
   ASSERT_TRUE(handler->unregisterStatusObserver(&observer));
-  deliver(concat({kVersion, reply("status 05: HDMI information"), kLevels}));
+  deliver(concat({kVersion, protocoltest::replyMessage("status 05: HDMI information"), kLevels}));
   EXPECT_EQ(observer.lines, std::vector<std::string>{kLevelsLine});
 }
 
 TEST_F(Receive, AllDataWithoutClearingDirtyIsOnlyAnnounced) {
-  const Bytes allData = reply("bulk: all data");
+  const Bytes allData = protocoltest::replyMessage("bulk: all data");
   deliver(allData);
   handler->setClearDirtyIfReceiveAllData(false);
   deliver(allData);

@@ -1,0 +1,198 @@
+// Cost of the device layer's receive path: the async handler joining 2048-byte
+// deliveries (the most one Core MIDI packet list carries) into messages,
+// decoding and applying them, beside a bare split + read of the same bytes.
+// - a QK20's full all-data dump, as the simulated mixer sends it, applied to
+//   the QK20 model plug-in;
+// - meter reports, counted per second;
+// - one long message of growing size: its time grows linearly with its size,
+//   as the handler does not rescan a kept message for bytes that cannot end it.
+// Baseline note (Debug build with sanitizers, 15-core development machine):
+// the long message fits oN with 2 % RMS from 64 KiB to 1 MiB, at about twice
+// the bare split + read; the all-data dump takes about 9 times the bare split
+// + read, the difference being the plug-in applying it; meter reports about
+// 3 times.
+#include <AsyncHandler.h>
+#include <IMeterObserver.h>
+#include <ModelInterfaces.h>
+#include <PlatformClock/PlatformClock.h>
+#include <benchmark/benchmark.h>
+#include <sim/SimulatedMixer.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "ModelPlugIn.h"
+#include "support/ReplyExamples.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr size_t kPiece = 2048;
+
+class CountingMeters final : public IMeterObserver {
+ public:
+  void notifyMeterLvlUpdated(unsigned int* values, unsigned int count) override {
+    sum += count != 0 ? values[0] : 0;
+    ++reports;
+  }
+  void notifyMeterDbUpdated(unsigned int*, unsigned int) override { ++reports; }
+  int64_t reports = 0;
+  int64_t sum = 0;
+};
+
+// The QK20 plug-in of the stage tree with a handler that has no port.
+struct Qk20Handler {
+  Qk20Handler() : memApi(bundle.newInstance()) {
+    memApi->Create();
+    createModelProtocol(protocol, memApi);
+    handler = std::make_unique<AsyncHandler>(memApi);
+    handler->registerMeterObserver(&meters);
+  }
+  ~Qk20Handler() {
+    handler.reset();
+    deleteModelProtocol(protocol);
+    memApi->Release();
+  }
+  void deliverInPieces(const Bytes& stream) {
+    for (size_t begin = 0; begin < stream.size(); begin += kPiece) {
+      const size_t length = std::min(kPiece, stream.size() - begin);
+      handler->notifyBulkPortEvent(stream.data() + begin, int(length));
+    }
+  }
+
+  ModelPlugIn bundle{"MemAPI_QK20"};
+  IMemAPI* memApi;
+  IModelProtocol* protocol = nullptr;
+  std::unique_ptr<AsyncHandler> handler;
+  CountingMeters meters;
+};
+
+Qk20Handler& qk20() {
+  static Qk20Handler shared;
+  return shared;
+}
+
+// The all-data dump a fresh QK20 sends for the plug-in's own request.
+Bytes allDataDump() {
+  platform::clock::useVirtualClock();
+  Bytes dump;
+  {
+    std::mutex mutex;
+    std::unique_ptr<sim::SimulatedMixer> mixer = sim::makeSimulatedMixer("QK20");
+    mixer->connect([&](std::span<const uint8_t> bytes) {
+      std::lock_guard lock(mutex);
+      dump.insert(dump.end(), bytes.begin(), bytes.end());
+    });
+    uint8_t* request = nullptr;
+    uint32_t length = 0;
+    if (qk20().protocol->write(request, length, CMD_REQUEST_ALL_DATA, nullptr, 0)) {
+      mixer->fromHost(std::span<const uint8_t>(request, length));
+      std::free(request);
+    }
+    platform::clock::advance(0);
+  }
+  platform::clock::useRealClock();
+  return dump;
+}
+
+// What the handler's receive path does without its buffer: every complete
+// message of the whole stream split and decoded, the payload freed.
+int64_t splitAndRead(IModelProtocol& protocol, const Bytes& stream) {
+  int64_t decoded = 0;
+  uint32_t position = 0;
+  const auto total = uint32_t(stream.size());
+  while (position < total) {
+    uint32_t start = 0;
+    uint32_t length = 0;
+    if (!protocol.split(start, length, position, stream.data(), total)) break;
+    CommandData record;
+    std::memset(&record, 0, sizeof record);
+    if (protocol.read(record, stream.data() + start, int(length))) {
+      ++decoded;
+      if (record.type == RCV_ALL_DATA) std::free(record.bulk.data);
+      if (record.type == RCV_METER_LEVEL || record.type == RCV_METER_DB) {
+        std::free(record.buffer.data);
+      }
+    }
+    position = start + length;
+  }
+  return decoded;
+}
+
+Bytes meterReports(int count) {
+  const Bytes levels = protocoltest::replyMessage("status 02: meter levels");
+  const Bytes db = protocoltest::replyMessage("status 03: meter dB widened from 14 bits");
+  Bytes stream;
+  for (int i = 0; i < count; ++i) {
+    stream.insert(stream.end(), levels.begin(), levels.end());
+    stream.insert(stream.end(), db.begin(), db.end());
+  }
+  return stream;
+}
+
+// One bulk message of about the given size that no form of the protocol takes.
+Bytes longMessage(size_t size) {
+  Bytes message = {0xF0, protocoltest::M, 0x00, 0x3E};
+  message.resize(size - 1, 0x2A);
+  message.push_back(0xF7);
+  return message;
+}
+
+void BM_AllDataDumpThroughHandler(benchmark::State& state) {
+  static const Bytes dump = allDataDump();
+  for (auto _ : state) qk20().deliverInPieces(dump);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dump.size()));
+}
+BENCHMARK(BM_AllDataDumpThroughHandler);
+
+void BM_AllDataDumpSplitReadBaseline(benchmark::State& state) {
+  static const Bytes dump = allDataDump();
+  for (auto _ : state) benchmark::DoNotOptimize(splitAndRead(*qk20().protocol, dump));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dump.size()));
+}
+BENCHMARK(BM_AllDataDumpSplitReadBaseline);
+
+constexpr int kMeterPairs = 512;
+
+void BM_MeterReportsThroughHandler(benchmark::State& state) {
+  const Bytes stream = meterReports(kMeterPairs);
+  for (auto _ : state) qk20().deliverInPieces(stream);
+  state.SetItemsProcessed(int64_t(state.iterations()) * 2 * kMeterPairs);
+}
+BENCHMARK(BM_MeterReportsThroughHandler);
+
+void BM_MeterReportsSplitReadBaseline(benchmark::State& state) {
+  const Bytes stream = meterReports(kMeterPairs);
+  for (auto _ : state) benchmark::DoNotOptimize(splitAndRead(*qk20().protocol, stream));
+  state.SetItemsProcessed(int64_t(state.iterations()) * 2 * kMeterPairs);
+}
+BENCHMARK(BM_MeterReportsSplitReadBaseline);
+
+void BM_LongMessageThroughHandler(benchmark::State& state) {
+  const Bytes message = longMessage(size_t(state.range(0)));
+  for (auto _ : state) qk20().deliverInPieces(message);
+  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LongMessageThroughHandler)
+    ->RangeMultiplier(4)
+    ->Range(1 << 16, 1 << 20)
+    ->Complexity(benchmark::oN);
+
+void BM_LongMessageSplitReadBaseline(benchmark::State& state) {
+  const Bytes message = longMessage(size_t(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(splitAndRead(*qk20().protocol, message));
+  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LongMessageSplitReadBaseline)
+    ->RangeMultiplier(4)
+    ->Range(1 << 16, 1 << 20)
+    ->Complexity(benchmark::oN);
+
+}  // namespace
+
+BENCHMARK_MAIN();
