@@ -1,0 +1,90 @@
+// Nothing the manager is handed keeps the bulk library alive: a device it
+// builds no instance for gives its reference back at once, and once the
+// application has stopped no object of the library is left.
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <string>
+
+#include "DeviceLayerRig.h"
+
+namespace devicetest {
+namespace {
+
+constexpr uint16_t kUnservedProduct = 0x0199;
+
+// A bulk device whose ports cannot be opened.
+class UnopenableDevice : public IUsbBulkDev {
+ public:
+  HRESULT QueryInterface(REFIID, LPVOID* ppv) override {
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ULONG(++references); }
+  ULONG Release() override { return ULONG(--references); }
+  HRESULT GetPorts(uint32_t* count) override {
+    *count = 1;
+    return S_OK;
+  }
+  HRESULT OpenPort(uint32_t, IUsbBulkPort** port) override {
+    *port = nullptr;
+    return E_FAIL;
+  }
+  HRESULT Reset(uint32_t) override { return E_NOTIMPL; }
+  HRESULT GetDevInfo(tagUBDEVINFO*) override { return E_FAIL; }
+  HRESULT RegisterObserver(uint32_t, IUsbBulkDevObserver*) override { return S_OK; }
+
+  std::atomic<int> references{1};
+};
+
+// The bulk plug-in's count of its live library objects.
+int32_t* libraryObjects() {
+  const std::string executable =
+      std::string(USBBULK_BUNDLE_DIR) + "/Contents/MacOS/VelmorQuenhardtUSBBulk";
+  void* handle = dlopen(executable.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle == nullptr) return nullptr;
+  auto* count = static_cast<int32_t*>(dlsym(handle, "g_cComponents"));
+  dlclose(handle);
+  return count;
+}
+
+class References : public DeviceLayerTest {};
+
+TEST_F(References, ADeviceWithoutAModelPlugInIsReleasedAndNotAnnounced) {
+  startApplication();
+  UnopenableDevice device;
+  EXPECT_FALSE(
+      app->manager().onBulkDevConnected(bulktest::kVendor, kUnservedProduct, &device, nullptr, 0));
+  EXPECT_EQ(device.references, 0);
+  EXPECT_TRUE(app->events.empty());
+}
+
+TEST_F(References, AnInstanceWhosePortDoesNotOpenIsReleasedAndNotAnnounced) {
+  startApplication();
+  UnopenableDevice device;
+  EXPECT_FALSE(onMainAdvancing([&] {
+    return app->manager().onBulkDevConnected(bulktest::kVendor, kQK20, &device, nullptr, 0);
+  }));
+  EXPECT_EQ(device.references, 0);
+  EXPECT_TRUE(app->manager().instances().empty());
+  EXPECT_TRUE(app->events.empty());
+}
+
+TEST_F(References, NoLibraryObjectOutlivesTheStoppedApplication) {
+  writeModels({bulktest::model(kQK10), bulktest::model(kQK20), bulktest::model(kUnservedProduct)});
+  PluggedMixer mixer = plugMixer("QK20");
+  plug(profile(kUnservedProduct, kSecondLocation, "QK20"),
+       {std::make_shared<bulktest::RecordingSide>()});
+  startApplication();
+  ASSERT_TRUE(runUntil([&] { return app->bound() != nullptr && app->bound()->isAvailable(); }));
+  EXPECT_EQ(app->manager().instances().size(), 1u);
+  const int32_t* objects = libraryObjects();
+  ASSERT_NE(objects, nullptr);
+  EXPECT_GT(*objects, 0);
+  stopApplication();
+  EXPECT_EQ(*objects, 0);
+}
+
+}  // namespace
+}  // namespace devicetest
