@@ -113,6 +113,25 @@ INSTANTIATE_TEST_SUITE_P(Models, PlugMixer, testing::Values(MixerModel{"QK10"}, 
                            return std::string(info.param.name);
                          });
 
+class DeviceChanges : public DeviceLayerTest {};
+
+TEST_F(DeviceChanges, ARunningStateChangeOfTheAudioDeviceReachesTheInstanceObservers) {
+  PluggedMixer plugged = plugMixer("QK20");
+  startApplication();
+  ASSERT_TRUE(runUntil([&] { return app->bound() != nullptr && app->bound()->isAvailable(); }));
+  app->observer().lines.clear();
+
+  const uint32_t running = 1;
+  plugged.audio->properties().setBytes(
+      {kAudioDevicePropertyDeviceIsRunningSomewhere, kAudioObjectPropertyScopeGlobal, 0}, &running,
+      sizeof running);
+  const AudioObjectPropertyAddress changed = {kAudioDevicePropertyDeviceIsRunningSomewhere,
+                                              kAudioObjectPropertyScopeGlobal, 0};
+  PublishedDevice::registry().propertiesChanged(plugged.audio->id(), {&changed, 1});
+  ASSERT_TRUE(runUntil([&] { return app->bound()->isAsioAudioActive(); }));
+  EXPECT_EQ(app->observer().lines, std::vector<std::string>{"active 1"});
+}
+
 class TwoMixers : public DeviceLayerTest {};
 
 TEST_F(TwoMixers, TheSameModelTwiceGivesTwoInstancesAndADepartureRemovesOnlyItsOwn) {
