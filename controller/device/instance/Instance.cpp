@@ -5,6 +5,7 @@
 Instance::Instance(IMemAPI* memApi) : memApi_(memApi) {}
 
 Instance::~Instance() {
+  terminate();
   releaseBulkDevice();
   deleteModelInfo(modelInfo_);
   deleteMemAPI(memApi_);

@@ -4,6 +4,10 @@
 
 InstanceForEditor::InstanceForEditor(IMemAPI* memApi) : Instance(memApi), driver_(this) {}
 
+InstanceForEditor::~InstanceForEditor() {
+  terminate();
+}
+
 void InstanceForEditor::handleEvent(QEvent*) {
   idle();
 }

@@ -10,6 +10,8 @@
 class InstanceForEditor final : public Instance, public MyEventHandler {
  public:
   explicit InstanceForEditor(IMemAPI* memApi);
+  // The bridges go before the driver they post to.
+  ~InstanceForEditor() override;
 
   void handleEvent(QEvent* event) override;
 

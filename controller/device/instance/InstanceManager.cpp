@@ -3,13 +3,26 @@
 #include <BulkNotificationBridge.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "ClassFactory.h"
 
 InstanceManager::InstanceManager(const char* bundleIdentifier)
     : bundleIdentifier_(bundleIdentifier != nullptr ? bundleIdentifier : "") {}
 
-InstanceManager::~InstanceManager() = default;
+InstanceManager::~InstanceManager() {
+  release();
+}
+
+void InstanceManager::release() {
+  for (Instance* instance : std::exchange(instances_, {})) {
+    instance->terminate();
+    delete instance;
+  }
+  delete bridge_;
+  bridge_ = nullptr;
+  factory_.reset();
+}
 
 bool InstanceManager::initialize() {
   if (factory_ == nullptr) factory_ = std::make_unique<MemAPIFactory>(bundleIdentifier_.c_str());
@@ -27,9 +40,7 @@ bool InstanceManager::terminate() {
     instance->terminate();
     delete instance;
   }
-  delete bridge_;
-  bridge_ = nullptr;
-  factory_.reset();
+  release();
   return true;
 }
 

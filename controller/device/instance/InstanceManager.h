@@ -22,7 +22,7 @@ class InstanceManager : public TNotificationContainer<IInstanceAddRemoveNotifica
   explicit InstanceManager(const char* bundleIdentifier);
   InstanceManager(const InstanceManager&) = delete;
   InstanceManager& operator=(const InstanceManager&) = delete;
-  // Frees only the manager's storage; the owner terminates it first.
+  // Whatever terminate left, unannounced.
   ~InstanceManager() override;
 
   // The model plug-in factory once, then the device list bridge; false when
@@ -41,6 +41,11 @@ class InstanceManager : public TNotificationContainer<IInstanceAddRemoveNotifica
   virtual bool onBulkDevConnectionChangeEnd();
 
   const std::vector<Instance*>& instances() const { return instances_; }
+
+ protected:
+  // Terminates and destroys the instances without telling anyone, then the
+  // bridge and the factory.
+  void release();
 
  private:
   void remove(Instance* instance);

@@ -5,6 +5,10 @@
 InstanceManagerForEditor::InstanceManagerForEditor(const char* bundleIdentifier)
     : InstanceManager(bundleIdentifier), driver_(this) {}
 
+InstanceManagerForEditor::~InstanceManagerForEditor() {
+  release();
+}
+
 bool InstanceManagerForEditor::initialize() {
   if (!InstanceManager::initialize()) return false;
   driver_.postEvent();

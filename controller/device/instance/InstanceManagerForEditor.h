@@ -10,6 +10,8 @@
 class InstanceManagerForEditor final : public InstanceManager, public MyEventHandler {
  public:
   explicit InstanceManagerForEditor(const char* bundleIdentifier);
+  // The bridge goes before the driver it posts to.
+  ~InstanceManagerForEditor() override;
 
   // On success one event, so the first idle lists the devices already there.
   bool initialize() override;

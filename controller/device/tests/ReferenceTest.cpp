@@ -86,5 +86,19 @@ TEST_F(References, NoLibraryObjectOutlivesTheStoppedApplication) {
   EXPECT_EQ(*objects, 0);
 }
 
+TEST_F(References, AManagerDeletedWithoutTerminateStillReleasesEverything) {
+  PluggedMixer mixer = plugMixer("QK20");
+  InstanceManager* manager = nullptr;
+  ASSERT_TRUE(ClassFactory::create(manager, nullptr, nullptr));
+  ASSERT_TRUE(onMainAdvancing([&] { return manager->initialize(); }));
+  EXPECT_FALSE(manager->initialize());
+  ASSERT_TRUE(runUntil([&] { return manager->instances().size() == 1; }));
+  const int32_t* objects = libraryObjects();
+  ASSERT_NE(objects, nullptr);
+  EXPECT_GT(*objects, 0);
+  onMainAdvancing([&] { delete manager; });
+  EXPECT_EQ(*objects, 0);
+}
+
 }  // namespace
 }  // namespace devicetest
