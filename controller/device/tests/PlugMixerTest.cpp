@@ -56,6 +56,9 @@ TEST_P(PlugMixer, TheWholeMemoryArrivesAndUnplugAnnouncesTheRemoval) {
   EXPECT_EQ(app->events, kAdded);
   Instance& instance = *app->bound();
   EXPECT_EQ(instance.getFirmwareVersion(), mixer.mixer->profile().firmwareVersion);
+  EXPECT_EQ(instance.getAsioVID(), bulktest::kVendor);
+  EXPECT_FALSE(instance.getAsioDevPath().empty());
+  EXPECT_FALSE(instance.isAsioAudioActive());
   EXPECT_EQ(instance.getAsioPID(), std::string(GetParam().name) == "QK10" ? kQK10 : kQK20);
   EXPECT_EQ(instance.getAsioSampleRate(), 48000u);
   EXPECT_EQ(instance.countAsioInputChannels(), 2);
@@ -150,6 +153,18 @@ TEST_F(TwoMixers, TheSameModelTwiceGivesTwoInstancesAndADepartureRemovesOnlyItsO
   ASSERT_TRUE(runUntil([&] { return app->manager().instances().size() == 1; }));
   EXPECT_EQ(app->manager().instances()[0], instances[0]);
   EXPECT_EQ(app->bound(), instances[0]);
+}
+
+TEST_F(TwoMixers, TerminateAnnouncesEveryRemovalWithoutAChange) {
+  PluggedMixer first = plugMixer("QK20");
+  PluggedMixer second = plugMixer("QK10", kSecondLocation);
+  startApplication();
+  ASSERT_TRUE(runUntil([&] { return app->manager().instances().size() == 2; }));
+  app->events.clear();
+  EXPECT_TRUE(onMainAdvancing([&] { return app->manager().terminate(); }));
+  EXPECT_EQ(app->events, (std::vector<std::string>{"removed", "removed"}));
+  EXPECT_EQ(app->bound(), nullptr);
+  EXPECT_TRUE(app->manager().instances().empty());
 }
 
 TEST_F(TwoMixers, ADepartureWithOtherIdsStillRemovesTheInstanceOfItsPath) {
