@@ -34,10 +34,12 @@ void BulkDevNotificationBridge::idle() {
   if (changed && target_ != nullptr) target_->notifyBulkDevParameterChanged();
 }
 
-void BulkDevNotificationBridge::lock() {
+bool BulkDevNotificationBridge::lock() {
   mutex_.lock();
+  return true;
 }
 
-void BulkDevNotificationBridge::unlock() {
+bool BulkDevNotificationBridge::unlock() {
   mutex_.unlock();
+  return true;
 }

@@ -23,8 +23,8 @@ class BulkDevNotificationBridge : public IBulkDevNotification, public IBulkLibPr
   void notifyBulkDevParameterChanged() override;
   // Main thread: the target hears of a change once, however many came.
   void idle() override;
-  void lock() override;
-  void unlock() override;
+  bool lock() override;
+  bool unlock() override;
 
  protected:
   // Removes the observer, waits for a call under way and releases the device;

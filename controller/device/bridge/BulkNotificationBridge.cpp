@@ -80,12 +80,14 @@ void BulkNotificationBridge::idle() {
   if (changed) update();
 }
 
-void BulkNotificationBridge::lock() {
+bool BulkNotificationBridge::lock() {
   mutex_.lock();
+  return true;
 }
 
-void BulkNotificationBridge::unlock() {
+bool BulkNotificationBridge::unlock() {
   mutex_.unlock();
+  return true;
 }
 
 std::vector<BulkNotificationBridge::DATA> BulkNotificationBridge::listDevices() {

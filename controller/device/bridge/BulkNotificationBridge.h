@@ -44,8 +44,8 @@ class BulkNotificationBridge : public IBulkNotification, public IBulkLibProcess 
   virtual bool update();
   // Main thread: an update when a change was reported (the first idle always).
   void idle() override;
-  void lock() override;
-  void unlock() override;
+  bool lock() override;
+  bool unlock() override;
 
   const std::vector<DATA>& devices() const { return devices_; }
 

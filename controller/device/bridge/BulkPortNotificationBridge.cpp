@@ -43,10 +43,12 @@ void BulkPortNotificationBridge::idle() {
   outgoing_.clear();
 }
 
-void BulkPortNotificationBridge::lock() {
+bool BulkPortNotificationBridge::lock() {
   mutex_.lock();
+  return true;
 }
 
-void BulkPortNotificationBridge::unlock() {
+bool BulkPortNotificationBridge::unlock() {
   mutex_.unlock();
+  return true;
 }

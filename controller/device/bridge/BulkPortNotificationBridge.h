@@ -26,8 +26,8 @@ class BulkPortNotificationBridge : public IBulkPortNotification, public IBulkLib
   void notifyBulkPortEvent(const unsigned char* data, int length) override;
   // Main thread: everything received since the last idle, joined, in one call.
   void idle() override;
-  void lock() override;
-  void unlock() override;
+  bool lock() override;
+  bool unlock() override;
 
  protected:
   // As the device bridge's.

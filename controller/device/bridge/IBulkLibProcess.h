@@ -1,10 +1,11 @@
 #pragma once
 // A bridge's main-thread side: idle passes on what a bulk library thread left.
+// lock and unlock guard what the library thread fills; both answer true.
 
 class IBulkLibProcess {
  public:
-  virtual void idle() = 0;
-  virtual void lock() = 0;
-  virtual void unlock() = 0;
   virtual ~IBulkLibProcess() = default;
+  virtual void idle() = 0;
+  virtual bool lock() = 0;
+  virtual bool unlock() = 0;
 };

@@ -54,7 +54,7 @@ class Instance : public IStatusObserver,
   virtual bool isNeedUpdate(unsigned short id, unsigned short channel);
   virtual bool isPrmValid(unsigned short id, unsigned short channel);
   virtual bool countPrms(unsigned int* count);
-  // One element per byte, the byte taken as a signed 8-bit value; no terminator.
+  // One element per byte, the byte's value 0 to 255; no terminator.
   virtual bool setStr(unsigned short id, unsigned short channel, std::string text);
   virtual bool getStr(unsigned short id, unsigned short channel, std::string& text);
   // Every get hands a new[] copy to the caller; on failure the outputs stay.

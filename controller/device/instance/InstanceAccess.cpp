@@ -86,8 +86,10 @@ bool Instance::countPrms(unsigned int* count) {
 bool Instance::setStr(unsigned short id, unsigned short channel, std::string text) {
   if (memApi_ == nullptr || text.empty()) return false;
   std::vector<PRM_INFO> list(text.size());
+  // Text elements hold 0 to 255: a byte above 127 taken as signed would be
+  // clamped to 0 and cut the text there.
   for (size_t i = 0; i < text.size(); ++i) {
-    list[i] = PRM_INFO{id, channel, uint16_t(i), int32_t(int8_t(text[i])), 0};
+    list[i] = PRM_INFO{id, channel, uint16_t(i), int32_t(uint8_t(text[i])), 0};
   }
   return succeeded(memApi_->SetPrms(list.data(), uint16_t(list.size())));
 }

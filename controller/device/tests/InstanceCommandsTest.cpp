@@ -127,14 +127,17 @@ TEST_F(BoundMixer, ATextIsStoredOneElementPerByteWithoutTerminator) {
   EXPECT_TRUE(sentBy([&] { EXPECT_FALSE(instance->setStr(id, 0, "")); }).empty());
 }
 
-TEST_F(BoundMixer, ATextByteAbove127TravelsAsANegativeValue) {
+TEST_F(BoundMixer, ATextByteAbove127IsKeptAndTravelsAsItsByteValue) {
   const uint16_t id = textParameter();
-  const Bytes sent = sentBy([&] { EXPECT_TRUE(instance->setStr(id, 0, "\xE9")); });
-  // -23 in five 7-bit groups of its two's-complement pattern.
-  const Bytes negative = {0x0F, 0x7F, 0x7F, 0x7F, 0x69, 0xF7};
-  ASSERT_GE(sent.size(), negative.size());
-  EXPECT_EQ(Bytes(sent.end() - negative.size(), sent.end()), negative)
+  const Bytes sent = sentBy([&] { EXPECT_TRUE(instance->setStr(id, 0, "a\xE9")); });
+  // 233 in five 7-bit groups.
+  const Bytes byteValue = {0x00, 0x00, 0x00, 0x01, 0x69, 0xF7};
+  ASSERT_GE(sent.size(), byteValue.size());
+  EXPECT_EQ(Bytes(sent.end() - byteValue.size(), sent.end()), byteValue)
       << testing::PrintToString(sent);
+  std::string text;
+  EXPECT_TRUE(instance->getStr(id, 0, text));
+  EXPECT_EQ(text.substr(0, 2), "a\xE9");
 }
 
 TEST_F(BoundMixer, AfterTerminateNothingIsSent) {
