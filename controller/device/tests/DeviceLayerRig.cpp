@@ -12,8 +12,6 @@ namespace devicetest {
 
 namespace {
 
-constexpr uint16_t kItemCount = 854;
-
 int qtArgc = 1;
 char qtName[] = "device_instance_test";
 char* qtArgv[] = {qtName, nullptr};
@@ -75,22 +73,6 @@ PluggedMixer DeviceLayerTest::plugMixer(const std::string& model, uint32_t locat
   plugged.audio = publishAudio(deviceUID(device, model), 48000, 2, 4, 0);
   plug(device, {plugged.side});
   return plugged;
-}
-
-void DeviceLayerTest::expectSameMemory(Instance& instance, sim::SimulatedMixer& mixer) {
-  int compared = 0;
-  for (uint16_t id = 0; id < kItemCount; ++id) {
-    for (uint16_t channel = 0; channel < mixer.channelCount(id); ++channel) {
-      for (uint16_t index = 0; index < mixer.elementCount(id); ++index) {
-        int32_t value = -1;
-        ASSERT_EQ(instance.mem()->GetPrm(id, channel, &value, index), S_OK) << id;
-        ASSERT_EQ(std::optional(value), mixer.parameter(id, channel, index))
-            << "id " << id << " channel " << channel << " index " << index;
-        ++compared;
-      }
-    }
-  }
-  EXPECT_GT(compared, kItemCount);
 }
 
 }  // namespace devicetest

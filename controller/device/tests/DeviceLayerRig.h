@@ -42,9 +42,6 @@ class DeviceLayerTest : public bulktest::BulkTest {
   void startApplication();
   void stopApplication();
 
-  // The bound instance's memory equals the mixer's, element by element.
-  static void expectSameMemory(Instance& instance, sim::SimulatedMixer& mixer);
-
   std::unique_ptr<QCoreApplication> qtApp;
   std::unique_ptr<TestApplication> app;
 };

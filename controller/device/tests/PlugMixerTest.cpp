@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "DeviceLayerRig.h"
+#include "SameMemory.h"
 
 namespace devicetest {
 namespace {
@@ -64,7 +65,7 @@ TEST_P(PlugMixer, TheWholeMemoryArrivesAndUnplugAnnouncesTheRemoval) {
   EXPECT_EQ(instance.countAsioInputChannels(), 2);
   EXPECT_EQ(instance.countAsioOutputChannels(), 4);
   EXPECT_EQ(instance.libraryIndex(), 0);
-  expectSameMemory(instance, *mixer.mixer);
+  mixertest::expectSameMemory(*instance.mem(), *mixer.mixer);
 
   unplug(bulktest::kLocation);
   ASSERT_TRUE(runUntil([&] { return app->bound() == nullptr; }));
@@ -94,7 +95,7 @@ TEST_P(PlugMixer, AMixerUnpluggedAndPluggedInBeforeIdleIsRebuiltWithTheNewDevice
     EXPECT_EQ(app->events[kAdded.size() + i], replaced[i % replaced.size()]) << i;
   }
   ASSERT_EQ(app->manager().instances().size(), 1u);
-  expectSameMemory(*app->bound(), *mixer.mixer);
+  mixertest::expectSameMemory(*app->bound()->mem(), *mixer.mixer);
 }
 
 TEST_P(PlugMixer, AMixerSilentOnItsVersionRestartsTheLayerOnce) {

@@ -15,12 +15,12 @@
 #include "CoreMidiTransport.h"
 #include "HostProtocolHarness.h"
 #include "MixerFixture.h"
+#include "SameMemory.h"
 #include "TemporaryRoot.h"
 
 namespace mixertest {
 namespace {
 
-constexpr uint16_t kItemCount = 854;
 constexpr uint32_t kLocation = 0x14100000;
 
 struct Model {
@@ -81,25 +81,7 @@ class MixerSync : public testing::TestWithParam<Model> {
     // Their changes go out while nobody listens.
     platform::clock::advance(0);
   }
-  void expectSameMemory() {
-    int compared = 0;
-    for (uint16_t id = 0; id < kItemCount; ++id) {
-      const uint16_t channels = mixer->channelCount(id);
-      uint16_t hostChannels = 0;
-      host->memory().GetPrmChNum(id, hostChannels);
-      EXPECT_EQ(hostChannels, channels) << "id " << id;
-      for (uint16_t channel = 0; channel < channels; ++channel) {
-        for (uint16_t index = 0; index < mixer->elementCount(id); ++index) {
-          int32_t hostValue = -1;
-          EXPECT_EQ(host->memory().GetPrm(id, channel, &hostValue, index), S_OK);
-          EXPECT_EQ(std::optional(hostValue), mixer->parameter(id, channel, index))
-              << "id " << id << " channel " << channel << " index " << index;
-          ++compared;
-        }
-      }
-    }
-    EXPECT_GT(compared, kItemCount);
-  }
+  void expectSameMemory() { mixertest::expectSameMemory(host->memory(), *mixer); }
 
   TemporaryRoot root;
   std::unique_ptr<sim::SimulatedComputer> computer;
