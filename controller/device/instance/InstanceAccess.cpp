@@ -15,6 +15,12 @@ bool succeeded(HRESULT result) {
   return result >= 0;
 }
 
+// The plug-in's channel count and name lookups answer 1, not a negative
+// code, for an id without an item.
+bool found(HRESULT result) {
+  return result == S_OK;
+}
+
 // A plug-in block becomes the caller's new[] copy; the block is freed.
 bool handOver(HRESULT result, uint8_t* block, uint32_t length, unsigned char** data,
               unsigned int* size) {
@@ -41,13 +47,13 @@ bool Instance::getPrm(unsigned short id, unsigned short channel, int* value) {
 }
 
 bool Instance::getPrmChNum(unsigned short id, unsigned short* count) {
-  return memApi_ != nullptr && count != nullptr && succeeded(memApi_->GetPrmChNum(id, *count));
+  return memApi_ != nullptr && count != nullptr && found(memApi_->GetPrmChNum(id, *count));
 }
 
 bool Instance::getPrmNameStr(unsigned short id, unsigned short channel, std::string& name) {
   if (memApi_ == nullptr) return false;
   char buffer[kTextBufferSize] = {};
-  if (!succeeded(memApi_->GetPrmNameStr(id, channel, buffer, kTextBufferSize))) return false;
+  if (!found(memApi_->GetPrmNameStr(id, channel, buffer, kTextBufferSize))) return false;
   name.assign(buffer, strnlen(buffer, kTextBufferSize));
   return true;
 }

@@ -158,6 +158,24 @@ TEST_F(InstanceFixture, AFailedGetLeavesTheOutputsAlone) {
   EXPECT_EQ(size, 77u);
 }
 
+// The plug-in answers 1, not a negative code, for an id it has no item for.
+TEST_F(InstanceFixture, AnUnknownParameterHasNoChannelsAndNoName) {
+  for (const uint16_t id : {uint16_t(854), uint16_t(0xFFFF)}) {
+    unsigned short count = 77;
+    EXPECT_FALSE(instance->getPrmChNum(id, &count)) << id;
+    EXPECT_EQ(count, 77) << id;
+    std::string name = "kept";
+    EXPECT_FALSE(instance->getPrmNameStr(id, 0, name)) << id;
+    EXPECT_EQ(name, "kept") << id;
+  }
+  unsigned short count = 0;
+  EXPECT_TRUE(instance->getPrmChNum(0, &count));
+  EXPECT_GT(count, 0);
+  std::string name;
+  EXPECT_TRUE(instance->getPrmNameStr(0, 0, name));
+  EXPECT_FALSE(name.empty());
+}
+
 TEST_F(InstanceFixture, WithoutAnAsyncHandlerRequestsAreDroppedAndSettingsAnswerNothing) {
   instance->queryFirmwareVersion();
   instance->setPrmSyncReqID(5);
