@@ -21,9 +21,14 @@ bool found(HRESULT result) {
   return result == S_OK;
 }
 
-// A plug-in block becomes the caller's new[] copy; the block is freed.
-bool handOver(HRESULT result, uint8_t* block, uint32_t length, unsigned char** data,
-              unsigned int* size) {
+// Runs one of the plug-in's block getters; a block it fills becomes the
+// caller's new[] copy, and the plug-in's block is freed.
+template <class Get>
+bool copyBlock(IMemAPI* memApi, unsigned char** data, unsigned int* size, Get&& get) {
+  if (memApi == nullptr || data == nullptr || size == nullptr) return false;
+  uint8_t* block = nullptr;
+  uint32_t length = 0;
+  const HRESULT result = get(*memApi, &block, &length);
   if (!succeeded(result) || block == nullptr || length == 0) {
     std::free(block);
     return false;
@@ -121,11 +126,9 @@ bool Instance::setSceneData(const unsigned char* data, unsigned int size, bool s
 }
 
 bool Instance::getSceneData(unsigned char** data, unsigned int* size, bool flag) {
-  if (memApi_ == nullptr || data == nullptr || size == nullptr) return false;
-  uint8_t* block = nullptr;
-  uint32_t length = 0;
-  const HRESULT result = memApi_->GetSceneData(&block, &length, flag);
-  return handOver(result, block, length, data, size);
+  return copyBlock(memApi_, data, size, [&](IMemAPI& mem, uint8_t** block, uint32_t* length) {
+    return mem.GetSceneData(block, length, flag);
+  });
 }
 
 bool Instance::setMonitorEqData(const unsigned char* data, unsigned int size, bool send) {
@@ -133,11 +136,9 @@ bool Instance::setMonitorEqData(const unsigned char* data, unsigned int size, bo
 }
 
 bool Instance::getMonitorEqData(unsigned char** data, unsigned int* size) {
-  if (memApi_ == nullptr || data == nullptr || size == nullptr) return false;
-  uint8_t* block = nullptr;
-  uint32_t length = 0;
-  const HRESULT result = memApi_->GetMonitorEqData(&block, &length);
-  return handOver(result, block, length, data, size);
+  return copyBlock(memApi_, data, size, [&](IMemAPI& mem, uint8_t** block, uint32_t* length) {
+    return mem.GetMonitorEqData(block, length);
+  });
 }
 
 bool Instance::setMicEqData(const unsigned char* data, unsigned int size, bool send) {
@@ -145,11 +146,9 @@ bool Instance::setMicEqData(const unsigned char* data, unsigned int size, bool s
 }
 
 bool Instance::getMicEqData(unsigned char** data, unsigned int* size) {
-  if (memApi_ == nullptr || data == nullptr || size == nullptr) return false;
-  uint8_t* block = nullptr;
-  uint32_t length = 0;
-  const HRESULT result = memApi_->GetMicEqData(&block, &length);
-  return handOver(result, block, length, data, size);
+  return copyBlock(memApi_, data, size, [&](IMemAPI& mem, uint8_t** block, uint32_t* length) {
+    return mem.GetMicEqData(block, length);
+  });
 }
 
 bool Instance::setPresetVoiceData(const unsigned char* data, unsigned int size, unsigned short slot,
@@ -158,11 +157,9 @@ bool Instance::setPresetVoiceData(const unsigned char* data, unsigned int size, 
 }
 
 bool Instance::getPresetVoiceData(unsigned char** data, unsigned int* size, unsigned short slot) {
-  if (memApi_ == nullptr || data == nullptr || size == nullptr) return false;
-  uint8_t* block = nullptr;
-  uint32_t length = 0;
-  const HRESULT result = memApi_->GetPresetVoiceData(&block, &length, slot);
-  return handOver(result, block, length, data, size);
+  return copyBlock(memApi_, data, size, [&](IMemAPI& mem, uint8_t** block, uint32_t* length) {
+    return mem.GetPresetVoiceData(block, length, slot);
+  });
 }
 
 bool Instance::setGameEffectData(const unsigned char* data, unsigned int size, unsigned short slot,
@@ -171,11 +168,9 @@ bool Instance::setGameEffectData(const unsigned char* data, unsigned int size, u
 }
 
 bool Instance::getGameEffectData(unsigned char** data, unsigned int* size, unsigned short slot) {
-  if (memApi_ == nullptr || data == nullptr || size == nullptr) return false;
-  uint8_t* block = nullptr;
-  uint32_t length = 0;
-  const HRESULT result = memApi_->GetGameEffectData(&block, &length, slot);
-  return handOver(result, block, length, data, size);
+  return copyBlock(memApi_, data, size, [&](IMemAPI& mem, uint8_t** block, uint32_t* length) {
+    return mem.GetGameEffectData(block, length, slot);
+  });
 }
 
 bool Instance::isStringPrm(unsigned short id) {
