@@ -71,6 +71,9 @@ IOKIT_EXPORT kern_return_t IOObjectRelease(io_object_t object);
 IOKIT_EXPORT boolean_t IOObjectConformsTo(io_object_t object, const io_name_t className);
 IOKIT_EXPORT kern_return_t IOObjectGetClass(io_object_t object, io_name_t className);
 IOKIT_EXPORT boolean_t IOObjectIsEqualTo(io_object_t object, io_object_t anObject);
+// The references this task holds on the object's name; 0 for a name that is
+// none (every reference given back).
+IOKIT_EXPORT uint32_t IOObjectGetUserRetainCount(io_object_t object);
 
 // Registry properties as CF objects, owned by the caller; null when missing.
 IOKIT_EXPORT CFTypeRef IORegistryEntryCreateCFProperty(io_registry_entry_t entry, CFStringRef key,
