@@ -1,0 +1,182 @@
+#include "HALPlugIn.h"
+
+#include <CoreAudio/AudioHardware.h>
+#include <PlatformCoreAudio/AudioObjectRegistry.h>
+
+#include <algorithm>
+
+#include "DriverProperty.h"
+
+namespace platform::coreaudio {
+
+std::unique_ptr<HALPlugIn> HALPlugIn::load(CFURLRef bundle, AudioObjectRegistry& registry) {
+  platform::cf::CFOwned<CFPlugInRef> plugIn(CFPlugInCreate(kCFAllocatorDefault, bundle));
+  if (!plugIn) return nullptr;
+  platform::cf::CFOwned<CFArrayRef> factories(
+      CFPlugInFindFactoriesForPlugInTypeInPlugIn(kAudioServerPlugInTypeUUID, plugIn.get()));
+  if (!factories || CFArrayGetCount(factories.get()) == 0) return nullptr;
+  auto factory = static_cast<CFUUIDRef>(CFArrayGetValueAtIndex(factories.get(), 0));
+  auto** unknown = static_cast<IUnknownVTbl**>(
+      CFPlugInInstanceCreate(kCFAllocatorDefault, factory, kAudioServerPlugInTypeUUID));
+  if (!unknown) return nullptr;
+  void* driver = nullptr;
+  const HRESULT answer = (*unknown)->QueryInterface(
+      unknown, CFUUIDGetUUIDBytes(kAudioServerPlugInDriverInterfaceUUID), &driver);
+  (*unknown)->Release(unknown);
+  if (answer != 0 || !driver) return nullptr;
+  std::unique_ptr<HALPlugIn> loaded(
+      new HALPlugIn(std::move(plugIn), static_cast<AudioServerPlugInDriverRef>(driver), registry));
+  if ((*loaded->m_driver)->Initialize(loaded->m_driver, &loaded->m_host.table) !=
+      kAudioHardwareNoError) {
+    return nullptr;
+  }
+  dispatch_sync_f(loaded->m_queue, loaded.get(),
+                  [](void* raw) { static_cast<HALPlugIn*>(raw)->refreshDevices(); });
+  return loaded;
+}
+
+HALPlugIn::HALPlugIn(platform::cf::CFOwned<CFPlugInRef> plugIn, AudioServerPlugInDriverRef driver,
+                     AudioObjectRegistry& registry)
+    : m_plugIn(std::move(plugIn)),
+      m_driver(driver),
+      m_registry(registry),
+      m_host{{propertiesChanged, copyFromStorage, writeToStorage, deleteFromStorage, requestChange},
+             this},
+      m_queue(dispatch_queue_create("audio server plug-in", DISPATCH_QUEUE_SERIAL)) {}
+
+HALPlugIn::~HALPlugIn() {
+  drain();
+  std::vector<std::shared_ptr<PlugInDevice>> devices;
+  {
+    std::lock_guard lock(m_lock);
+    devices.swap(m_devices);
+  }
+  for (const auto& device : devices) m_registry.unpublish(device->publishedId());
+  devices.clear();
+  dispatch_release(m_queue);
+  (*m_driver)->Release(m_driver);
+}
+
+HALPlugIn& HALPlugIn::ownerOf(AudioServerPlugInHostRef host) {
+  return *reinterpret_cast<const Host*>(host)->owner;
+}
+
+void HALPlugIn::drain() {
+  dispatch_sync_f(m_queue, nullptr, [](void*) {});
+}
+
+std::shared_ptr<PlugInDevice> HALPlugIn::device(AudioObjectID published) const {
+  std::lock_guard lock(m_lock);
+  for (const auto& device : m_devices) {
+    if (device->publishedId() == published) return device;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<PlugInDevice> HALPlugIn::owner(AudioObjectID driverObject) const {
+  std::lock_guard lock(m_lock);
+  for (const auto& device : m_devices) {
+    if (device->owns(driverObject)) return device;
+  }
+  return nullptr;
+}
+
+void HALPlugIn::setManualCycles(bool manual) {
+  std::lock_guard lock(m_lock);
+  m_manual = manual;
+  for (const auto& device : m_devices) device->setManualCycles(manual);
+}
+
+OSStatus HALPlugIn::propertiesChanged(AudioServerPlugInHostRef host, AudioObjectID object,
+                                      UInt32 count, const AudioObjectPropertyAddress* addresses) {
+  if (!host || (count > 0 && !addresses)) return kAudioHardwareIllegalOperationError;
+  HALPlugIn& self = ownerOf(host);
+  if (object == kAudioObjectPlugInObject) {
+    const bool devices = std::any_of(addresses, addresses + count, [](const auto& address) {
+      return address.mSelector == kAudioPlugInPropertyDeviceList;
+    });
+    if (devices) {
+      dispatch_async_f(self.m_queue, &self,
+                       [](void* raw) { static_cast<HALPlugIn*>(raw)->refreshDevices(); });
+    }
+    return kAudioHardwareNoError;
+  }
+  // A stream's or control's report is the device's to clients.
+  std::shared_ptr<PlugInDevice> device = self.owner(object);
+  if (!device) return kAudioHardwareBadObjectError;
+  self.m_registry.propertiesChanged(device->publishedId(), std::span(addresses, count));
+  return kAudioHardwareNoError;
+}
+
+// The server keeps no storage for its plug-ins.
+OSStatus HALPlugIn::copyFromStorage(AudioServerPlugInHostRef, CFStringRef, CFPropertyListRef* out) {
+  if (out) *out = nullptr;
+  return kAudioHardwareUnsupportedOperationError;
+}
+
+OSStatus HALPlugIn::writeToStorage(AudioServerPlugInHostRef, CFStringRef, CFPropertyListRef) {
+  return kAudioHardwareUnsupportedOperationError;
+}
+
+OSStatus HALPlugIn::deleteFromStorage(AudioServerPlugInHostRef, CFStringRef) {
+  return kAudioHardwareUnsupportedOperationError;
+}
+
+OSStatus HALPlugIn::requestChange(AudioServerPlugInHostRef host, AudioObjectID device,
+                                  UInt64 action, void* info) {
+  if (!host) return kAudioHardwareIllegalOperationError;
+  HALPlugIn& self = ownerOf(host);
+  if (!self.owner(device)) return kAudioHardwareBadObjectError;
+  auto* change = new Change{&self, device, action, info};
+  dispatch_async_f(self.m_queue, change, [](void* raw) {
+    std::unique_ptr<Change> request(static_cast<Change*>(raw));
+    request->owner->performChange(*request);
+  });
+  return kAudioHardwareNoError;
+}
+
+void HALPlugIn::performChange(const Change& change) {
+  std::shared_ptr<PlugInDevice> device = owner(change.device);
+  if (!device) return;
+  device->suspendIO();
+  (*m_driver)->PerformDeviceConfigurationChange(m_driver, change.device, change.action,
+                                                change.info);
+  device->readObjects();
+  device->resumeIO();
+  const AudioObjectPropertyAddress changed{kAudioDevicePropertyDeviceHasChanged,
+                                           kAudioObjectPropertyScopeGlobal,
+                                           kAudioObjectPropertyElementMain};
+  m_registry.propertiesChanged(device->publishedId(), std::span(&changed, 1));
+}
+
+void HALPlugIn::refreshDevices() {
+  const std::vector<AudioObjectID> listed =
+      readDriverIds(m_driver, kAudioObjectPlugInObject, kAudioPlugInPropertyDeviceList,
+                    kAudioObjectPropertyScopeGlobal);
+  std::vector<std::shared_ptr<PlugInDevice>> gone;
+  std::vector<std::shared_ptr<PlugInDevice>> added;
+  {
+    std::lock_guard lock(m_lock);
+    for (auto it = m_devices.begin(); it != m_devices.end();) {
+      if (std::find(listed.begin(), listed.end(), (*it)->driverId()) == listed.end()) {
+        gone.push_back(*it);
+        it = m_devices.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (AudioObjectID id : listed) {
+      const bool known = std::any_of(m_devices.begin(), m_devices.end(),
+                                     [&](const auto& device) { return device->driverId() == id; });
+      if (known) continue;
+      auto device = std::make_shared<PlugInDevice>(m_driver, id, m_registry);
+      device->setManualCycles(m_manual);
+      m_devices.push_back(device);
+      added.push_back(device);
+    }
+  }
+  for (const auto& device : gone) m_registry.unpublish(device->publishedId());
+  for (const auto& device : added) device->setPublishedId(m_registry.publishDevice(device));
+}
+
+}  // namespace platform::coreaudio

@@ -1,0 +1,112 @@
+#pragma once
+// One device of a HAL plug-in as the registry publishes it: every property
+// is answered from the plug-in's driver interface, apart from those the
+// server itself makes ('gone', 'diff', 'oink', and a device scope's 'sfmt',
+// which is the first stream's of that scope). The plug-in's lists of stream,
+// control and owned-object ids are kept from clients. IO procs run in the
+// device's IO cycles.
+
+#include <CoreAudio/AudioServerPlugIn.h>
+#include <PlatformCoreAudio/AudioObjectProvider.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform::coreaudio {
+
+class AudioObjectRegistry;
+
+class PlugInDevice final : public AudioObjectProvider {
+ public:
+  PlugInDevice(AudioServerPlugInDriverRef driver, AudioObjectID driverId,
+               AudioObjectRegistry& registry);
+  ~PlugInDevice() override;
+
+  AudioObjectID driverId() const { return m_driverId; }
+  AudioObjectID publishedId() const { return m_publishedId; }
+  void setPublishedId(AudioObjectID id) { m_publishedId = id; }
+  // Whether the plug-in id is the device's own or one of its streams' or
+  // controls'.
+  bool owns(AudioObjectID driverObject) const;
+  // Rereads the stream and control lists, after a change.
+  void readObjects();
+  // Stops IO for a configuration change; true when it ran.
+  bool suspendIO();
+  void resumeIO();
+  bool runIOCycle();
+  void setManualCycles(bool manual);
+  std::thread::id ioThread() const;
+
+  bool hasProperty(const AudioObjectPropertyAddress& address) const override;
+  OSStatus isPropertySettable(const AudioObjectPropertyAddress& address,
+                              Boolean& settable) const override;
+  OSStatus getPropertyDataSize(const AudioObjectPropertyAddress& address, UInt32 qualifierSize,
+                               const void* qualifier, UInt32& dataSize) const override;
+  OSStatus getPropertyData(const AudioObjectPropertyAddress& address, UInt32 qualifierSize,
+                           const void* qualifier, UInt32& ioDataSize, void* data) const override;
+  OSStatus setPropertyData(const AudioObjectPropertyAddress& address, UInt32 qualifierSize,
+                           const void* qualifier, UInt32 dataSize, const void* data) override;
+
+  OSStatus createIOProcID(AudioObjectID device, AudioDeviceIOProc proc, void* clientData,
+                          AudioDeviceIOProcID& procId) override;
+  OSStatus destroyIOProcID(AudioDeviceIOProcID procId) override;
+  OSStatus start(AudioDeviceIOProcID procId) override;
+  OSStatus stop(AudioDeviceIOProcID procId) override;
+
+ private:
+  struct Proc {
+    std::uintptr_t serial;
+    AudioDeviceIOProc proc;
+    void* clientData;
+    bool started;
+  };
+  enum class Kind { Hidden, HostMade, StreamFormat, Driver };
+
+  Kind kindOf(const AudioObjectPropertyAddress& address) const;
+  // The first stream of a device scope, 0 when there is none.
+  AudioObjectID firstStream(AudioObjectPropertyScope scope) const;
+  static AudioObjectPropertyAddress streamAddress(const AudioObjectPropertyAddress& address);
+  bool wantsIO() const;                                    // under m_lock
+  void updateRunning(std::unique_lock<std::mutex>& lock);  // under m_lock
+  void cycle(std::unique_lock<std::mutex>& lock);          // under m_lock
+  void runThread();
+  // Waits for a call of the proc in progress, unless on the cycle's thread.
+  void awaitCallOf(std::unique_lock<std::mutex>& lock, std::uintptr_t serial);
+  Float64 sampleRate() const;
+  void reportRunning();
+  UInt32 channels(AudioObjectPropertyScope scope) const;
+
+  const AudioServerPlugInDriverRef m_driver;
+  const AudioObjectID m_driverId;
+  AudioObjectRegistry& m_registry;
+  AudioObjectID m_publishedId = kAudioObjectUnknown;
+
+  // Apart from m_lock: plug-in reports look their object up here while the
+  // device may be calling into the plug-in under m_lock.
+  mutable std::mutex m_objectsLock;  // guards the three lists
+  std::vector<AudioObjectID> m_inputStreams;
+  std::vector<AudioObjectID> m_outputStreams;
+  std::vector<AudioObjectID> m_controls;
+
+  mutable std::mutex m_lock;  // guards everything below
+  std::vector<Proc> m_procs;
+  std::uintptr_t m_nextSerial = 1;
+  bool m_deviceStarted = false;  // started with a null proc id
+  bool m_running = false;        // the driver's IO is started
+  bool m_suspended = false;      // stopped for a configuration change
+  bool m_manual = false;
+  bool m_quit = false;
+  std::uint64_t m_cycles = 0;
+  std::uint64_t m_period = 0;     // of one cycle, read from the rate at each start
+  std::uint64_t m_calling = 0;    // serial of the proc being called, 0 when none
+  std::thread::id m_cycleThread;  // the thread in a cycle
+  std::vector<Float32> m_input;
+  std::vector<Float32> m_output;
+  std::condition_variable m_wake;
+  std::thread m_thread;
+};
+
+}  // namespace platform::coreaudio

@@ -1,0 +1,295 @@
+// A small HAL plug-in for the audio server's tests: one device (id 2) with
+// an input stream (3), an output stream (4) and a control (5), a settable
+// nominal rate whose change the plug-in asks the host to carry out, and IO
+// that fills input with 0.25 and keeps the first output sample. Hooks for
+// the test, looked up by name: add a second device, report a property.
+
+#include <CoreAudio/AudioServerPlugIn.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr AudioObjectPropertySelector kNominalSampleRate = 0x6E737274;  // 'nsrt'
+constexpr AudioObjectID kDevice = 2;
+constexpr AudioObjectID kInputStream = 3;
+constexpr AudioObjectID kOutputStream = 4;
+constexpr AudioObjectID kControl = 5;
+constexpr AudioObjectID kSecondDevice = 6;
+
+AudioServerPlugInHostRef gHost = nullptr;
+std::mutex gLock;  // guards the state below
+std::vector<AudioObjectID> gDevices{kDevice};
+Float64 gRate = 48000;
+AudioStreamBasicDescription gFormats[2] = {
+    {48000, kAudioFormatLinearPCM, kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked, 8, 1, 8, 2,
+     32, 0},
+    {48000, kAudioFormatLinearPCM, kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked, 8, 1, 8, 2,
+     32, 0}};
+std::atomic<int> gStarts{0};
+std::atomic<int> gPerformed{0};
+std::atomic<UInt64> gCycles{0};
+std::atomic<Float32> gLastOutput{0};
+
+AudioServerPlugInDriverInterface gTable;
+AudioServerPlugInDriverInterface* gTablePointer = &gTable;
+
+bool isDevice(AudioObjectID id) {
+  return id == kDevice || (id == kSecondDevice && gDevices.size() > 1);
+}
+
+bool known(AudioObjectID id) {
+  return id == kAudioObjectPlugInObject || isDevice(id) || id == kInputStream ||
+         id == kOutputStream || id == kControl;
+}
+
+// The value of a property as bytes; false when the object has none.
+bool value(AudioObjectID id, const AudioObjectPropertyAddress& address, std::vector<UInt8>& out) {
+  auto put = [&](const void* bytes, size_t size) {
+    out.assign(static_cast<const UInt8*>(bytes), static_cast<const UInt8*>(bytes) + size);
+    return true;
+  };
+  std::lock_guard lock(gLock);
+  const AudioObjectPropertySelector selector = address.mSelector;
+  if (id == kAudioObjectPlugInObject) {
+    if (selector == kAudioPlugInPropertyDeviceList) {
+      return put(gDevices.data(), gDevices.size() * sizeof(AudioObjectID));
+    }
+    return false;
+  }
+  if (isDevice(id)) {
+    if (selector == kAudioObjectPropertyName || selector == kAudioDevicePropertyDeviceUID) {
+      CFStringRef text = selector == kAudioObjectPropertyName
+                             ? (id == kDevice ? CFSTR("Quenhardt TK9X") : CFSTR("Second"))
+                             : (id == kDevice ? CFSTR("TestHAL:1") : CFSTR("TestHAL:2"));
+      return put(&text, sizeof text);
+    }
+    if (selector == kNominalSampleRate) return put(&gRate, sizeof gRate);
+    if (selector == kAudioDevicePropertyStreams && id == kDevice) {
+      const AudioObjectID stream =
+          address.mScope == kAudioObjectPropertyScopeInput ? kInputStream : kOutputStream;
+      return put(&stream, sizeof stream);
+    }
+    if (selector == kAudioObjectPropertyControlList && id == kDevice) {
+      return put(&kControl, sizeof kControl);
+    }
+    if (selector == kAudioObjectPropertyClass) {
+      const UInt32 classID = kAudioDeviceClassID;
+      return put(&classID, sizeof classID);
+    }
+    return false;
+  }
+  if ((id == kInputStream || id == kOutputStream) &&
+      selector == kAudioStreamPropertyVirtualFormat) {
+    return put(&gFormats[id - kInputStream], sizeof(AudioStreamBasicDescription));
+  }
+  return false;
+}
+
+bool settable(AudioObjectID id, AudioObjectPropertySelector selector) {
+  return (id == kDevice && selector == kNominalSampleRate) ||
+         ((id == kInputStream || id == kOutputStream) &&
+          selector == kAudioStreamPropertyVirtualFormat);
+}
+
+HRESULT QueryInterface(void* driver, REFIID iid, LPVOID* out) {
+  CFUUIDRef asked = CFUUIDCreateFromUUIDBytes(nullptr, iid);
+  const bool ours =
+      CFEqual(asked, kAudioServerPlugInDriverInterfaceUUID) || CFEqual(asked, IUnknownUUID);
+  CFRelease(asked);
+  if (!ours) return HRESULT(0x80000004);
+  *out = driver;
+  return 0;
+}
+ULONG AddRef(void*) {
+  return 1;
+}
+ULONG Release(void*) {
+  return 1;
+}
+OSStatus Initialize(AudioServerPlugInDriverRef, AudioServerPlugInHostRef host) {
+  gHost = host;
+  return 0;
+}
+OSStatus CreateDevice(AudioServerPlugInDriverRef, CFDictionaryRef,
+                      const AudioServerPlugInClientInfo*, AudioObjectID*) {
+  return kAudioHardwareUnsupportedOperationError;
+}
+OSStatus DestroyDevice(AudioServerPlugInDriverRef, AudioObjectID) {
+  return kAudioHardwareUnsupportedOperationError;
+}
+OSStatus Client(AudioServerPlugInDriverRef, AudioObjectID, const AudioServerPlugInClientInfo*) {
+  return 0;
+}
+OSStatus Perform(AudioServerPlugInDriverRef, AudioObjectID, UInt64 action, void*) {
+  std::lock_guard lock(gLock);
+  gRate = Float64(action);
+  ++gPerformed;
+  return 0;
+}
+OSStatus Abort(AudioServerPlugInDriverRef, AudioObjectID, UInt64, void*) {
+  return 0;
+}
+Boolean HasProperty(AudioServerPlugInDriverRef, AudioObjectID id, pid_t,
+                    const AudioObjectPropertyAddress* address) {
+  std::vector<UInt8> bytes;
+  return address && value(id, *address, bytes);
+}
+OSStatus IsPropertySettable(AudioServerPlugInDriverRef, AudioObjectID id, pid_t,
+                            const AudioObjectPropertyAddress* address, Boolean* out) {
+  std::vector<UInt8> bytes;
+  if (!known(id)) return kAudioHardwareBadObjectError;
+  if (!value(id, *address, bytes)) return kAudioHardwareUnknownPropertyError;
+  *out = settable(id, address->mSelector);
+  return 0;
+}
+OSStatus GetPropertyDataSize(AudioServerPlugInDriverRef, AudioObjectID id, pid_t,
+                             const AudioObjectPropertyAddress* address, UInt32, const void*,
+                             UInt32* out) {
+  std::vector<UInt8> bytes;
+  if (!known(id)) return kAudioHardwareBadObjectError;
+  if (!value(id, *address, bytes)) return kAudioHardwareUnknownPropertyError;
+  *out = UInt32(bytes.size());
+  return 0;
+}
+OSStatus GetPropertyData(AudioServerPlugInDriverRef, AudioObjectID id, pid_t,
+                         const AudioObjectPropertyAddress* address, UInt32, const void*,
+                         UInt32 size, UInt32* outSize, void* out) {
+  std::vector<UInt8> bytes;
+  if (!known(id)) return kAudioHardwareBadObjectError;
+  if (!value(id, *address, bytes)) return kAudioHardwareUnknownPropertyError;
+  if (size < bytes.size()) return kAudioHardwareBadPropertySizeError;
+  std::memcpy(out, bytes.data(), bytes.size());
+  // A CF value is handed out retained.
+  if (address->mSelector == kAudioObjectPropertyName ||
+      address->mSelector == kAudioDevicePropertyDeviceUID) {
+    CFRetain(*static_cast<CFStringRef*>(out));
+  }
+  *outSize = UInt32(bytes.size());
+  return 0;
+}
+OSStatus SetPropertyData(AudioServerPlugInDriverRef, AudioObjectID id, pid_t,
+                         const AudioObjectPropertyAddress* address, UInt32, const void*,
+                         UInt32 size, const void* data) {
+  if (!known(id)) return kAudioHardwareBadObjectError;
+  if (!settable(id, address->mSelector)) return kAudioHardwareUnsupportedOperationError;
+  if (address->mSelector == kNominalSampleRate) {
+    if (size != sizeof(Float64)) return kAudioHardwareBadPropertySizeError;
+    Float64 rate = 0;
+    std::memcpy(&rate, data, sizeof rate);
+    // The rate changes only when the host carries the change out.
+    return gHost->RequestDeviceConfigurationChange(gHost, kDevice, UInt64(rate), nullptr);
+  }
+  if (size != sizeof(AudioStreamBasicDescription)) return kAudioHardwareBadPropertySizeError;
+  {
+    std::lock_guard lock(gLock);
+    std::memcpy(&gFormats[id - kInputStream], data, size);
+  }
+  const AudioObjectPropertyAddress changed{kAudioStreamPropertyVirtualFormat,
+                                           kAudioObjectPropertyScopeGlobal, 0};
+  return gHost->PropertiesChanged(gHost, id, 1, &changed);
+}
+OSStatus StartIO(AudioServerPlugInDriverRef, AudioObjectID, UInt32) {
+  ++gStarts;
+  return 0;
+}
+OSStatus StopIO(AudioServerPlugInDriverRef, AudioObjectID, UInt32) {
+  --gStarts;
+  return 0;
+}
+OSStatus GetZeroTimeStamp(AudioServerPlugInDriverRef, AudioObjectID, UInt32, Float64* sampleTime,
+                          UInt64* hostTime, UInt64* seed) {
+  *sampleTime = Float64(gCycles.load() * 512);
+  *hostTime = 0;
+  *seed = 1;
+  return 0;
+}
+OSStatus WillDo(AudioServerPlugInDriverRef, AudioObjectID, UInt32, UInt32 operation,
+                Boolean* willDo, Boolean* inPlace) {
+  *willDo = operation == kAudioServerPlugInIOOperationReadInput ||
+            operation == kAudioServerPlugInIOOperationWriteMix;
+  *inPlace = true;
+  return 0;
+}
+OSStatus Begin(AudioServerPlugInDriverRef, AudioObjectID, UInt32, UInt32, UInt32,
+               const AudioServerPlugInIOCycleInfo*) {
+  return 0;
+}
+OSStatus DoIO(AudioServerPlugInDriverRef, AudioObjectID, AudioObjectID, UInt32, UInt32 operation,
+              UInt32 frames, const AudioServerPlugInIOCycleInfo*, void* buffer, void*) {
+  auto* samples = static_cast<Float32*>(buffer);
+  if (operation == kAudioServerPlugInIOOperationReadInput) {
+    UInt32 channels = 0;
+    {
+      std::lock_guard lock(gLock);
+      channels = gFormats[0].mChannelsPerFrame;
+    }
+    for (UInt32 i = 0; i < frames * channels; ++i) samples[i] = 0.25f;
+  } else {
+    gLastOutput = samples[0];
+    ++gCycles;
+  }
+  return 0;
+}
+OSStatus End(AudioServerPlugInDriverRef, AudioObjectID, UInt32, UInt32, UInt32,
+             const AudioServerPlugInIOCycleInfo*) {
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) void* TestHALPlugIn_Create(CFAllocatorRef, CFUUIDRef type) {
+  if (!CFEqual(type, kAudioServerPlugInTypeUUID)) return nullptr;
+  gTable = {nullptr,
+            QueryInterface,
+            AddRef,
+            Release,
+            Initialize,
+            CreateDevice,
+            DestroyDevice,
+            Client,
+            Client,
+            Perform,
+            Abort,
+            HasProperty,
+            IsPropertySettable,
+            GetPropertyDataSize,
+            GetPropertyData,
+            SetPropertyData,
+            StartIO,
+            StopIO,
+            GetZeroTimeStamp,
+            WillDo,
+            Begin,
+            DoIO,
+            End};
+  return &gTablePointer;
+}
+
+// The running count of StartIO less StopIO, and the changes performed.
+__attribute__((visibility("default"))) int TestHALPlugIn_Starts() {
+  return gStarts;
+}
+__attribute__((visibility("default"))) int TestHALPlugIn_Performed() {
+  return gPerformed;
+}
+__attribute__((visibility("default"))) Float32 TestHALPlugIn_LastOutput() {
+  return gLastOutput;
+}
+// Adds the second device and reports the device list.
+__attribute__((visibility("default"))) void TestHALPlugIn_AddDevice() {
+  {
+    std::lock_guard lock(gLock);
+    gDevices.push_back(kSecondDevice);
+  }
+  const AudioObjectPropertyAddress list{kAudioPlugInPropertyDeviceList,
+                                        kAudioObjectPropertyScopeGlobal, 0};
+  gHost->PropertiesChanged(gHost, kAudioObjectPlugInObject, 1, &list);
+}
+
+}  // extern "C"
