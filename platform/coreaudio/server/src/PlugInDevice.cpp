@@ -41,7 +41,7 @@ PlugInDevice::~PlugInDevice() {
   std::unique_lock lock(m_lock);
   m_procs.clear();
   m_deviceStarted = false;
-  updateRunning(lock);
+  updateRunning();
   m_quit = true;
   clk::notifyAll(m_wake);
   lock.unlock();
@@ -242,7 +242,7 @@ OSStatus PlugInDevice::destroyIOProcID(AudioDeviceIOProcID procId) {
   const std::uintptr_t serial = found->serial;
   m_procs.erase(found);
   awaitCallOf(lock, serial);
-  updateRunning(lock);
+  updateRunning();
   return kAudioHardwareNoError;
 }
 
@@ -256,7 +256,7 @@ OSStatus PlugInDevice::start(AudioDeviceIOProcID procId) {
     if (found == m_procs.end()) return kAudioHardwareIllegalOperationError;
     found->started = true;
   }
-  updateRunning(lock);
+  updateRunning();
   return kAudioHardwareNoError;
 }
 
@@ -271,7 +271,7 @@ OSStatus PlugInDevice::stop(AudioDeviceIOProcID procId) {
     found->started = false;
     awaitCallOf(lock, found->serial);
   }
-  updateRunning(lock);
+  updateRunning();
   return kAudioHardwareNoError;
 }
 
@@ -289,14 +289,14 @@ bool PlugInDevice::suspendIO() {
   std::unique_lock lock(m_lock);
   const bool wasRunning = m_running;
   m_suspended = true;
-  updateRunning(lock);
+  updateRunning();
   return wasRunning;
 }
 
 void PlugInDevice::resumeIO() {
   std::unique_lock lock(m_lock);
   m_suspended = false;
-  updateRunning(lock);
+  updateRunning();
 }
 
 void PlugInDevice::setManualCycles(bool manual) {
@@ -332,7 +332,7 @@ Float64 PlugInDevice::sampleRate() const {
   return rate > 0 ? rate : 48000;
 }
 
-void PlugInDevice::updateRunning(std::unique_lock<std::mutex>& lock) {
+void PlugInDevice::updateRunning() {
   const bool want = wantsIO() && !m_suspended;
   if (want == m_running) return;
   if (want) {
@@ -351,7 +351,6 @@ void PlugInDevice::updateRunning(std::unique_lock<std::mutex>& lock) {
     m_running = false;
   }
   clk::notifyAll(m_wake);
-  (void)lock;
   reportRunning();
 }
 
@@ -359,9 +358,9 @@ void PlugInDevice::reportRunning() {
   const AudioObjectPropertyAddress address{kAudioDevicePropertyDeviceIsRunningSomewhere,
                                            kAudioObjectPropertyScopeGlobal,
                                            kAudioObjectPropertyElementMain};
-  if (m_publishedId != kAudioObjectUnknown) {
-    m_registry.propertiesChanged(m_publishedId, std::span(&address, 1));
-  }
+  const AudioObjectID published = publishedId();
+  if (published != kAudioObjectUnknown)
+    m_registry.propertiesChanged(published, std::span(&address, 1));
 }
 
 bool PlugInDevice::runIOCycle() {
@@ -413,7 +412,7 @@ void PlugInDevice::cycle(std::unique_lock<std::mutex>& lock) {
     const Proc proc = m_procs[i];
     m_calling = proc.serial;
     lock.unlock();
-    proc.proc(m_publishedId, &info.mCurrentTime, &input, &info.mInputTime, &output,
+    proc.proc(publishedId(), &info.mCurrentTime, &input, &info.mInputTime, &output,
               &info.mOutputTime, proc.clientData);
     lock.lock();
     m_calling = 0;

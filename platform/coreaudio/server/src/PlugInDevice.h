@@ -9,6 +9,7 @@
 #include <CoreAudio/AudioServerPlugIn.h>
 #include <PlatformCoreAudio/AudioObjectProvider.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -26,8 +27,8 @@ class PlugInDevice final : public AudioObjectProvider {
   ~PlugInDevice() override;
 
   AudioObjectID driverId() const { return m_driverId; }
-  AudioObjectID publishedId() const { return m_publishedId; }
-  void setPublishedId(AudioObjectID id) { m_publishedId = id; }
+  AudioObjectID publishedId() const { return m_publishedId.load(std::memory_order_acquire); }
+  void setPublishedId(AudioObjectID id) { m_publishedId.store(id, std::memory_order_release); }
   // Whether the plug-in id is the device's own or one of its streams' or
   // controls'.
   bool owns(AudioObjectID driverObject) const;
@@ -69,9 +70,9 @@ class PlugInDevice final : public AudioObjectProvider {
   // The first stream of a device scope, 0 when there is none.
   AudioObjectID firstStream(AudioObjectPropertyScope scope) const;
   static AudioObjectPropertyAddress streamAddress(const AudioObjectPropertyAddress& address);
-  bool wantsIO() const;                                    // under m_lock
-  void updateRunning(std::unique_lock<std::mutex>& lock);  // under m_lock
-  void cycle(std::unique_lock<std::mutex>& lock);          // under m_lock
+  bool wantsIO() const;                            // under m_lock
+  void updateRunning();                            // under m_lock
+  void cycle(std::unique_lock<std::mutex>& lock);  // under m_lock
   void runThread();
   // Waits for a call of the proc in progress, unless on the cycle's thread.
   void awaitCallOf(std::unique_lock<std::mutex>& lock, std::uintptr_t serial);
@@ -82,7 +83,8 @@ class PlugInDevice final : public AudioObjectProvider {
   const AudioServerPlugInDriverRef m_driver;
   const AudioObjectID m_driverId;
   AudioObjectRegistry& m_registry;
-  AudioObjectID m_publishedId = kAudioObjectUnknown;
+  // Set once it is published; read by reports on the plug-in's threads.
+  std::atomic<AudioObjectID> m_publishedId{kAudioObjectUnknown};
 
   // Apart from m_lock: plug-in reports look their object up here while the
   // device may be calling into the plug-in under m_lock.
