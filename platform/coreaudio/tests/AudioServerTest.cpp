@@ -253,6 +253,35 @@ TEST_F(AudioServerTest, IOThread_RunsOneCyclePerBufferOnThePlatformClock) {
   platform::clock::useRealClock();
 }
 
+TEST_F(AudioServerTest, AChangeWhileTheIOThreadRuns_PausesItsCycles) {
+  platform::clock::useVirtualClock();
+  std::atomic<int> calls{0};
+  AudioDeviceIOProc proc = [](AudioObjectID, const AudioTimeStamp*, const AudioBufferList*,
+                              const AudioTimeStamp*, AudioBufferList*, const AudioTimeStamp*,
+                              void* raw) -> OSStatus {
+    ++*static_cast<std::atomic<int>*>(raw);
+    return 0;
+  };
+  AudioDeviceIOProcID id = nullptr;
+  ASSERT_EQ(AudioDeviceCreateIOProcID(device, proc, &calls, &id), 0);
+  ASSERT_EQ(AudioDeviceStart(device, id), 0);
+  ASSERT_TRUE(platform::clock::waitForThread(served->server->ioThread(device)));
+  const AudioObjectPropertyAddress rate = At(kNominalSampleRate);
+  const Float64 wanted = 48000;
+  ASSERT_EQ(AudioObjectSetPropertyData(device, &rate, 0, nullptr, sizeof wanted, &wanted), 0);
+  platform::clock::runAdvancing([&] { served->server->drain(); });
+  EXPECT_EQ(hook<int (*)()>("TestHALPlugIn_Starts")(), 1) << "IO was started again";
+  ASSERT_TRUE(platform::clock::waitForThread(served->server->ioThread(device)));
+  const uint64_t period = uint64_t(512 * 1e9 / wanted);
+  const int before = calls;
+  platform::clock::runAdvancing([&] { platform::clock::sleepFor(4 * period + period / 2); });
+  EXPECT_EQ(calls - before, 4);
+  ASSERT_EQ(AudioDeviceStop(device, id), 0);
+  EXPECT_EQ(AudioDeviceDestroyIOProcID(device, id), 0);
+  served.reset();
+  platform::clock::useRealClock();
+}
+
 TEST_F(AudioServerTest, DeviceListReports_ArePublished) {
   hook<void (*)()>("TestHALPlugIn_AddDevice")();
   served->server->drain();
