@@ -11,6 +11,7 @@
 #include <IOKit/IOKitKeys.h>
 #include <IOKit/IOMessage.h>
 #include <IOKit/IOReturn.h>
+#include <dispatch/dispatch.h>
 #include <mach/mach.h>
 
 #include <cstddef>
@@ -133,6 +134,11 @@ IOKIT_EXPORT IONotificationPortRef IONotificationPortCreate(mach_port_t masterPo
 // The port dies: notifications still added on it deliver nothing.
 IOKIT_EXPORT void IONotificationPortDestroy(IONotificationPortRef notify);
 // Owned by the notification port.
+// Delivers the port's notifications on the serial queue (retained) instead
+// of through its run-loop source, each one after the last has run. Set once:
+// a later call, or a null queue, changes nothing.
+IOKIT_EXPORT void IONotificationPortSetDispatchQueue(IONotificationPortRef notify,
+                                                     dispatch_queue_t queue);
 IOKIT_EXPORT CFRunLoopSourceRef IONotificationPortGetRunLoopSource(IONotificationPortRef notify);
 IOKIT_EXPORT mach_port_t IONotificationPortGetMachPort(IONotificationPortRef notify);
 
