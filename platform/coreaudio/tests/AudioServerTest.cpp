@@ -12,25 +12,13 @@
 #include <vector>
 
 #include "ServedPlugIn.h"
+#include "TestPlugInHook.h"
 
 namespace {
 
 using platform::coreaudio::AudioObjectRegistry;
 
 constexpr AudioObjectPropertySelector kNominalSampleRate = 0x6E737274;  // 'nsrt'
-
-// The test plug-in's hooks.
-template <typename Function>
-Function hook(const char* name) {
-  CFURLRef url = folderURL(TEST_HAL_PLUGIN);
-  CFBundleRef bundle = CFBundleCreate(kCFAllocatorDefault, url);
-  CFRelease(url);
-  CFStringRef text = CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8);
-  auto function = reinterpret_cast<Function>(CFBundleGetFunctionPointerForName(bundle, text));
-  CFRelease(text);
-  CFRelease(bundle);
-  return function;
-}
 
 AudioObjectPropertyAddress At(AudioObjectPropertySelector selector,
                               AudioObjectPropertyScope scope = kAudioObjectPropertyScopeGlobal) {
@@ -160,7 +148,7 @@ TEST_F(AudioServerTest, DeviceScopeFormat_IsTheFirstStreamsOfThatScope) {
 }
 
 TEST_F(AudioServerTest, SettingTheRate_IsCarriedOutAsAChangeAndReportedAsDiff) {
-  const int performed = hook<int (*)()>("TestHALPlugIn_Performed")();
+  const int performed = testPlugInHook<int (*)()>("TestHALPlugIn_Performed")();
   Heard heard;
   const AudioObjectPropertyAddress diff = At(kAudioDevicePropertyDeviceHasChanged);
   ASSERT_EQ(AudioObjectAddPropertyListener(device, &diff, Heard::listener, &heard), 0);
@@ -169,7 +157,7 @@ TEST_F(AudioServerTest, SettingTheRate_IsCarriedOutAsAChangeAndReportedAsDiff) {
   ASSERT_EQ(AudioObjectSetPropertyData(device, &rate, 0, nullptr, sizeof wanted, &wanted), 0);
   served->server->drain();
   served->registry.drainNotifications();
-  EXPECT_EQ(hook<int (*)()>("TestHALPlugIn_Performed")(), performed + 1);
+  EXPECT_EQ(testPlugInHook<int (*)()>("TestHALPlugIn_Performed")(), performed + 1);
   EXPECT_EQ(heard.count(device, kAudioDevicePropertyDeviceHasChanged), 1u);
   Float64 now = 0;
   UInt32 size = sizeof now;
@@ -181,15 +169,15 @@ TEST_F(AudioServerTest, SettingTheRate_IsCarriedOutAsAChangeAndReportedAsDiff) {
 TEST_F(AudioServerTest, AChangeStopsRunningIOAndStartsItAgain) {
   served->server->useManualCycles(true);
   ASSERT_EQ(AudioDeviceStart(device, nullptr), 0);
-  EXPECT_EQ(hook<int (*)()>("TestHALPlugIn_Starts")(), 1);
+  EXPECT_EQ(testPlugInHook<int (*)()>("TestHALPlugIn_Starts")(), 1);
   const AudioObjectPropertyAddress rate = At(kNominalSampleRate);
   const Float64 wanted = 96000;
   ASSERT_EQ(AudioObjectSetPropertyData(device, &rate, 0, nullptr, sizeof wanted, &wanted), 0);
   served->server->drain();
-  EXPECT_EQ(hook<int (*)()>("TestHALPlugIn_Starts")(), 1);
+  EXPECT_EQ(testPlugInHook<int (*)()>("TestHALPlugIn_Starts")(), 1);
   EXPECT_TRUE(served->server->runIOCycle(device));
   ASSERT_EQ(AudioDeviceStop(device, nullptr), 0);
-  EXPECT_EQ(hook<int (*)()>("TestHALPlugIn_Starts")(), 0);
+  EXPECT_EQ(testPlugInHook<int (*)()>("TestHALPlugIn_Starts")(), 0);
   EXPECT_FALSE(served->server->runIOCycle(device));
 }
 
@@ -219,7 +207,7 @@ TEST_F(AudioServerTest, IOProc_RunsInTheCycleBetweenReadAndWrite) {
   ASSERT_TRUE(served->server->runIOCycle(device));
   EXPECT_EQ(seen.calls, 1);
   EXPECT_EQ(seen.input, 0.25f);
-  EXPECT_EQ(hook<Float32 (*)()>("TestHALPlugIn_LastOutput")(), 0.5f);
+  EXPECT_EQ(testPlugInHook<Float32 (*)()>("TestHALPlugIn_LastOutput")(), 0.5f);
   ASSERT_EQ(AudioDeviceStop(device, id), 0);
   ASSERT_EQ(AudioObjectGetPropertyData(device, &gone, 0, nullptr, &size, &running), 0);
   EXPECT_EQ(running, 0u);
@@ -270,7 +258,7 @@ TEST_F(AudioServerTest, AChangeWhileTheIOThreadRuns_PausesItsCycles) {
   const Float64 wanted = 48000;
   ASSERT_EQ(AudioObjectSetPropertyData(device, &rate, 0, nullptr, sizeof wanted, &wanted), 0);
   platform::clock::runAdvancing([&] { served->server->drain(); });
-  EXPECT_EQ(hook<int (*)()>("TestHALPlugIn_Starts")(), 1) << "IO was started again";
+  EXPECT_EQ(testPlugInHook<int (*)()>("TestHALPlugIn_Starts")(), 1) << "IO was started again";
   ASSERT_TRUE(platform::clock::waitForThread(served->server->ioThread(device)));
   const uint64_t period = uint64_t(512 * 1e9 / wanted);
   const int before = calls;
@@ -283,7 +271,7 @@ TEST_F(AudioServerTest, AChangeWhileTheIOThreadRuns_PausesItsCycles) {
 }
 
 TEST_F(AudioServerTest, DeviceListReports_ArePublished) {
-  hook<void (*)()>("TestHALPlugIn_AddDevice")();
+  testPlugInHook<void (*)()>("TestHALPlugIn_AddDevice")();
   served->server->drain();
   const AudioObjectID second = served->deviceWithUID("TestHAL:2");
   ASSERT_NE(second, kAudioObjectUnknown);

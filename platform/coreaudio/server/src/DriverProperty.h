@@ -4,19 +4,25 @@
 
 #include <CoreAudio/AudioServerPlugIn.h>
 
-#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace platform::coreaudio {
 
-// The bytes of the property, or empty when the object has none or the
-// driver refuses it.
-std::vector<UInt8> readDriverProperty(AudioServerPlugInDriverRef driver, AudioObjectID object,
-                                      const AudioObjectPropertyAddress& address);
+// The most the server reads of one property: a plug-in that names a larger
+// size is refused rather than given that much memory.
+inline constexpr UInt32 kMaxDriverPropertySize = 64 * 1024;
 
-// The property as a list of ids; empty when it has none.
-std::vector<AudioObjectID> readDriverIds(AudioServerPlugInDriverRef driver, AudioObjectID object,
-                                         AudioObjectPropertySelector selector,
-                                         AudioObjectPropertyScope scope);
+// The bytes of the property; nothing when the object has none or the driver
+// refuses or throws.
+std::optional<std::vector<UInt8>> readDriverProperty(AudioServerPlugInDriverRef driver,
+                                                     AudioObjectID object,
+                                                     const AudioObjectPropertyAddress& address);
+
+// The property as a list of ids; nothing when it cannot be read.
+std::optional<std::vector<AudioObjectID>> readDriverIds(AudioServerPlugInDriverRef driver,
+                                                        AudioObjectID object,
+                                                        AudioObjectPropertySelector selector,
+                                                        AudioObjectPropertyScope scope);
 
 }  // namespace platform::coreaudio

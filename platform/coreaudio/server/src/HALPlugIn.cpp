@@ -6,8 +6,15 @@
 #include <algorithm>
 
 #include "DriverProperty.h"
+#include "PlugInCall.h"
 
 namespace platform::coreaudio {
+
+namespace {
+
+constexpr HRESULT kNoInterface = HRESULT(0x80000004);
+
+}  // namespace
 
 std::unique_ptr<HALPlugIn> HALPlugIn::load(CFURLRef bundle, AudioObjectRegistry& registry) {
   platform::cf::CFOwned<CFPlugInRef> plugIn(CFPlugInCreate(kCFAllocatorDefault, bundle));
@@ -16,18 +23,23 @@ std::unique_ptr<HALPlugIn> HALPlugIn::load(CFURLRef bundle, AudioObjectRegistry&
       CFPlugInFindFactoriesForPlugInTypeInPlugIn(kAudioServerPlugInTypeUUID, plugIn.get()));
   if (!factories || CFArrayGetCount(factories.get()) == 0) return nullptr;
   auto factory = static_cast<CFUUIDRef>(CFArrayGetValueAtIndex(factories.get(), 0));
-  auto** unknown = static_cast<IUnknownVTbl**>(
-      CFPlugInInstanceCreate(kCFAllocatorDefault, factory, kAudioServerPlugInTypeUUID));
+  auto** unknown = callPlugIn<IUnknownVTbl**>(nullptr, [&] {
+    return static_cast<IUnknownVTbl**>(
+        CFPlugInInstanceCreate(kCFAllocatorDefault, factory, kAudioServerPlugInTypeUUID));
+  });
   if (!unknown) return nullptr;
   void* driver = nullptr;
-  const HRESULT answer = (*unknown)->QueryInterface(
-      unknown, CFUUIDGetUUIDBytes(kAudioServerPlugInDriverInterfaceUUID), &driver);
-  (*unknown)->Release(unknown);
+  const HRESULT answer = callPlugIn<HRESULT>(kNoInterface, [&] {
+    return (*unknown)->QueryInterface(
+        unknown, CFUUIDGetUUIDBytes(kAudioServerPlugInDriverInterfaceUUID), &driver);
+  });
+  callPlugIn<ULONG>(0, [&] { return (*unknown)->Release(unknown); });
   if (answer != 0 || !driver) return nullptr;
   std::unique_ptr<HALPlugIn> loaded(
       new HALPlugIn(std::move(plugIn), static_cast<AudioServerPlugInDriverRef>(driver), registry));
-  if ((*loaded->m_driver)->Initialize(loaded->m_driver, &loaded->m_host.table) !=
-      kAudioHardwareNoError) {
+  if (callPlugIn([&] {
+        return (*loaded->m_driver)->Initialize(loaded->m_driver, &loaded->m_host.table);
+      }) != kAudioHardwareNoError) {
     return nullptr;
   }
   dispatch_sync_f(loaded->m_queue, loaded.get(),
@@ -54,7 +66,7 @@ HALPlugIn::~HALPlugIn() {
   for (const auto& device : devices) m_registry.unpublish(device->publishedId());
   devices.clear();
   dispatch_release(m_queue);
-  (*m_driver)->Release(m_driver);
+  callPlugIn<ULONG>(0, [&] { return (*m_driver)->Release(m_driver); });
 }
 
 HALPlugIn& HALPlugIn::ownerOf(AudioServerPlugInHostRef host) {
@@ -82,9 +94,15 @@ std::shared_ptr<PlugInDevice> HALPlugIn::owner(AudioObjectID driverObject) const
 }
 
 void HALPlugIn::setManualCycles(bool manual) {
-  std::lock_guard lock(m_lock);
-  m_manual = manual;
-  for (const auto& device : m_devices) device->setManualCycles(manual);
+  std::vector<std::shared_ptr<PlugInDevice>> devices;
+  {
+    std::lock_guard lock(m_lock);
+    m_manual = manual;
+    devices = m_devices;
+  }
+  // Not under m_lock: a device calls into the plug-in under its own lock,
+  // and the plug-in's reports from there take m_lock.
+  for (const auto& device : devices) device->setManualCycles(manual);
 }
 
 OSStatus HALPlugIn::propertiesChanged(AudioServerPlugInHostRef host, AudioObjectID object,
@@ -126,7 +144,9 @@ OSStatus HALPlugIn::requestChange(AudioServerPlugInHostRef host, AudioObjectID d
                                   UInt64 action, void* info) {
   if (!host) return kAudioHardwareIllegalOperationError;
   HALPlugIn& self = ownerOf(host);
-  if (!self.owner(device)) return kAudioHardwareBadObjectError;
+  // Only a device changes its configuration, not its streams or controls.
+  const std::shared_ptr<PlugInDevice> found = self.owner(device);
+  if (!found || found->driverId() != device) return kAudioHardwareBadObjectError;
   auto* change = new Change{&self, device, action, info};
   dispatch_async_f(self.m_queue, change, [](void* raw) {
     std::unique_ptr<Change> request(static_cast<Change*>(raw));
@@ -139,8 +159,10 @@ void HALPlugIn::performChange(const Change& change) {
   std::shared_ptr<PlugInDevice> device = owner(change.device);
   if (!device) return;
   device->suspendIO();
-  (*m_driver)->PerformDeviceConfigurationChange(m_driver, change.device, change.action,
-                                                change.info);
+  callPlugIn([&] {
+    return (*m_driver)->PerformDeviceConfigurationChange(m_driver, change.device, change.action,
+                                                         change.info);
+  });
   device->readObjects();
   device->resumeIO();
   const AudioObjectPropertyAddress changed{kAudioDevicePropertyDeviceHasChanged,
@@ -150,33 +172,43 @@ void HALPlugIn::performChange(const Change& change) {
 }
 
 void HALPlugIn::refreshDevices() {
-  const std::vector<AudioObjectID> listed =
+  const auto listed =
       readDriverIds(m_driver, kAudioObjectPlugInObject, kAudioPlugInPropertyDeviceList,
                     kAudioObjectPropertyScopeGlobal);
+  // A list that cannot be read says nothing about the devices: keep them.
+  if (!listed) return;
   std::vector<std::shared_ptr<PlugInDevice>> gone;
-  std::vector<std::shared_ptr<PlugInDevice>> added;
+  std::vector<AudioObjectID> fresh;
   {
     std::lock_guard lock(m_lock);
     for (auto it = m_devices.begin(); it != m_devices.end();) {
-      if (std::find(listed.begin(), listed.end(), (*it)->driverId()) == listed.end()) {
+      if (std::find(listed->begin(), listed->end(), (*it)->driverId()) == listed->end()) {
         gone.push_back(*it);
         it = m_devices.erase(it);
       } else {
         ++it;
       }
     }
-    for (AudioObjectID id : listed) {
+    for (AudioObjectID id : *listed) {
       const bool known = std::any_of(m_devices.begin(), m_devices.end(),
                                      [&](const auto& device) { return device->driverId() == id; });
-      if (known) continue;
-      auto device = std::make_shared<PlugInDevice>(m_driver, id, m_registry);
-      device->setManualCycles(m_manual);
-      m_devices.push_back(device);
-      added.push_back(device);
+      if (!known && std::find(fresh.begin(), fresh.end(), id) == fresh.end()) fresh.push_back(id);
     }
   }
   for (const auto& device : gone) m_registry.unpublish(device->publishedId());
-  for (const auto& device : added) device->setPublishedId(m_registry.publishDevice(device));
+  // Made outside m_lock: a new device reads its objects from the plug-in,
+  // which may report back into the server meanwhile. Only this queue adds
+  // devices, so none of these is added twice.
+  for (AudioObjectID id : fresh) {
+    auto device = std::make_shared<PlugInDevice>(m_driver, id, m_registry);
+    {
+      // Unpublished, nothing else holds the new device's lock yet.
+      std::lock_guard lock(m_lock);
+      device->setManualCycles(m_manual);
+      m_devices.push_back(device);
+    }
+    device->setPublishedId(m_registry.publishDevice(device));
+  }
 }
 
 }  // namespace platform::coreaudio

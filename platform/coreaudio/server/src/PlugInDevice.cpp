@@ -12,6 +12,7 @@
 
 #include "DriverProperty.h"
 #include "PlatformCoreAudio/AudioServer.h"
+#include "PlugInCall.h"
 
 namespace clk = platform::clock;
 
@@ -50,11 +51,14 @@ PlugInDevice::~PlugInDevice() {
 
 void PlugInDevice::readObjects() {
   auto input = readDriverIds(m_driver, m_driverId, kAudioDevicePropertyStreams,
-                             kAudioObjectPropertyScopeInput);
+                             kAudioObjectPropertyScopeInput)
+                   .value_or(std::vector<AudioObjectID>{});
   auto output = readDriverIds(m_driver, m_driverId, kAudioDevicePropertyStreams,
-                              kAudioObjectPropertyScopeOutput);
+                              kAudioObjectPropertyScopeOutput)
+                    .value_or(std::vector<AudioObjectID>{});
   auto controls = readDriverIds(m_driver, m_driverId, kAudioObjectPropertyControlList,
-                                kAudioObjectPropertyScopeGlobal);
+                                kAudioObjectPropertyScopeGlobal)
+                      .value_or(std::vector<AudioObjectID>{});
   std::lock_guard lock(m_objectsLock);
   m_inputStreams = std::move(input);
   m_outputStreams = std::move(output);
@@ -106,11 +110,13 @@ bool PlugInDevice::hasProperty(const AudioObjectPropertyAddress& address) const 
     case Kind::StreamFormat: {
       const AudioObjectID stream = firstStream(address.mScope);
       const AudioObjectPropertyAddress inStream = streamAddress(address);
-      return stream != kAudioObjectUnknown &&
-             (*m_driver)->HasProperty(m_driver, stream, 0, &inStream);
+      return stream != kAudioObjectUnknown && callPlugIn<Boolean>(false, [&] {
+               return (*m_driver)->HasProperty(m_driver, stream, 0, &inStream);
+             });
     }
     case Kind::Driver:
-      return (*m_driver)->HasProperty(m_driver, m_driverId, 0, &address);
+      return callPlugIn<Boolean>(
+          false, [&] { return (*m_driver)->HasProperty(m_driver, m_driverId, 0, &address); });
   }
   return false;
 }
@@ -125,11 +131,15 @@ OSStatus PlugInDevice::isPropertySettable(const AudioObjectPropertyAddress& addr
       return kAudioHardwareNoError;
     case Kind::StreamFormat: {
       const AudioObjectPropertyAddress inStream = streamAddress(address);
-      return (*m_driver)->IsPropertySettable(m_driver, firstStream(address.mScope), 0, &inStream,
-                                             &settable);
+      return callPlugIn([&] {
+        return (*m_driver)->IsPropertySettable(m_driver, firstStream(address.mScope), 0, &inStream,
+                                               &settable);
+      });
     }
     case Kind::Driver:
-      return (*m_driver)->IsPropertySettable(m_driver, m_driverId, 0, &address, &settable);
+      return callPlugIn([&] {
+        return (*m_driver)->IsPropertySettable(m_driver, m_driverId, 0, &address, &settable);
+      });
   }
   return kAudioHardwareUnknownPropertyError;
 }
@@ -147,12 +157,16 @@ OSStatus PlugInDevice::getPropertyDataSize(const AudioObjectPropertyAddress& add
       return kAudioHardwareNoError;
     case Kind::StreamFormat: {
       const AudioObjectPropertyAddress inStream = streamAddress(address);
-      return (*m_driver)->GetPropertyDataSize(m_driver, firstStream(address.mScope), 0, &inStream,
-                                              qualifierSize, qualifier, &dataSize);
+      return callPlugIn([&] {
+        return (*m_driver)->GetPropertyDataSize(m_driver, firstStream(address.mScope), 0, &inStream,
+                                                qualifierSize, qualifier, &dataSize);
+      });
     }
     case Kind::Driver:
-      return (*m_driver)->GetPropertyDataSize(m_driver, m_driverId, 0, &address, qualifierSize,
-                                              qualifier, &dataSize);
+      return callPlugIn([&] {
+        return (*m_driver)->GetPropertyDataSize(m_driver, m_driverId, 0, &address, qualifierSize,
+                                                qualifier, &dataSize);
+      });
   }
   return kAudioHardwareUnknownPropertyError;
 }
@@ -186,22 +200,29 @@ OSStatus PlugInDevice::getPropertyData(const AudioObjectPropertyAddress& address
     }
     case Kind::StreamFormat: {
       const AudioObjectPropertyAddress inStream = streamAddress(address);
-      UInt32 written = 0;
-      const OSStatus status =
-          (*m_driver)->GetPropertyData(m_driver, firstStream(address.mScope), 0, &inStream,
-                                       qualifierSize, qualifier, ioDataSize, &written, data);
-      if (status == kAudioHardwareNoError) ioDataSize = written;
-      return status;
+      return readFromDriver(firstStream(address.mScope), inStream, qualifierSize, qualifier,
+                            ioDataSize, data);
     }
     case Kind::Driver: {
-      UInt32 written = 0;
-      const OSStatus status = (*m_driver)->GetPropertyData(
-          m_driver, m_driverId, 0, &address, qualifierSize, qualifier, ioDataSize, &written, data);
-      if (status == kAudioHardwareNoError) ioDataSize = written;
-      return status;
+      return readFromDriver(m_driverId, address, qualifierSize, qualifier, ioDataSize, data);
     }
   }
   return kAudioHardwareUnknownPropertyError;
+}
+
+OSStatus PlugInDevice::readFromDriver(AudioObjectID object,
+                                      const AudioObjectPropertyAddress& address,
+                                      UInt32 qualifierSize, const void* qualifier,
+                                      UInt32& ioDataSize, void* data) const {
+  UInt32 written = 0;
+  const OSStatus status = callPlugIn([&] {
+    return (*m_driver)->GetPropertyData(m_driver, object, 0, &address, qualifierSize, qualifier,
+                                        ioDataSize, &written, data);
+  });
+  // A plug-in that claims more than the caller's buffer holds is not
+  // believed: the caller would read past its own buffer.
+  if (status == kAudioHardwareNoError) ioDataSize = std::min(written, ioDataSize);
+  return status;
 }
 
 OSStatus PlugInDevice::setPropertyData(const AudioObjectPropertyAddress& address,
@@ -214,12 +235,16 @@ OSStatus PlugInDevice::setPropertyData(const AudioObjectPropertyAddress& address
       return kAudioHardwareUnsupportedOperationError;
     case Kind::StreamFormat: {
       const AudioObjectPropertyAddress inStream = streamAddress(address);
-      return (*m_driver)->SetPropertyData(m_driver, firstStream(address.mScope), 0, &inStream,
-                                          qualifierSize, qualifier, dataSize, data);
+      return callPlugIn([&] {
+        return (*m_driver)->SetPropertyData(m_driver, firstStream(address.mScope), 0, &inStream,
+                                            qualifierSize, qualifier, dataSize, data);
+      });
     }
     case Kind::Driver:
-      return (*m_driver)->SetPropertyData(m_driver, m_driverId, 0, &address, qualifierSize,
-                                          qualifier, dataSize, data);
+      return callPlugIn([&] {
+        return (*m_driver)->SetPropertyData(m_driver, m_driverId, 0, &address, qualifierSize,
+                                            qualifier, dataSize, data);
+      });
   }
   return kAudioHardwareUnknownPropertyError;
 }
@@ -248,16 +273,19 @@ OSStatus PlugInDevice::destroyIOProcID(AudioDeviceIOProcID procId) {
 
 OSStatus PlugInDevice::start(AudioDeviceIOProcID procId) {
   std::unique_lock lock(m_lock);
-  if (!procId) {
-    m_deviceStarted = true;
-  } else {
+  bool* started = &m_deviceStarted;
+  if (procId) {
     auto found = std::find_if(m_procs.begin(), m_procs.end(),
                               [&](const Proc& p) { return idOf(p.serial) == procId; });
     if (found == m_procs.end()) return kAudioHardwareIllegalOperationError;
-    found->started = true;
+    started = &found->started;
   }
-  updateRunning();
-  return kAudioHardwareNoError;
+  const bool before = *started;
+  *started = true;
+  // The plug-in refused to start its IO: so is the caller.
+  const OSStatus status = updateRunning();
+  if (status != kAudioHardwareNoError) *started = before;
+  return status;
 }
 
 OSStatus PlugInDevice::stop(AudioDeviceIOProcID procId) {
@@ -313,28 +341,28 @@ std::thread::id PlugInDevice::ioThread() const {
 UInt32 PlugInDevice::channels(AudioObjectPropertyScope scope) const {
   const AudioObjectID stream = firstStream(scope);
   if (stream == kAudioObjectUnknown) return 0;
-  const std::vector<UInt8> bytes =
+  const auto bytes =
       readDriverProperty(m_driver, stream,
                          {kAudioStreamPropertyVirtualFormat, kAudioObjectPropertyScopeGlobal,
                           kAudioObjectPropertyElementMain});
-  if (bytes.size() < sizeof(AudioStreamBasicDescription)) return 0;
+  if (!bytes || bytes->size() < sizeof(AudioStreamBasicDescription)) return 0;
   AudioStreamBasicDescription format;
-  std::memcpy(&format, bytes.data(), sizeof format);
+  std::memcpy(&format, bytes->data(), sizeof format);
   return format.mChannelsPerFrame;
 }
 
 Float64 PlugInDevice::sampleRate() const {
-  const std::vector<UInt8> bytes = readDriverProperty(
+  const auto bytes = readDriverProperty(
       m_driver, m_driverId,
       {kNominalSampleRate, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain});
   Float64 rate = 0;
-  if (bytes.size() == sizeof rate) std::memcpy(&rate, bytes.data(), sizeof rate);
+  if (bytes && bytes->size() == sizeof rate) std::memcpy(&rate, bytes->data(), sizeof rate);
   return rate > 0 ? rate : 48000;
 }
 
-void PlugInDevice::updateRunning() {
+OSStatus PlugInDevice::updateRunning() {
   const bool want = wantsIO() && !m_suspended;
-  if (want == m_running) return;
+  if (want == m_running) return kAudioHardwareNoError;
   if (want) {
     // Buffers are made here, never in a cycle.
     m_input.assign(size_t(AudioServer::kIOBufferFrames) * channels(kAudioObjectPropertyScopeInput),
@@ -342,16 +370,19 @@ void PlugInDevice::updateRunning() {
     m_output.assign(
         size_t(AudioServer::kIOBufferFrames) * channels(kAudioObjectPropertyScopeOutput), 0);
     m_period = std::uint64_t(double(AudioServer::kIOBufferFrames) * 1'000'000'000.0 / sampleRate());
-    if ((*m_driver)->StartIO(m_driver, m_driverId, 0) != kAudioHardwareNoError) return;
+    const OSStatus started =
+        callPlugIn([&] { return (*m_driver)->StartIO(m_driver, m_driverId, 0); });
+    if (started != kAudioHardwareNoError) return started;
     m_running = true;
     m_cycles = 0;
     if (!m_thread.joinable()) m_thread = std::thread([this] { runThread(); });
   } else {
-    (*m_driver)->StopIO(m_driver, m_driverId, 0);
+    callPlugIn([&] { return (*m_driver)->StopIO(m_driver, m_driverId, 0); });
     m_running = false;
   }
   clk::notifyAll(m_wake);
   reportRunning();
+  return kAudioHardwareNoError;
 }
 
 void PlugInDevice::reportRunning() {
@@ -376,7 +407,10 @@ void PlugInDevice::cycle(std::unique_lock<std::mutex>& lock) {
   Float64 zeroSampleTime = 0;
   UInt64 zeroHostTime = 0;
   UInt64 seed = 0;
-  (*m_driver)->GetZeroTimeStamp(m_driver, m_driverId, 0, &zeroSampleTime, &zeroHostTime, &seed);
+  callPlugIn([&] {
+    return (*m_driver)->GetZeroTimeStamp(m_driver, m_driverId, 0, &zeroSampleTime, &zeroHostTime,
+                                         &seed);
+  });
   AudioServerPlugInIOCycleInfo info{};
   info.mIOCycleCounter = m_cycles++;
   info.mNominalIOBufferFrameSize = frames;
@@ -391,12 +425,22 @@ void PlugInDevice::cycle(std::unique_lock<std::mutex>& lock) {
   auto operation = [&](UInt32 op, AudioObjectID stream, std::vector<Float32>& buffer) {
     Boolean willDo = false;
     Boolean inPlace = false;
-    (*m_driver)->WillDoIOOperation(m_driver, m_driverId, 0, op, &willDo, &inPlace);
-    if (!willDo || stream == kAudioObjectUnknown) return;
-    (*m_driver)->BeginIOOperation(m_driver, m_driverId, 0, op, frames, &info);
-    (*m_driver)->DoIOOperation(m_driver, m_driverId, stream, 0, op, frames, &info, buffer.data(),
-                               nullptr);
-    (*m_driver)->EndIOOperation(m_driver, m_driverId, 0, op, frames, &info);
+    const OSStatus asked = callPlugIn([&] {
+      return (*m_driver)->WillDoIOOperation(m_driver, m_driverId, 0, op, &willDo, &inPlace);
+    });
+    // No buffer: the stream's format could not be read at the start.
+    if (asked != kAudioHardwareNoError || !willDo || stream == kAudioObjectUnknown ||
+        buffer.empty()) {
+      return;
+    }
+    callPlugIn(
+        [&] { return (*m_driver)->BeginIOOperation(m_driver, m_driverId, 0, op, frames, &info); });
+    callPlugIn([&] {
+      return (*m_driver)->DoIOOperation(m_driver, m_driverId, stream, 0, op, frames, &info,
+                                        buffer.data(), nullptr);
+    });
+    callPlugIn(
+        [&] { return (*m_driver)->EndIOOperation(m_driver, m_driverId, 0, op, frames, &info); });
   };
   operation(kAudioServerPlugInIOOperationReadInput, firstStream(kAudioObjectPropertyScopeInput),
             m_input);

@@ -70,12 +70,19 @@ class PlugInDevice final : public AudioObjectProvider {
   // The first stream of a device scope, 0 when there is none.
   AudioObjectID firstStream(AudioObjectPropertyScope scope) const;
   static AudioObjectPropertyAddress streamAddress(const AudioObjectPropertyAddress& address);
-  bool wantsIO() const;                            // under m_lock
-  void updateRunning();                            // under m_lock
+  bool wantsIO() const;  // under m_lock
+  // Starts or stops the plug-in's IO as wanted; the plug-in's refusal to
+  // start.
+  OSStatus updateRunning();                        // under m_lock
   void cycle(std::unique_lock<std::mutex>& lock);  // under m_lock
   void runThread();
   // Waits for a call of the proc in progress, unless on the cycle's thread.
   void awaitCallOf(std::unique_lock<std::mutex>& lock, std::uintptr_t serial);
+  // The plug-in's answer for one of its objects, its size believed only as
+  // far as the caller's buffer goes.
+  OSStatus readFromDriver(AudioObjectID object, const AudioObjectPropertyAddress& address,
+                          UInt32 qualifierSize, const void* qualifier, UInt32& ioDataSize,
+                          void* data) const;
   Float64 sampleRate() const;
   void reportRunning();
   UInt32 channels(AudioObjectPropertyScope scope) const;

@@ -2,13 +2,15 @@
 // an input stream (3), an output stream (4) and a control (5), a settable
 // nominal rate whose change the plug-in asks the host to carry out, and IO
 // that fills input with 0.25 and keeps the first output sample. Hooks for
-// the test, looked up by name: add a second device, report a property.
+// the test, looked up by name: add a second device, report the device list,
+// and misbehave in one of the ways a server must survive.
 
 #include <CoreAudio/AudioServerPlugIn.h>
 
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -33,6 +35,21 @@ std::atomic<int> gStarts{0};
 std::atomic<int> gPerformed{0};
 std::atomic<UInt64> gCycles{0};
 std::atomic<Float32> gLastOutput{0};
+
+// The ways of misbehaving, as TestHALPlugIn_Misbehave takes them.
+enum Misbehaviour : int {
+  kBehaves = 0,
+  kThrows = 1,          // every entry past QueryInterface throws
+  kHugeSizes = 2,       // every size asked is nearly 4 GB
+  kOverReports = 3,     // every read claims 64 bytes more than it wrote
+  kRefusesStart = 4,    // StartIO fails
+  kReportsInReads = 5,  // a read of a device's streams reports its name at once
+};
+std::atomic<int> gMisbehaviour{kBehaves};
+
+void throwIfAsked() {
+  if (gMisbehaviour == kThrows) throw std::runtime_error("test plug-in misbehaves");
+}
 
 AudioServerPlugInDriverInterface gTable;
 AudioServerPlugInDriverInterface* gTablePointer = &gTable;
@@ -111,6 +128,7 @@ ULONG Release(void*) {
   return 1;
 }
 OSStatus Initialize(AudioServerPlugInDriverRef, AudioServerPlugInHostRef host) {
+  throwIfAsked();
   gHost = host;
   return 0;
 }
@@ -125,6 +143,7 @@ OSStatus Client(AudioServerPlugInDriverRef, AudioObjectID, const AudioServerPlug
   return 0;
 }
 OSStatus Perform(AudioServerPlugInDriverRef, AudioObjectID, UInt64 action, void*) {
+  throwIfAsked();
   std::lock_guard lock(gLock);
   gRate = Float64(action);
   ++gPerformed;
@@ -135,11 +154,13 @@ OSStatus Abort(AudioServerPlugInDriverRef, AudioObjectID, UInt64, void*) {
 }
 Boolean HasProperty(AudioServerPlugInDriverRef, AudioObjectID id, pid_t,
                     const AudioObjectPropertyAddress* address) {
+  throwIfAsked();
   std::vector<UInt8> bytes;
   return address && value(id, *address, bytes);
 }
 OSStatus IsPropertySettable(AudioServerPlugInDriverRef, AudioObjectID id, pid_t,
                             const AudioObjectPropertyAddress* address, Boolean* out) {
+  throwIfAsked();
   std::vector<UInt8> bytes;
   if (!known(id)) return kAudioHardwareBadObjectError;
   if (!value(id, *address, bytes)) return kAudioHardwareUnknownPropertyError;
@@ -149,15 +170,17 @@ OSStatus IsPropertySettable(AudioServerPlugInDriverRef, AudioObjectID id, pid_t,
 OSStatus GetPropertyDataSize(AudioServerPlugInDriverRef, AudioObjectID id, pid_t,
                              const AudioObjectPropertyAddress* address, UInt32, const void*,
                              UInt32* out) {
+  throwIfAsked();
   std::vector<UInt8> bytes;
   if (!known(id)) return kAudioHardwareBadObjectError;
   if (!value(id, *address, bytes)) return kAudioHardwareUnknownPropertyError;
-  *out = UInt32(bytes.size());
+  *out = gMisbehaviour == kHugeSizes ? 0xFFFFFFF0 : UInt32(bytes.size());
   return 0;
 }
 OSStatus GetPropertyData(AudioServerPlugInDriverRef, AudioObjectID id, pid_t,
                          const AudioObjectPropertyAddress* address, UInt32, const void*,
                          UInt32 size, UInt32* outSize, void* out) {
+  throwIfAsked();
   std::vector<UInt8> bytes;
   if (!known(id)) return kAudioHardwareBadObjectError;
   if (!value(id, *address, bytes)) return kAudioHardwareUnknownPropertyError;
@@ -168,12 +191,18 @@ OSStatus GetPropertyData(AudioServerPlugInDriverRef, AudioObjectID id, pid_t,
       address->mSelector == kAudioDevicePropertyDeviceUID) {
     CFRetain(*static_cast<CFStringRef*>(out));
   }
-  *outSize = UInt32(bytes.size());
+  *outSize = UInt32(bytes.size()) + (gMisbehaviour == kOverReports ? 64 : 0);
+  if (gMisbehaviour == kReportsInReads && address->mSelector == kAudioDevicePropertyStreams) {
+    const AudioObjectPropertyAddress name{kAudioObjectPropertyName, kAudioObjectPropertyScopeGlobal,
+                                          0};
+    gHost->PropertiesChanged(gHost, id, 1, &name);
+  }
   return 0;
 }
 OSStatus SetPropertyData(AudioServerPlugInDriverRef, AudioObjectID id, pid_t,
                          const AudioObjectPropertyAddress* address, UInt32, const void*,
                          UInt32 size, const void* data) {
+  throwIfAsked();
   if (!known(id)) return kAudioHardwareBadObjectError;
   if (!settable(id, address->mSelector)) return kAudioHardwareUnsupportedOperationError;
   if (address->mSelector == kNominalSampleRate) {
@@ -193,15 +222,19 @@ OSStatus SetPropertyData(AudioServerPlugInDriverRef, AudioObjectID id, pid_t,
   return gHost->PropertiesChanged(gHost, id, 1, &changed);
 }
 OSStatus StartIO(AudioServerPlugInDriverRef, AudioObjectID, UInt32) {
+  throwIfAsked();
+  if (gMisbehaviour == kRefusesStart) return kAudioHardwareIllegalOperationError;
   ++gStarts;
   return 0;
 }
 OSStatus StopIO(AudioServerPlugInDriverRef, AudioObjectID, UInt32) {
+  throwIfAsked();
   --gStarts;
   return 0;
 }
 OSStatus GetZeroTimeStamp(AudioServerPlugInDriverRef, AudioObjectID, UInt32, Float64* sampleTime,
                           UInt64* hostTime, UInt64* seed) {
+  throwIfAsked();
   *sampleTime = Float64(gCycles.load() * 512);
   *hostTime = 0;
   *seed = 1;
@@ -209,6 +242,7 @@ OSStatus GetZeroTimeStamp(AudioServerPlugInDriverRef, AudioObjectID, UInt32, Flo
 }
 OSStatus WillDo(AudioServerPlugInDriverRef, AudioObjectID, UInt32, UInt32 operation,
                 Boolean* willDo, Boolean* inPlace) {
+  throwIfAsked();
   *willDo = operation == kAudioServerPlugInIOOperationReadInput ||
             operation == kAudioServerPlugInIOOperationWriteMix;
   *inPlace = true;
@@ -216,10 +250,12 @@ OSStatus WillDo(AudioServerPlugInDriverRef, AudioObjectID, UInt32, UInt32 operat
 }
 OSStatus Begin(AudioServerPlugInDriverRef, AudioObjectID, UInt32, UInt32, UInt32,
                const AudioServerPlugInIOCycleInfo*) {
+  throwIfAsked();
   return 0;
 }
 OSStatus DoIO(AudioServerPlugInDriverRef, AudioObjectID, AudioObjectID, UInt32, UInt32 operation,
               UInt32 frames, const AudioServerPlugInIOCycleInfo*, void* buffer, void*) {
+  throwIfAsked();
   auto* samples = static_cast<Float32*>(buffer);
   if (operation == kAudioServerPlugInIOOperationReadInput) {
     UInt32 channels = 0;
@@ -236,6 +272,7 @@ OSStatus DoIO(AudioServerPlugInDriverRef, AudioObjectID, AudioObjectID, UInt32, 
 }
 OSStatus End(AudioServerPlugInDriverRef, AudioObjectID, UInt32, UInt32, UInt32,
              const AudioServerPlugInIOCycleInfo*) {
+  throwIfAsked();
   return 0;
 }
 
@@ -281,15 +318,23 @@ __attribute__((visibility("default"))) int TestHALPlugIn_Performed() {
 __attribute__((visibility("default"))) Float32 TestHALPlugIn_LastOutput() {
   return gLastOutput;
 }
-// Adds the second device and reports the device list.
-__attribute__((visibility("default"))) void TestHALPlugIn_AddDevice() {
-  {
-    std::lock_guard lock(gLock);
-    gDevices.push_back(kSecondDevice);
-  }
+// Reports the device list.
+__attribute__((visibility("default"))) void TestHALPlugIn_ReportDevices() {
   const AudioObjectPropertyAddress list{kAudioPlugInPropertyDeviceList,
                                         kAudioObjectPropertyScopeGlobal, 0};
   gHost->PropertiesChanged(gHost, kAudioObjectPlugInObject, 1, &list);
+}
+// Adds the second device (once) and reports the device list.
+__attribute__((visibility("default"))) void TestHALPlugIn_AddDevice() {
+  {
+    std::lock_guard lock(gLock);
+    if (gDevices.size() == 1) gDevices.push_back(kSecondDevice);
+  }
+  TestHALPlugIn_ReportDevices();
+}
+// One of the Misbehaviour codes; 0 behaves again.
+__attribute__((visibility("default"))) void TestHALPlugIn_Misbehave(int misbehaviour) {
+  gMisbehaviour = misbehaviour;
 }
 
 }  // extern "C"
