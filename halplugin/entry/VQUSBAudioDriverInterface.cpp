@@ -272,8 +272,8 @@ OSStatus VQUSBAudio_GetPropertyDataSize(AudioServerPlugInDriverRef inDriver,
   });
 }
 
-// Unlike its original form, an unknown object is reported as '!obj' and not
-// as success with nothing written.
+// An unknown object is reported as '!obj': answering success would leave the
+// caller reading a size and data that nothing wrote.
 OSStatus VQUSBAudio_GetPropertyData(AudioServerPlugInDriverRef inDriver, AudioObjectID inObjectID,
                                     pid_t inClientProcessID,
                                     const AudioObjectPropertyAddress* inAddress,

@@ -25,6 +25,7 @@ enum Misbehaviour : int {
   kOverReports = 3,
   kRefusesStart = 4,
   kReportsInReads = 5,
+  kReportsInStop = 6,
 };
 
 void misbehave(int misbehaviour) {
@@ -147,6 +148,19 @@ TEST_F(MisbehavingPlugInTest, ACycleThatThrows_StillCallsTheIOProcs) {
   misbehave(kBehaves);
   EXPECT_EQ(AudioDeviceStop(device, id), 0);
   EXPECT_EQ(AudioDeviceDestroyIOProcID(device, id), 0);
+}
+
+TEST(MisbehavingPlugInTeardownTest, AReportWhileTheServerStops_PublishesNothingAgain) {
+  platform::coreaudio::AudioObjectRegistry registry;
+  ServedPlugIn served({TEST_HAL_PLUGIN}, registry);
+  ASSERT_EQ(served.server->loadPlugIns(), 1);
+  const AudioObjectID device = served.deviceWithUID("TestHAL:1");
+  ASSERT_NE(device, kAudioObjectUnknown);
+  ASSERT_EQ(registry.start(device, nullptr), kAudioHardwareNoError);
+  misbehave(kReportsInStop);
+  served.server.reset();
+  misbehave(kBehaves);
+  EXPECT_TRUE(registry.devices().empty());
 }
 
 }  // namespace

@@ -60,10 +60,13 @@ HALPlugIn::~HALPlugIn() {
   drain();
   std::vector<std::shared_ptr<PlugInDevice>> devices;
   {
+    // From here the plug-in's reports and requests are refused: stopping
+    // its devices must not publish them again.
     std::lock_guard lock(m_lock);
+    m_closing = true;
     devices.swap(m_devices);
   }
-  for (const auto& device : devices) m_registry.unpublish(device->publishedId());
+  for (const auto& device : devices) retire(*device);
   devices.clear();
   dispatch_release(m_queue);
   callPlugIn<ULONG>(0, [&] { return (*m_driver)->Release(m_driver); });
@@ -113,6 +116,8 @@ OSStatus HALPlugIn::propertiesChanged(AudioServerPlugInHostRef host, AudioObject
     const bool devices = std::any_of(addresses, addresses + count, [](const auto& address) {
       return address.mSelector == kAudioPlugInPropertyDeviceList;
     });
+    std::lock_guard lock(self.m_lock);
+    if (self.m_closing) return kAudioHardwareBadObjectError;
     if (devices) {
       dispatch_async_f(self.m_queue, &self,
                        [](void* raw) { static_cast<HALPlugIn*>(raw)->refreshDevices(); });
@@ -147,6 +152,8 @@ OSStatus HALPlugIn::requestChange(AudioServerPlugInHostRef host, AudioObjectID d
   // Only a device changes its configuration, not its streams or controls.
   const std::shared_ptr<PlugInDevice> found = self.owner(device);
   if (!found || found->driverId() != device) return kAudioHardwareBadObjectError;
+  std::lock_guard lock(self.m_lock);
+  if (self.m_closing) return kAudioHardwareBadObjectError;
   auto* change = new Change{&self, device, action, info};
   dispatch_async_f(self.m_queue, change, [](void* raw) {
     std::unique_ptr<Change> request(static_cast<Change*>(raw));
@@ -157,7 +164,14 @@ OSStatus HALPlugIn::requestChange(AudioServerPlugInHostRef host, AudioObjectID d
 
 void HALPlugIn::performChange(const Change& change) {
   std::shared_ptr<PlugInDevice> device = owner(change.device);
-  if (!device) return;
+  if (!device) {
+    // Gone meanwhile: the plug-in learns that its change will not be made.
+    callPlugIn([&] {
+      return (*m_driver)->AbortDeviceConfigurationChange(m_driver, change.device, change.action,
+                                                         change.info);
+    });
+    return;
+  }
   device->suspendIO();
   callPlugIn([&] {
     return (*m_driver)->PerformDeviceConfigurationChange(m_driver, change.device, change.action,
@@ -171,6 +185,14 @@ void HALPlugIn::performChange(const Change& change) {
   m_registry.propertiesChanged(device->publishedId(), std::span(&changed, 1));
 }
 
+void HALPlugIn::retire(PlugInDevice& device) {
+  m_registry.unpublish(device.publishedId());
+  // Here, while the plug-in is loaded, and never on the device's own IO
+  // thread, which a client call from an IO proc could otherwise leave
+  // holding the last reference.
+  device.shutDown();
+}
+
 void HALPlugIn::refreshDevices() {
   const auto listed =
       readDriverIds(m_driver, kAudioObjectPlugInObject, kAudioPlugInPropertyDeviceList,
@@ -181,6 +203,7 @@ void HALPlugIn::refreshDevices() {
   std::vector<AudioObjectID> fresh;
   {
     std::lock_guard lock(m_lock);
+    if (m_closing) return;
     for (auto it = m_devices.begin(); it != m_devices.end();) {
       if (std::find(listed->begin(), listed->end(), (*it)->driverId()) == listed->end()) {
         gone.push_back(*it);
@@ -195,7 +218,7 @@ void HALPlugIn::refreshDevices() {
       if (!known && std::find(fresh.begin(), fresh.end(), id) == fresh.end()) fresh.push_back(id);
     }
   }
-  for (const auto& device : gone) m_registry.unpublish(device->publishedId());
+  for (const auto& device : gone) retire(*device);
   // Made outside m_lock: a new device reads its objects from the plug-in,
   // which may report back into the server meanwhile. Only this queue adds
   // devices, so none of these is added twice.

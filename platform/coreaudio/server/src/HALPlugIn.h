@@ -57,7 +57,10 @@ class HALPlugIn {
   // On the queue: the plug-in's device list again; new devices are
   // published, gone ones unpublished.
   void refreshDevices();
+  // A change for a device that is gone by then is aborted.
   void performChange(const Change& change);
+  // Unpublishes a device that leaves and stops its IO.
+  void retire(PlugInDevice& device);
   std::shared_ptr<PlugInDevice> owner(AudioObjectID driverObject) const;
 
   platform::cf::CFOwned<CFPlugInRef> m_plugIn;
@@ -68,6 +71,7 @@ class HALPlugIn {
   mutable std::mutex m_lock;  // guards the devices
   std::vector<std::shared_ptr<PlugInDevice>> m_devices;
   bool m_manual = false;
+  bool m_closing = false;  // the server unloads the plug-in
 };
 
 }  // namespace platform::coreaudio

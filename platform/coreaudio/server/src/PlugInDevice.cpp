@@ -39,6 +39,10 @@ PlugInDevice::PlugInDevice(AudioServerPlugInDriverRef driver, AudioObjectID driv
 }
 
 PlugInDevice::~PlugInDevice() {
+  shutDown();
+}
+
+void PlugInDevice::shutDown() {
   std::unique_lock lock(m_lock);
   m_procs.clear();
   m_deviceStarted = false;
@@ -361,7 +365,7 @@ Float64 PlugInDevice::sampleRate() const {
 }
 
 OSStatus PlugInDevice::updateRunning() {
-  const bool want = wantsIO() && !m_suspended;
+  const bool want = wantsIO() && !m_suspended && !m_quit;
   if (want == m_running) return kAudioHardwareNoError;
   if (want) {
     // Buffers are made here, never in a cycle.

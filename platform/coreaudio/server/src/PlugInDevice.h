@@ -38,6 +38,8 @@ class PlugInDevice final : public AudioObjectProvider {
   bool suspendIO();
   void resumeIO();
   bool runIOCycle();
+  // Stops IO and ends the IO thread, for good.
+  void shutDown();
   void setManualCycles(bool manual);
   std::thread::id ioThread() const;
 

@@ -44,6 +44,7 @@ enum Misbehaviour : int {
   kOverReports = 3,     // every read claims 64 bytes more than it wrote
   kRefusesStart = 4,    // StartIO fails
   kReportsInReads = 5,  // a read of a device's streams reports its name at once
+  kReportsInStop = 6,   // StopIO reports the device list
 };
 std::atomic<int> gMisbehaviour{kBehaves};
 
@@ -230,6 +231,11 @@ OSStatus StartIO(AudioServerPlugInDriverRef, AudioObjectID, UInt32) {
 OSStatus StopIO(AudioServerPlugInDriverRef, AudioObjectID, UInt32) {
   throwIfAsked();
   --gStarts;
+  if (gMisbehaviour == kReportsInStop) {
+    const AudioObjectPropertyAddress list{kAudioPlugInPropertyDeviceList,
+                                          kAudioObjectPropertyScopeGlobal, 0};
+    gHost->PropertiesChanged(gHost, kAudioObjectPlugInObject, 1, &list);
+  }
   return 0;
 }
 OSStatus GetZeroTimeStamp(AudioServerPlugInDriverRef, AudioObjectID, UInt32, Float64* sampleTime,
