@@ -257,7 +257,9 @@ TEST_F(AudioServerTest, AChangeWhileTheIOThreadRuns_PausesItsCycles) {
   const AudioObjectPropertyAddress rate = At(kNominalSampleRate);
   const Float64 wanted = 48000;
   ASSERT_EQ(AudioObjectSetPropertyData(device, &rate, 0, nullptr, sizeof wanted, &wanted), 0);
-  platform::clock::runAdvancing([&] { served->server->drain(); });
+  // Nothing in a change waits on time: the clock stands still until the
+  // cycles are counted, so they start one period after the change.
+  served->server->drain();
   EXPECT_EQ(testPlugInHook<int (*)()>("TestHALPlugIn_Starts")(), 1) << "IO was started again";
   ASSERT_TRUE(platform::clock::waitForThread(served->server->ioThread(device)));
   const uint64_t period = uint64_t(512 * 1e9 / wanted);

@@ -97,15 +97,15 @@ std::shared_ptr<PlugInDevice> HALPlugIn::owner(AudioObjectID driverObject) const
 }
 
 void HALPlugIn::setManualCycles(bool manual) {
+  m_manual = manual;
   std::vector<std::shared_ptr<PlugInDevice>> devices;
   {
     std::lock_guard lock(m_lock);
-    m_manual = manual;
     devices = m_devices;
   }
   // Not under m_lock: a device calls into the plug-in under its own lock,
   // and the plug-in's reports from there take m_lock.
-  for (const auto& device : devices) device->setManualCycles(manual);
+  for (const auto& device : devices) device->manualCyclesChanged();
 }
 
 OSStatus HALPlugIn::propertiesChanged(AudioServerPlugInHostRef host, AudioObjectID object,
@@ -223,11 +223,9 @@ void HALPlugIn::refreshDevices() {
   // which may report back into the server meanwhile. Only this queue adds
   // devices, so none of these is added twice.
   for (AudioObjectID id : fresh) {
-    auto device = std::make_shared<PlugInDevice>(m_driver, id, m_registry);
+    auto device = std::make_shared<PlugInDevice>(m_driver, id, m_registry, m_manual);
     {
-      // Unpublished, nothing else holds the new device's lock yet.
       std::lock_guard lock(m_lock);
-      device->setManualCycles(m_manual);
       m_devices.push_back(device);
     }
     device->setPublishedId(m_registry.publishDevice(device));

@@ -8,6 +8,7 @@
 #include <PlatformCF/CFOwned.h>
 #include <dispatch/dispatch.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -70,8 +71,8 @@ class HALPlugIn {
   dispatch_queue_t m_queue;
   mutable std::mutex m_lock;  // guards the devices
   std::vector<std::shared_ptr<PlugInDevice>> m_devices;
-  bool m_manual = false;
-  bool m_closing = false;  // the server unloads the plug-in
+  std::atomic<bool> m_manual{false};  // read by the devices' IO threads
+  bool m_closing = false;             // the server unloads the plug-in
 };
 
 }  // namespace platform::coreaudio

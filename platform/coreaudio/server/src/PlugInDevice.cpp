@@ -33,8 +33,8 @@ bool isDeviceScope(AudioObjectPropertyScope scope) {
 }  // namespace
 
 PlugInDevice::PlugInDevice(AudioServerPlugInDriverRef driver, AudioObjectID driverId,
-                           AudioObjectRegistry& registry)
-    : m_driver(driver), m_driverId(driverId), m_registry(registry) {
+                           AudioObjectRegistry& registry, const std::atomic<bool>& manualCycles)
+    : m_driver(driver), m_driverId(driverId), m_registry(registry), m_manual(manualCycles) {
   readObjects();
 }
 
@@ -331,9 +331,8 @@ void PlugInDevice::resumeIO() {
   updateRunning();
 }
 
-void PlugInDevice::setManualCycles(bool manual) {
+void PlugInDevice::manualCyclesChanged() {
   std::lock_guard lock(m_lock);
-  m_manual = manual;
   clk::notifyAll(m_wake);
 }
 
@@ -379,6 +378,7 @@ OSStatus PlugInDevice::updateRunning() {
     if (started != kAudioHardwareNoError) return started;
     m_running = true;
     m_cycles = 0;
+    ++m_starts;
     if (!m_thread.joinable()) m_thread = std::thread([this] { runThread(); });
   } else {
     callPlugIn([&] { return (*m_driver)->StopIO(m_driver, m_driverId, 0); });
@@ -486,8 +486,12 @@ void PlugInDevice::runThread() {
   while (!m_quit) {
     clk::wait(lock, m_wake, [&] { return m_quit || (m_running && !m_manual); });
     if (m_quit) break;
+    // A stop and start while this thread waited (a configuration change)
+    // times the cycles anew, at the period of the new start.
+    const std::uint64_t started = m_starts;
     const std::uint64_t deadline = clk::deadlineAfter(m_period);
-    if (clk::waitUntil(lock, m_wake, deadline, [&] { return m_quit || !m_running || m_manual; })) {
+    if (clk::waitUntil(lock, m_wake, deadline,
+                       [&] { return m_quit || !m_running || m_manual || m_starts != started; })) {
       continue;
     }
     cycle(lock);

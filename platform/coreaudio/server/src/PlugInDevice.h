@@ -23,7 +23,7 @@ class AudioObjectRegistry;
 class PlugInDevice final : public AudioObjectProvider {
  public:
   PlugInDevice(AudioServerPlugInDriverRef driver, AudioObjectID driverId,
-               AudioObjectRegistry& registry);
+               AudioObjectRegistry& registry, const std::atomic<bool>& manualCycles);
   ~PlugInDevice() override;
 
   AudioObjectID driverId() const { return m_driverId; }
@@ -40,7 +40,8 @@ class PlugInDevice final : public AudioObjectProvider {
   bool runIOCycle();
   // Stops IO and ends the IO thread, for good.
   void shutDown();
-  void setManualCycles(bool manual);
+  // The server's manual-cycles setting changed: the IO thread looks again.
+  void manualCyclesChanged();
   std::thread::id ioThread() const;
 
   bool hasProperty(const AudioObjectPropertyAddress& address) const override;
@@ -92,6 +93,7 @@ class PlugInDevice final : public AudioObjectProvider {
   const AudioServerPlugInDriverRef m_driver;
   const AudioObjectID m_driverId;
   AudioObjectRegistry& m_registry;
+  const std::atomic<bool>& m_manual;  // the plug-in's: cycles only by runIOCycle
   // Set once it is published; read by reports on the plug-in's threads.
   std::atomic<AudioObjectID> m_publishedId{kAudioObjectUnknown};
 
@@ -108,9 +110,9 @@ class PlugInDevice final : public AudioObjectProvider {
   bool m_deviceStarted = false;  // started with a null proc id
   bool m_running = false;        // the driver's IO is started
   bool m_suspended = false;      // stopped for a configuration change
-  bool m_manual = false;
   bool m_quit = false;
   std::uint64_t m_cycles = 0;
+  std::uint64_t m_starts = 0;     // of the plug-in's IO
   std::uint64_t m_period = 0;     // of one cycle, read from the rate at each start
   std::uint64_t m_calling = 0;    // serial of the proc being called, 0 when none
   std::thread::id m_cycleThread;  // the thread in a cycle
