@@ -91,6 +91,19 @@ TEST_F(AudioServerTest, ClientSeesThePlugInsDeviceThroughTheHALCalls) {
   }
 }
 
+TEST_F(AudioServerTest, RelatedDevices_AreNamedByTheirPublishedIds) {
+  const AudioObjectPropertyAddress related = At(kAudioDevicePropertyRelatedDevices);
+  AudioObjectID ids[8] = {};
+  UInt32 size = sizeof ids;
+  ASSERT_EQ(AudioObjectGetPropertyData(device, &related, 0, nullptr, &size, ids), 0);
+  std::vector<AudioObjectID> answered(ids, ids + size / sizeof(AudioObjectID));
+  std::vector<AudioObjectID> published = served->registry.devices();
+  std::sort(answered.begin(), answered.end());
+  std::sort(published.begin(), published.end());
+  // The plug-in's id that names no device is left out.
+  EXPECT_EQ(answered, published);
+}
+
 TEST_F(AudioServerTest, HostMadeProperties) {
   const AudioObjectPropertyAddress hog = At(kAudioDevicePropertyHogMode);
   pid_t owner = 0;

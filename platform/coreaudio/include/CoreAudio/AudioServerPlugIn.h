@@ -49,7 +49,8 @@ enum {
   kAudioObjectPropertyOwnedObjects = 0x6F776E64,  // 'ownd'
   kAudioPlugInPropertyDeviceList = 0x64657623,    // 'dev#'
   kAudioDevicePropertyStreams = 0x73746D23,       // 'stm#'
-  kAudioObjectPropertyControlList = 0x6374726C    // 'ctrl'
+  kAudioObjectPropertyControlList = 0x6374726C,   // 'ctrl'
+  kAudioDevicePropertyRelatedDevices = 0x616B696E  // 'akin'
 };
 
 // The IO operations of one cycle, in the order the server runs them.

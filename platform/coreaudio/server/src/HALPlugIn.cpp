@@ -186,6 +186,7 @@ void HALPlugIn::performChange(const Change& change) {
 }
 
 void HALPlugIn::retire(PlugInDevice& device) {
+  m_published->remove(device.driverId());
   m_registry.unpublish(device.publishedId());
   // Here, while the plug-in is loaded, and never on the device's own IO
   // thread, which a client call from an IO proc could otherwise leave
@@ -223,12 +224,13 @@ void HALPlugIn::refreshDevices() {
   // which may report back into the server meanwhile. Only this queue adds
   // devices, so none of these is added twice.
   for (AudioObjectID id : fresh) {
-    auto device = std::make_shared<PlugInDevice>(m_driver, id, m_registry, m_manual);
+    auto device = std::make_shared<PlugInDevice>(m_driver, id, m_registry, m_manual, m_published);
     {
       std::lock_guard lock(m_lock);
       m_devices.push_back(device);
     }
     device->setPublishedId(m_registry.publishDevice(device));
+    m_published->set(id, device->publishedId());
   }
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "PlugInDevice.h"
+#include "PublishedIds.h"
 
 namespace platform::coreaudio {
 
@@ -71,6 +72,7 @@ class HALPlugIn {
   dispatch_queue_t m_queue;
   mutable std::mutex m_lock;  // guards the devices
   std::vector<std::shared_ptr<PlugInDevice>> m_devices;
+  const std::shared_ptr<PublishedIds> m_published = std::make_shared<PublishedIds>();
   std::atomic<bool> m_manual{false};  // read by the devices' IO threads
   bool m_closing = false;             // the server unloads the plug-in
 };

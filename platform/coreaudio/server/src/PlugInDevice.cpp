@@ -33,8 +33,13 @@ bool isDeviceScope(AudioObjectPropertyScope scope) {
 }  // namespace
 
 PlugInDevice::PlugInDevice(AudioServerPlugInDriverRef driver, AudioObjectID driverId,
-                           AudioObjectRegistry& registry, const std::atomic<bool>& manualCycles)
-    : m_driver(driver), m_driverId(driverId), m_registry(registry), m_manual(manualCycles) {
+                           AudioObjectRegistry& registry, const std::atomic<bool>& manualCycles,
+                           std::shared_ptr<const PublishedIds> published)
+    : m_driver(driver),
+      m_driverId(driverId),
+      m_registry(registry),
+      m_manual(manualCycles),
+      m_published(std::move(published)) {
   readObjects();
 }
 
@@ -100,6 +105,8 @@ PlugInDevice::Kind PlugInDevice::kindOf(const AudioObjectPropertyAddress& addres
       return Kind::HostMade;
     case kAudioStreamPropertyVirtualFormat:
       return isDeviceScope(address.mScope) ? Kind::StreamFormat : Kind::Driver;
+    case kAudioDevicePropertyRelatedDevices:
+      return Kind::DeviceList;
     default:
       return Kind::Driver;
   }
@@ -118,6 +125,7 @@ bool PlugInDevice::hasProperty(const AudioObjectPropertyAddress& address) const 
                return (*m_driver)->HasProperty(m_driver, stream, 0, &inStream);
              });
     }
+    case Kind::DeviceList:
     case Kind::Driver:
       return callPlugIn<Boolean>(
           false, [&] { return (*m_driver)->HasProperty(m_driver, m_driverId, 0, &address); });
@@ -140,6 +148,7 @@ OSStatus PlugInDevice::isPropertySettable(const AudioObjectPropertyAddress& addr
                                                &settable);
       });
     }
+    case Kind::DeviceList:
     case Kind::Driver:
       return callPlugIn([&] {
         return (*m_driver)->IsPropertySettable(m_driver, m_driverId, 0, &address, &settable);
@@ -166,6 +175,7 @@ OSStatus PlugInDevice::getPropertyDataSize(const AudioObjectPropertyAddress& add
                                                 qualifierSize, qualifier, &dataSize);
       });
     }
+    case Kind::DeviceList:
     case Kind::Driver:
       return callPlugIn([&] {
         return (*m_driver)->GetPropertyDataSize(m_driver, m_driverId, 0, &address, qualifierSize,
@@ -207,6 +217,12 @@ OSStatus PlugInDevice::getPropertyData(const AudioObjectPropertyAddress& address
       return readFromDriver(firstStream(address.mScope), inStream, qualifierSize, qualifier,
                             ioDataSize, data);
     }
+    case Kind::DeviceList: {
+      const OSStatus status =
+          readFromDriver(m_driverId, address, qualifierSize, qualifier, ioDataSize, data);
+      if (status == kAudioHardwareNoError) ioDataSize = publishIds(ioDataSize, data);
+      return status;
+    }
     case Kind::Driver: {
       return readFromDriver(m_driverId, address, qualifierSize, qualifier, ioDataSize, data);
     }
@@ -229,6 +245,21 @@ OSStatus PlugInDevice::readFromDriver(AudioObjectID object,
   return status;
 }
 
+UInt32 PlugInDevice::publishIds(UInt32 size, void* data) const {
+  auto* bytes = static_cast<UInt8*>(data);
+  UInt32 kept = 0;
+  for (UInt32 at = 0; at + sizeof(AudioObjectID) <= size; at += sizeof(AudioObjectID)) {
+    AudioObjectID id;
+    std::memcpy(&id, bytes + at, sizeof id);
+    // A device the server has not published is none a client can reach.
+    const AudioObjectID published = m_published->find(id);
+    if (published == kAudioObjectUnknown) continue;
+    std::memcpy(bytes + kept, &published, sizeof published);
+    kept += sizeof published;
+  }
+  return kept;
+}
+
 OSStatus PlugInDevice::setPropertyData(const AudioObjectPropertyAddress& address,
                                        UInt32 qualifierSize, const void* qualifier, UInt32 dataSize,
                                        const void* data) {
@@ -244,6 +275,7 @@ OSStatus PlugInDevice::setPropertyData(const AudioObjectPropertyAddress& address
                                             qualifierSize, qualifier, dataSize, data);
       });
     }
+    case Kind::DeviceList:
     case Kind::Driver:
       return callPlugIn([&] {
         return (*m_driver)->SetPropertyData(m_driver, m_driverId, 0, &address, qualifierSize,

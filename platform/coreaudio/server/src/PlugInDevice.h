@@ -3,7 +3,8 @@
 // is answered from the plug-in's driver interface, apart from those the
 // server itself makes ('gone', 'diff', 'oink', and a device scope's 'sfmt',
 // which is the first stream's of that scope). The plug-in's lists of stream,
-// control and owned-object ids are kept from clients. IO procs run in the
+// control and owned-object ids are kept from clients; its lists of device
+// ids are answered with the devices' published ids. IO procs run in the
 // device's IO cycles.
 
 #include <CoreAudio/AudioServerPlugIn.h>
@@ -12,9 +13,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "PublishedIds.h"
 
 namespace platform::coreaudio {
 
@@ -23,7 +27,8 @@ class AudioObjectRegistry;
 class PlugInDevice final : public AudioObjectProvider {
  public:
   PlugInDevice(AudioServerPlugInDriverRef driver, AudioObjectID driverId,
-               AudioObjectRegistry& registry, const std::atomic<bool>& manualCycles);
+               AudioObjectRegistry& registry, const std::atomic<bool>& manualCycles,
+               std::shared_ptr<const PublishedIds> published);
   ~PlugInDevice() override;
 
   AudioObjectID driverId() const { return m_driverId; }
@@ -67,7 +72,7 @@ class PlugInDevice final : public AudioObjectProvider {
     void* clientData;
     bool started;
   };
-  enum class Kind { Hidden, HostMade, StreamFormat, Driver };
+  enum class Kind { Hidden, HostMade, StreamFormat, DeviceList, Driver };
 
   Kind kindOf(const AudioObjectPropertyAddress& address) const;
   // The first stream of a device scope, 0 when there is none.
@@ -86,6 +91,9 @@ class PlugInDevice final : public AudioObjectProvider {
   OSStatus readFromDriver(AudioObjectID object, const AudioObjectPropertyAddress& address,
                           UInt32 qualifierSize, const void* qualifier, UInt32& ioDataSize,
                           void* data) const;
+  // Rewrites a list of the plug-in's device ids in place as their published
+  // ids, dropping those not published; the size of what is left.
+  UInt32 publishIds(UInt32 size, void* data) const;
   Float64 sampleRate() const;
   void reportRunning();
   UInt32 channels(AudioObjectPropertyScope scope) const;
@@ -94,6 +102,7 @@ class PlugInDevice final : public AudioObjectProvider {
   const AudioObjectID m_driverId;
   AudioObjectRegistry& m_registry;
   const std::atomic<bool>& m_manual;  // the plug-in's: cycles only by runIOCycle
+  const std::shared_ptr<const PublishedIds> m_published;
   // Set once it is published; read by reports on the plug-in's threads.
   std::atomic<AudioObjectID> m_publishedId{kAudioObjectUnknown};
 

@@ -86,6 +86,12 @@ bool value(AudioObjectID id, const AudioObjectPropertyAddress& address, std::vec
       return put(&text, sizeof text);
     }
     if (selector == kNominalSampleRate) return put(&gRate, sizeof gRate);
+    if (selector == kAudioDevicePropertyRelatedDevices) {
+      // Every device, and one id that names no device.
+      std::vector<AudioObjectID> related = gDevices;
+      related.push_back(kControl);
+      return put(related.data(), related.size() * sizeof(AudioObjectID));
+    }
     if (selector == kAudioDevicePropertyStreams && id == kDevice) {
       const AudioObjectID stream =
           address.mScope == kAudioObjectPropertyScopeInput ? kInputStream : kOutputStream;
