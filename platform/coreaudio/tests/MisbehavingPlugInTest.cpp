@@ -4,6 +4,8 @@
 // may crash or hang the server, lose its published devices or pass as
 // success.
 #include <CoreAudio/AudioHardware.h>
+#include <PlatformClock/PlatformClock.h>
+#include <PlatformClock/RunAdvancing.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@ enum Misbehaviour : int {
   kRefusesStart = 4,
   kReportsInReads = 5,
   kReportsInStop = 6,
+  kBlocksNameReads = 7,
 };
 
 void misbehave(int misbehaviour) {
@@ -46,6 +49,7 @@ class MisbehavingPlugInTest : public testing::Test {
   }
   void TearDown() override {
     misbehave(kBehaves);
+    if (!served) return;
     served->registry.drainNotifications();
     served.reset();
   }
@@ -148,6 +152,52 @@ TEST_F(MisbehavingPlugInTest, ACycleThatThrows_StillCallsTheIOProcs) {
   misbehave(kBehaves);
   EXPECT_EQ(AudioDeviceStop(device, id), 0);
   EXPECT_EQ(AudioDeviceDestroyIOProcID(device, id), 0);
+}
+
+// A client call from an IO proc holds the device while the plug-in drops it:
+// the device must not be left to end on its own IO thread, after the
+// plug-in let it go.
+TEST_F(MisbehavingPlugInTest, ADeviceDroppedWhileItsIOProcReadsIt) {
+  platform::clock::useVirtualClock();
+  ASSERT_EQ(served->server->loadPlugIns(), 1);
+  AudioObjectID device = served->deviceWithUID("TestHAL:1");
+  ASSERT_NE(device, kAudioObjectUnknown);
+  struct Reader {
+    AudioObjectID device;
+    std::atomic<bool> read{false};
+  } reader{device};
+  AudioDeviceIOProc proc = [](AudioObjectID, const AudioTimeStamp*, const AudioBufferList*,
+                              const AudioTimeStamp*, AudioBufferList*, const AudioTimeStamp*,
+                              void* raw) -> OSStatus {
+    auto* self = static_cast<Reader*>(raw);
+    if (self->read.exchange(true)) return 0;
+    CFStringRef name = nullptr;
+    UInt32 size = sizeof name;
+    if (AudioObjectGetPropertyData(self->device, &kName, 0, nullptr, &size, &name) == 0 && name)
+      CFRelease(name);
+    return 0;
+  };
+  AudioDeviceIOProcID id = nullptr;
+  ASSERT_EQ(AudioDeviceCreateIOProcID(device, proc, &reader, &id), 0);
+  misbehave(kBlocksNameReads);
+  ASSERT_EQ(AudioDeviceStart(device, id), 0);
+  ASSERT_TRUE(platform::clock::waitForThread(served->server->ioThread(device)));
+  platform::clock::runAdvancing([] { platform::clock::sleepFor(20'000'000); });
+  testPlugInHook<void (*)()>("TestHALPlugIn_AwaitBlockedRead")();
+  const auto listFirstDevice = testPlugInHook<void (*)(bool)>("TestHALPlugIn_ListFirstDevice");
+  listFirstDevice(false);
+  // The server stops the leaving device's IO while the proc is still in its
+  // call, and lets the device go only once its IO thread is done.
+  testPlugInHook<void (*)(int)>("TestHALPlugIn_AwaitStarts")(0);
+  EXPECT_FALSE(published(device));
+  misbehave(kBehaves);
+  served->server->drain();
+  EXPECT_FALSE(published(device));
+  listFirstDevice(true);
+  served->server->drain();
+  EXPECT_NE(served->deviceWithUID("TestHAL:1"), kAudioObjectUnknown);
+  served.reset();
+  platform::clock::useRealClock();
 }
 
 TEST(MisbehavingPlugInTeardownTest, AReportWhileTheServerStops_PublishesNothingAgain) {

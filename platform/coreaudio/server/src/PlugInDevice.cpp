@@ -54,6 +54,10 @@ void PlugInDevice::shutDown() {
   updateRunning();
   m_quit = true;
   clk::notifyAll(m_wake);
+  // Waited for on the clock before the join: this runs on the server's
+  // queue too, which the virtual clock must see waiting. Never on the IO
+  // thread itself: the plug-in retires its devices before it drops them.
+  if (m_thread.joinable()) clk::wait(lock, m_wake, [&] { return m_threadEnded; });
   lock.unlock();
   if (m_thread.joinable()) m_thread.join();
 }
@@ -528,6 +532,8 @@ void PlugInDevice::runThread() {
     }
     cycle(lock);
   }
+  m_threadEnded = true;
+  clk::notifyAll(m_wake);
 }
 
 }  // namespace platform::coreaudio

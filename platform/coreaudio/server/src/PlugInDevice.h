@@ -120,6 +120,7 @@ class PlugInDevice final : public AudioObjectProvider {
   bool m_running = false;        // the driver's IO is started
   bool m_suspended = false;      // stopped for a configuration change
   bool m_quit = false;
+  bool m_threadEnded = false;  // the IO thread has left its loop
   std::uint64_t m_cycles = 0;
   std::uint64_t m_starts = 0;     // of the plug-in's IO
   std::uint64_t m_period = 0;     // of one cycle, read from the rate at each start

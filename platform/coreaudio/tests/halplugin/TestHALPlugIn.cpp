@@ -6,8 +6,11 @@
 // and misbehave in one of the ways a server must survive.
 
 #include <CoreAudio/AudioServerPlugIn.h>
+#include <PlatformClock/PlatformClock.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -39,14 +42,28 @@ std::atomic<Float32> gLastOutput{0};
 // The ways of misbehaving, as TestHALPlugIn_Misbehave takes them.
 enum Misbehaviour : int {
   kBehaves = 0,
-  kThrows = 1,          // every entry past QueryInterface throws
-  kHugeSizes = 2,       // every size asked is nearly 4 GB
-  kOverReports = 3,     // every read claims 64 bytes more than it wrote
-  kRefusesStart = 4,    // StartIO fails
-  kReportsInReads = 5,  // a read of a device's streams reports its name at once
-  kReportsInStop = 6,   // StopIO reports the device list
+  kThrows = 1,           // every entry past QueryInterface throws
+  kHugeSizes = 2,        // every size asked is nearly 4 GB
+  kOverReports = 3,      // every read claims 64 bytes more than it wrote
+  kRefusesStart = 4,     // StartIO fails
+  kReportsInReads = 5,   // a read of a device's streams reports its name at once
+  kReportsInStop = 6,    // StopIO reports the device list
+  kBlocksNameReads = 7,  // a read of a device's name waits until this ends
 };
 std::atomic<int> gMisbehaviour{kBehaves};
+std::mutex gBlockLock;  // guards gBlockedReads, the ends of kBlocksNameReads, gStarts' changes
+std::condition_variable gBlockChanged;
+int gBlockedReads = 0;
+
+void blockIfAsked(const AudioObjectPropertyAddress& address) {
+  if (address.mSelector != kAudioObjectPropertyName) return;
+  std::unique_lock lock(gBlockLock);
+  if (gMisbehaviour != kBlocksNameReads) return;
+  ++gBlockedReads;
+  platform::clock::notifyAll(gBlockChanged);
+  platform::clock::wait(lock, gBlockChanged, [] { return gMisbehaviour != kBlocksNameReads; });
+  --gBlockedReads;
+}
 
 void throwIfAsked() {
   if (gMisbehaviour == kThrows) throw std::runtime_error("test plug-in misbehaves");
@@ -188,6 +205,7 @@ OSStatus GetPropertyData(AudioServerPlugInDriverRef, AudioObjectID id, pid_t,
                          const AudioObjectPropertyAddress* address, UInt32, const void*,
                          UInt32 size, UInt32* outSize, void* out) {
   throwIfAsked();
+  if (address) blockIfAsked(*address);
   std::vector<UInt8> bytes;
   if (!known(id)) return kAudioHardwareBadObjectError;
   if (!value(id, *address, bytes)) return kAudioHardwareUnknownPropertyError;
@@ -231,12 +249,18 @@ OSStatus SetPropertyData(AudioServerPlugInDriverRef, AudioObjectID id, pid_t,
 OSStatus StartIO(AudioServerPlugInDriverRef, AudioObjectID, UInt32) {
   throwIfAsked();
   if (gMisbehaviour == kRefusesStart) return kAudioHardwareIllegalOperationError;
+  std::lock_guard lock(gBlockLock);
   ++gStarts;
+  platform::clock::notifyAll(gBlockChanged);
   return 0;
 }
 OSStatus StopIO(AudioServerPlugInDriverRef, AudioObjectID, UInt32) {
   throwIfAsked();
-  --gStarts;
+  {
+    std::lock_guard lock(gBlockLock);
+    --gStarts;
+    platform::clock::notifyAll(gBlockChanged);
+  }
   if (gMisbehaviour == kReportsInStop) {
     const AudioObjectPropertyAddress list{kAudioPlugInPropertyDeviceList,
                                           kAudioObjectPropertyScopeGlobal, 0};
@@ -340,13 +364,36 @@ __attribute__((visibility("default"))) void TestHALPlugIn_ReportDevices() {
 __attribute__((visibility("default"))) void TestHALPlugIn_AddDevice() {
   {
     std::lock_guard lock(gLock);
-    if (gDevices.size() == 1) gDevices.push_back(kSecondDevice);
+    if (std::find(gDevices.begin(), gDevices.end(), kSecondDevice) == gDevices.end()) {
+      gDevices.push_back(kSecondDevice);
+    }
   }
   TestHALPlugIn_ReportDevices();
 }
 // One of the Misbehaviour codes; 0 behaves again.
 __attribute__((visibility("default"))) void TestHALPlugIn_Misbehave(int misbehaviour) {
+  std::lock_guard lock(gBlockLock);
   gMisbehaviour = misbehaviour;
+  platform::clock::notifyAll(gBlockChanged);
+}
+// Waits until a read is held by kBlocksNameReads.
+__attribute__((visibility("default"))) void TestHALPlugIn_AwaitBlockedRead() {
+  std::unique_lock lock(gBlockLock);
+  platform::clock::wait(lock, gBlockChanged, [] { return gBlockedReads > 0; });
+}
+// Waits until the running count of StartIO less StopIO is this.
+__attribute__((visibility("default"))) void TestHALPlugIn_AwaitStarts(int starts) {
+  std::unique_lock lock(gBlockLock);
+  platform::clock::wait(lock, gBlockChanged, [&] { return gStarts == starts; });
+}
+// Lists the first device or leaves it out, and reports the device list.
+__attribute__((visibility("default"))) void TestHALPlugIn_ListFirstDevice(bool listed) {
+  {
+    std::lock_guard lock(gLock);
+    std::erase(gDevices, kDevice);
+    if (listed) gDevices.insert(gDevices.begin(), kDevice);
+  }
+  TestHALPlugIn_ReportDevices();
 }
 
 }  // extern "C"
