@@ -179,6 +179,30 @@ TEST_F(AudioServerTest, SettingTheRate_IsCarriedOutAsAChangeAndReportedAsDiff) {
   AudioObjectRemovePropertyListener(device, &diff, Heard::listener, &heard);
 }
 
+TEST_F(AudioServerTest, OnlyADeviceOfThePlugInHasItsChangeCarriedOut) {
+  struct Case {
+    const char* name;
+    AudioObjectID object;  // the plug-in's id
+    OSStatus status;
+  };
+  const Case cases[] = {
+      {"the device", 2, kAudioHardwareNoError},
+      {"its input stream", 3, kAudioHardwareBadObjectError},
+      {"its control", 5, kAudioHardwareBadObjectError},
+      {"no object", 99, kAudioHardwareBadObjectError},
+  };
+  const auto request =
+      testPlugInHook<OSStatus (*)(AudioObjectID, UInt64)>("TestHALPlugIn_RequestChange");
+  const auto performed = testPlugInHook<int (*)()>("TestHALPlugIn_Performed");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = performed();
+    EXPECT_EQ(request(c.object, 48000), c.status);
+    served->server->drain();
+    EXPECT_EQ(performed() - before, c.status == kAudioHardwareNoError ? 1 : 0);
+  }
+}
+
 TEST_F(AudioServerTest, AChangeStopsRunningIOAndStartsItAgain) {
   served->server->useManualCycles(true);
   ASSERT_EQ(AudioDeviceStart(device, nullptr), 0);

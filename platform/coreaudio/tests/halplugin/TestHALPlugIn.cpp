@@ -381,6 +381,11 @@ __attribute__((visibility("default"))) void TestHALPlugIn_AwaitBlockedRead() {
   std::unique_lock lock(gBlockLock);
   platform::clock::wait(lock, gBlockChanged, [] { return gBlockedReads > 0; });
 }
+// Asks the host to carry out a rate change for this object.
+__attribute__((visibility("default"))) OSStatus TestHALPlugIn_RequestChange(AudioObjectID object,
+                                                                            UInt64 rate) {
+  return gHost->RequestDeviceConfigurationChange(gHost, object, rate, nullptr);
+}
 // Waits until the running count of StartIO less StopIO is this.
 __attribute__((visibility("default"))) void TestHALPlugIn_AwaitStarts(int starts) {
   std::unique_lock lock(gBlockLock);
