@@ -309,6 +309,13 @@ TEST_F(AudioServerTest, AChangeWhileTheIOThreadRuns_PausesItsCycles) {
   platform::clock::useRealClock();
 }
 
+TEST_F(AudioServerTest, LoadingAgain_LoadsOnlyBundlesNotLoadedYet) {
+  const std::vector<AudioObjectID> before = served->registry.devices();
+  EXPECT_EQ(served->server->loadPlugIns(), 0);
+  served->server->drain();
+  EXPECT_EQ(served->registry.devices(), before);
+}
+
 TEST_F(AudioServerTest, DeviceListReports_ArePublished) {
   testPlugInHook<void (*)()>("TestHALPlugIn_AddDevice")();
   served->server->drain();

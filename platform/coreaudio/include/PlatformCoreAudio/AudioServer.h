@@ -36,8 +36,8 @@ class AudioServer {
   AudioServer& operator=(const AudioServer&) = delete;
 
   // Loads every bundle of the folder ("/Library/Audio/Plug-Ins/HAL" of the
-  // simulated root unless told otherwise) that offers the plug-in type;
-  // returns how many were initialised.
+  // simulated root unless told otherwise) that offers the plug-in type and
+  // is not loaded yet; returns how many were initialised.
   int loadPlugIns(const std::string& folder = "/Library/Audio/Plug-Ins/HAL");
   // Waits until every report and change request so far has been carried out.
   void drain();
@@ -53,6 +53,7 @@ class AudioServer {
  private:
   AudioObjectRegistry& m_registry;
   std::vector<std::unique_ptr<HALPlugIn>> m_plugIns;
+  std::vector<std::string> m_loaded;  // the bundles' paths
   bool m_manualCycles = false;
 };
 

@@ -28,6 +28,9 @@ int AudioServer::loadPlugIns(const std::string& folder) {
   int loaded = 0;
   for (const auto& bundle : bundles) {
     const std::string path = bundle.string();
+    // A plug-in is initialised once: a second instance would publish its
+    // devices twice.
+    if (std::find(m_loaded.begin(), m_loaded.end(), path) != m_loaded.end()) continue;
     platform::cf::CFOwned<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(
         kCFAllocatorDefault, reinterpret_cast<const UInt8*>(path.c_str()), CFIndex(path.size()),
         true));
@@ -36,6 +39,7 @@ int AudioServer::loadPlugIns(const std::string& folder) {
     if (!plugIn) continue;
     plugIn->setManualCycles(m_manualCycles);
     m_plugIns.push_back(std::move(plugIn));
+    m_loaded.push_back(path);
     ++loaded;
   }
   return loaded;
