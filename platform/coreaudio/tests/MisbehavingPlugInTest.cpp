@@ -1,8 +1,8 @@
-// The audio server over a plug-in that misbehaves: entries that throw, sizes
-// no property can have, answers that claim more than the buffer held, a
-// refused start, reports made from inside the server's own reads. None of it
-// may crash or hang the server, lose its published devices or pass as
-// success.
+// The audio server over a plug-in that misbehaves or is slow: entries that
+// throw, sizes no property can have, answers that claim more than the buffer
+// held, a refused start, reports made from inside the server's own reads, a
+// start that waits on the clock. None of it may crash or hang the server,
+// lose its published devices or pass as success.
 #include <CoreAudio/AudioHardware.h>
 #include <PlatformClock/PlatformClock.h>
 #include <PlatformClock/RunAdvancing.h>
@@ -29,6 +29,7 @@ enum Misbehaviour : int {
   kReportsInReads = 5,
   kReportsInStop = 6,
   kBlocksNameReads = 7,
+  kReenumerates = 8,
 };
 
 void misbehave(int misbehaviour) {
@@ -194,6 +195,22 @@ TEST_F(MisbehavingPlugInTest, ADeviceDroppedWhileItsIOProcReadsIt) {
   served->server->drain();
   EXPECT_FALSE(published(device));
   listFirstDevice(true);
+  served->server->drain();
+  EXPECT_NE(served->deviceWithUID("TestHAL:1"), kAudioObjectUnknown);
+  served.reset();
+  platform::clock::useRealClock();
+}
+
+// A plug-in whose start re-enumerates its devices, waiting on the clock
+// meanwhile: the load takes that virtual time, and the server follows the
+// list to its end.
+TEST_F(MisbehavingPlugInTest, AStartThatReenumeratesWaitsOnVirtualTime) {
+  platform::clock::useVirtualClock();
+  misbehave(kReenumerates);
+  const std::uint64_t start = platform::clock::nowNanos();
+  EXPECT_EQ(platform::clock::runAdvancing([&] { return served->server->loadPlugIns(); }), 1);
+  EXPECT_GE(platform::clock::nowNanos() - start, 1'000'000'000u);
+  misbehave(kBehaves);
   served->server->drain();
   EXPECT_NE(served->deviceWithUID("TestHAL:1"), kAudioObjectUnknown);
   served.reset();

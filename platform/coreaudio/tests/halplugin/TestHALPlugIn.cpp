@@ -49,6 +49,7 @@ enum Misbehaviour : int {
   kReportsInReads = 5,   // a read of a device's streams reports its name at once
   kReportsInStop = 6,    // StopIO reports the device list
   kBlocksNameReads = 7,  // a read of a device's name waits until this ends
+  kReenumerates = 8,     // Initialize drops the first device, waits 1 s, lists it again
 };
 std::atomic<int> gMisbehaviour{kBehaves};
 std::mutex gBlockLock;  // guards gBlockedReads, the ends of kBlocksNameReads, gStarts' changes
@@ -151,9 +152,16 @@ ULONG AddRef(void*) {
 ULONG Release(void*) {
   return 1;
 }
+void listFirstDevice(bool listed);
+
 OSStatus Initialize(AudioServerPlugInDriverRef, AudioServerPlugInHostRef host) {
   throwIfAsked();
   gHost = host;
+  if (gMisbehaviour == kReenumerates) {
+    listFirstDevice(false);
+    platform::clock::sleepFor(1'000'000'000);
+    listFirstDevice(true);
+  }
   return 0;
 }
 OSStatus CreateDevice(AudioServerPlugInDriverRef, CFDictionaryRef,
@@ -315,6 +323,23 @@ OSStatus End(AudioServerPlugInDriverRef, AudioObjectID, UInt32, UInt32, UInt32,
 }  // namespace
 
 extern "C" {
+__attribute__((visibility("default"))) void TestHALPlugIn_ReportDevices();
+}
+
+namespace {
+
+void listFirstDevice(bool listed) {
+  {
+    std::lock_guard lock(gLock);
+    std::erase(gDevices, kDevice);
+    if (listed) gDevices.insert(gDevices.begin(), kDevice);
+  }
+  TestHALPlugIn_ReportDevices();
+}
+
+}  // namespace
+
+extern "C" {
 
 __attribute__((visibility("default"))) void* TestHALPlugIn_Create(CFAllocatorRef, CFUUIDRef type) {
   if (!CFEqual(type, kAudioServerPlugInTypeUUID)) return nullptr;
@@ -393,12 +418,7 @@ __attribute__((visibility("default"))) void TestHALPlugIn_AwaitStarts(int starts
 }
 // Lists the first device or leaves it out, and reports the device list.
 __attribute__((visibility("default"))) void TestHALPlugIn_ListFirstDevice(bool listed) {
-  {
-    std::lock_guard lock(gLock);
-    std::erase(gDevices, kDevice);
-    if (listed) gDevices.insert(gDevices.begin(), kDevice);
-  }
-  TestHALPlugIn_ReportDevices();
+  listFirstDevice(listed);
 }
 
 }  // extern "C"
