@@ -82,6 +82,10 @@ kern_return_t IOObjectRelease(io_object_t object) {
   return ObjectNames::instance().release(object);
 }
 
+uint32_t IOObjectGetUserRetainCount(io_object_t object) {
+  return ObjectNames::instance().references(object);
+}
+
 boolean_t IOObjectConformsTo(io_object_t object, const io_name_t className) {
   OSObject* kernelObject = ObjectNames::instance().copyObject(object);
   if (!kernelObject) return false;

@@ -43,6 +43,12 @@ kern_return_t ObjectNames::retain(io_object_t name) {
   return kIOReturnSuccess;
 }
 
+uint32_t ObjectNames::references(io_object_t name) {
+  std::lock_guard lock(mutex_);
+  auto it = entries_.find(name);
+  return it == entries_.end() ? 0 : it->second.references;
+}
+
 kern_return_t ObjectNames::release(io_object_t name) {
   OSObject* object = nullptr;
   {

@@ -21,6 +21,8 @@ class ObjectNames {
   OSObject* copyObject(io_object_t name);
   kern_return_t retain(io_object_t name);
   kern_return_t release(io_object_t name);
+  // The references handed out; 0 for a name that is none.
+  uint32_t references(io_object_t name);
 
  private:
   struct Entry {

@@ -19,7 +19,13 @@ namespace platform::coreaudio {
 
 class AudioObjectRegistry {
  public:
+  // The process's registry, the one the HAL client calls reach.
   static AudioObjectRegistry& shared();
+  // A registry of its own, for an audio server under test.
+  AudioObjectRegistry();
+  ~AudioObjectRegistry() = default;
+  AudioObjectRegistry(const AudioObjectRegistry&) = delete;
+  AudioObjectRegistry& operator=(const AudioObjectRegistry&) = delete;
 
   // A fresh id, never reused in the process; the system object's device list
   // changes and its listeners hear of it. A null device is refused with
@@ -69,7 +75,6 @@ class AudioObjectRegistry {
     OSStatus status;
   };
 
-  AudioObjectRegistry();
   std::shared_ptr<AudioObjectProvider> find(AudioObjectID id) const;
   bool isPublished(AudioObjectID id) const;                                        // under m_lock
   OSStatus refusal(AudioObjectID id, AudioObjectPropertySelector selector) const;  // under m_lock

@@ -11,6 +11,7 @@
 #include <IOKit/IOKitKeys.h>
 #include <IOKit/IOMessage.h>
 #include <IOKit/IOReturn.h>
+#include <dispatch/dispatch.h>
 #include <mach/mach.h>
 
 #include <cstddef>
@@ -71,6 +72,9 @@ IOKIT_EXPORT kern_return_t IOObjectRelease(io_object_t object);
 IOKIT_EXPORT boolean_t IOObjectConformsTo(io_object_t object, const io_name_t className);
 IOKIT_EXPORT kern_return_t IOObjectGetClass(io_object_t object, io_name_t className);
 IOKIT_EXPORT boolean_t IOObjectIsEqualTo(io_object_t object, io_object_t anObject);
+// The references this task holds on the object's name; 0 for a name that is
+// none (every reference given back).
+IOKIT_EXPORT uint32_t IOObjectGetUserRetainCount(io_object_t object);
 
 // Registry properties as CF objects, owned by the caller; null when missing.
 IOKIT_EXPORT CFTypeRef IORegistryEntryCreateCFProperty(io_registry_entry_t entry, CFStringRef key,
@@ -130,6 +134,11 @@ IOKIT_EXPORT IONotificationPortRef IONotificationPortCreate(mach_port_t masterPo
 // The port dies: notifications still added on it deliver nothing.
 IOKIT_EXPORT void IONotificationPortDestroy(IONotificationPortRef notify);
 // Owned by the notification port.
+// Delivers the port's notifications on the serial queue (retained) instead
+// of through its run-loop source, each one after the last has run. Set once:
+// a later call, or a null queue, changes nothing.
+IOKIT_EXPORT void IONotificationPortSetDispatchQueue(IONotificationPortRef notify,
+                                                     dispatch_queue_t queue);
 IOKIT_EXPORT CFRunLoopSourceRef IONotificationPortGetRunLoopSource(IONotificationPortRef notify);
 IOKIT_EXPORT mach_port_t IONotificationPortGetMachPort(IONotificationPortRef notify);
 

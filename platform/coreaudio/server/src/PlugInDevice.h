@@ -1,0 +1,135 @@
+#pragma once
+// One device of a HAL plug-in as the registry publishes it: every property
+// is answered from the plug-in's driver interface, apart from those the
+// server itself makes ('gone', 'diff', 'oink', and a device scope's 'sfmt',
+// which is the first stream's of that scope). The plug-in's lists of stream,
+// control and owned-object ids are kept from clients; its lists of device
+// ids are answered with the devices' published ids. IO procs run in the
+// device's IO cycles.
+
+#include <CoreAudio/AudioServerPlugIn.h>
+#include <PlatformCoreAudio/AudioObjectProvider.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "PublishedIds.h"
+
+namespace platform::coreaudio {
+
+class AudioObjectRegistry;
+
+class PlugInDevice final : public AudioObjectProvider {
+ public:
+  PlugInDevice(AudioServerPlugInDriverRef driver, AudioObjectID driverId,
+               AudioObjectRegistry& registry, const std::atomic<bool>& manualCycles,
+               std::shared_ptr<const PublishedIds> published);
+  ~PlugInDevice() override;
+
+  AudioObjectID driverId() const { return m_driverId; }
+  AudioObjectID publishedId() const { return m_publishedId.load(std::memory_order_acquire); }
+  void setPublishedId(AudioObjectID id) { m_publishedId.store(id, std::memory_order_release); }
+  // Whether the plug-in id is the device's own or one of its streams' or
+  // controls'.
+  bool owns(AudioObjectID driverObject) const;
+  // Rereads the stream and control lists, after a change.
+  void readObjects();
+  // Stops IO for a configuration change; true when it ran.
+  bool suspendIO();
+  void resumeIO();
+  bool runIOCycle();
+  // Stops IO and ends the IO thread, for good.
+  void shutDown();
+  // The server's manual-cycles setting changed: the IO thread looks again.
+  void manualCyclesChanged();
+  std::thread::id ioThread() const;
+
+  bool hasProperty(const AudioObjectPropertyAddress& address) const override;
+  OSStatus isPropertySettable(const AudioObjectPropertyAddress& address,
+                              Boolean& settable) const override;
+  OSStatus getPropertyDataSize(const AudioObjectPropertyAddress& address, UInt32 qualifierSize,
+                               const void* qualifier, UInt32& dataSize) const override;
+  OSStatus getPropertyData(const AudioObjectPropertyAddress& address, UInt32 qualifierSize,
+                           const void* qualifier, UInt32& ioDataSize, void* data) const override;
+  OSStatus setPropertyData(const AudioObjectPropertyAddress& address, UInt32 qualifierSize,
+                           const void* qualifier, UInt32 dataSize, const void* data) override;
+
+  OSStatus createIOProcID(AudioObjectID device, AudioDeviceIOProc proc, void* clientData,
+                          AudioDeviceIOProcID& procId) override;
+  OSStatus destroyIOProcID(AudioDeviceIOProcID procId) override;
+  OSStatus start(AudioDeviceIOProcID procId) override;
+  OSStatus stop(AudioDeviceIOProcID procId) override;
+
+ private:
+  struct Proc {
+    std::uintptr_t serial;
+    AudioDeviceIOProc proc;
+    void* clientData;
+    bool started;
+  };
+  enum class Kind { Hidden, HostMade, StreamFormat, DeviceList, Driver };
+
+  Kind kindOf(const AudioObjectPropertyAddress& address) const;
+  // The first stream of a device scope, 0 when there is none.
+  AudioObjectID firstStream(AudioObjectPropertyScope scope) const;
+  static AudioObjectPropertyAddress streamAddress(const AudioObjectPropertyAddress& address);
+  bool wantsIO() const;  // under m_lock
+  // Starts or stops the plug-in's IO as wanted; the plug-in's refusal to
+  // start.
+  OSStatus updateRunning();                        // under m_lock
+  void cycle(std::unique_lock<std::mutex>& lock);  // under m_lock
+  void runThread();
+  // Waits for a call of the proc in progress, unless on the cycle's thread.
+  void awaitCallOf(std::unique_lock<std::mutex>& lock, std::uintptr_t serial);
+  // The plug-in's answer for one of its objects, its size believed only as
+  // far as the caller's buffer goes.
+  OSStatus readFromDriver(AudioObjectID object, const AudioObjectPropertyAddress& address,
+                          UInt32 qualifierSize, const void* qualifier, UInt32& ioDataSize,
+                          void* data) const;
+  // Rewrites a list of the plug-in's device ids in place as their published
+  // ids, dropping those not published; the size of what is left.
+  UInt32 publishIds(UInt32 size, void* data) const;
+  Float64 sampleRate() const;
+  void reportRunning();
+  UInt32 channels(AudioObjectPropertyScope scope) const;
+
+  const AudioServerPlugInDriverRef m_driver;
+  const AudioObjectID m_driverId;
+  AudioObjectRegistry& m_registry;
+  const std::atomic<bool>& m_manual;  // the plug-in's: cycles only by runIOCycle
+  const std::shared_ptr<const PublishedIds> m_published;
+  // Set once it is published; read by reports on the plug-in's threads.
+  std::atomic<AudioObjectID> m_publishedId{kAudioObjectUnknown};
+
+  // Apart from m_lock: plug-in reports look their object up here while the
+  // device may be calling into the plug-in under m_lock.
+  mutable std::mutex m_objectsLock;  // guards the three lists
+  std::vector<AudioObjectID> m_inputStreams;
+  std::vector<AudioObjectID> m_outputStreams;
+  std::vector<AudioObjectID> m_controls;
+
+  mutable std::mutex m_lock;  // guards everything below
+  std::vector<Proc> m_procs;
+  std::uintptr_t m_nextSerial = 1;
+  bool m_deviceStarted = false;  // started with a null proc id
+  bool m_running = false;        // the driver's IO is started
+  bool m_suspended = false;      // stopped for a configuration change
+  bool m_quit = false;
+  bool m_threadEnded = false;  // the IO thread has left its loop
+  std::uint64_t m_cycles = 0;
+  std::uint64_t m_starts = 0;     // of the plug-in's IO
+  std::uint64_t m_period = 0;     // of one cycle, read from the rate at each start
+  std::uint64_t m_calling = 0;    // serial of the proc being called, 0 when none
+  std::thread::id m_cycleThread;  // the thread in a cycle
+  std::vector<Float32> m_input;
+  std::vector<Float32> m_output;
+  std::condition_variable m_wake;
+  std::thread m_thread;
+};
+
+}  // namespace platform::coreaudio

@@ -1,0 +1,51 @@
+#pragma once
+// A named mutex that its owner may lock again: a nested Lock does nothing
+// and answers false, so the matching Unlock is skipped by the caller (the
+// Locker does that).
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class CAMutex {
+ public:
+  explicit CAMutex(const char* name) : mName(name) {}
+  virtual ~CAMutex() = default;
+  CAMutex(const CAMutex&) = delete;
+  CAMutex& operator=(const CAMutex&) = delete;
+
+  // True when this call took the mutex; false when the thread held it already.
+  bool Lock();
+  void Unlock();
+  // Takes it when free; outWasLocked tells whether the thread held it already.
+  bool Try(bool& outWasLocked);
+  bool IsOwnedByCurrentThread() const {
+    return mOwner.load(std::memory_order_acquire) == std::this_thread::get_id();
+  }
+  const char* GetName() const { return mName.c_str(); }
+
+  class Locker {
+   public:
+    explicit Locker(CAMutex& mutex) : mMutex(mutex), mNeedsRelease(mutex.Lock()) {}
+    ~Locker() {
+      if (mNeedsRelease) mMutex.Unlock();
+    }
+    Locker(const Locker&) = delete;
+    Locker& operator=(const Locker&) = delete;
+
+   private:
+    CAMutex& mMutex;
+    bool mNeedsRelease;
+  };
+
+ protected:
+  // For CAGuard's waits, which give the ownership up while they block.
+  std::mutex& Native() { return mMutex; }
+  void SetOwner(std::thread::id owner) { mOwner.store(owner, std::memory_order_release); }
+
+ private:
+  const std::string mName;
+  std::mutex mMutex;
+  std::atomic<std::thread::id> mOwner{};
+};
