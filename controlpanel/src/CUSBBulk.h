@@ -68,7 +68,8 @@ class CUSBBulk {
   // and the plug-in, then destroys the lock.
   void TerminateUSBBulk();
 
-  // For tests: what device i holds.
+  // For tests: the library and what device i holds.
+  IUsbBulk* Library() const { return m_pIUsbBulk; }
   IUsbBulkDev* Device(uint32_t i) const { return i < MAX_DEVICE_NUM ? m_pIUsbBulkDev[i] : nullptr; }
   IUsbBulkPort* Port(uint32_t i) const { return i < MAX_DEVICE_NUM ? m_pIUsbBulkPort[i] : nullptr; }
   CBulkPortObserver* PortObserver(uint32_t i) const {

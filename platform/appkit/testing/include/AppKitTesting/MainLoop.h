@@ -1,7 +1,9 @@
 #pragma once
 // For tests on the main thread: runs a call, or the main run loop, on the
 // calling thread while a helper thread moves the virtual clock on by a step
-// whenever the calling thread waits on it.
+// whenever the calling thread waits on it. Meanwhile the helper is the
+// clock's driver, so the call must not block outside the clock (joining a
+// thread, say); afterwards the caller is the driver again.
 
 #include <CoreFoundation/CFRunLoop.h>
 #include <PlatformClock/PlatformClock.h>
@@ -35,6 +37,8 @@ auto advancingAround(Call&& call, uint64_t stepNanos = kMs) {
         platform::clock::wait(held, ended, [&] { return finished; });
       }
       thread.join();
+      // The caller drives the clock again, so it may block and join as it likes.
+      platform::clock::advance(0);
     }
   } helper;
   const std::thread::id self = std::this_thread::get_id();
