@@ -4,7 +4,7 @@
 
 #include <AppKit/NSApplication.h>
 
-class USBControlPanelApp final : public NSApplication {
+class USBControlPanelApp : public NSApplication {
  public:
   // 'Vusb' 1 and 2 and 'Bulk' 1 reach the delegate; any other
   // application-defined event is dropped.

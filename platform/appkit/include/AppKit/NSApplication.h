@@ -42,7 +42,7 @@ class NSApplication : public NSObject {
   void run();
   BOOL isRunning() const { return m_running; }
   // Tells the delegate and ends the loop; the process ends when run returns.
-  void terminate(id sender);
+  virtual void terminate(id sender);
 
   // From any thread: queued at the front or the back, taken on the main thread.
   void postEvent(NSEvent* event, BOOL atStart);
