@@ -18,10 +18,14 @@ class EngineApp final : public NSApplication {
   void sendEvent(NSEvent* event) override {
     if (engine == nullptr) return;
     if (event->data1() == kEventBulk) kinds.push_back(engine->BulkEvent());
-    if (event->data1() == kEventVusb && event->data2() == kVusbDeviceListChanged)
+    if (followDeviceList && event->data1() == kEventVusb &&
+        event->data2() == kVusbDeviceListChanged)
       engine->DeviceChange();
   }
   CUSBApplication* engine = nullptr;
+  // The plug-in also reports the devices present when its observation
+  // starts; a test that counts requests exactly leaves those reports out.
+  bool followDeviceList = true;
   std::vector<int> kinds;
 };
 
@@ -166,16 +170,21 @@ TEST_F(EngineTest, RateAndClockValuesBeyondTheirPopupsReadAsZero) {
 
 TEST_F(EngineTest, TK9XDevicesArePolledForTheirRateEverySecond) {
   start({"TK9X", "TK7Z"});
+  engineApp->followDeviceList = false;
   ASSERT_EQ(init(), 0);
   ASSERT_NE(engine->GetTK9XHATimerRef(), nullptr);
+  // The start-up's requests may expire in the first sweep, which can come
+  // before their replies are taken when opening the devices took long.
+  ASSERT_TRUE(runMainLoopUntil([&] { return engine->PendingRequests().empty(); }));
   runMainLoopFor(500 * kMs);
-  const size_t rateBefore = requestsFor(device(0), "SR");
-  const size_t clockBefore = requestsFor(device(0), "CS");
+  const size_t rate = requestsFor(device(0), "SR");
+  const size_t clock = requestsFor(device(0), "CS");
+  const size_t switches = requestsFor(device(1), "PM");
   runMainLoopFor(3000 * kMs);
-  // A re-initialisation in between asks both once more.
-  const size_t reinits = requestsFor(device(0), "CS") - clockBefore;
-  EXPECT_EQ(requestsFor(device(0), "SR"), rateBefore + 3 + reinits);
-  EXPECT_EQ(requestsFor(device(1), "PM"), 1 + reinits);
+  EXPECT_EQ(requestsFor(device(0), "SR"), rate + 3);
+  EXPECT_EQ(requestsFor(device(0), "CS"), clock);
+  EXPECT_EQ(requestsFor(device(1), "PM"), switches);
+  EXPECT_TRUE(engine->PendingRequests().size() <= 1u);
 }
 
 TEST_F(EngineTest, TheSixthDJ7ModelIsOpenedButAskedNothing) {
