@@ -18,7 +18,6 @@ class CBulkDevObserver final : public TComObject<CBulkDevObserver, IUsbBulkDevOb
   // A null client clears the owner.
   void SetOwnerInfo(IUsbBulkDev* device, CUSBBulk* client, uint32_t deviceIndex);
   HRESULT Event(_USBBULKDEV_EVENT event) override;
-  void Destroy_CBulkDevObserver() { Destroy(); }
 
  private:
   struct Owner {

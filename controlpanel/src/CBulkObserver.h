@@ -16,7 +16,6 @@ class CBulkObserver final : public TComObject<CBulkObserver, IUsbBulkObserver> {
   // Null clears the owner.
   void SetOwnerInfo(CUSBBulk* client);
   HRESULT Event(_USBBULK_EVENT event) override;
-  void Destroy_CBulkObserver() { Destroy(); }
 
  private:
   struct Owner {

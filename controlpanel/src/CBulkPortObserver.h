@@ -21,7 +21,6 @@ class CBulkPortObserver final : public TComObject<CBulkPortObserver, IUsbBulkPor
   // E_FAIL for a port other than the observer's own.
   HRESULT Event(IUsbBulkPort* port, _USBBULKPORT_EVENT event, unsigned long first,
                 unsigned long second) override;
-  void Destroy_CBulkPortObserver() { Destroy(); }
 
  private:
   struct Owner {

@@ -17,13 +17,6 @@ void NSMutableArray::addObject(id object) {
   m_objects.push_back(object->retain());
 }
 
-void NSMutableArray::removeObjectAtIndex(NSUInteger index) {
-  if (index >= m_objects.size()) return;
-  id object = m_objects[index];
-  m_objects.erase(m_objects.begin() + static_cast<long>(index));
-  object->release();
-}
-
 void NSMutableArray::removeAllObjects() {
   std::vector<id> objects;
   objects.swap(m_objects);

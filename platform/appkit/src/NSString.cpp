@@ -28,14 +28,6 @@ NSString* NSString::initWithUTF8String(const char* text) {
   return this;
 }
 
-NSUInteger NSString::length() const {
-  NSUInteger units = 0;
-  for (unsigned char c : m_text) {
-    if ((c & 0xC0) != 0x80) units += (c >= 0xF0) ? 2 : 1;
-  }
-  return units;
-}
-
 BOOL NSString::isEqualToString(const NSString* other) const {
   return other != nullptr && other->m_text == m_text;
 }

@@ -65,9 +65,3 @@ void NSView::setHidden(BOOL hidden) {
   m_hidden = hidden;
   changed();
 }
-
-NSWindow* NSView::window() const {
-  const NSView* view = this;
-  while (view->m_superview != nullptr) view = view->m_superview;
-  return view->m_window;
-}

@@ -23,16 +23,11 @@ NSWindow::NSWindow(NSRect contentRect) : m_frame(contentRect) {
 NSWindow::~NSWindow() {
   if (NSApp != nullptr) NSApp->removeWindow(this);
   m_renderer.reset();
-  if (m_contentView != nullptr) {
-    m_contentView->m_window = nullptr;
-    m_contentView->release();
-  }
+  if (m_contentView != nullptr) m_contentView->release();
 }
 
 void NSWindow::setContentView(NSView* view) {
-  if (m_contentView != nullptr) m_contentView->m_window = nullptr;
   ns_assign(m_contentView, view);
-  if (m_contentView != nullptr) m_contentView->m_window = this;
   NSView::structureChanged();
 }
 

@@ -11,8 +11,6 @@ class NSString;
 class NSTextField final : public NSControl {
  public:
   using NSControl::NSControl;
-  // Autoreleased; a label of the text.
-  static NSTextField* labelWithString(NSString* text);
 
   NSString* stringValue() const;
   void setStringValue(NSString* text);

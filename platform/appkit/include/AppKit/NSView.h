@@ -21,8 +21,6 @@ class NSView : public NSObject {
   void removeFromSuperview();
   BOOL isHidden() const { return m_hidden; }
   void setHidden(BOOL hidden);
-  // The window the view is in, through its superviews; null when none.
-  NSWindow* window() const;
 
   // Counts every change of the view tree below the window and of what the
   // views show, so a renderer knows when to draw again. Not an AppKit name.
@@ -36,10 +34,9 @@ class NSView : public NSObject {
   static void structureChanged();
 
  private:
-  friend class NSWindow;
+  friend class NSWindow;  // tells of its own changes
   NSRect m_frame;
   NSView* m_superview = nullptr;
-  NSWindow* m_window = nullptr;  // set on a window's content view
   std::vector<NSView*> m_subviews;
   BOOL m_hidden = NO;
 };

@@ -14,7 +14,6 @@ class NSMutableArray final : public NSObject {
   // Null past the end (where Foundation raises).
   id objectAtIndex(NSUInteger index) const;
   void addObject(id object);
-  void removeObjectAtIndex(NSUInteger index);
   void removeAllObjects();
 
  private:

@@ -14,7 +14,6 @@ class NSString final : public NSObject {
   NSString* initWithUTF8String(const char* text);
 
   const char* UTF8String() const { return m_text.c_str(); }
-  NSUInteger length() const;
   BOOL isEqualToString(const NSString* other) const;
 
  private:
