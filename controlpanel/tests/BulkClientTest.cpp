@@ -161,8 +161,21 @@ sim::InterfaceFaults split() {
   return faults;
 }
 
+sim::InterfaceFaults delayed() {
+  sim::InterfaceFaults faults;
+  faults.delivery.replyDelayNanos = 60 * kMs;
+  return faults;
+}
+sim::InterfaceFaults joined() {
+  sim::InterfaceFaults faults;
+  faults.joinPairs = true;
+  return faults;
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, DeliveryTest,
                          testing::Values(DeliveryCase{"Plain", {}, 1},
+                                         DeliveryCase{"Delayed", delayed(), 1},
+                                         DeliveryCase{"HeldForAJoinedPair", joined(), 0},
                                          DeliveryCase{"FifteenBytes", fifteenBytes(), 0},
                                          DeliveryCase{"ThirteenBytes", thirteenBytes(), 0},
                                          DeliveryCase{"Split", split(), 0}),

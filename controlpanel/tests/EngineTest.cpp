@@ -135,6 +135,47 @@ TEST_F(EngineTest, TwoExpiriesInOneSweepGiveOneReinitAndTheFourthSweepOnlyDrops)
   EXPECT_TRUE(engine->PendingRequests().empty());
 }
 
+TEST_F(EngineTest, AReplyNamingAnotherItemIsStoredAsThatItem) {
+  start({"TK9X"});
+  engineApp->followDeviceList = false;
+  device(0)->setValue("CS", 2);
+  ASSERT_EQ(init(), 0);
+  sleepVirtual(50 * kMs);
+  while (engine->BulkEvent() >= 0) {
+  }
+  ASSERT_TRUE(engine->PendingRequests().empty());
+  sim::InterfaceFaults wrong;
+  wrong.wrongItem = "SR";
+  device(0)->setFaults(wrong);
+  ASSERT_EQ(advancingAround([&] { return engine->RequestItem(0, eCSMode); }), 0);
+  sleepVirtual(50 * kMs);
+  EXPECT_EQ(engine->BulkEvent(), eSRMode);
+  EXPECT_EQ(engine->GetItemIndex(0, eSRMode), 2);
+  EXPECT_EQ(pendingKinds(), (std::vector<int>{eCSMode}));
+}
+
+TEST_F(EngineTest, ASetWithoutAnswerStaysPendingUntilTheSweep) {
+  start({"TK3"});
+  engineApp->followDeviceList = false;
+  ASSERT_EQ(init(), 0);
+  sleepVirtual(50 * kMs);
+  EXPECT_EQ(engine->BulkEvent(), eALState);
+  sim::InterfaceFaults noSets;
+  noSets.ignoreSets = true;
+  device(0)->setFaults(noSets);
+  advancingAround([&] { engine->SetALStateIndex(0, 1); });
+  EXPECT_EQ(device(0)->value("AL"), 1);
+  sleepVirtual(50 * kMs);
+  EXPECT_EQ(engine->BulkEvent(), -1);
+  EXPECT_EQ(engine->GetALStateIndex(0), 0) << "a set changes the stored value only by its reply";
+  EXPECT_EQ(pendingKinds(), (std::vector<int>{eALState}));
+  advancingAround([&] { engine->SetALStateIndex(0, 16); });
+  EXPECT_EQ(requestsFor(device(0), "AL", true), 1u) << "16 is refused before it is sent";
+  sleepVirtual(1000 * kMs);
+  advancingAround([&] { engine->BulkTimerEvent(); });
+  EXPECT_EQ(engine->RetryCount(), 1u);
+}
+
 TEST_F(EngineTest, AYoungEntrySurvivesTheSweep) {
   start({"TK3"});
   sim::InterfaceFaults silent;
