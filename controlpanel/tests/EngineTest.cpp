@@ -94,24 +94,38 @@ TEST_F(EngineTest, AsksEachDeviceItsItemsAndStoresTheReplies) {
   EXPECT_STREQ(engine->GetDeviceName(1)->UTF8String(), "TK5Y");
 }
 
+TEST_F(EngineTest, RepliesWaitingAfterALongStartUpAreTakenBeforeTheSweep) {
+  // Opening each port takes half a second, so the first device's requests
+  // are a second old when start-up returns to the loop.
+  start({"TK7Z", "TK5Y", "DJ7"});
+  engineApp->followDeviceList = false;
+  ASSERT_EQ(init(), 0);
+  runMainLoopFor(3000 * kMs);
+  EXPECT_TRUE(engine->PendingRequests().empty());
+  EXPECT_EQ(engine->RetryCount(), 0u);
+  for (auto [position, item] :
+       {std::pair<size_t, const char*>{0, "PM"}, {1, "AL"}, {1, "LM"}, {2, "UT"}})
+    EXPECT_EQ(requestsFor(device(position), item), 1u) << item;
+}
+
 TEST_F(EngineTest, AReplyRemovesTheOldestPendingEntryOfItsKind) {
   start({"TK7Z", "TK7ZS"});
+  engineApp->followDeviceList = false;
   sim::InterfaceFaults silent;
   silent.silent = true;
   device(0)->setFaults(silent);
+  device(1)->setValue("PM", 1);
   ASSERT_EQ(init(), 0);
   ASSERT_EQ(pendingKinds(), (std::vector<int>{ePMState, ePMState}));
   const CFAbsoluteTime younger = CFDateGetAbsoluteTime(engine->PendingRequests()[1].time);
   const CFAbsoluteTime older = CFDateGetAbsoluteTime(engine->PendingRequests()[0].time);
   ASSERT_LT(older, younger);
-  // Device 1's reply reaches the ring meanwhile; the main loop does not
-  // run, so no sweep comes between.
-  sleepVirtual(50 * kMs);
-  EXPECT_EQ(engine->BulkEvent(), ePMState);
+  ASSERT_TRUE(runMainLoopUntil([&] { return !engineApp->kinds.empty(); }));
+  EXPECT_EQ(engineApp->kinds, (std::vector<int>{ePMState}));
   ASSERT_EQ(engine->PendingRequests().size(), 1u);
   EXPECT_EQ(CFDateGetAbsoluteTime(engine->PendingRequests()[0].time), younger);
-  EXPECT_EQ(engine->GetPMStateIndex(1), 0);
-  EXPECT_EQ(engine->BulkEvent(), -1) << "one reply only";
+  EXPECT_EQ(engine->GetPMStateIndex(1), 1);
+  EXPECT_EQ(engine->GetPMStateIndex(0), 0);
 }
 
 TEST_F(EngineTest, TwoExpiriesInOneSweepGiveOneReinitAndTheFourthSweepOnlyDrops) {
@@ -214,10 +228,8 @@ TEST_F(EngineTest, TK9XDevicesArePolledForTheirRateEverySecond) {
   engineApp->followDeviceList = false;
   ASSERT_EQ(init(), 0);
   ASSERT_NE(engine->GetTK9XHATimerRef(), nullptr);
-  // The start-up's requests may expire in the first sweep, which can come
-  // before their replies are taken when opening the devices took long.
-  ASSERT_TRUE(runMainLoopUntil([&] { return engine->PendingRequests().empty(); }));
   runMainLoopFor(500 * kMs);
+  EXPECT_EQ(engine->RetryCount(), 0u);
   const size_t rate = requestsFor(device(0), "SR");
   const size_t clock = requestsFor(device(0), "CS");
   const size_t switches = requestsFor(device(1), "PM");

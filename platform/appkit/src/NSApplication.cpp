@@ -39,6 +39,7 @@ void NSApplication::run() {
   m_running = YES;
   finishLaunching();
   if (!m_running) return;
+  sendQueuedEvents();
   if (QCoreApplication::instance() != nullptr) {
     QCoreApplication::exec();
   } else {
@@ -100,14 +101,17 @@ void NSApplication::windowDidClose(NSWindow*) {
   }
 }
 
-void NSApplication::performEvents(void* info) {
-  auto* application = static_cast<NSApplication*>(info);
+void NSApplication::sendQueuedEvents() {
   for (;;) {
     NSAutoreleasePool* pool = new NSAutoreleasePool;
-    NSEvent* event = application->nextEvent();
-    if (event != nullptr) application->sendEvent(event);
+    NSEvent* event = nextEvent();
+    if (event != nullptr) sendEvent(event);
     pool->drain();
     if (event == nullptr) break;
   }
-  application->updateWindows();
+  updateWindows();
+}
+
+void NSApplication::performEvents(void* info) {
+  static_cast<NSApplication*>(info)->sendQueuedEvents();
 }

@@ -85,4 +85,30 @@ TEST_F(EventQueueTest, TerminateTellsTheDelegateAndEndsTheLoop) {
   EXPECT_FALSE(app->isRunning());
 }
 
+TEST_F(EventQueueTest, EventsQueuedDuringLaunchComeBeforeATimerDueMeanwhile) {
+  struct Delegate final : NSApplicationDelegate {
+    void applicationDidFinishLaunching(id) override {
+      CFRunLoopTimerContext context{};
+      context.info = this;
+      timer = CFRunLoopTimerCreate(
+          kCFAllocatorDefault, CFAbsoluteTimeGetCurrent(), 0, 0, 0,
+          [](CFRunLoopTimerRef, void* info) {
+            static_cast<Delegate*>(info)->app->seen.push_back(-1);
+            NSApp->terminate(nullptr);
+          },
+          &context);
+      CFRunLoopAddTimer(CFRunLoopGetCurrent(), timer, kCFRunLoopDefaultMode);
+      platform::clock::sleepFor(100 * appkit_testing::kMs);
+      app->postEvent(event(1), YES);
+    }
+    RecordingApp* app = nullptr;
+    CFRunLoopTimerRef timer = nullptr;
+  } delegate;
+  delegate.app = app;
+  app->setDelegate(&delegate);
+  appkit_testing::advancingAround([&] { app->run(); });
+  EXPECT_EQ(app->seen, (std::vector<NSInteger>{1, -1}));
+  CFRelease(delegate.timer);
+}
+
 }  // namespace

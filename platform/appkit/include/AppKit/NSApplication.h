@@ -48,6 +48,10 @@ class NSApplication : public NSObject {
   void postEvent(NSEvent* event, BOOL atStart);
   // The next queued event, autoreleased; null when none is queued.
   NSEvent* nextEvent();
+  // Not an AppKit name: sends every queued event. AppKit's loop takes the
+  // queued events before it runs the run loop again, so events that queued
+  // up during a long call are handled before a timer that fell due meanwhile.
+  void sendQueuedEvents();
   // Handles one event; the application's subclass routes its own kinds.
   virtual void sendEvent(NSEvent* event);
   // Brings the windows on screen up to date, after each event.

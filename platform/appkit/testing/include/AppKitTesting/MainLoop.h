@@ -5,6 +5,7 @@
 // clock's driver, so the call must not block outside the clock (joining a
 // thread, say); afterwards the caller is the driver again.
 
+#include <AppKit/NSApplication.h>
 #include <CoreFoundation/CFRunLoop.h>
 #include <PlatformClock/PlatformClock.h>
 
@@ -54,13 +55,15 @@ auto advancingAround(Call&& call, uint64_t stepNanos = kMs) {
   return call();
 }
 
-// Runs the main run loop until pred() holds or limitNanos of virtual time
-// have passed; returns pred()'s last value.
+// Runs the main run loop, as the application's loop does (queued events
+// before the run loop's timers), until pred() holds or limitNanos of virtual
+// time have passed; returns pred()'s last value.
 template <class Predicate>
 bool runMainLoopUntil(Predicate pred, uint64_t limitNanos = 10'000 * kMs) {
   const uint64_t end = platform::clock::deadlineAfter(limitNanos);
   return advancingAround([&] {
     while (!pred() && platform::clock::nowNanos() < end) {
+      if (NSApp != nullptr) NSApp->sendQueuedEvents();
       CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.001, true);
     }
     return pred();
