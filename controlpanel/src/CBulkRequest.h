@@ -40,6 +40,56 @@ class CBulkRequest {
   // The reply's value masked for the item; E_FAIL for another reply or a null out.
   static HRESULT GetIndex(ERequest item, const uint8_t* data, uint32_t length, int* value);
 
+  // The same, item by item.
+  HRESULT RequestGetPMStateIndex() { return RequestGet(ePMState); }
+  HRESULT RequestGetALStateIndex() { return RequestGet(eALState); }
+  HRESULT RequestGetALModeIndex() { return RequestGet(eALMode); }
+  HRESULT RequestGetSSModeIndex() { return RequestGet(eSSMode); }
+  HRESULT RequestGetSRModeIndex() { return RequestGet(eSRMode); }
+  HRESULT RequestGetCSModeIndex() { return RequestGet(eCSMode); }
+  HRESULT RequestSetPMStateIndex(int value) { return RequestSet(ePMState, value); }
+  HRESULT RequestSetALStateIndex(int value) { return RequestSet(eALState, value); }
+  HRESULT RequestSetALModeIndex(int value) { return RequestSet(eALMode, value); }
+  HRESULT RequestSetSSModeIndex(int value) { return RequestSet(eSSMode, value); }
+  HRESULT RequestSetSRModeIndex(int value) { return RequestSet(eSRMode, value); }
+  HRESULT RequestSetCSModeIndex(int value) { return RequestSet(eCSMode, value); }
+  static bool IsPMStateIndexInfo(const uint8_t* data, uint32_t length) {
+    return IsIndexInfo(ePMState, data, length);
+  }
+  static bool IsALStateIndexInfo(const uint8_t* data, uint32_t length) {
+    return IsIndexInfo(eALState, data, length);
+  }
+  static bool IsALModeIndexInfo(const uint8_t* data, uint32_t length) {
+    return IsIndexInfo(eALMode, data, length);
+  }
+  static bool IsSSModeIndexInfo(const uint8_t* data, uint32_t length) {
+    return IsIndexInfo(eSSMode, data, length);
+  }
+  static bool IsSRModeIndexInfo(const uint8_t* data, uint32_t length) {
+    return IsIndexInfo(eSRMode, data, length);
+  }
+  static bool IsCSModeIndexInfo(const uint8_t* data, uint32_t length) {
+    return IsIndexInfo(eCSMode, data, length);
+  }
+  static HRESULT GetPMStateIndex(const uint8_t* data, uint32_t length, int* value) {
+    return GetIndex(ePMState, data, length, value);
+  }
+  static HRESULT GetALStateIndex(const uint8_t* data, uint32_t length, int* value) {
+    return GetIndex(eALState, data, length, value);
+  }
+  static HRESULT GetALModeIndex(const uint8_t* data, uint32_t length, int* value) {
+    return GetIndex(eALMode, data, length, value);
+  }
+  static HRESULT GetSSModeIndex(const uint8_t* data, uint32_t length, int* value) {
+    return GetIndex(eSSMode, data, length, value);
+  }
+  static HRESULT GetSRModeIndex(const uint8_t* data, uint32_t length, int* value) {
+    return GetIndex(eSRMode, data, length, value);
+  }
+  static HRESULT GetCSModeIndex(const uint8_t* data, uint32_t length, int* value) {
+    return GetIndex(eCSMode, data, length, value);
+  }
+
  private:
   HRESULT Send(uint8_t* message);
 

@@ -111,23 +111,24 @@ int CUSBApplication::InitBulk() {
   const unsigned count = GetDeviceNum();
   for (uint32_t i = 0; i < count; ++i) {
     const uint16_t productId = uint16_t(GetDeviceModelID(i));
-    std::vector<ERequest> asked;
+    using Ask = int (CUSBApplication::*)(uint32_t);
+    std::vector<Ask> asked;
     if (IsModelIn(TK7ZViewModelID, productId)) {
-      asked = {ePMState};
+      asked = {&CUSBApplication::GetPMState};
     } else if (productId == TK3ModelID) {
-      asked = {eALState};
+      asked = {&CUSBApplication::GetALState};
     } else if (productId == TK5YModelID) {
-      asked = {eALState, eALMode};
+      asked = {&CUSBApplication::GetALState, &CUSBApplication::GetALMode};
     } else if (IsModelIn(DJ7AudioViewModelID, productId)) {
-      if (productId != DJ7AudioHiddenModelID) asked = {eSSMode};
+      if (productId != DJ7AudioHiddenModelID) asked = {&CUSBApplication::GetSSMode};
     } else if (productId == TK9XModelID) {
-      asked = {eSRMode, eCSMode};
+      asked = {&CUSBApplication::GetSRMode, &CUSBApplication::GetCSMode};
     } else {
       continue;
     }
     if (m_pUSBBulk->InitBulk(i) != 0) continue;
-    for (ERequest item : asked) {
-      if (RequestItem(i, item) != 0) return -1;
+    for (Ask ask : asked) {
+      if ((this->*ask)(i) != 0) return -1;
     }
     if (productId == TK9XModelID && m_tk9xTimer == nullptr) {
       m_tk9xTimer = AddTimer(kTK9XTimerInterval, this);
@@ -139,7 +140,7 @@ int CUSBApplication::InitBulk() {
 int CUSBApplication::InitTK9XHA() {
   const unsigned count = GetDeviceNum();
   for (uint32_t i = 0; i < count; ++i) {
-    if (GetDeviceModelID(i) == TK9XModelID && RequestItem(i, eSRMode) != 0) return -1;
+    if (GetDeviceModelID(i) == TK9XModelID && GetSRMode(i) != 0) return -1;
   }
   return 0;
 }
@@ -184,10 +185,14 @@ int CUSBApplication::BulkEvent() {
   if (m_pUSBBulk == nullptr) return -1;
   uint32_t device = MAX_DEVICE_NUM;
   m_pUSBBulk->OnBulkEvent(&device);
+  // Tried in ERequest order.
+  static constexpr HRESULT (CUSBBulk::*kDecoders[kRequestCount])(int*) = {
+      &CUSBBulk::GetPMStateIndex, &CUSBBulk::GetALStateIndex, &CUSBBulk::GetALModeIndex,
+      &CUSBBulk::GetSSModeIndex,  &CUSBBulk::GetSRModeIndex,  &CUSBBulk::GetCSModeIndex};
   int kind = -1;
   int value = 0;
   for (int item = 0; item < kRequestCount && kind < 0; ++item) {
-    if (m_pUSBBulk->GetIndex(ERequest(item), &value) == S_OK) kind = item;
+    if ((m_pUSBBulk->*kDecoders[item])(&value) == S_OK) kind = item;
   }
   m_pUSBBulk->OffBulkEvent();
   if (kind < 0 || device >= MAX_DEVICE_NUM) return -1;

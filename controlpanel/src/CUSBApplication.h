@@ -46,6 +46,12 @@ class CUSBApplication {
   // Sends a get request for the item of device i and records it: 0, or the
   // bulk client's code.
   int RequestItem(uint32_t i, ERequest item);
+  int GetPMState(uint32_t i) { return RequestItem(i, ePMState); }
+  int GetALState(uint32_t i) { return RequestItem(i, eALState); }
+  int GetALMode(uint32_t i) { return RequestItem(i, eALMode); }
+  int GetSSMode(uint32_t i) { return RequestItem(i, eSSMode); }
+  int GetSRMode(uint32_t i) { return RequestItem(i, eSRMode); }
+  int GetCSMode(uint32_t i) { return RequestItem(i, eCSMode); }
   // Sends a set request and records it when sent; a failure is silent.
   void SetItemIndex(uint32_t i, ERequest item, int value);
   void SetPMStateIndex(uint32_t i, int value) { SetItemIndex(i, ePMState, value); }

@@ -59,6 +59,38 @@ class CUSBBulk {
   HRESULT RequestGetIndex(uint32_t i, ERequest item);
   HRESULT RequestSetIndex(uint32_t i, ERequest item, int value);
 
+  // The same, item by item.
+  HRESULT GetPMStateIndex(int* value) { return GetIndex(ePMState, value); }
+  HRESULT GetALStateIndex(int* value) { return GetIndex(eALState, value); }
+  HRESULT GetALModeIndex(int* value) { return GetIndex(eALMode, value); }
+  HRESULT GetSSModeIndex(int* value) { return GetIndex(eSSMode, value); }
+  HRESULT GetSRModeIndex(int* value) { return GetIndex(eSRMode, value); }
+  HRESULT GetCSModeIndex(int* value) { return GetIndex(eCSMode, value); }
+  HRESULT RequestGetPMStateIndex(uint32_t i) { return RequestGetIndex(i, ePMState); }
+  HRESULT RequestGetALStateIndex(uint32_t i) { return RequestGetIndex(i, eALState); }
+  HRESULT RequestGetALModeIndex(uint32_t i) { return RequestGetIndex(i, eALMode); }
+  HRESULT RequestGetSSModeIndex(uint32_t i) { return RequestGetIndex(i, eSSMode); }
+  HRESULT RequestGetSRModeIndex(uint32_t i) { return RequestGetIndex(i, eSRMode); }
+  HRESULT RequestGetCSModeIndex(uint32_t i) { return RequestGetIndex(i, eCSMode); }
+  HRESULT RequestSetPMStateIndex(uint32_t i, int value) {
+    return RequestSetIndex(i, ePMState, value);
+  }
+  HRESULT RequestSetALStateIndex(uint32_t i, int value) {
+    return RequestSetIndex(i, eALState, value);
+  }
+  HRESULT RequestSetALModeIndex(uint32_t i, int value) {
+    return RequestSetIndex(i, eALMode, value);
+  }
+  HRESULT RequestSetSSModeIndex(uint32_t i, int value) {
+    return RequestSetIndex(i, eSSMode, value);
+  }
+  HRESULT RequestSetSRModeIndex(uint32_t i, int value) {
+    return RequestSetIndex(i, eSRMode, value);
+  }
+  HRESULT RequestSetCSModeIndex(uint32_t i, int value) {
+    return RequestSetIndex(i, eCSMode, value);
+  }
+
   // Called by the observers on the plug-in's threads.
   void BulkEvent(_USBBULK_EVENT event);
   void BulkEvent(_USBBULKDEV_EVENT event, uint32_t i);

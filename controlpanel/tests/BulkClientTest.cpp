@@ -108,7 +108,7 @@ TEST_F(BulkClientTest, AReopenedDeviceHasOneObserverAndTheOldOneHearsNothing) {
   client->ClearBulkDev(0);
   ASSERT_EQ(initBulk(0), 0);
   EXPECT_EQ(old->Release(), 0u) << "neither the client nor the plug-in holds the old observer";
-  ASSERT_EQ(advancingAround([&] { return client->RequestGetIndex(0, eALState); }), S_OK);
+  ASSERT_EQ(advancingAround([&] { return client->RequestGetALStateIndex(0); }), S_OK);
   ASSERT_TRUE(runMainLoopUntil([&] { return bulkEvents() >= 1; }, 100 * kMs));
   runMainLoopFor(50 * kMs);
   EXPECT_EQ(bulkEvents(), 1u);
@@ -128,7 +128,7 @@ TEST_P(DeliveryTest, OnlyA14ByteDeliveryBecomesAReply) {
   for (uint32_t i = 0; i < 3; ++i) ASSERT_EQ(initBulk(i), 0);
   device(2)->setValue("CS", 2);
   device(2)->setFaults(GetParam().faults);
-  ASSERT_EQ(advancingAround([&] { return client->RequestGetIndex(2, eCSMode); }), S_OK);
+  ASSERT_EQ(advancingAround([&] { return client->RequestGetCSModeIndex(2); }), S_OK);
   runMainLoopFor(100 * kMs);
   EXPECT_EQ(bulkEvents(), GetParam().events);
   uint32_t d = 99;
@@ -136,11 +136,11 @@ TEST_P(DeliveryTest, OnlyA14ByteDeliveryBecomesAReply) {
   int value = -1;
   if (GetParam().events == 1) {
     EXPECT_EQ(d, 2u);
-    EXPECT_EQ(client->GetIndex(eCSMode, &value), S_OK);
+    EXPECT_EQ(client->GetCSModeIndex(&value), S_OK);
     EXPECT_EQ(value, 2);
   } else {
     EXPECT_EQ(d, MAX_DEVICE_NUM);
-    EXPECT_EQ(client->GetIndex(eCSMode, &value), E_FAIL);
+    EXPECT_EQ(client->GetCSModeIndex(&value), E_FAIL);
   }
   client->OffBulkEvent();
 }

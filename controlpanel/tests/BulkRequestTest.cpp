@@ -29,6 +29,10 @@ struct ItemCase {
   uint16_t model;  // one that carries the item
   int setValue;
   uint8_t setByte;
+  HRESULT (CBulkRequest::*get)();
+  HRESULT (CBulkRequest::*set)(int);
+  bool (*isInfo)(const uint8_t*, uint32_t);
+  HRESULT (*decode)(const uint8_t*, uint32_t, int*);
 };
 
 class ItemTest : public testing::TestWithParam<ItemCase> {
@@ -40,8 +44,8 @@ class ItemTest : public testing::TestWithParam<ItemCase> {
 TEST_P(ItemTest, GetAndSetRequestsCarryTheItemsLettersAsOneSyncMessage) {
   const ItemCase& c = GetParam();
   builder.SetIUsbBulkPort(&port, c.model);
-  EXPECT_EQ(builder.RequestGet(c.item), S_OK);
-  EXPECT_EQ(builder.RequestSet(c.item, c.setValue), S_OK);
+  EXPECT_EQ((builder.*c.get)(), S_OK);
+  EXPECT_EQ((builder.*c.set)(c.setValue), S_OK);
   ASSERT_EQ(port.sent.size(), 2u);
   EXPECT_EQ(port.sent[0], request(c.letters, 0x53));
   EXPECT_EQ(port.sent[1], request(c.letters, c.setByte));
@@ -52,8 +56,8 @@ TEST_P(ItemTest, OnlyAReplyForTheItemIsAccepted) {
   const ItemCase& c = GetParam();
   int value = -1;
   const Bytes own = reply(c.letters, 1);
-  EXPECT_TRUE(CBulkRequest::IsIndexInfo(c.item, own.data(), uint32_t(own.size())));
-  EXPECT_EQ(CBulkRequest::GetIndex(c.item, own.data(), uint32_t(own.size()), &value), S_OK);
+  EXPECT_TRUE(c.isInfo(own.data(), uint32_t(own.size())));
+  EXPECT_EQ(c.decode(own.data(), uint32_t(own.size()), &value), S_OK);
   EXPECT_EQ(value, 1);
   for (int other = 0; other < kRequestCount; ++other) {
     if (other == c.item) continue;
@@ -61,16 +65,28 @@ TEST_P(ItemTest, OnlyAReplyForTheItemIsAccepted) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(SixItems, ItemTest,
-                         testing::Values(ItemCase{ePMState, "PM", TK7ZViewModelID[2], 1, 0x31},
-                                         ItemCase{eALState, "AL", TK3ModelID, 1, 0x31},
-                                         ItemCase{eALMode, "LM", TK5YModelID, 0, 0x30},
-                                         ItemCase{eSSMode, "UT", DJ7AudioViewModelID[5], 1, 0x31},
-                                         ItemCase{eSRMode, "SR", TK9XModelID, 5, 0x35},
-                                         ItemCase{eCSMode, "CS", TK9XModelID, 2, 0x32}),
-                         [](const testing::TestParamInfo<ItemCase>& info) {
-                           return std::string(info.param.letters);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    SixItems, ItemTest,
+    testing::Values(
+        ItemCase{ePMState, "PM", TK7ZViewModelID[2], 1, 0x31, &CBulkRequest::RequestGetPMStateIndex,
+                 &CBulkRequest::RequestSetPMStateIndex, &CBulkRequest::IsPMStateIndexInfo,
+                 &CBulkRequest::GetPMStateIndex},
+        ItemCase{eALState, "AL", TK3ModelID, 1, 0x31, &CBulkRequest::RequestGetALStateIndex,
+                 &CBulkRequest::RequestSetALStateIndex, &CBulkRequest::IsALStateIndexInfo,
+                 &CBulkRequest::GetALStateIndex},
+        ItemCase{eALMode, "LM", TK5YModelID, 0, 0x30, &CBulkRequest::RequestGetALModeIndex,
+                 &CBulkRequest::RequestSetALModeIndex, &CBulkRequest::IsALModeIndexInfo,
+                 &CBulkRequest::GetALModeIndex},
+        ItemCase{eSSMode, "UT", DJ7AudioViewModelID[5], 1, 0x31,
+                 &CBulkRequest::RequestGetSSModeIndex, &CBulkRequest::RequestSetSSModeIndex,
+                 &CBulkRequest::IsSSModeIndexInfo, &CBulkRequest::GetSSModeIndex},
+        ItemCase{eSRMode, "SR", TK9XModelID, 5, 0x35, &CBulkRequest::RequestGetSRModeIndex,
+                 &CBulkRequest::RequestSetSRModeIndex, &CBulkRequest::IsSRModeIndexInfo,
+                 &CBulkRequest::GetSRModeIndex},
+        ItemCase{eCSMode, "CS", TK9XModelID, 2, 0x32, &CBulkRequest::RequestGetCSModeIndex,
+                 &CBulkRequest::RequestSetCSModeIndex, &CBulkRequest::IsCSModeIndexInfo,
+                 &CBulkRequest::GetCSModeIndex}),
+    [](const testing::TestParamInfo<ItemCase>& info) { return std::string(info.param.letters); });
 
 struct RefusalCase {
   const char* name;

@@ -161,7 +161,7 @@ TEST_F(EngineTest, AReplyNamingAnotherItemIsStoredAsThatItem) {
   sim::InterfaceFaults wrong;
   wrong.wrongItem = "SR";
   device(0)->setFaults(wrong);
-  ASSERT_EQ(advancingAround([&] { return engine->RequestItem(0, eCSMode); }), 0);
+  ASSERT_EQ(advancingAround([&] { return engine->GetCSMode(0); }), 0);
   sleepVirtual(50 * kMs);
   EXPECT_EQ(engine->BulkEvent(), eSRMode);
   EXPECT_EQ(engine->GetItemIndex(0, eSRMode), 2);

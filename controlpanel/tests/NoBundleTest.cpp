@@ -38,8 +38,8 @@ TEST_F(NoBundleTest, TheEngineOutlivesAFailedStartUp) {
   EXPECT_EQ(engine->BulkClient(), nullptr);
   EXPECT_EQ(engine->GetDeviceNum(), 0u);
   EXPECT_EQ(engine->BulkEvent(), -1);
-  EXPECT_EQ(engine->RequestItem(0, ePMState), E_FAIL);
-  engine->SetItemIndex(0, ePMState, 1);
+  EXPECT_EQ(engine->GetPMState(0), E_FAIL);
+  engine->SetPMStateIndex(0, 1);
   EXPECT_TRUE(engine->PendingRequests().empty());
   EXPECT_EQ(engine->InitBulk(), -1);
   EXPECT_EQ(engine->InitTK9XHA(), 0);
