@@ -11,6 +11,7 @@
 
 #include "ControlPanelTexts.h"
 #include "ProductIdTables.h"
+#include "RecordText.h"
 
 namespace {
 
@@ -18,8 +19,6 @@ constexpr CFTimeInterval kBulkTimerInterval = 0.5;
 constexpr CFTimeInterval kTK9XTimerInterval = 1.0;
 constexpr CFTimeInterval kRequestLifetime = 1.0;
 constexpr uint32_t kMostRetries = 2;
-constexpr uint16_t kShortestCount = 2;
-constexpr uint16_t kLongestCount = 257;
 constexpr char kNSStrNA[] = "----";
 
 CFRunLoopTimerRef AddTimer(CFTimeInterval interval, CUSBApplication* engine) {
@@ -264,21 +263,14 @@ int CUSBApplication::GetDeviceModelID(uint32_t i) const {
 NSString* CUSBApplication::GetDeviceName(uint32_t i) const {
   const tagUBDEVINFO* device = Device(i);
   if (device == nullptr) return NSString::stringWithUTF8String(kNSStrNA);
-  // Zero-terminated, read no further than the stored count allows.
-  const uint16_t count = device->modelName.count;
-  NSUInteger length = 0;
-  if (count >= kShortestCount && count <= kLongestCount) {
-    while (length < NSUInteger(count - 1) && device->modelName.chars[length] != 0) ++length;
-  }
-  return NSString::stringWithCharacters(device->modelName.chars, length);
+  const std::u16string name = RecordTextToZero(device->modelName);
+  return NSString::stringWithCharacters(reinterpret_cast<const unichar*>(name.data()),
+                                        NSUInteger(name.size()));
 }
 
 std::u16string CUSBApplication::DeviceUID(uint32_t i) const {
   const tagUBDEVINFO* device = Device(i);
-  if (device == nullptr) return {};
-  const uint16_t count = device->deviceUID.count;
-  if (count < kShortestCount || count > kLongestCount) return {};
-  return std::u16string(reinterpret_cast<const char16_t*>(device->deviceUID.chars), count - 1);
+  return device != nullptr ? RecordText(device->deviceUID) : std::u16string();
 }
 
 AudioObjectID CUSBApplication::GetAudioObjectID(uint32_t i) const {

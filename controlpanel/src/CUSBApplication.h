@@ -98,7 +98,7 @@ class CUSBApplication {
  private:
   void RecordRequest(ERequest item);
   void ReleasePending();
-  // The device's Core Audio UID; empty when its count is outside 2 to 257.
+  // The device's Core Audio UID; empty when its stored count is out of bounds.
   std::u16string DeviceUID(uint32_t i) const;
   const tagUBDEVINFO* Device(uint32_t i) const;
 
