@@ -37,7 +37,9 @@ void NSApplication::finishLaunching() {
 
 void NSApplication::run() {
   m_running = YES;
+  NSAutoreleasePool* pool = new NSAutoreleasePool;
   finishLaunching();
+  pool->drain();
   if (!m_running) return;
   sendQueuedEvents();
   if (QCoreApplication::instance() != nullptr) {

@@ -3,6 +3,7 @@
 #include <Foundation/NSAutoreleasePool.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -83,6 +84,24 @@ TEST_F(EventQueueTest, TerminateTellsTheDelegateAndEndsTheLoop) {
   EXPECT_EQ(delegate.launched, 1);
   EXPECT_EQ(delegate.terminating, 1);
   EXPECT_FALSE(app->isRunning());
+}
+
+TEST_F(EventQueueTest, WhatLaunchingAutoreleasesIsReleasedBeforeTheLoopRuns) {
+  struct Tracked final : NSObject {
+    explicit Tracked(std::shared_ptr<bool> gone) : m_gone(std::move(gone)) {}
+    ~Tracked() override { *m_gone = true; }
+    std::shared_ptr<bool> m_gone;
+  };
+  struct Delegate final : NSApplicationDelegate {
+    void applicationDidFinishLaunching(id) override {
+      (new Tracked(gone))->autorelease();
+      NSApp->terminate(nullptr);
+    }
+    std::shared_ptr<bool> gone = std::make_shared<bool>(false);
+  } delegate;
+  app->setDelegate(&delegate);
+  appkit_testing::advancingAround([&] { app->run(); });
+  EXPECT_TRUE(*delegate.gone);
 }
 
 TEST_F(EventQueueTest, EventsQueuedDuringLaunchComeBeforeATimerDueMeanwhile) {
