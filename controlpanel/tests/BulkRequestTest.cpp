@@ -5,23 +5,14 @@
 
 #include "CBulkRequest.h"
 #include "ProductIdTables.h"
+#include "ProtocolBytes.h"
 #include "RecordingPort.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes request(const char* item, uint8_t byte12) {
-  return {
-      0xF0,   0x7E, 0x30, 0x07, 0x03, 0x10, 'B', 'I', 'N', ' ', uint8_t(item[0]), uint8_t(item[1]),
-      byte12, 0xF7};
-}
-
-Bytes reply(const char* item, uint8_t value) {
-  return {
-      0xF0,  0x7E, 0x10, 0x07, 0x02, 0x30, 'B', 'I', 'N', ' ', uint8_t(item[0]), uint8_t(item[1]),
-      value, 0xF7};
-}
+using cptest::Bytes;
+using cptest::reply;
+using cptest::request;
 
 struct ItemCase {
   ERequest item;

@@ -45,12 +45,6 @@ void clearPreference(const char* key) {
 
 }  // namespace
 
-Bytes reply(const char* item, uint8_t value) {
-  return {
-      0xF0,  0x7E, 0x10, 0x07, 0x02, 0x30, 'B', 'I', 'N', ' ', uint8_t(item[0]), uint8_t(item[1]),
-      value, 0xF7};
-}
-
 void ControlPanelTest::SetUp() {
   ASSERT_FALSE(root().path().empty());
   for (const char* key : {"BulkModels", VERSION_KEY, COPYRIGHT_KEY}) clearPreference(key);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ProtocolBytes.h"
 #include "TemporaryRoot.h"
 
 namespace cptest {
@@ -24,15 +25,11 @@ using appkit_testing::advancingAround;
 using appkit_testing::kMs;
 using appkit_testing::runMainLoopFor;
 using appkit_testing::runMainLoopUntil;
-using Bytes = std::vector<uint8_t>;
 
 // The n-th device of a machine sits here.
 inline uint32_t location(size_t n) {
   return 0x14100000 + uint32_t(n) * 0x00100000;
 }
-
-// A reply of the settings protocol as a device sends it.
-Bytes reply(const char* item, uint8_t value);
 
 class ControlPanelTest : public testing::Test {
  protected:
