@@ -18,14 +18,10 @@ class EngineApp final : public NSApplication {
   void sendEvent(NSEvent* event) override {
     if (engine == nullptr) return;
     if (event->data1() == kEventBulk) kinds.push_back(engine->BulkEvent());
-    if (followDeviceList && event->data1() == kEventVusb &&
-        event->data2() == kVusbDeviceListChanged)
+    if (event->data1() == kEventVusb && event->data2() == kVusbDeviceListChanged)
       engine->DeviceChange();
   }
   CUSBApplication* engine = nullptr;
-  // The plug-in also reports the devices present when its observation
-  // starts; a test that counts requests exactly leaves those reports out.
-  bool followDeviceList = true;
   std::vector<int> kinds;
 };
 
@@ -98,7 +94,6 @@ TEST_F(EngineTest, RepliesWaitingAfterALongStartUpAreTakenBeforeTheSweep) {
   // Opening each port takes half a second, so the first device's requests
   // are a second old when start-up returns to the loop.
   start({"TK7Z", "TK5Y", "DJ7"});
-  engineApp->followDeviceList = false;
   ASSERT_EQ(init(), 0);
   runMainLoopFor(3000 * kMs);
   EXPECT_TRUE(engine->PendingRequests().empty());
@@ -110,7 +105,6 @@ TEST_F(EngineTest, RepliesWaitingAfterALongStartUpAreTakenBeforeTheSweep) {
 
 TEST_F(EngineTest, AReplyRemovesTheOldestPendingEntryOfItsKind) {
   start({"TK7Z", "TK7ZS"});
-  engineApp->followDeviceList = false;
   sim::InterfaceFaults silent;
   silent.silent = true;
   device(0)->setFaults(silent);
@@ -151,7 +145,6 @@ TEST_F(EngineTest, TwoExpiriesInOneSweepGiveOneReinitAndTheFourthSweepOnlyDrops)
 
 TEST_F(EngineTest, AReplyNamingAnotherItemIsStoredAsThatItem) {
   start({"TK9X"});
-  engineApp->followDeviceList = false;
   device(0)->setValue("CS", 2);
   ASSERT_EQ(init(), 0);
   sleepVirtual(50 * kMs);
@@ -170,7 +163,6 @@ TEST_F(EngineTest, AReplyNamingAnotherItemIsStoredAsThatItem) {
 
 TEST_F(EngineTest, ASetWithoutAnswerStaysPendingUntilTheSweep) {
   start({"TK3"});
-  engineApp->followDeviceList = false;
   ASSERT_EQ(init(), 0);
   sleepVirtual(50 * kMs);
   EXPECT_EQ(engine->BulkEvent(), eALState);
@@ -225,7 +217,6 @@ TEST_F(EngineTest, RateAndClockValuesBeyondTheirPopupsReadAsZero) {
 
 TEST_F(EngineTest, TK9XDevicesArePolledForTheirRateEverySecond) {
   start({"TK9X", "TK7Z"});
-  engineApp->followDeviceList = false;
   ASSERT_EQ(init(), 0);
   ASSERT_NE(engine->GetTK9XHATimerRef(), nullptr);
   runMainLoopFor(500 * kMs);
