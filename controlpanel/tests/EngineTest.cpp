@@ -268,6 +268,17 @@ TEST_F(EngineTest, AudioStateComesFromTheLastDeviceList) {
   EXPECT_EQ(engine->GetAudioObjectID(2), 0u);
 }
 
+TEST_F(EngineTest, ADeviceWithASerialNumberIsFoundByItsSerialForm) {
+  start({});
+  std::string error;
+  const sim::MachineDevice dj7{"DJ7", location(0), "A12345", 0x0100, 3};
+  ASSERT_TRUE(advancingAround([&] { return computer->plug(dj7, error); })) << error;
+  ASSERT_EQ(init(), 0);
+  ASSERT_EQ(engine->GetDeviceNum(), 1u);
+  EXPECT_EQ(engine->GetAudioObjectID(0), device(0)->audioDevice());
+  EXPECT_FALSE(engine->IsSS(0)) << "only the location form marks SuperSpeed";
+}
+
 TEST_F(EngineTest, VersionAndNoticeLinesFromTheDriversPreferences) {
   start({});
   engine = new CUSBApplication;

@@ -4,10 +4,10 @@
 // the computer's bytes into 14-byte requests and answers the get and set
 // requests of the items its model carries (others get no answer). It also
 // publishes its audio device through the Core Audio client face, under the
-// identifier the kernel driver gives a device by its location (":SS" on a
-// SuperSpeed connection), with its input format, running state and hog-mode
-// owner. Answers go out on a thread of its own, waiting only on the platform
-// clock; make an interface after a test has chosen its clock.
+// identifier the kernel driver gives it (by serial number when it reports
+// one, else by location with ":SS" on a SuperSpeed connection), with its
+// input format, running state and hog-mode owner. Answers go out on a thread of its own, waiting
+// only on the platform clock; make an interface after a test has chosen its clock.
 
 #include <CoreAudio/AudioHardware.h>
 #include <sim/InterfaceFaults.h>

@@ -17,11 +17,19 @@ constexpr uint8_t kRequestStart[] = {0xF0, 0x7E, 0x30, 0x07, 0x03, 0x10, 'B', 'I
 constexpr uint8_t kReplyStart[] = {0xF0, 0x7E, 0x10, 0x07, 0x02, 0x30, 'B', 'I', 'N', ' '};
 constexpr uint8_t kGet = 0x53;
 
-std::string locationUID(const UsbDeviceProfile& profile) {
+// The kernel driver's form: by serial number when the device reports one,
+// else by location (with ":SS" on a SuperSpeed connection).
+std::string deviceUID(const UsbDeviceProfile& profile) {
   char uid[512];
-  std::snprintf(uid, sizeof uid, "VelmorUSBAudioEngine2:%04x:%04x:%04x:%s:L-%08x%s",
-                profile.vendorID, profile.productID, profile.releaseNumber, profile.product.c_str(),
-                profile.locationID, profile.speed == 3 ? ":SS" : "");
+  if (!profile.serialNumber.empty()) {
+    std::snprintf(uid, sizeof uid, "VelmorUSBAudioEngine2:%04x:%04x:%04x:%s:S-%s", profile.vendorID,
+                  profile.productID, profile.releaseNumber, profile.product.c_str(),
+                  profile.serialNumber.c_str());
+  } else {
+    std::snprintf(uid, sizeof uid, "VelmorUSBAudioEngine2:%04x:%04x:%04x:%s:L-%08x%s",
+                  profile.vendorID, profile.productID, profile.releaseNumber,
+                  profile.product.c_str(), profile.locationID, profile.speed == 3 ? ":SS" : "");
+  }
   return uid;
 }
 
@@ -41,7 +49,7 @@ int itemIndex(const std::string& item) {
 
 SimulatedInterface::SimulatedInterface(const UsbDeviceProfile& profile, std::array<bool, 6> carries)
     : m_carries(carries),
-      m_uid(locationUID(profile)),
+      m_uid(deviceUID(profile)),
       m_audio(std::make_shared<InterfaceAudioDevice>(m_uid, profile.product)),
       m_outbox(std::make_unique<mixer::ReplyOutbox>([] {})) {
   m_audio->setObjectID(platform::coreaudio::AudioObjectRegistry::shared().publishDevice(m_audio));
