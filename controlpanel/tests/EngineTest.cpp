@@ -241,11 +241,14 @@ TEST_F(EngineTest, TheSixthDJ7ModelIsOpenedButAskedNothing) {
 }
 
 TEST_F(EngineTest, TheMixableSwitchWritesTheInputFormatOfAnIdleNonMixableDevice) {
-  start({"DJ7", "DJ5"});
+  start({"DJ7", "DJ5", "LM2V"});
   device(0)->setMixable(false);
+  device(2)->setMixable(false);
+  device(2)->setHogModeOwner(4321);
   ASSERT_EQ(init(), 0);
   EXPECT_TRUE(engine->IsUnmixable(0));
-  EXPECT_FALSE(engine->IsUnmixable(1));
+  EXPECT_FALSE(engine->IsUnmixable(1)) << "mixable";
+  EXPECT_FALSE(engine->IsUnmixable(2)) << "another process has it to itself";
   engine->SetMixableMode(0);
   EXPECT_TRUE(device(0)->isMixable());
   EXPECT_FALSE(engine->IsUnmixable(0));

@@ -13,6 +13,7 @@
 #include <sim/InterfaceFaults.h>
 #include <sim/MidiDeviceSide.h>
 #include <sim/UsbDeviceProfile.h>
+#include <sys/types.h>
 
 #include <array>
 #include <cstdint>
@@ -59,6 +60,8 @@ class SimulatedInterface final : public MidiDeviceSide {
   // The input format's non-mixable (integer) state, as a client chose it.
   void setMixable(bool mixable);
   bool isMixable() const;
+  // The process that has the audio device to itself; −1 for none.
+  void setHogModeOwner(pid_t owner);
 
  private:
   void answer(const std::vector<uint8_t>& request);

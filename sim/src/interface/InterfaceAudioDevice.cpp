@@ -15,6 +15,8 @@ constexpr AudioObjectPropertyAddress kInputFormat = {kAudioDevicePropertyStreamF
                                                      kAudioDevicePropertyScopeInput, 0};
 constexpr AudioObjectPropertyAddress kOutputFormat = {kAudioDevicePropertyStreamFormat,
                                                       kAudioDevicePropertyScopeOutput, 0};
+constexpr AudioObjectPropertyAddress kHogMode = {kAudioDevicePropertyHogMode,
+                                                 kAudioObjectPropertyScopeGlobal, 0};
 constexpr AudioObjectPropertyAddress kRunning = {kAudioDevicePropertyDeviceIsRunningSomewhere,
                                                  kAudioObjectPropertyScopeGlobal, 0};
 // The flags the server shows: float when mixable, integer non-mixable otherwise.
@@ -53,9 +55,11 @@ InterfaceAudioDevice::InterfaceAudioDevice(const std::string& uid, const std::st
   m_table.setBytes(kOutputFormat, &output, sizeof output);
   const UInt32 idle = 0;
   m_table.setBytes(kRunning, &idle, sizeof idle);
-  const pid_t noOwner = -1;
-  m_table.setBytes({kAudioDevicePropertyHogMode, kAudioObjectPropertyScopeGlobal, 0}, &noOwner,
-                   sizeof noOwner);
+  setHogModeOwner(-1);
+}
+
+void InterfaceAudioDevice::setHogModeOwner(pid_t owner) {
+  m_table.setBytes(kHogMode, &owner, sizeof owner);
 }
 
 void InterfaceAudioDevice::writeInputFormat(bool mixable) {

@@ -7,6 +7,7 @@
 #include <CoreAudio/AudioHardware.h>
 #include <PlatformCoreAudio/AudioObjectProvider.h>
 #include <PlatformCoreAudio/PublishedAudioObject.h>
+#include <sys/types.h>
 
 #include <string>
 
@@ -22,6 +23,8 @@ class InterfaceAudioDevice final : public platform::coreaudio::AudioObjectProvid
   void setRunning(bool running);
   void setMixable(bool mixable);
   bool isMixable() const;
+  // The process that has the device to itself; −1 for none.
+  void setHogModeOwner(pid_t owner);
 
   bool hasProperty(const AudioObjectPropertyAddress& address) const override;
   OSStatus isPropertySettable(const AudioObjectPropertyAddress& address,

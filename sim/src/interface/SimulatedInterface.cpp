@@ -158,6 +158,10 @@ void SimulatedInterface::setMixable(bool mixable) {
   m_audio->setMixable(mixable);
 }
 
+void SimulatedInterface::setHogModeOwner(pid_t owner) {
+  m_audio->setHogModeOwner(owner);
+}
+
 bool SimulatedInterface::isMixable() const {
   return m_audio->isMixable();
 }
