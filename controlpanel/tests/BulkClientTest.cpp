@@ -1,3 +1,4 @@
+#include <CoreMIDI/CoreMIDI.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -97,6 +98,25 @@ TEST_F(BulkClientTest, EachFailingOpenClosesTheDeviceWithBalancedReferences) {
   client->ClearBulkDev(1);
   expectClosed(1);
   EXPECT_EQ(libraryReferences(), before);
+}
+
+TEST_F(BulkClientTest, AFailedPortConnectionClosesTheDeviceWithBalancedReferences) {
+  start({"TK3"});
+  open();
+  const ULONG before = libraryReferences();
+  // The driver renumbers the device's port after the list was read, so the
+  // port the list names cannot be found.
+  ASSERT_EQ(MIDIGetNumberOfDevices(), 1u);
+  const MIDIEntityRef entity = MIDIDeviceGetEntity(MIDIGetDevice(0), 0);
+  SInt32 entityID = 0;
+  ASSERT_EQ(MIDIObjectGetIntegerProperty(entity, kMIDIPropertyUniqueID, &entityID), noErr);
+  ASSERT_EQ(MIDIObjectSetIntegerProperty(entity, kMIDIPropertyUniqueID, entityID ^ 0x0F000000),
+            noErr);
+  EXPECT_EQ(initBulk(0), -1);
+  expectClosed(0);
+  EXPECT_EQ(libraryReferences(), before);
+  ASSERT_EQ(MIDIObjectSetIntegerProperty(entity, kMIDIPropertyUniqueID, entityID), noErr);
+  EXPECT_EQ(initBulk(0), 0);
 }
 
 TEST_F(BulkClientTest, AReopenedDeviceHasOneObserverAndTheOldOneHearsNothing) {
