@@ -10,6 +10,7 @@
 #include <AppKit/NSPopUpButton.h>
 #include <AppKit/NSTabViewItem.h>
 #include <AppKit/NSTextField.h>
+#include <AppKit/NSWindow.h>
 #include <Foundation/NSMutableArray.h>
 
 #include <string>

@@ -101,6 +101,17 @@ TEST_F(PanelTest, OKSendsEveryViewsItemsAndQuits) {
   EXPECT_EQ(device(2)->value("AL"), 0);
 }
 
+TEST_F(PanelTest, ClosingTheWindowQuitsWithoutSendingAnything) {
+  start({"TK9X", "TK3"});
+  launch();
+  controller<TK9XView>(0)->checkSRMode->selectItemAtIndex(3);
+  controller<TK3View>(1)->checkALState->setState(NSControlStateValueOn);
+  advancingAround([&] { delegate->window->performClose(nullptr); });
+  EXPECT_EQ(panelApp->terminations, 1);
+  for (const char* item : {"SR", "CS"}) EXPECT_EQ(requestsFor(device(0), item, true), 0u) << item;
+  EXPECT_EQ(requestsFor(device(1), "AL", true), 0u);
+}
+
 TEST_F(PanelTest, TheUSBModeIsSentOnlyWhileTheDevicesAudioIsIdle) {
   start({"DJ7", "DJ5"});
   device(1)->setAudioRunning(true);
