@@ -176,6 +176,15 @@ TEST_F(PanelTest, TheSuperSpeedNoteShowsForAUSB3ModeDeviceNotAtSuperSpeed) {
   EXPECT_TRUE(delegate->extraTK5XView->isHidden());
 }
 
+TEST_F(PanelTest, ANonMixableDeviceShowsTheSwitchInPlaceOfTheSuperSpeedNote) {
+  start({"LM2V", "DJ7"}, {2, 2});
+  device(0)->setValue("UT", 1);
+  device(1)->setMixable(false);
+  launch();
+  EXPECT_FALSE(delegate->extraTK5XView->isHidden());
+  EXPECT_TRUE(delegate->extraLM2VView->isHidden());
+}
+
 TEST_F(PanelTest, TheHiddenDJ7ModelAloneBringsBothPanesButNoTab) {
   start({"LM1"});
   launch();
