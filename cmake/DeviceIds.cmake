@@ -5,6 +5,19 @@
 set(VELMOR_USB_VENDOR_ID 0x2F5A)
 set(VELMOR_QK10_PRODUCT_ID 0x0101)
 set(VELMOR_QK20_PRODUCT_ID 0x0102)
+# The audio interfaces whose switch settings the control panel sets, by the
+# view that shows them.
+set(VELMOR_TK7Z_VIEW_PRODUCT_IDS 0x0121 0x0122 0x0123 0x0124)
+set(VELMOR_TK3_PRODUCT_ID 0x0125)
+set(VELMOR_TK5Y_PRODUCT_ID 0x0126)
+set(VELMOR_TK9X_PRODUCT_ID 0x0127)
+set(VELMOR_DJ7_AUDIO_VIEW_PRODUCT_IDS 0x0131 0x0132 0x0133 0x0134 0x0135 0x0136)
+# The control panel's bundle identifier, which the audio devices name as
+# their configuration application.
+set(VELMOR_CONTROLPANEL_BUNDLE_ID com.velmor.VelmorQuenhardtUSBControlPanel2)
+foreach(list TK7Z_VIEW DJ7_AUDIO_VIEW)
+  string(REPLACE ";" ", " VELMOR_${list}_PRODUCT_IDS_TEXT "${VELMOR_${list}_PRODUCT_IDS}")
+endforeach()
 
 foreach(name USB_VENDOR_ID QK10_PRODUCT_ID QK20_PRODUCT_ID)
   math(EXPR VELMOR_${name}_DECIMAL "${VELMOR_${name}}" OUTPUT_FORMAT DECIMAL)

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "sim/AudioDeviceSets.h"
+#include "sim/InterfaceModels.h"
 #include "sim/MixerUsbProfiles.h"
 #include "sim/SimulatedMixer.h"
 
@@ -31,11 +32,15 @@ UsbDeviceProfile tk10UsbProfile() {
 
 // The one place where a model's device firmware is registered.
 const std::vector<DeviceModel>& deviceModels() {
-  static const std::vector<DeviceModel> models = {
-      {"QK10", qk10UsbProfile, mixerPort},
-      {"QK20", qk20UsbProfile, mixerPort},
-      {"TK10", tk10UsbProfile, noPorts},
-  };
+  static const std::vector<DeviceModel> models = [] {
+    std::vector<DeviceModel> all = {
+        {"QK10", qk10UsbProfile, mixerPort},
+        {"QK20", qk20UsbProfile, mixerPort},
+        {"TK10", tk10UsbProfile, noPorts},
+    };
+    all.insert(all.end(), interfaceDeviceModels().begin(), interfaceDeviceModels().end());
+    return all;
+  }();
   return models;
 }
 

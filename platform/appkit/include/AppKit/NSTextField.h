@@ -1,0 +1,26 @@
+#pragma once
+// A line of text: a label, or a field the user may edit.
+
+#include <AppKit/NSControl.h>
+
+#include <string>
+
+class NSColor;
+class NSString;
+
+class NSTextField final : public NSControl {
+ public:
+  using NSControl::NSControl;
+
+  NSString* stringValue() const;
+  void setStringValue(NSString* text);
+  NSColor* textColor() const { return m_textColor; }
+  void setTextColor(NSColor* color);
+
+  // The text as UTF-8, for the renderer. Not an AppKit name.
+  const std::string& text() const { return m_text; }
+
+ private:
+  std::string m_text;
+  NSColor* m_textColor = nullptr;  // a shared colour
+};

@@ -1,0 +1,44 @@
+#pragma once
+// Draws a window's view tree with Qt Widgets, and turns what the user does
+// on screen into the views' own clicks and selections. Rebuilt when the
+// view tree changes, updated in place otherwise. Not a platform API: ours.
+
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+class NSView;
+class NSWindow;
+
+namespace platform::appkit {
+
+class QtWindowRenderer {
+ public:
+  explicit QtWindowRenderer(NSWindow* window);
+  ~QtWindowRenderer();
+  QtWindowRenderer(const QtWindowRenderer&) = delete;
+  QtWindowRenderer& operator=(const QtWindowRenderer&) = delete;
+
+  void show();
+  void hide();
+  // Brings the widgets up to date with the views.
+  void update();
+  // The top widget, for screenshots.
+  QWidget* widget() const { return m_top.get(); }
+
+ private:
+  void rebuild();
+  QWidget* build(NSView* view, QWidget* parent);
+  void refresh(NSView* view, QWidget* widget);
+
+  NSWindow* m_window;
+  std::unique_ptr<QWidget> m_top;
+  std::map<NSView*, QPointer<QWidget>> m_widgets;
+  uint64_t m_builtAt = UINT64_MAX;
+  uint64_t m_refreshedAt = UINT64_MAX;
+  bool m_updating = false;
+};
+
+}  // namespace platform::appkit

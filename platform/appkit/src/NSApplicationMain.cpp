@@ -1,0 +1,16 @@
+#include <AppKit/NSApplication.h>
+#include <AppKit/NSApplicationMain.h>
+#include <PlatformAppKit/NibRegistry.h>
+#include <PlatformQt/ClockEventDispatcher.h>
+
+#include <QApplication>
+
+int NSApplicationMain(int argc, const char* argv[]) {
+  QCoreApplication::setEventDispatcher(new platform::qt::ClockEventDispatcher);
+  int qtArgc = argc;
+  QApplication qt(qtArgc, const_cast<char**>(argv));
+  NSApplication* application = NSApplication::sharedApplication();
+  platform::appkit::loadNib("MainMenu", application);
+  application->run();
+  return 0;
+}

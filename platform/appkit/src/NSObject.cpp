@@ -1,0 +1,20 @@
+#include <Foundation/NSAutoreleasePool.h>
+#include <Foundation/NSObject.h>
+
+NSObject* NSObject::retain() {
+  m_retainCount.fetch_add(1, std::memory_order_relaxed);
+  return this;
+}
+
+void NSObject::release() {
+  if (m_retainCount.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+NSObject* NSObject::autorelease() {
+  NSAutoreleasePool::addObject(this);
+  return this;
+}
+
+NSUInteger NSObject::retainCount() const {
+  return m_retainCount.load(std::memory_order_relaxed);
+}
