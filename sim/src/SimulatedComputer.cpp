@@ -97,6 +97,18 @@ bool SimulatedComputer::unplug(uint32_t locationID) {
   return true;
 }
 
+bool SimulatedComputer::reconnect(uint32_t locationID) {
+  const auto found = m_devices.find(locationID);
+  if (found == m_devices.end()) return false;
+  Plugged& plugged = found->second;
+  m_midiDriver.deviceLeft(locationID);
+  m_bus.unplug(plugged.host);
+  plugged.host = m_bus.plug(plugged.usb);
+  if (plugged.host == nullptr) return false;
+  m_midiDriver.deviceArrived(plugged.usb->profile(), plugged.ports);
+  return true;
+}
+
 std::vector<std::shared_ptr<MidiDeviceSide>> SimulatedComputer::midiPorts(
     uint32_t locationID) const {
   const auto found = m_devices.find(locationID);

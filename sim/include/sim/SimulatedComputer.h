@@ -30,6 +30,9 @@ class SimulatedComputer {
   bool plug(const MachineDevice& device, std::string& error);
   // False when no device is at the location.
   bool unplug(uint32_t locationID);
+  // Takes the device off the bus and plugs it in again with the same device
+  // sides, as a device that reboots comes back; false when none is there.
+  bool reconnect(uint32_t locationID);
 
   // The device in the kernel registry; null when none is there.
   IOUSBHostDevice* usbHostDevice(uint32_t locationID) const;
