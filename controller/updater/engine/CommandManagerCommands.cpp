@@ -87,7 +87,6 @@ void CommandManager::sendGuarded(int id, int index, int sector, int packet) {
   switch (id) {
     case MetaData: {
       if (areaData == nullptr || areaData->header().isEmpty()) return;
-      payload.push_back(0x01);
       const QByteArray& header = areaData->header();
       convertTo7bit(reinterpret_cast<const uint8_t*>(header.constData()), int(header.size()),
                     payload);
@@ -95,7 +94,6 @@ void CommandManager::sendGuarded(int id, int index, int sector, int packet) {
       break;
     }
     case MetaDatas: {
-      payload.push_back(0x03);
       for (int i = 0; i < updateFile_.areaCount(); ++i) {
         const UFAreaData* each = updateFile_.area(i);
         if (each == nullptr || !each->updateFlag() || each->header().isEmpty()) continue;
@@ -113,7 +111,6 @@ void CommandManager::sendGuarded(int id, int index, int sector, int packet) {
       if (from >= sectorData->data().size()) return;
       const qsizetype count =
           std::min<qsizetype>(areaData->packetSize(), sectorData->data().size() - from);
-      payload.push_back(0x05);
       translateUint16(payload, uint16_t(packet + 1));
       convertTo7bit(reinterpret_cast<const uint8_t*>(sectorData->data().constData() + from),
                     int(count), payload);

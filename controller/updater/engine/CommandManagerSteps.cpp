@@ -68,8 +68,11 @@ int CommandManager::getProressPos() const {
 }
 
 void CommandManager::onVersion() {
+  // The task the reply belongs to: the receiver may start another from
+  // within commandDone.
+  const int task = currentTask_;
   emitDone(false, VersionNumber);
-  if (currentTask_ != 1) return;
+  if (task != 1) return;
   progressEnabled_ = true;
   sectorIndex_ = 0;
   progressCount_ = 0;
@@ -122,13 +125,16 @@ void CommandManager::notifyProcessBasic(int id, uint8_t result) {
     case 2:
       if (id != PortSearch) return;
       if (!ok) return reportFailure(PortSearch);
-      emitDone(false, PortSearch);
-      if (currentTask_ == 0 || currentTask_ == 2) {
-        issue(4, VersionNumber);
-      } else if (currentTask_ == 1) {
-        processState_ = 3;
-        entryFlags_ = 0;
-        startModelNameRequest();
+      {
+        const int task = currentTask_;
+        emitDone(false, PortSearch);
+        if (task == 0 || task == 2) {
+          issue(4, VersionNumber);
+        } else if (task == 1) {
+          processState_ = 3;
+          entryFlags_ = 0;
+          startModelNameRequest();
+        }
       }
       return;
     case 3:

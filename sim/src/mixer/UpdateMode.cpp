@@ -63,8 +63,8 @@ bool hasAddress(std::span<const uint8_t> message, size_t at) {
 UpdateMode::UpdateMode(MixerState& state, ReplyOutbox& outbox) : state_(state), outbox_(outbox) {}
 
 bool UpdateMode::asksToEnter(std::span<const uint8_t> message) {
-  static constexpr uint8_t kEntry[] = {kStart, model_config::kMakerMidiId, 0x30, kModelByte, 0x14,
-                                       0x00,   0x70, 0x0A, 0x01, kEnd};
+  static constexpr uint8_t kEntry[] = {
+      kStart, model_config::kMakerMidiId, 0x30, kModelByte, 0x14, 0x00, 0x70, 0x0A, 0x01, kEnd};
   return std::equal(message.begin(), message.end(), std::begin(kEntry), std::end(kEntry));
 }
 
@@ -82,8 +82,7 @@ std::optional<Bytes> UpdateMode::flashSector(const std::string& type, uint16_t n
 }
 
 void UpdateMode::handleMessage(std::span<const uint8_t> message, uint64_t) {
-  if (message.size() < 9 || message[1] != model_config::kMakerMidiId ||
-      message[3] != kModelByte) {
+  if (message.size() < 9 || message[1] != model_config::kMakerMidiId || message[3] != kModelByte) {
     ++rejected_;
     return;
   }
@@ -117,8 +116,8 @@ void UpdateMode::handleRequest(std::span<const uint8_t> payload) {
       if (entryReplyPending_) {
         entryReplyPending_ = false;
         // Code, sub-code 01, then the result.
-        Bytes message = {kStart, model_config::kMakerMidiId, 0x10, kModelByte, 0x14, 0x00, 0x70,
-                         0x0A, 0x01};
+        Bytes message = {
+            kStart, model_config::kMakerMidiId, 0x10, kModelByte, 0x14, 0x00, 0x70, 0x0A, 0x01};
         uint8_t result = 0;
         bool longer = false;
         if (shapeAnswer(UpdateAnswer::EntryReply, result, longer)) {
@@ -149,7 +148,8 @@ void UpdateMode::handleRequest(std::span<const uint8_t> payload) {
       sector.size = *size;
       sector.checksum = uint8_t(*checksum);
       sector.data.assign(sector.size, 0xFF);
-      const uint32_t packets = (sector.size + areas_.back().packetSize - 1) / areas_.back().packetSize;
+      const uint32_t packets =
+          (sector.size + areas_.back().packetSize - 1) / areas_.back().packetSize;
       sector.received.assign(packets, false);
       sector_ = std::move(sector);
       Bytes body;
