@@ -1,6 +1,7 @@
 #include "sim/SimulatedComputer.h"
 
 #include <CoreFoundation/CoreFoundation.h>
+#include <PlatformClock/PlatformClock.h>
 
 #include <cstdio>
 
@@ -97,12 +98,13 @@ bool SimulatedComputer::unplug(uint32_t locationID) {
   return true;
 }
 
-bool SimulatedComputer::reconnect(uint32_t locationID) {
+bool SimulatedComputer::reconnect(uint32_t locationID, uint64_t offNanos) {
   const auto found = m_devices.find(locationID);
   if (found == m_devices.end()) return false;
   Plugged& plugged = found->second;
   m_midiDriver.deviceLeft(locationID);
   m_bus.unplug(plugged.host);
+  platform::clock::sleepFor(offNanos);
   plugged.host = m_bus.plug(plugged.usb);
   if (plugged.host == nullptr) return false;
   m_midiDriver.deviceArrived(plugged.usb->profile(), plugged.ports);

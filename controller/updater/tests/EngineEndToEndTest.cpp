@@ -14,58 +14,7 @@ namespace {
 
 using Kind = EngineEvent::Kind;
 
-class EngineEndToEnd : public EngineRig {
- protected:
-  // The updater's sequence: check, choose the areas, update, leave.
-  void runUpdate(const char* file, uint64_t limitMs = 600'000) {
-    bool left = false;
-    bool updating = false;
-    onEvent = [&, this](CommandManager& engine) {
-      const EngineEvent& last = events.back();
-      if (last.error) return;
-      if (engine.currentTask() == 0 && last.id == 1 && !updating) {
-        updating = true;
-        engine.calc_update_area_and_update_mode();
-        if (engine.isUpdateProg()) later(engine, 1);
-      } else if (engine.currentTask() == 1 && last.id == 10 && !last.error) {
-        later(engine, 2);
-      } else if (engine.currentTask() == 2 && last.id == 1) {
-        left = true;
-      }
-    };
-    run(
-        [&](CommandManager& engine) {
-          ASSERT_TRUE(engine.createUpdateData(QString::fromStdString(udf(file))));
-          engine.startTask(0);
-        },
-        [&] { return left; }, limitMs);
-    EXPECT_TRUE(left);
-  }
-
-  // As the user's answer does: after the signal, from the main loop.
-  static void later(CommandManager& engine, int task) {
-    QTimer::singleShot(0, &engine, [&engine, task] { engine.startTask(task); });
-  }
-
-  // Every flagged area's sectors are in the mixer's flash as in the file.
-  void expectFlashHolds(const char* file, const std::vector<std::string>& types) {
-    UpdateFile expected;
-    ASSERT_TRUE(expected.createData(QString::fromStdString(udf(file)), nullptr));
-    for (int a = 0; a < expected.areaCount(); ++a) {
-      const UFAreaData* area = expected.area(a);
-      const std::string type = area->type().toStdString();
-      if (std::find(types.begin(), types.end(), type) == types.end()) continue;
-      for (int s = 0; s < area->sectorCount(); ++s) {
-        const UFSector* sector = area->sector(s);
-        const auto flash = mixer().flashSector(type, sector->number());
-        ASSERT_TRUE(flash.has_value()) << type << " sector " << sector->number();
-        EXPECT_EQ(
-            QByteArray(reinterpret_cast<const char*>(flash->data()), qsizetype(flash->size())),
-            sector->data());
-      }
-    }
-  }
-};
+using EngineEndToEnd = EngineRig;
 
 TEST_F(EngineEndToEnd, CheckFindsThePortAndReadsTheVersions) {
   prepareMixer = [](sim::SimulatedMixer& mixer) {
@@ -91,7 +40,7 @@ TEST_F(EngineEndToEnd, OneAreaUpdateWritesTheFlashAndRebootsWithTheFilesVersion)
   prepareMixer = [](sim::SimulatedMixer& mixer) {
     mixer.setFirmwareVersion(versionRecords({{"BOOT", "V1.00"}, {"MAIN", "V1.50.6"}}));
   };
-  runUpdate("one-main");
+  EXPECT_TRUE(runUpdate("one-main"));
   expectFlashHolds("one-main", {"MAIN"});
   EXPECT_EQ(mixer().firmwareVersion(), versionRecords({{"BOOT", "V1.00"}, {"MAIN", "V1.50.7"}}));
   EXPECT_FALSE(mixer().inUpdateMode());
@@ -106,7 +55,7 @@ TEST_F(EngineEndToEnd, TwoAreaUpdateSendsAllHeadersFirstAndErasesTheDiceAreaApar
   prepareMixer = [](sim::SimulatedMixer& mixer) {
     mixer.setFirmwareVersion(versionRecords({{"MAIN", "V1.50.7"}, {"DICE", "V1.0.3"}}));
   };
-  runUpdate("dice-and-main");
+  EXPECT_TRUE(runUpdate("dice-and-main"));
   expectFlashHolds("dice-and-main", {"DICE", "MAIN"});
   EXPECT_EQ(mixer().firmwareVersion(), versionRecords({{"MAIN", "V1.50.7"}, {"DICE", "V1.1.0"}}));
   EXPECT_EQ(count(Kind::Request, 12), 1);

@@ -30,9 +30,10 @@ class SimulatedComputer {
   bool plug(const MachineDevice& device, std::string& error);
   // False when no device is at the location.
   bool unplug(uint32_t locationID);
-  // Takes the device off the bus and plugs it in again with the same device
-  // sides, as a device that reboots comes back; false when none is there.
-  bool reconnect(uint32_t locationID);
+  // Takes the device off the bus and, after offNanos on the platform clock,
+  // plugs it in again with the same device sides, as a device that reboots
+  // comes back; false when none is there. Waits on the calling thread.
+  bool reconnect(uint32_t locationID, uint64_t offNanos);
 
   // The device in the kernel registry; null when none is there.
   IOUSBHostDevice* usbHostDevice(uint32_t locationID) const;

@@ -1,6 +1,6 @@
 #pragma once
 // Fault switches of a simulated mixer in its firmware-update mode: each rule
-// changes the next `times` answers of one kind.
+// lets `after` answers of one kind pass and then changes the next `times`.
 
 #include <cstdint>
 #include <vector>
@@ -26,12 +26,15 @@ enum class UpdateFaultKind : uint8_t {
   Drop,         // the answer is not sent
   Fail,         // the answer carries a non-zero result
   WrongLength,  // the answer carries one byte more before its F7
+  Late,         // the answer goes out lateNanos after it was due
 };
 
 struct UpdateFault {
   UpdateAnswer answer;
   UpdateFaultKind kind;
   int times = 1;
+  uint64_t lateNanos = 0;
+  int after = 0;
 };
 
 struct UpdateFaults {

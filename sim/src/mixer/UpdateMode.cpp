@@ -1,6 +1,7 @@
 #include "UpdateMode.h"
 
 #include <MakerConfig.h>
+#include <PlatformClock/PlatformClock.h>
 
 #include <algorithm>
 #include <cctype>
@@ -81,7 +82,8 @@ std::optional<Bytes> UpdateMode::flashSector(const std::string& type, uint16_t n
   return found->second;
 }
 
-void UpdateMode::handleMessage(std::span<const uint8_t> message, uint64_t) {
+void UpdateMode::handleMessage(std::span<const uint8_t> message, uint64_t now) {
+  now_ = now;
   if (message.size() < 9 || message[1] != model_config::kMakerMidiId || message[3] != kModelByte) {
     ++rejected_;
     return;
@@ -112,19 +114,20 @@ void UpdateMode::handleRequest(std::span<const uint8_t> payload) {
       Bytes name(16, 0);
       std::copy_n(state_.profile.name.begin(), std::min<size_t>(16, state_.profile.name.size()),
                   name.begin());
-      answer(UpdateAnswer::ModelName, 0x01, 0, name);
-      if (entryReplyPending_) {
+      // The entry's answer follows the first model name that goes out.
+      if (answer(UpdateAnswer::ModelName, 0x01, 0, name) && entryReplyPending_) {
         entryReplyPending_ = false;
         // Code, sub-code 01, then the result.
         Bytes message = {
             kStart, model_config::kMakerMidiId, 0x10, kModelByte, 0x14, 0x00, 0x70, 0x0A, 0x01};
         uint8_t result = 0;
         bool longer = false;
-        if (shapeAnswer(UpdateAnswer::EntryReply, result, longer)) {
+        uint64_t late = 0;
+        if (shapeAnswer(UpdateAnswer::EntryReply, result, longer, late)) {
           message.push_back(result);
           if (longer) message.push_back(0);
           message.push_back(kEnd);
-          outbox_.post(std::move(message), true);
+          send(std::move(message), late);
         }
       }
       return;
@@ -241,6 +244,8 @@ void UpdateMode::takeAreaHeader(const Bytes& header) {
   area.packetSize = little(header, 68, 4);
   const uint32_t sectors = little(header, 80, 2);
   for (uint32_t i = 0; i < sectors && 84 + 16 * (i + 1) <= header.size(); ++i) {
+    // A sector without data has nothing in the flash to check.
+    if (little(header, 84 + 16 * i + 8, 4) == 0) continue;
     area.sectors.push_back(uint16_t(little(header, 84 + 16 * i, 2)));
   }
   areas_.push_back(std::move(area));
@@ -298,9 +303,13 @@ void UpdateMode::leave() {
   }
 }
 
-bool UpdateMode::shapeAnswer(UpdateAnswer kind, uint8_t& result, bool& longer) {
+bool UpdateMode::shapeAnswer(UpdateAnswer kind, uint8_t& result, bool& longer, uint64_t& late) {
   for (UpdateFault& rule : faults_.rules) {
     if (rule.answer != kind || rule.times <= 0) continue;
+    if (rule.after > 0) {
+      --rule.after;
+      continue;
+    }
     --rule.times;
     switch (rule.kind) {
       case UpdateFaultKind::Drop:
@@ -311,25 +320,31 @@ bool UpdateMode::shapeAnswer(UpdateAnswer kind, uint8_t& result, bool& longer) {
       case UpdateFaultKind::WrongLength:
         longer = true;
         break;
+      case UpdateFaultKind::Late:
+        late = rule.lateNanos;
+        break;
     }
   }
   return true;
 }
 
-void UpdateMode::answer(UpdateAnswer kind, uint8_t code, uint8_t result, const Bytes& body) {
+bool UpdateMode::answer(UpdateAnswer kind, uint8_t code, uint8_t result, const Bytes& body) {
   bool longer = false;
-  if (!shapeAnswer(kind, result, longer)) return;
+  uint64_t late = 0;
+  if (!shapeAnswer(kind, result, longer, late)) return false;
   Bytes message = {kStart, model_config::kMakerMidiId, 0x10, kModelByte, 0x14, 0x00, 0x70, code,
                    result};
   message.insert(message.end(), body.begin(), body.end());
   if (longer) message.push_back(0);
   message.push_back(kEnd);
-  outbox_.post(std::move(message), true);
+  send(std::move(message), late);
+  return true;
 }
 
 void UpdateMode::answerBulk(UpdateAnswer kind, uint8_t code, uint8_t result, const Bytes& body) {
   bool longer = false;
-  if (!shapeAnswer(kind, result, longer)) return;
+  uint64_t late = 0;
+  if (!shapeAnswer(kind, result, longer, late)) return;
   Bytes counted = {0x00, 0x70, code, result};
   counted.insert(counted.end(), body.begin(), body.end());
   if (longer) counted.push_back(0);
@@ -339,7 +354,24 @@ void UpdateMode::answerBulk(UpdateAnswer kind, uint8_t code, uint8_t result, con
   message.insert(message.end(), counted.begin(), counted.end());
   message.push_back(bulkChecksum(counted));
   message.push_back(kEnd);
-  outbox_.post(std::move(message), true);
+  send(std::move(message), late);
+}
+
+void UpdateMode::send(Bytes message, uint64_t late) {
+  if (late == 0) {
+    outbox_.post(std::move(message), true);
+    return;
+  }
+  late_.emplace(now_ + late, std::move(message));
+  outbox_.scheduleTick(late_.begin()->first);
+}
+
+void UpdateMode::tick(uint64_t now) {
+  while (!late_.empty() && late_.begin()->first <= now) {
+    outbox_.post(std::move(late_.begin()->second), true);
+    late_.erase(late_.begin());
+  }
+  outbox_.scheduleTick(late_.empty() ? platform::clock::kNever : late_.begin()->first);
 }
 
 }  // namespace sim::mixer

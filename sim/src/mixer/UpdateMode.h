@@ -40,7 +40,8 @@ class UpdateMode final : public MixerMode {
   bool leaveRequested() const { return leaveRequested_; }
 
   void handleMessage(std::span<const uint8_t> message, uint64_t now) override;
-  void tick(uint64_t) override {}
+  // Sends the late answers that are due.
+  void tick(uint64_t now) override;
 
   void setFaults(const UpdateFaults& faults) { faults_ = faults; }
   std::optional<Bytes> flashSector(const std::string& type, uint16_t number) const;
@@ -52,7 +53,7 @@ class UpdateMode final : public MixerMode {
     std::string type;
     std::string version;
     uint32_t packetSize = 0;
-    std::vector<uint16_t> sectors;
+    std::vector<uint16_t> sectors;  // the numbers of those with data
     bool verified = false;
   };
   struct Sector {
@@ -73,8 +74,10 @@ class UpdateMode final : public MixerMode {
   void leave();
 
   // Applies the fault rules; false when the answer is dropped.
-  bool shapeAnswer(UpdateAnswer kind, uint8_t& result, bool& longer);
-  void answer(UpdateAnswer kind, uint8_t code, uint8_t result, const Bytes& body);
+  bool shapeAnswer(UpdateAnswer kind, uint8_t& result, bool& longer, uint64_t& late);
+  void send(Bytes message, uint64_t late);
+  // False when the answer was dropped.
+  bool answer(UpdateAnswer kind, uint8_t code, uint8_t result, const Bytes& body);
   void answerBulk(UpdateAnswer kind, uint8_t code, uint8_t result, const Bytes& body);
 
   MixerState& state_;
@@ -86,6 +89,8 @@ class UpdateMode final : public MixerMode {
   std::optional<Sector> sector_;
   std::map<SectorKey, Bytes> flash_;
   int rejected_ = 0;
+  std::multimap<uint64_t, Bytes> late_;  // by the time each is due
+  uint64_t now_ = 0;
 };
 
 }  // namespace sim::mixer

@@ -118,9 +118,13 @@ void EngineRig::run(const std::function<void(CommandManager&)>& start,
         std::dynamic_pointer_cast<sim::SimulatedMixer>(computer_->midiPorts(kMixerLocation).at(0));
     mixer_->setBusDropHandler([this, &rebooting] {
       ++rebooting;
-      reboots_.emplace_back([this, &rebooting] {
-        clk::sleepFor(rebootMs * kMs);
-        computer_->reconnect(kMixerLocation);
+      uint64_t offMs = rebootMs;
+      if (!rebootsMs.empty()) {
+        offMs = rebootsMs.front();
+        rebootsMs.pop_front();
+      }
+      reboots_.emplace_back([this, &rebooting, offMs] {
+        computer_->reconnect(kMixerLocation, offMs * kMs);
         --rebooting;
       });
     });

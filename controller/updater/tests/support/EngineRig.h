@@ -8,7 +8,10 @@
 #include <sim/SimulatedComputer.h>
 #include <sim/SimulatedMixer.h>
 
+#include <QTimer>
+#include <algorithm>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +19,8 @@
 #include <vector>
 
 #include "CommandManager.h"
+#include "UFAreaData.h"
+#include "UFSector.h"
 
 namespace updatertest {
 
@@ -46,6 +51,61 @@ class EngineRig : public testing::Test {
            uint64_t limitMs);
 
   static std::string udf(const char* name);
+
+  // The updater's sequence: check, choose the areas, update, leave; true
+  // once the leave task has read the versions. Stops early when until holds.
+  bool runUpdate(const char* file, std::function<bool()> until = {}, uint64_t limitMs = 600'000) {
+    bool left = false;
+    bool updating = false;
+    onEvent = [&, this](CommandManager& engine) {
+      const EngineEvent& last = events.back();
+      if (last.error) return;
+      if (engine.currentTask() == 0 && last.id == 1 && !updating) {
+        updating = true;
+        engine.calc_update_area_and_update_mode();
+        if (engine.isUpdateProg()) later(engine, 1);
+      } else if (engine.currentTask() == 1 && last.id == 10 && !last.error) {
+        later(engine, 2);
+      } else if (engine.currentTask() == 2 && last.id == 1) {
+        left = true;
+      }
+    };
+    run(
+        [&](CommandManager& engine) {
+          ASSERT_TRUE(engine.createUpdateData(QString::fromStdString(udf(file))));
+          engine.startTask(0);
+        },
+        [&] { return left || (until && until()); }, limitMs);
+    return left;
+  }
+
+  // As the user's answer does: after the signal, from the main loop.
+  void later(CommandManager& engine, int task) {
+    QTimer::singleShot(0, &engine, [this, &engine, task] {
+      if (beforeTask) beforeTask(task);
+      engine.startTask(task);
+    });
+  }
+
+  // Every flagged area's sectors are in the mixer's flash as in the file.
+  void expectFlashHolds(const char* file, const std::vector<std::string>& types) {
+    UpdateFile expected;
+    ASSERT_TRUE(expected.createData(QString::fromStdString(udf(file)), nullptr));
+    for (int a = 0; a < expected.areaCount(); ++a) {
+      const UFAreaData* area = expected.area(a);
+      const std::string type = area->type().toStdString();
+      if (std::find(types.begin(), types.end(), type) == types.end()) continue;
+      for (int s = 0; s < area->sectorCount(); ++s) {
+        const UFSector* sector = area->sector(s);
+        const auto flash = mixer().flashSector(type, sector->number());
+        ASSERT_TRUE(flash.has_value()) << type << " sector " << sector->number();
+        EXPECT_EQ(
+            QByteArray(reinterpret_cast<const char*>(flash->data()), qsizetype(flash->size())),
+            sector->data());
+      }
+    }
+  }
+
   std::vector<EngineEvent> dones() const;
   int count(EngineEvent::Kind kind, int id, bool error = false) const;
   std::vector<int> progress() const;
@@ -58,8 +118,12 @@ class EngineRig : public testing::Test {
   // Called with the engine once it is made, before start.
   std::function<void(sim::SimulatedMixer&)> prepareMixer;
   std::function<void(CommandManager&)> onEvent;
+  // Called on the main thread before runUpdate starts task 1 or 2.
+  std::function<void(int)> beforeTask;
   std::vector<EngineEvent> events;
-  // How long a reboot keeps the mixer off the bus.
+  // How long each reboot keeps the mixer off the bus, in order; once they
+  // are used up, rebootMs.
+  std::deque<uint64_t> rebootsMs;
   uint64_t rebootMs = 2000;
   bool stopped = false;
 

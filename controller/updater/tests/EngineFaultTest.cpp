@@ -1,0 +1,251 @@
+// The update engine against a simulated mixer that drops, delays, fails or
+// garbles answers, or goes away, on virtual time.
+#include <numeric>
+
+#include "EngineRig.h"
+
+namespace updatertest {
+namespace {
+
+using Kind = EngineEvent::Kind;
+using sim::UpdateAnswer;
+using sim::UpdateFault;
+using sim::UpdateFaultKind;
+
+constexpr uint64_t kSecond = 1'000'000'000;
+
+class EngineFaults : public EngineRig {
+ protected:
+  void withFaults(std::vector<UpdateFault> rules,
+                  std::vector<std::pair<std::string, std::string>> versions = {
+                      {"BOOT", "V1.00"}, {"MAIN", "V1.50.6"}}) {
+    prepareMixer = [rules, versions](sim::SimulatedMixer& mixer) {
+      mixer.setFirmwareVersion(versionRecords(versions));
+      mixer.setUpdateFaults({rules});
+    };
+  }
+  bool failed(int id) const { return count(Kind::Done, id, true) > 0; }
+  std::vector<uint64_t> requestTimes(int id) const {
+    std::vector<uint64_t> times;
+    for (const EngineEvent& event : events) {
+      if (event.kind == Kind::Request && event.id == id) times.push_back(event.at);
+    }
+    return times;
+  }
+  uint64_t failureTime(int id) const {
+    for (const EngineEvent& event : events) {
+      if (event.kind == Kind::Done && event.error && event.id == id) return event.at;
+    }
+    return 0;
+  }
+  static std::vector<int> oneTo(int last) {
+    std::vector<int> values(size_t(last), 0);
+    std::iota(values.begin(), values.end(), 1);
+    return values;
+  }
+};
+
+// Answers that fail or go missing a few times: the engine's retries carry the
+// update through, and the flash still ends up as the file says.
+struct Recovered {
+  const char* name;
+  UpdateFault fault;
+  int extraRequests;  // of the command the fault hits
+  int command;
+};
+
+class EngineRecovers : public EngineFaults, public testing::WithParamInterface<Recovered> {};
+
+TEST_P(EngineRecovers, AndWritesTheFile) {
+  withFaults({GetParam().fault});
+  EXPECT_TRUE(runUpdate("one-main"));
+  expectFlashHolds("one-main", {"MAIN"});
+  const int normal = GetParam().command == 7 ? 20 : 2;
+  EXPECT_EQ(count(Kind::Request, GetParam().command), normal + GetParam().extraRequests);
+  EXPECT_EQ(progress(), oneTo(20));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, EngineRecovers,
+    testing::Values(
+        Recovered{"PacketFailsTwice", {UpdateAnswer::DataPacket, UpdateFaultKind::Fail, 2}, 2, 7},
+        Recovered{"PacketDropped", {UpdateAnswer::DataPacket, UpdateFaultKind::Drop, 1}, 1, 7},
+        Recovered{
+            "SettingFailsTwice", {UpdateAnswer::SectorSetting, UpdateFaultKind::Fail, 2}, 2, 6},
+        // The late answer to the first try comes while the engine waits for
+        // the next packet: it must not be taken for that packet's answer.
+        Recovered{"PacketAnswerLate",
+                  {UpdateAnswer::DataPacket, UpdateFaultKind::Late, 1, 6 * kSecond},
+                  1,
+                  7},
+        // A reply of an accepted code but the wrong length counts as success.
+        Recovered{
+            "SettingTooLong", {UpdateAnswer::SectorSetting, UpdateFaultKind::WrongLength, 1}, 0, 6},
+        Recovered{"EraseAndWriteFailsOnce",
+                  {UpdateAnswer::EraseAndWrite, UpdateFaultKind::Fail, 1},
+                  1,
+                  9}),
+    [](const testing::TestParamInfo<Recovered>& info) { return info.param.name; });
+
+TEST_F(EngineFaults, PacketFailingThreeTimesEndsTheUpdate) {
+  withFaults({{UpdateAnswer::DataPacket, UpdateFaultKind::Fail, 3}});
+  EXPECT_FALSE(runUpdate("one-main", [this] { return failed(7); }));
+  EXPECT_EQ(count(Kind::Request, 7), 3);
+  EXPECT_TRUE(progress().empty());
+}
+
+// A bad area status (or a garbled one) sends the sector again; its packets
+// are not counted twice, and counting goes on after the next good status.
+TEST_F(EngineFaults, AreaStatusResendSendsTheSectorAgainWithoutCountingIt) {
+  for (UpdateFaultKind kind : {UpdateFaultKind::Fail, UpdateFaultKind::WrongLength}) {
+    SCOPED_TRACE(int(kind));
+    events.clear();
+    withFaults({{UpdateAnswer::AreaStatus, kind, 1}});
+    EXPECT_TRUE(runUpdate("one-main"));
+    expectFlashHolds("one-main", {"MAIN"});
+    EXPECT_EQ(count(Kind::Request, 6), 3);
+    int transmitted = 0;
+    for (const EngineEvent& event : events) transmitted += event.kind == Kind::Transmitted;
+    EXPECT_EQ(transmitted, 16 + 16 + 4);
+    EXPECT_EQ(progress(), oneTo(20));
+  }
+}
+
+TEST_F(EngineFaults, AreaStatusFailingThreeTimesEndsTheUpdate) {
+  withFaults({{UpdateAnswer::AreaStatus, UpdateFaultKind::Fail, 3}});
+  EXPECT_FALSE(runUpdate("one-main", [this] { return failed(8); }));
+  EXPECT_EQ(count(Kind::Request, 9), 0);
+}
+
+// A failed area checksum answered with 1 writes the area again from its
+// first packet; the progress goes back without a signal for the step back.
+TEST_F(EngineFaults, ChecksumFailureAnsweredWithOneRewritesTheArea) {
+  withFaults({{UpdateAnswer::AreaChecksum, UpdateFaultKind::Fail, 1}});
+  answer = [](bool failed, int id) { return failed && id == 10 ? 1 : 0; };
+  EXPECT_TRUE(runUpdate("one-main"));
+  expectFlashHolds("one-main", {"MAIN"});
+  std::vector<int> expected = oneTo(20);
+  const std::vector<int> again = oneTo(20);
+  expected.insert(expected.end(), again.begin(), again.end());
+  EXPECT_EQ(progress(), expected);
+  EXPECT_EQ(mixer().firmwareVersion(), versionRecords({{"BOOT", "V1.00"}, {"MAIN", "V1.50.7"}}));
+}
+
+TEST_F(EngineFaults, ChecksumFailureAnsweredWithZeroStops) {
+  withFaults({{UpdateAnswer::AreaChecksum, UpdateFaultKind::Fail, 1}});
+  EXPECT_FALSE(runUpdate("one-main", [this] { return failed(10); }));
+  EXPECT_EQ(count(Kind::Request, 11), 0);
+  EXPECT_TRUE(mixer().inUpdateMode());
+}
+
+// Guards on virtual time: a silent sector setting is asked three times, 5 s
+// apart, and fails 5 s after the last.
+TEST_F(EngineFaults, SilentSectorSettingTimesOutAfterThreeGuards) {
+  withFaults({{UpdateAnswer::SectorSetting, UpdateFaultKind::Drop, 3}});
+  EXPECT_FALSE(runUpdate("one-main", [this] { return failed(6); }));
+  const std::vector<uint64_t> times = requestTimes(6);
+  ASSERT_EQ(times.size(), 3u);
+  EXPECT_NEAR(double(times[1] - times[0]), 5.0 * kSecond, 0.05 * kSecond);
+  EXPECT_NEAR(double(times[2] - times[1]), 5.0 * kSecond, 0.05 * kSecond);
+  EXPECT_NEAR(double(failureTime(6) - times[2]), 5.0 * kSecond, 0.05 * kSecond);
+}
+
+// Each erase-and-write is guarded by the sector's erase and write times: an
+// erase time of -1 and a write time of 5 give 400 ms, times of 600 each 120 s.
+TEST_F(EngineFaults, EraseAndWriteGuardFollowsTheSectorTimes) {
+  withFaults({{UpdateAnswer::EraseAndWrite, UpdateFaultKind::Drop, 1},
+              {UpdateAnswer::EraseAndWrite, UpdateFaultKind::Drop, 1, 0, 1}});
+  EXPECT_TRUE(runUpdate("slow-sectors"));
+  expectFlashHolds("slow-sectors", {"MAIN"});
+  const std::vector<uint64_t> times = requestTimes(9);
+  ASSERT_EQ(times.size(), 4u);
+  EXPECT_NEAR(double(times[1] - times[0]), 0.4 * kSecond, 0.02 * kSecond);
+  EXPECT_NEAR(double(times[3] - times[2]), 120.0 * kSecond, 0.05 * kSecond);
+}
+
+TEST_F(EngineFaults, PortSearchGivesUpAfterFiveTicks) {
+  withFaults({});
+  rebootsMs = {60'000};
+  EXPECT_FALSE(runUpdate("one-main", [this] { return failed(3); }));
+  const std::vector<uint64_t> ticks = requestTimes(3);
+  ASSERT_EQ(ticks.size(), 5u);
+  EXPECT_NEAR(double(failureTime(3) - requestTimes(2).at(0)), 15.0 * kSecond, 0.05 * kSecond);
+}
+
+TEST_F(EngineFaults, ModelNameIsAskedOnFiveTicksThenTimesOut) {
+  withFaults({{UpdateAnswer::ModelName, UpdateFaultKind::Drop, 10}});
+  EXPECT_FALSE(runUpdate("one-main", [this] { return failed(4); }));
+  const std::vector<uint64_t> asks = requestTimes(4);
+  ASSERT_EQ(asks.size(), 5u);
+  EXPECT_NEAR(double(asks[1] - asks[0]), 5.0 * kSecond, 0.05 * kSecond);
+  EXPECT_NEAR(double(failureTime(4) - asks[4]), 0.0, 0.05 * kSecond);
+}
+
+TEST_F(EngineFaults, UnplugMidTransferEndsInAPacketFailure) {
+  withFaults({});
+  bool unplugged = false;
+  EXPECT_FALSE(runUpdate("one-main", [&, this] {
+    if (!unplugged && progress().size() >= 5) {
+      unplugged = true;
+      computer().unplug(kMixerLocation);
+    }
+    return failed(7);
+  }));
+  EXPECT_TRUE(unplugged);
+  // The packet in flight when the mixer went may still have been answered.
+  EXPECT_GE(progress().size(), 5u);
+  EXPECT_LE(progress().size(), 6u);
+  EXPECT_EQ(count(Kind::Done, 7, true), 1);
+}
+
+// The leave task's port opens on the last port-search tick: the version
+// request it sends still has its guard, so a mixer that does not answer ends
+// the task with a version failure instead of an endless wait.
+TEST_F(EngineFaults, LeaveTaskVersionRequestKeepsItsGuardOnTheLastTick) {
+  withFaults({});
+  rebootsMs = {2000, 18'000};
+  beforeTask = [this](int task) {
+    if (task == 2) mixer().setFaults({.silentOnVersion = true});
+  };
+  EXPECT_FALSE(runUpdate("one-main", [this] { return failed(1); }));
+  const std::vector<uint64_t> versions = requestTimes(1);
+  ASSERT_FALSE(versions.empty());
+  EXPECT_NEAR(double(failureTime(1) - versions.back()), 10.0 * kSecond, 0.05 * kSecond);
+}
+
+// Nothing to write: an update with no flagged area finishes at once.
+TEST_F(EngineFaults, UpdateWithoutFlaggedAreaFinishes) {
+  withFaults({}, {{"MAIN", "V1.50.7"}});
+  bool finished = false;
+  onEvent = [&](CommandManager& engine) {
+    const EngineEvent& last = events.back();
+    if (engine.currentTask() == 0 && last.id == 1 && !last.error) {
+      engine.calc_update_area_and_update_mode();
+      EXPECT_FALSE(engine.isUpdateProg());
+      if (count(Kind::Done, 1) == 1) later(engine, 1);
+    } else if (engine.currentTask() == 1 && last.id == 10) {
+      finished = !last.error;
+    }
+  };
+  run(
+      [&](CommandManager& engine) {
+        ASSERT_TRUE(engine.createUpdateData(QString::fromStdString(udf("one-main"))));
+        engine.startTask(0);
+      },
+      [&] { return finished; }, 120'000);
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(count(Kind::Request, 5), 0);
+}
+
+// A sector without data and an area without sectors are passed over.
+TEST_F(EngineFaults, EmptySectorsAndAreasArePassedOver) {
+  withFaults({}, {{"BOOT", "V1.00"}, {"MAIN", "V1.50.6"}});
+  EXPECT_TRUE(runUpdate("empty-parts"));
+  const auto flash = mixer().flashSector("MAIN", 17);
+  ASSERT_TRUE(flash.has_value());
+  EXPECT_EQ(flash->size(), 700u);
+  EXPECT_EQ(mixer().firmwareVersion(), versionRecords({{"BOOT", "V1.0.1"}, {"MAIN", "V1.50.7"}}));
+}
+
+}  // namespace
+}  // namespace updatertest
