@@ -1,0 +1,258 @@
+// The port's threads on virtual time: cutting deliveries into replies, and
+// the output thread's immediate and batched sends against a port that
+// records what it is given.
+#include <PlatformClock/PlatformClock.h>
+#include <PlatformClock/RunAdvancing.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "ICommandEngine.h"
+#include "MidiReceiveThread.h"
+#include "OutThread.h"
+#include "UpdaterReplies.h"
+#include "UpdaterTiming.h"
+#include "UsbBulkPortObserverForUpdater.h"
+
+namespace updatertest {
+namespace {
+
+namespace clk = platform::clock;
+
+// Keeps the replies the receive thread hands over, for the test thread.
+class ReplyLog : public ICommandEngine {
+ public:
+  bool output(const std::vector<uint8_t>&) override { return false; }
+  void notify(int id, const uint8_t* message, uint32_t length) override {
+    std::lock_guard lock(mutex_);
+    replies_.push_back({id, Bytes(message, message + length)});
+    clk::notifyAll(changed_);
+  }
+  // Waits, on virtual time, until count replies came or a second passed.
+  std::vector<std::pair<int, Bytes>> waitFor(size_t count) {
+    clk::runAdvancing([&] {
+      std::unique_lock lock(mutex_);
+      clk::waitFor(lock, changed_, 1'000'000'000, [&] { return replies_.size() >= count; });
+    });
+    std::lock_guard lock(mutex_);
+    return replies_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::pair<int, Bytes>> replies_;
+};
+
+class ReceiveThread : public testing::Test {
+ protected:
+  void SetUp() override { clk::useVirtualClock(); }
+  void TearDown() override {
+    thread_.reset();
+    clk::useRealClock();
+  }
+  void deliver(const Bytes& bytes) {
+    if (!thread_) thread_ = std::make_unique<MidiReceiveThread>(&log_, 50);
+    thread_->enqueue(bytes.data(), uint32_t(bytes.size()));
+  }
+
+  ReplyLog log_;
+  std::unique_ptr<MidiReceiveThread> thread_;
+};
+
+const Bytes kVersion = reply(0x10, 0x02, concat({0x00}, concat(text("MAIN", 8), text("V1.5", 8))));
+const Bytes kSetting = reply(0x10, 0x03, {0x00, 0x00, 0x00, 0x10});
+
+struct DeliveryCase {
+  const char* name;
+  std::vector<Bytes> deliveries;
+  std::vector<Bytes> replies;
+};
+
+class Deliveries : public ReceiveThread, public testing::WithParamInterface<DeliveryCase> {};
+
+TEST_P(Deliveries, AreCutIntoWholeReplies) {
+  for (const Bytes& delivery : GetParam().deliveries) deliver(delivery);
+  const auto replies = log_.waitFor(GetParam().replies.size() + 1);
+  ASSERT_EQ(replies.size(), GetParam().replies.size());
+  for (size_t i = 0; i < replies.size(); ++i) EXPECT_EQ(replies[i].second, GetParam().replies[i]);
+}
+
+Bytes head(const Bytes& bytes, size_t n) {
+  return Bytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(n));
+}
+Bytes tail(const Bytes& bytes, size_t n) {
+  return Bytes(bytes.begin() + std::ptrdiff_t(n), bytes.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Deliveries,
+    testing::Values(
+        DeliveryCase{"TwoInOne", {concat(kVersion, kSetting)}, {kVersion, kSetting}},
+        DeliveryCase{"SplitOverTwo", {head(kVersion, 5), tail(kVersion, 5)}, {kVersion}},
+        DeliveryCase{"StrayBytesAfterTheEnd",
+                     {concat(kSetting, {0x01, 0x02}), kVersion},
+                     {kSetting, kVersion}},
+        DeliveryCase{"UnfinishedThenANewStart", {concat(head(kVersion, 12), kSetting)}, {kSetting}},
+        DeliveryCase{"StrayEndWithoutStart", {concat({0x05, 0xF7}, kSetting)}, {kSetting}},
+        // Bytes without an end stop being kept once they pass the limit; the
+        // next reply still comes whole.
+        DeliveryCase{"EndlessMessageIsDropped",
+                     {concat({0xF0}, Bytes(MidiReceiveThread::kLongestMessage + 10, 0x11)),
+                      Bytes(100, 0x22), kSetting},
+                     {kSetting}}),
+    [](const testing::TestParamInfo<DeliveryCase>& info) { return info.param.name; });
+
+// The observer hands data deliveries on and answers the others as the
+// plug-in's interface says.
+TEST_F(ReceiveThread, PortObserverPassesOnlyDataOn) {
+  UsbBulkPortObserverForUpdater* observer = UsbBulkPortObserverForUpdater::create();
+  observer->set(&log_, 50);
+  Bytes bytes = kSetting;
+  tagUBPDATA data{uint32_t(bytes.size()), bytes.data()};
+  tagUBPDATA empty{0, nullptr};
+  EXPECT_EQ(observer->Event(nullptr, USBBULKPORT_EVENT_SEND_DONE, 0, 0), S_OK);
+  EXPECT_EQ(observer->Event(nullptr, USBBULKPORT_EVENT_RECEIVE_ERROR, 0, 0), E_FAIL);
+  EXPECT_EQ(observer->Event(nullptr, USBBULKPORT_EVENT_DATA_RECEIVED,
+                            reinterpret_cast<unsigned long>(&empty), 0),
+            E_FAIL);
+  EXPECT_EQ(observer->Event(nullptr, USBBULKPORT_EVENT_DATA_RECEIVED,
+                            reinterpret_cast<unsigned long>(&data), 0),
+            S_OK);
+  EXPECT_EQ(log_.waitFor(1).size(), 1u);
+  IUnknown* asked = nullptr;
+  EXPECT_EQ(observer->QueryInterface(IID_IUsbBulkPortObserver.cfBytes(),
+                                     reinterpret_cast<LPVOID*>(&asked)),
+            S_OK);
+  EXPECT_EQ(asked->Release(), 1u);
+  EXPECT_EQ(observer->Release(), 0u);
+}
+
+// A port that keeps every Output and reports a queued batch as sent from a
+// thread of its own, as the plug-in does.
+class RecordingPort : public IUsbBulkPort {
+ public:
+  struct Call {
+    uint32_t kind;
+    Bytes bytes;
+  };
+  HRESULT QueryInterface(REFIID, LPVOID*) override { return E_NOINTERFACE; }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT RegisterObserver(uint32_t mask, IUsbBulkPortObserver* observer) override {
+    std::lock_guard lock(mutex_);
+    observer_ = mask != 0 ? observer : nullptr;
+    return S_OK;
+  }
+  HRESULT Output(uint32_t kind, uint32_t length, uint8_t* bytes, unsigned long cookie) override {
+    IUsbBulkPortObserver* observer = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      calls.push_back({kind, Bytes(bytes, bytes + length)});
+      observer = observer_;
+      clk::notifyAll(changed_);
+    }
+    if (kind == OUTPUT_ASYNC_NOTIFY && observer != nullptr) {
+      if (holdDone) {
+        std::lock_guard lock(mutex_);
+        held_ = cookie;
+        holdDone = false;
+      } else {
+        observer->Event(this, USBBULKPORT_EVENT_SEND_DONE, 1, cookie);
+      }
+    }
+    return S_OK;
+  }
+  // Reports the held batch as sent.
+  void releaseHeld() { releaseWith(held_); }
+  void releaseWith(unsigned long cookie) {
+    IUsbBulkPortObserver* observer = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      observer = observer_;
+    }
+    observer->Event(this, USBBULKPORT_EVENT_SEND_DONE, 1, cookie);
+  }
+  // Frees a held batch that was never reported.
+  void releaseHeldBatch() { delete[] reinterpret_cast<uint8_t*>(held_); }
+  HRESULT Reset(uint32_t) override { return S_OK; }
+
+  std::vector<Call> waitFor(size_t count) {
+    clk::runAdvancing([&] {
+      std::unique_lock lock(mutex_);
+      clk::waitFor(lock, changed_, 1'000'000'000, [&] { return calls.size() >= count; });
+    });
+    std::lock_guard lock(mutex_);
+    return calls;
+  }
+
+  std::vector<Call> calls;
+  // The next batch's send-done waits for releaseHeld().
+  std::atomic<bool> holdDone{false};
+
+ private:
+  unsigned long held_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  IUsbBulkPortObserver* observer_ = nullptr;
+};
+
+class OutputThread : public testing::Test {
+ protected:
+  void SetUp() override { clk::useVirtualClock(); }
+  void TearDown() override { clk::useRealClock(); }
+  RecordingPort port_;
+  UpdaterTiming timing_;
+};
+
+// While a batch is in the plug-in's hands the queue fills; when it is done,
+// the queue goes out in batches of at most 64 KiB, the second message split.
+TEST_F(OutputThread, QueuedMessagesGoOutInBatchesOfAtMost64KiB) {
+  OutThread out(&port_, timing_);
+  port_.holdDone = true;
+  EXPECT_TRUE(out.sendSysEx(Bytes(1, 0x00), true));
+  ASSERT_EQ(port_.waitFor(1).size(), 1u);
+  EXPECT_TRUE(out.sendSysEx(Bytes(40000, 0x01), true));
+  EXPECT_TRUE(out.sendSysEx(Bytes(30000, 0x02), true));
+  port_.releaseHeld();
+  const auto calls = port_.waitFor(3);
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[1].kind, uint32_t(OUTPUT_ASYNC_NOTIFY));
+  EXPECT_EQ(calls[1].bytes.size(), 65536u);
+  EXPECT_EQ(calls[1].bytes[39999], 0x01);
+  EXPECT_EQ(calls[1].bytes[40000], 0x02);
+  EXPECT_EQ(calls[2].bytes, Bytes(4464, 0x02));
+}
+
+// A send-done without a batch frees nothing and still lets the next go.
+TEST_F(OutputThread, SendDoneWithoutACookieStillWakesTheQueue) {
+  OutThread out(&port_, timing_);
+  port_.holdDone = true;
+  EXPECT_TRUE(out.sendSysEx(Bytes(10, 0x03), true));
+  ASSERT_EQ(port_.waitFor(1).size(), 1u);
+  EXPECT_TRUE(out.sendSysEx(Bytes(20, 0x04), true));
+  port_.releaseWith(0);
+  const auto calls = port_.waitFor(2);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].bytes, Bytes(20, 0x04));
+  port_.releaseHeldBatch();
+}
+
+TEST_F(OutputThread, ImmediateSendGoesOutAtOnceOnTheCallersThread) {
+  OutThread out(&port_, timing_);
+  const Bytes message{0xF0, 0x01, 0xF7};
+  EXPECT_TRUE(out.sendSysEx(message, false));
+  ASSERT_EQ(port_.calls.size(), 1u);
+  EXPECT_EQ(port_.calls[0].kind, uint32_t(OUTPUT_SYNC));
+  EXPECT_EQ(port_.calls[0].bytes, message);
+}
+
+TEST_F(OutputThread, WithoutAPortNothingIsSent) {
+  OutThread out(nullptr, timing_);
+  EXPECT_FALSE(out.sendSysEx({0xF0, 0xF7}, false));
+}
+
+}  // namespace
+}  // namespace updatertest
