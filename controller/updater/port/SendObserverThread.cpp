@@ -37,10 +37,13 @@ HRESULT SendObserverThread::Event(IUsbBulkPort*, _USBBULKPORT_EVENT event, unsig
                                   unsigned long second) {
   if (event != USBBULKPORT_EVENT_SEND_DONE) return E_FAIL;
   delete[] reinterpret_cast<uint8_t*>(second);
+  done_ = true;
   wake();
   return S_OK;
 }
 
+// Only after a send-done: the loop's first pass at start must not clear a
+// busy mark that a batch set meanwhile.
 void SendObserverThread::run() {
-  owner_->ready();
+  if (done_.exchange(false)) owner_->ready();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <USBBulk/IUsbBulkPort.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "IntervalThread.h"
@@ -30,4 +31,5 @@ class SendObserverThread : public IntervalThread, public IUsbBulkPortObserver {
   OutThread* const owner_;
   // Counted atomically: the port's threads add and drop references too.
   int32_t refCount_ = 1;
+  std::atomic<bool> done_{false};
 };

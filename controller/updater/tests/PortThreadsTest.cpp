@@ -2,7 +2,6 @@
 // the output thread's immediate and batched sends against a port that
 // records what it is given.
 #include <PlatformClock/PlatformClock.h>
-#include <PlatformClock/RunAdvancing.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -30,13 +29,11 @@ class ReplyLog : public ICommandEngine {
     replies_.push_back({id, Bytes(message, message + length)});
     clk::notifyAll(changed_);
   }
-  // Waits, on virtual time, until count replies came or a second passed.
+  // Waits until count replies came; the receive thread needs no time to
+  // pass, only its wake.
   std::vector<std::pair<int, Bytes>> waitFor(size_t count) {
-    clk::runAdvancing([&] {
-      std::unique_lock lock(mutex_);
-      clk::waitFor(lock, changed_, 1'000'000'000, [&] { return replies_.size() >= count; });
-    });
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    clk::wait(lock, changed_, [&] { return replies_.size() >= count; });
     return replies_;
   }
 
@@ -75,7 +72,9 @@ class Deliveries : public ReceiveThread, public testing::WithParamInterface<Deli
 
 TEST_P(Deliveries, AreCutIntoWholeReplies) {
   for (const Bytes& delivery : GetParam().deliveries) deliver(delivery);
-  const auto replies = log_.waitFor(GetParam().replies.size() + 1);
+  const auto replies = log_.waitFor(GetParam().replies.size());
+  // Nothing more is queued behind them.
+  EXPECT_TRUE(thread_->isQueueEmpty());
   ASSERT_EQ(replies.size(), GetParam().replies.size());
   for (size_t i = 0; i < replies.size(); ++i) EXPECT_EQ(replies[i].second, GetParam().replies[i]);
 }
@@ -165,8 +164,6 @@ class RecordingPort : public IUsbBulkPort {
     }
     return S_OK;
   }
-  // Reports the held batch as sent.
-  void releaseHeld() { releaseWith(held_); }
   void releaseWith(unsigned long cookie) {
     IUsbBulkPortObserver* observer = nullptr;
     {
@@ -180,11 +177,8 @@ class RecordingPort : public IUsbBulkPort {
   HRESULT Reset(uint32_t) override { return S_OK; }
 
   std::vector<Call> waitFor(size_t count) {
-    clk::runAdvancing([&] {
-      std::unique_lock lock(mutex_);
-      clk::waitFor(lock, changed_, 1'000'000'000, [&] { return calls.size() >= count; });
-    });
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    clk::wait(lock, changed_, [&] { return calls.size() >= count; });
     return calls;
   }
 
@@ -207,23 +201,22 @@ class OutputThread : public testing::Test {
   UpdaterTiming timing_;
 };
 
-// While a batch is in the plug-in's hands the queue fills; when it is done,
-// the queue goes out in batches of at most 64 KiB, the second message split.
+// One pass over a queue of 40000 and 30000 bytes: a full batch of 64 KiB
+// with the second message split, then the rest. The loop is stopped so the
+// pass sees both messages queued.
 TEST_F(OutputThread, QueuedMessagesGoOutInBatchesOfAtMost64KiB) {
   OutThread out(&port_, timing_);
-  port_.holdDone = true;
-  EXPECT_TRUE(out.sendSysEx(Bytes(1, 0x00), true));
-  ASSERT_EQ(port_.waitFor(1).size(), 1u);
+  out.stop();
   EXPECT_TRUE(out.sendSysEx(Bytes(40000, 0x01), true));
   EXPECT_TRUE(out.sendSysEx(Bytes(30000, 0x02), true));
-  port_.releaseHeld();
-  const auto calls = port_.waitFor(3);
-  ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[1].kind, uint32_t(OUTPUT_ASYNC_NOTIFY));
-  EXPECT_EQ(calls[1].bytes.size(), 65536u);
-  EXPECT_EQ(calls[1].bytes[39999], 0x01);
-  EXPECT_EQ(calls[1].bytes[40000], 0x02);
-  EXPECT_EQ(calls[2].bytes, Bytes(4464, 0x02));
+  out.output();
+  const auto calls = port_.waitFor(2);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].kind, uint32_t(OUTPUT_ASYNC_NOTIFY));
+  ASSERT_EQ(calls[0].bytes.size(), 65536u);
+  EXPECT_EQ(calls[0].bytes[39999], 0x01);
+  EXPECT_EQ(calls[0].bytes[40000], 0x02);
+  EXPECT_EQ(calls[1].bytes, Bytes(4464, 0x02));
 }
 
 // A send-done without a batch frees nothing and still lets the next go.
