@@ -130,6 +130,11 @@ void SimulatedMixer::setFirmwareVersion(std::string records) {
   state_->firmwareVersion = std::move(records);
 }
 
+size_t SimulatedMixer::interleavedMessages() {
+  std::lock_guard lock(mutex_);
+  return assembler_->interleaved();
+}
+
 void SimulatedMixer::meterTick() {
   std::lock_guard lock(mutex_);
   mode_->tick(platform::clock::nowNanos());

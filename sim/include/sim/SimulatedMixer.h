@@ -67,6 +67,8 @@ class SimulatedMixer final : public MidiDeviceSide {
   // The version records the mixer reports: 16 bytes each, name then version.
   std::string firmwareVersion();
   void setFirmwareVersion(std::string records);
+  // Messages of the computer that another message's bytes broke into.
+  size_t interleavedMessages();
 
  private:
   void meterTick();
