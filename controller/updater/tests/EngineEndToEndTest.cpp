@@ -1,13 +1,20 @@
 // The update engine through the real bulk plug-in, the Core MIDI stand-in and
 // a simulated QK20 mixer, on virtual time.
+#include <CoreMIDI/CoreMIDI.h>
+#include <PlatformClock/PlatformClock.h>
+
 #include <QMutexLocker>
 #include <QTimer>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <numeric>
+#include <thread>
 
 #include "EngineRig.h"
 #include "UFAreaData.h"
 #include "UFSector.h"
+#include "UpdaterProtocol.h"
 
 namespace updatertest {
 namespace {
@@ -63,6 +70,61 @@ TEST_F(EngineEndToEnd, TwoAreaUpdateSendsAllHeadersFirstAndErasesTheDiceAreaApar
   EXPECT_EQ(count(Kind::Request, 13), 1);
   EXPECT_EQ(count(Kind::Request, 14), 1);
   EXPECT_EQ(count(Kind::Request, 9), 2);
+}
+
+// The device layer's active sense keeps going to the mixer from a client of
+// its own while the update's big messages go out in 256-byte pieces: no
+// piece of one may land inside the other. It comes far more often here than
+// its usual second, so that it meets the update's messages.
+TEST_F(EngineEndToEnd, ActiveSenseFromAnotherSenderDoesNotBreakIntoTheUpdatesMessages) {
+  prepareMixer = [](sim::SimulatedMixer& mixer) {
+    mixer.setFirmwareVersion(versionRecords({{"BOOT", "V1.00"}, {"MAIN", "V1.50.6"}}));
+  };
+  // The mixer's MIDI destination: its location, model position 1, port 1.
+  constexpr uint64_t kSenseEvery = 3'000'000;
+  constexpr MIDIUniqueID kDestination = MIDIUniqueID(kMixerLocation | 0x100 | 0x10 | 0x2);
+  std::mutex mutex;
+  std::condition_variable stopped;
+  bool stop = false;
+  std::thread sender;
+  beforeTask = [&](int task) {
+    if (task != 1 || sender.joinable()) return;
+    sender = std::thread([&] {
+      MIDIClientRef client = 0;
+      MIDIPortRef port = 0;
+      MIDIClientCreate(CFSTR("active sense"), nullptr, nullptr, &client);
+      MIDIOutputPortCreate(client, CFSTR("out"), &port);
+      const uint8_t sense[] = {0xF0, UpdaterProtocol::kMakerId, 0x10, 0x3E, 0x14, 0x00, 0x04, 0x01,
+                               0xF7};
+      std::unique_lock lock(mutex);
+      while (!platform::clock::waitFor(lock, stopped, kSenseEvery, [&] { return stop; })) {
+        MIDIObjectRef destination = 0;
+        if (MIDIObjectFindByUniqueID(kDestination, &destination, nullptr) != noErr) continue;
+        uint32_t words[16] = {};
+        auto* list = reinterpret_cast<MIDIPacketList*>(words);
+        MIDIPacketListAdd(list, sizeof words, MIDIPacketListInit(list), 0, sizeof sense, sense);
+        MIDISend(port, MIDIEndpointRef(destination), list);
+      }
+      MIDIClientDispose(client);
+    });
+  };
+  const bool left = runUpdate("one-main", [&] {
+    if (count(Kind::Done, 10) > 0) {
+      std::lock_guard lock(mutex);
+      stop = true;
+      platform::clock::notifyAll(stopped);
+    }
+    return false;
+  });
+  {
+    std::lock_guard lock(mutex);
+    stop = true;
+    platform::clock::notifyAll(stopped);
+  }
+  if (sender.joinable()) sender.join();
+  EXPECT_TRUE(left);
+  expectFlashHolds("one-main", {"MAIN"});
+  EXPECT_EQ(mixer().interleavedMessages(), 0u);
 }
 
 }  // namespace
