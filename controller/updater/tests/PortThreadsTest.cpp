@@ -11,6 +11,7 @@
 #include "ICommandEngine.h"
 #include "MidiReceiveThread.h"
 #include "OutThread.h"
+#include "SendObserverThread.h"
 #include "UpdaterReplies.h"
 #include "UpdaterTiming.h"
 #include "UsbBulkPortObserverForUpdater.h"
@@ -240,6 +241,21 @@ TEST_F(OutputThread, ImmediateSendGoesOutAtOnceOnTheCallersThread) {
   ASSERT_EQ(port_.calls.size(), 1u);
   EXPECT_EQ(port_.calls[0].kind, uint32_t(OUTPUT_SYNC));
   EXPECT_EQ(port_.calls[0].bytes, message);
+}
+
+// The send observer answers no query, and its count is shared with the
+// port's threads: the port drops its reference on removal, the output thread
+// its own last.
+TEST_F(OutputThread, SendObserverIsCountedAndAnswersNoQuery) {
+  OutThread out(&port_, timing_);
+  auto* observer = new SendObserverThread(&out);
+  LPVOID asked = observer;
+  EXPECT_EQ(observer->QueryInterface(IID_IUsbBulkPortObserver.cfBytes(), &asked), E_FAIL);
+  EXPECT_EQ(asked, nullptr);
+  EXPECT_EQ(observer->Event(nullptr, USBBULKPORT_EVENT_DATA_RECEIVED, 0, 0), E_FAIL);
+  EXPECT_EQ(observer->AddRef(), 2u);
+  EXPECT_EQ(observer->Release(), 1u);
+  EXPECT_EQ(observer->Release(), 0u);
 }
 
 TEST_F(OutputThread, WithoutAPortNothingIsSent) {
