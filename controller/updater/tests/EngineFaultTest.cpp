@@ -87,6 +87,57 @@ INSTANTIATE_TEST_SUITE_P(
                   9}),
     [](const testing::TestParamInfo<Recovered>& info) { return info.param.name; });
 
+// Each guard on virtual time: from the request it guards to the step's
+// failure (or, for the area status, to the sector sent again).
+struct GuardCase {
+  const char* name;
+  UpdateFault fault;
+  int guarded;   // the request the guard starts with
+  int endsWith;  // the failure it ends in; a request id when next is set
+  bool next;     // ends with this request instead of a failure
+  double seconds;
+};
+
+class Guards : public EngineFaults, public testing::WithParamInterface<GuardCase> {};
+
+TEST_P(Guards, RunTheirTime) {
+  const GuardCase& c = GetParam();
+  withFaults({c.fault});
+  const auto ended = [this, &c] {
+    return c.next ? requestTimes(c.endsWith).size() >= 2 : failed(c.endsWith);
+  };
+  runUpdate("one-main", ended);
+  ASSERT_TRUE(ended());
+  const uint64_t from = c.next ? requestTimes(c.guarded).front() : requestTimes(c.guarded).back();
+  const uint64_t to = c.next ? requestTimes(c.endsWith).back() : failureTime(c.endsWith);
+  EXPECT_NEAR(double(to - from), c.seconds * kSecond, 0.05 * kSecond);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Durations, Guards,
+    testing::Values(
+        // The entry is answered only after the model name; without it the
+        // entry's own guard ends the wait.
+        GuardCase{"UpdateModeEntry",
+                  {UpdateAnswer::EntryReply, UpdateFaultKind::Drop, 1},
+                  2,
+                  4,
+                  false,
+                  61.0},
+        GuardCase{
+            "Version", {UpdateAnswer::Version, UpdateFaultKind::Drop, 100}, 1, 1, false, 10.0},
+        GuardCase{
+            "AreaHeader", {UpdateAnswer::AreaHeader, UpdateFaultKind::Drop, 1}, 5, 5, false, 5.0},
+        GuardCase{
+            "AreaStatus", {UpdateAnswer::AreaStatus, UpdateFaultKind::Drop, 1}, 8, 6, true, 30.0},
+        GuardCase{"AreaChecksum",
+                  {UpdateAnswer::AreaChecksum, UpdateFaultKind::Drop, 1},
+                  10,
+                  10,
+                  false,
+                  30.0}),
+    [](const testing::TestParamInfo<GuardCase>& info) { return info.param.name; });
+
 TEST_F(EngineFaults, PacketFailingThreeTimesEndsTheUpdate) {
   withFaults({{UpdateAnswer::DataPacket, UpdateFaultKind::Fail, 3}});
   EXPECT_FALSE(runUpdate("one-main", [this] { return failed(7); }));

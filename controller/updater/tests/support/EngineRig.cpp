@@ -5,9 +5,11 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <future>
+#include <mutex>
 
 #include "TemporaryRoot.h"
 
@@ -84,6 +86,12 @@ void EngineRig::run(const std::function<void(CommandManager&)>& start,
   std::promise<void> appReady;
   std::atomic<bool> finished{false};
   std::atomic<int> rebooting{0};
+  std::atomic<bool> loopEnded{false};
+  // The main thread waits for the driver on the clock, not in a join, while
+  // the driver may still need it to settle.
+  std::mutex driverMutex;
+  std::condition_variable driverEnded;
+  bool driverDone = false;
   const std::thread::id mainThread = std::this_thread::get_id();
   std::thread driver([&] {
     clk::useVirtualClock();
@@ -93,8 +101,12 @@ void EngineRig::run(const std::function<void(CommandManager&)>& start,
     const uint64_t limit = clk::nowNanos() + limitMs * kMs;
     while ((!finished || rebooting > 0) && clk::nowNanos() < limit) clk::advance(kMs);
     QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
-    // Leftover reboots still sleep on the clock.
-    while (rebooting > 0) clk::advance(kMs);
+    // Events ahead of the quit may still pause on the clock, and leftover
+    // reboots still sleep on it.
+    while (!loopEnded || rebooting > 0) clk::advance(kMs);
+    std::lock_guard lock(driverMutex);
+    driverDone = true;
+    clk::notifyAll(driverEnded);
   });
   clockReady.get_future().wait();
   QCoreApplication::setEventDispatcher(new platform::qt::ClockEventDispatcher);
@@ -157,7 +169,12 @@ void EngineRig::run(const std::function<void(CommandManager&)>& start,
       QTimer::singleShot(0, engine.get(), [&] { start(*engine); });
       appReady.set_value();
       app.exec();
+      loopEnded = true;
       watch.stop();
+      {
+        std::unique_lock lock(driverMutex);
+        clk::wait(lock, driverEnded, [&] { return driverDone; });
+      }
       driver.join();
       // The main thread drives the clock now, so it may join the engine's
       // threads.
