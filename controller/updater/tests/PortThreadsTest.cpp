@@ -160,7 +160,7 @@ class RecordingPort : public IUsbBulkPort {
         held_ = cookie;
         holdDone = false;
       } else {
-        observer->Event(this, USBBULKPORT_EVENT_SEND_DONE, 1, cookie);
+        observer->Event(this, USBBULKPORT_EVENT_SEND_DONE, doneResult, cookie);
       }
     }
     return S_OK;
@@ -186,6 +186,8 @@ class RecordingPort : public IUsbBulkPort {
   std::vector<Call> calls;
   // The next batch's send-done waits for releaseHeld().
   std::atomic<bool> holdDone{false};
+  // What send-done reports: 1 every byte went out, 0 not.
+  unsigned long doneResult = 1;
 
  private:
   unsigned long held_ = 0;
@@ -256,6 +258,17 @@ TEST_F(OutputThread, SendObserverIsCountedAndAnswersNoQuery) {
   EXPECT_EQ(observer->AddRef(), 2u);
   EXPECT_EQ(observer->Release(), 1u);
   EXPECT_EQ(observer->Release(), 0u);
+}
+
+// A batch the plug-in could not send is freed all the same (the leak
+// checker of the sanitizer build sees one that is not), and the queue goes on.
+TEST_F(OutputThread, FailedBatchIsFreedAndTheQueueGoesOn) {
+  port_.doneResult = 0;
+  OutThread out(&port_, timing_);
+  EXPECT_TRUE(out.sendSysEx(Bytes(100, 0x05), true));
+  ASSERT_EQ(port_.waitFor(1).size(), 1u);
+  EXPECT_TRUE(out.sendSysEx(Bytes(50, 0x06), true));
+  EXPECT_EQ(port_.waitFor(2).at(1).bytes, Bytes(50, 0x06));
 }
 
 TEST_F(OutputThread, WithoutAPortNothingIsSent) {
