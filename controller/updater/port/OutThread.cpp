@@ -27,6 +27,9 @@ OutThread::~OutThread() {
   stop();
   if (sendObserver_ != nullptr) {
     port_->RegisterObserver(0, sendObserver_);
+    // The port may still hold a reference from a send-done it was reporting
+    // during the removal; the observer's thread must not outlive its owner.
+    sendObserver_->stop();
     sendObserver_->Release();
   }
   clearBuf();

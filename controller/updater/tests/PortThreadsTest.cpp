@@ -271,6 +271,30 @@ TEST_F(OutputThread, FailedBatchIsFreedAndTheQueueGoesOn) {
   EXPECT_EQ(port_.waitFor(2).at(1).bytes, Bytes(50, 0x06));
 }
 
+// As the plug-in may: a send-done in flight while the observer is removed,
+// whose own reference is dropped only after the output thread is gone.
+class LingeringPort : public RecordingPort {
+ public:
+  HRESULT RegisterObserver(uint32_t mask, IUsbBulkPortObserver* observer) override {
+    if (mask == 0) {
+      observer->AddRef();
+      observer->Event(this, USBBULKPORT_EVENT_SEND_DONE, 1, 0);
+      lingering = observer;
+    }
+    return RecordingPort::RegisterObserver(mask, observer);
+  }
+  IUsbBulkPortObserver* lingering = nullptr;
+};
+
+TEST_F(OutputThread, SendObserverStopsWithItsOwnerWhileThePortStillHoldsIt) {
+  LingeringPort port;
+  std::make_unique<OutThread>(&port, timing_).reset();
+  ASSERT_NE(port.lingering, nullptr);
+  // Its thread, woken by that send-done, would tell the freed owner.
+  EXPECT_FALSE(static_cast<SendObserverThread*>(port.lingering)->isRunning());
+  EXPECT_EQ(port.lingering->Release(), 0u);
+}
+
 TEST_F(OutputThread, WithoutAPortNothingIsSent) {
   OutThread out(nullptr, timing_);
   EXPECT_FALSE(out.sendSysEx({0xF0, 0xF7}, false));
