@@ -64,6 +64,7 @@ UsbDeviceProfile SimulatedComputer::profileOf(const MachineDevice& device) {
 }
 
 bool SimulatedComputer::plug(const MachineDevice& device, std::string& error) {
+  std::lock_guard lock(m_plugMutex);
   const DeviceModel* model = findDeviceModel(device.model);
   if (model == nullptr) {
     error = "unknown model \"" + device.model + "\"";
@@ -90,23 +91,39 @@ bool SimulatedComputer::plug(const MachineDevice& device, std::string& error) {
 }
 
 bool SimulatedComputer::unplug(uint32_t locationID) {
+  std::lock_guard lock(m_plugMutex);
   const auto found = m_devices.find(locationID);
   if (found == m_devices.end()) return false;
-  m_midiDriver.deviceLeft(locationID);
-  m_bus.unplug(found->second.host);
+  // A rebooting device is off the bus already; it just does not come back.
+  if (found->second.host != nullptr) {
+    m_midiDriver.deviceLeft(locationID);
+    m_bus.unplug(found->second.host);
+  }
   m_devices.erase(found);
   return true;
 }
 
 bool SimulatedComputer::reconnect(uint32_t locationID, uint64_t offNanos) {
-  const auto found = m_devices.find(locationID);
-  if (found == m_devices.end()) return false;
-  Plugged& plugged = found->second;
-  m_midiDriver.deviceLeft(locationID);
-  m_bus.unplug(plugged.host);
+  std::shared_ptr<SimulatedUsbDevice> usb;
+  {
+    std::lock_guard lock(m_plugMutex);
+    const auto found = m_devices.find(locationID);
+    if (found == m_devices.end() || found->second.host == nullptr) return false;
+    usb = found->second.usb;
+    m_midiDriver.deviceLeft(locationID);
+    m_bus.unplug(found->second.host);
+    found->second.host = nullptr;
+  }
   platform::clock::sleepFor(offNanos);
+  std::lock_guard lock(m_plugMutex);
+  const auto found = m_devices.find(locationID);
+  if (found == m_devices.end() || found->second.usb != usb) return false;
+  Plugged& plugged = found->second;
   plugged.host = m_bus.plug(plugged.usb);
-  if (plugged.host == nullptr) return false;
+  if (plugged.host == nullptr) {
+    m_devices.erase(found);
+    return false;
+  }
   m_midiDriver.deviceArrived(plugged.usb->profile(), plugged.ports);
   return true;
 }

@@ -5,6 +5,8 @@
 #include <MakerConfig.h>
 #include <libkern/c++/OSNumber.h>
 
+#include <thread>
+
 #include "MidiTestSupport.h"
 #include "sim/MixerUsbProfiles.h"
 #include "sim/SimulatedMixer.h"
@@ -129,6 +131,23 @@ TEST_F(SimulatedComputerTest, UnpluggingRemovesTheCoreMidiDevice) {
   EXPECT_NE(findID(0x14100100), 0u);
   EXPECT_FALSE(computer->plug(again, error));
   EXPECT_EQ(error, "a device is already at location 0x14100000");
+}
+
+// Pulled out while it reboots: the device stays gone instead of coming back,
+// and the unplug touches nothing of the bus it already left.
+TEST_F(SimulatedComputerTest, ADeviceUnpluggedWhileItRebootsStaysGone) {
+  auto computer = start(R"({"bulkModels": ["QK20"], "devices": [{"model": "QK20"}]})");
+  bool back = true;
+  std::thread reboot([&] { back = computer->reconnect(0x14100000, 1'000'000'000); });
+  platform::clock::waitForThread(reboot.get_id());
+  EXPECT_EQ(computer->usbHostDevice(0x14100000), nullptr);
+  EXPECT_TRUE(computer->unplug(0x14100000));
+  platform::clock::advance(1'000'000'000);
+  reboot.join();
+  EXPECT_FALSE(back);
+  EXPECT_EQ(computer->usbHostDevice(0x14100000), nullptr);
+  EXPECT_EQ(findID(0x14100100), 0u);
+  EXPECT_FALSE(computer->unplug(0x14100000));
 }
 
 TEST_F(SimulatedComputerTest, TheMachinesPublishDelayHoldsTheCoreMidiDeviceBack) {

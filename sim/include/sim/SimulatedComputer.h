@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,8 @@ class SimulatedComputer {
   bool unplug(uint32_t locationID);
   // Takes the device off the bus and, after offNanos on the platform clock,
   // plugs it in again with the same device sides, as a device that reboots
-  // comes back; false when none is there. Waits on the calling thread.
+  // comes back; false when none is there, or when it was unplugged while it
+  // was off. Waits on the calling thread.
   bool reconnect(uint32_t locationID, uint64_t offNanos);
 
   // The device in the kernel registry; null when none is there.
@@ -46,7 +48,7 @@ class SimulatedComputer {
  private:
   struct Plugged {
     std::shared_ptr<SimulatedUsbDevice> usb;
-    IOUSBHostDevice* host;
+    IOUSBHostDevice* host;  // null while a reboot keeps it off the bus
     std::vector<std::shared_ptr<MidiDeviceSide>> ports;
   };
 
@@ -55,6 +57,8 @@ class SimulatedComputer {
 
   UsbBus m_bus;
   UsbMidiDriver m_midiDriver;
+  // A reboot's thread plugs the device in again while others may unplug.
+  std::mutex m_plugMutex;
   std::map<uint32_t, Plugged> m_devices;  // by location
 };
 
