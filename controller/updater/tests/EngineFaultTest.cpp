@@ -1,5 +1,6 @@
 // The update engine against a simulated mixer that drops, delays, fails or
 // garbles answers, or goes away, on virtual time.
+#include <algorithm>
 #include <numeric>
 
 #include "EngineRig.h"
@@ -248,6 +249,72 @@ TEST_F(EngineFaults, UnplugMidTransferEndsInAPacketFailure) {
   EXPECT_LE(progress().size(), 6u);
   EXPECT_EQ(count(Kind::Done, 7, true), 1);
 }
+
+// At each step of a two-area update the mixer is pulled out, or the engine is
+// destroyed while the mixer still answers: either the engine reports a
+// failure instead of waiting for ever, or it goes away without touching
+// anything of its own afterwards (the sanitizer builds see that).
+struct AtStep {
+  const char* name;
+  int command;  // the step, by the first request of this command in the update
+  bool unplug;  // else the engine is destroyed there
+};
+
+class EngineStops : public EngineFaults, public testing::WithParamInterface<AtStep> {
+ protected:
+  // From the request to enter update mode on.
+  bool requestedInUpdate(int id) const {
+    const auto entry = std::find_if(events.begin(), events.end(), [](const EngineEvent& event) {
+      return event.kind == Kind::Request && event.id == 2;
+    });
+    return std::any_of(entry, events.end(), [id](const EngineEvent& event) {
+      return event.kind == Kind::Request && event.id == id;
+    });
+  }
+};
+
+TEST_P(EngineStops, AtEachStep) {
+  const AtStep& c = GetParam();
+  withFaults({}, {{"MAIN", "V1.50.7"}, {"DICE", "V1.0.3"}});
+  bool reached = false;
+  const bool left = runUpdate(
+      "dice-and-main",
+      [&, this] {
+        if (!reached && requestedInUpdate(c.command)) {
+          reached = true;
+          if (c.unplug) computer().unplug(kMixerLocation);
+        }
+        if (!reached) return false;
+        if (!c.unplug) return true;
+        for (const EngineEvent& event : events) {
+          if (event.kind == Kind::Done && event.error) return true;
+        }
+        return false;
+      },
+      300'000);
+  EXPECT_FALSE(left);
+  ASSERT_TRUE(reached);
+  if (!c.unplug) return;
+  bool failure = false;
+  for (const EngineEvent& event : events) failure |= event.kind == Kind::Done && event.error;
+  EXPECT_TRUE(failure);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, EngineStops,
+    testing::Values(
+        AtStep{"UnplugAtEntry", 2, true}, AtStep{"UnplugAtPortSearch", 3, true},
+        AtStep{"UnplugAtModelName", 4, true}, AtStep{"UnplugAtVersion", 1, true},
+        AtStep{"UnplugAtAllHeaders", 12, true}, AtStep{"UnplugAtAreaHeader", 5, true},
+        AtStep{"UnplugAtSectorSetting", 6, true}, AtStep{"UnplugAtDataPacket", 7, true},
+        AtStep{"UnplugAtAreaStatus", 8, true}, AtStep{"UnplugAtErase", 13, true},
+        AtStep{"UnplugAtWrite", 14, true}, AtStep{"UnplugAtEraseAndWrite", 9, true},
+        AtStep{"UnplugAtAreaChecksum", 10, true}, AtStep{"DestroyedAtEntry", 2, false},
+        AtStep{"DestroyedAtPortSearch", 3, false}, AtStep{"DestroyedAtModelName", 4, false},
+        AtStep{"DestroyedAtAllHeaders", 12, false}, AtStep{"DestroyedAtDataPacket", 7, false},
+        AtStep{"DestroyedAtAreaStatus", 8, false}, AtStep{"DestroyedAtErase", 13, false},
+        AtStep{"DestroyedAtAreaChecksum", 10, false}),
+    [](const testing::TestParamInfo<AtStep>& info) { return info.param.name; });
 
 // The leave task's port opens on the last port-search tick: the version
 // request it sends still has its guard, so a mixer that does not answer ends
