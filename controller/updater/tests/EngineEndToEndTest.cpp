@@ -43,6 +43,33 @@ TEST_F(EngineEndToEnd, CheckFindsThePortAndReadsTheVersions) {
   EXPECT_EQ(versions, expected);
 }
 
+// A mixer as it comes, with no versions set by the test: its records read
+// as names and versions the area selection can use, and an older main
+// program is chosen for writing.
+TEST_F(EngineEndToEnd, DefaultMixerReportsUsableVersions) {
+  QList<DeviceVersionEntry> versions;
+  bool selected = false;
+  onEvent = [&](CommandManager& engine) {
+    if (events.back().id != 1 || events.back().error) return;
+    {
+      QMutexLocker locker(&engine.deviceVersionMutex());
+      versions.clear();
+      for (const DeviceVersionEntry* entry : engine.deviceVersions()) versions.append(*entry);
+    }
+    engine.calc_update_area_and_update_mode();
+    selected = engine.isUpdateProg();
+  };
+  run(
+      [](CommandManager& engine) {
+        ASSERT_TRUE(engine.createUpdateData(QString::fromStdString(udf("newer-main"))));
+        engine.startTask(0);
+      },
+      [&] { return count(Kind::Done, 1) >= 1; }, 20'000);
+  const QList<DeviceVersionEntry> expected{{"BOOT", "V1.00"}, {"MAIN", "V2.10"}, {"DICE", "V1.12"}};
+  EXPECT_EQ(versions, expected);
+  EXPECT_TRUE(selected);
+}
+
 TEST_F(EngineEndToEnd, OneAreaUpdateWritesTheFlashAndRebootsWithTheFilesVersion) {
   prepareMixer = [](sim::SimulatedMixer& mixer) {
     mixer.setFirmwareVersion(versionRecords({{"BOOT", "V1.00"}, {"MAIN", "V1.50.6"}}));

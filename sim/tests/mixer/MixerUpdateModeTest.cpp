@@ -153,7 +153,7 @@ TEST_F(MixerUpdateMode, SectorStatusReflectsTheChecksumOfWhatArrived) {
   EXPECT_EQ(drops_, 2);
   // The built-in records pad names with blanks; the new version goes in
   // the MAIN record's version field.
-  EXPECT_NE(mixer_->firmwareVersion().find(std::string("MAIN    V9.9\0\0\0\0", 16)),
+  EXPECT_NE(mixer_->firmwareVersion().find(std::string("MAIN\0\0\0\0V9.9\0\0\0\0", 16)),
             std::string::npos);
 }
 
