@@ -120,7 +120,8 @@ bool CommandManager::getVersionNumber(const QString& text, int& major, int& mino
     minorText = part(dot1 + 1, mark);
     revision = decimal(part(mark + 1, -1));
   } else if (dot2 < 1) {
-    minorText = dot1 < 0 ? QString() : part(dot1 + 1, -1);
+    // Without any dot that is the whole text.
+    minorText = part(dot1 + 1, -1);
   } else {
     minorText = part(dot1 + 1, dot2);
     revision = decimal(part(dot2 + 1, -1));

@@ -33,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
                     VersionCase{"V1.50a1", 1, 50, 1}, VersionCase{"V1.2b3", 1, 2, 3},
                     VersionCase{"V2.10.0", 2, 10, 0}, VersionCase{"", 0, 0, 0},
                     VersionCase{"1.20", 0, 20, 0}, VersionCase{"Vx.y.z", 0, 0, 0},
-                    VersionCase{"V99999999999.1.2", 0, 1, 2}));
+                    VersionCase{"V99999999999.1.2", 0, 1, 2}, VersionCase{"V7", 7, 0, 0},
+                    VersionCase{"15", 5, 15, 0}));
 
 // The engine without the bulk plug-in, with the device's versions handed in
 // as the version reply would.
