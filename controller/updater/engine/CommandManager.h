@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -86,6 +87,9 @@ class CommandManager : public QObject, public ICommandEngine {
 
   // Reply reception, on the receive thread.
   void notify(int id, const uint8_t* message, uint32_t length) override;
+  // Replies posted to the main thread and not yet handled; a mixer that
+  // answers far more than it is asked has the rest dropped.
+  static constexpr int kMostWaitingReplies = 256;
 
  signals:
   void commandRequest(int cmdId);
@@ -171,6 +175,7 @@ class CommandManager : public QObject, public ICommandEngine {
 
   // Receive thread only.
   uint8_t replyResult_ = 0;
+  std::atomic<int> waitingReplies_{0};
   QList<DeviceVersionEntry*> deviceVersions_;
   QMutex deviceVersionMutex_;
 };

@@ -253,6 +253,7 @@ void CommandManager::slotTimeOut3() {
 
 void CommandManager::customEvent(QEvent* event) {
   if (event->type() != NotifyEvent::kType) return;
+  --waitingReplies_;
   const auto* reply = static_cast<NotifyEvent*>(event);
   const int id = reply->id();
   // A reply disarms only the guard that waits for it: a stray one (the extra

@@ -23,6 +23,10 @@ void CommandManager::notify(int id, const uint8_t* message, uint32_t length) {
   if (id == 0 || id == PortSearch || id == UpdateModeExit) return;
   std::optional<uint16_t> tag;
   replyResult_ = handleReply(id, message, length, tag);
+  if (waitingReplies_.fetch_add(1) >= kMostWaitingReplies) {
+    --waitingReplies_;
+    return;
+  }
   QCoreApplication::postEvent(this, new NotifyEvent(id, replyResult_, tag),
                               Qt::NormalEventPriority);
 }

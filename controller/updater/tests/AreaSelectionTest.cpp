@@ -162,5 +162,28 @@ TEST_F(AreaSelection, WithoutThePlugInNothingOpens) {
   EXPECT_EQ(CommandManager::GetPlugInRef(nullptr), -18);
 }
 
+// A mixer that floods the port with replies: what waits for the main thread
+// stays bounded, and the replies still waiting are handled in order.
+TEST_F(AreaSelection, RepliesWaitingForTheMainThreadAreBounded) {
+  UpdaterTiming timing;
+  timing.replyPauseMs = 0;
+  CommandManager engine(nullptr, timing);
+  int done = 0;
+  QObject::connect(&engine, &CommandManager::commandDone, [&](bool error, int id, int*) {
+    if (!error && id == 1) ++done;
+  });
+  engine.requestProcess(4);
+  const Bytes message = reply(0x10, 0x02, concat({0x00}, concat(text("MAIN", 8), text("V1.5", 8))));
+  for (int i = 0; i < 20 * CommandManager::kMostWaitingReplies; ++i) {
+    engine.notify(1, message.data(), uint32_t(message.size()));
+  }
+  QCoreApplication::sendPostedEvents(&engine);
+  EXPECT_EQ(done, CommandManager::kMostWaitingReplies);
+  // Handled ones make room again.
+  engine.notify(1, message.data(), uint32_t(message.size()));
+  QCoreApplication::sendPostedEvents(&engine);
+  EXPECT_EQ(done, CommandManager::kMostWaitingReplies + 1);
+}
+
 }  // namespace
 }  // namespace updatertest
