@@ -271,6 +271,11 @@ class EngineStops : public EngineFaults, public testing::WithParamInterface<AtSt
       return event.kind == Kind::Request && event.id == id;
     });
   }
+  bool anyFailure() const {
+    return std::any_of(events.begin(), events.end(), [](const EngineEvent& event) {
+      return event.kind == Kind::Done && event.error;
+    });
+  }
 };
 
 TEST_P(EngineStops, AtEachStep) {
@@ -285,19 +290,12 @@ TEST_P(EngineStops, AtEachStep) {
           if (c.unplug) computer().unplug(kMixerLocation);
         }
         if (!reached) return false;
-        if (!c.unplug) return true;
-        for (const EngineEvent& event : events) {
-          if (event.kind == Kind::Done && event.error) return true;
-        }
-        return false;
+        return !c.unplug || anyFailure();
       },
       300'000);
   EXPECT_FALSE(left);
   ASSERT_TRUE(reached);
-  if (!c.unplug) return;
-  bool failure = false;
-  for (const EngineEvent& event : events) failure |= event.kind == Kind::Done && event.error;
-  EXPECT_TRUE(failure);
+  if (c.unplug) EXPECT_TRUE(anyFailure());
 }
 
 INSTANTIATE_TEST_SUITE_P(
