@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "sim/DeviceModels.h"
+#include "sim/SimulatedMixer.h"
 
 namespace sim {
 
@@ -22,6 +23,23 @@ std::unique_ptr<SimulatedComputer> SimulatedComputer::start(const Machine& machi
 
 SimulatedComputer::~SimulatedComputer() {
   while (!m_devices.empty()) unplug(m_devices.begin()->first);
+  // No mixer starts another reboot now: unplugging took their handlers.
+  for (std::thread& reboot : m_reboots) reboot.join();
+}
+
+void SimulatedComputer::handleReboots(const Plugged& plugged, uint32_t locationID, bool handle) {
+  for (const std::shared_ptr<MidiDeviceSide>& port : plugged.ports) {
+    const auto mixer = std::dynamic_pointer_cast<SimulatedMixer>(port);
+    if (mixer == nullptr) continue;
+    if (!handle) {
+      mixer->setBusDropHandler({});
+      continue;
+    }
+    mixer->setBusDropHandler([this, locationID] {
+      std::lock_guard lock(m_rebootsMutex);
+      m_reboots.emplace_back([this, locationID] { reconnect(locationID, kRebootNanos); });
+    });
+  }
 }
 
 bool SimulatedComputer::writeBulkModels(const std::vector<std::string>& models,
@@ -86,6 +104,7 @@ bool SimulatedComputer::plug(const MachineDevice& device, std::string& error) {
   }
   // A device whose model is not listed for the MIDI driver has no Core MIDI device.
   m_midiDriver.deviceArrived(profile, plugged.ports);
+  handleReboots(plugged, device.locationID, true);
   m_devices.emplace(device.locationID, std::move(plugged));
   return true;
 }
@@ -94,6 +113,7 @@ bool SimulatedComputer::unplug(uint32_t locationID) {
   std::lock_guard lock(m_plugMutex);
   const auto found = m_devices.find(locationID);
   if (found == m_devices.end()) return false;
+  handleReboots(found->second, locationID, false);
   // A rebooting device is off the bus already; it just does not come back.
   if (found->second.host != nullptr) {
     m_midiDriver.deviceLeft(locationID);
@@ -130,12 +150,14 @@ bool SimulatedComputer::reconnect(uint32_t locationID, uint64_t offNanos) {
 
 std::vector<std::shared_ptr<MidiDeviceSide>> SimulatedComputer::midiPorts(
     uint32_t locationID) const {
+  std::lock_guard lock(m_plugMutex);
   const auto found = m_devices.find(locationID);
   return found == m_devices.end() ? std::vector<std::shared_ptr<MidiDeviceSide>>{}
                                   : found->second.ports;
 }
 
 IOUSBHostDevice* SimulatedComputer::usbHostDevice(uint32_t locationID) const {
+  std::lock_guard lock(m_plugMutex);
   const auto found = m_devices.find(locationID);
   return found == m_devices.end() ? nullptr : found->second.host;
 }

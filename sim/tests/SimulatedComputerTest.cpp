@@ -133,6 +133,35 @@ TEST_F(SimulatedComputerTest, UnpluggingRemovesTheCoreMidiDevice) {
   EXPECT_EQ(error, "a device is already at location 0x14100000");
 }
 
+// A mixer asked to enter its update mode reboots as the real one does: off
+// the bus for a while, then back in update mode.
+TEST_F(SimulatedComputerTest, AMixerEnteringUpdateModeRebootsThroughTheBus) {
+  auto computer = start(R"({"bulkModels": ["QK20"], "devices": [{"model": "QK20"}]})");
+  auto mixer =
+      std::dynamic_pointer_cast<sim::SimulatedMixer>(computer->midiPorts(0x14100000).at(0));
+  ASSERT_NE(mixer, nullptr);
+  const uint8_t enter[] = {
+      0xF0, model_config::kMakerMidiId, 0x30, 0x3E, 0x14, 0x00, 0x70, 0x0A, 0x01, 0xF7};
+  mixer->fromHost(enter);
+  // Watched a millisecond at a time: gone, then back.
+  constexpr uint64_t kMs = 1'000'000;
+  uint64_t off = 0;
+  bool back = false;
+  for (uint64_t t = 0; t < 2 * sim::SimulatedComputer::kRebootNanos && !back; t += kMs) {
+    if (computer->usbHostDevice(0x14100000) == nullptr) {
+      off += kMs;
+    } else {
+      back = off > 0;
+    }
+    platform::clock::advance(kMs);
+  }
+  EXPECT_TRUE(back);
+  // Sampled each millisecond; the reboot's thread may start its pause a little late.
+  EXPECT_GE(off + kMs, sim::SimulatedComputer::kRebootNanos);
+  EXPECT_NE(findID(0x14100100), 0u);
+  EXPECT_TRUE(mixer->inUpdateMode());
+}
+
 // Pulled out while it reboots: the device stays gone instead of coming back,
 // and the unplug touches nothing of the bus it already left.
 TEST_F(SimulatedComputerTest, ADeviceUnpluggedWhileItRebootsStaysGone) {

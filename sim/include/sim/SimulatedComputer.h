@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/MachineFile.h"
@@ -22,7 +23,12 @@ class SimulatedComputer {
   // Writes the machine's "BulkModels" preference when it has one, then plugs
   // its devices in order; null with a message when that fails.
   static std::unique_ptr<SimulatedComputer> start(const Machine& machine, std::string& error);
-  // Unplugs every device.
+  // How long a mixer that reboots (into or out of its update mode) stays off
+  // the bus. Each reboot runs on a thread of its own.
+  static constexpr uint64_t kRebootNanos = 2'000'000'000;
+
+  // Unplugs every device, then waits for the reboots still under way (on
+  // virtual time the clock must move on for them).
   ~SimulatedComputer();
   SimulatedComputer(const SimulatedComputer&) = delete;
   SimulatedComputer& operator=(const SimulatedComputer&) = delete;
@@ -54,12 +60,16 @@ class SimulatedComputer {
 
   SimulatedComputer() = default;
   static bool writeBulkModels(const std::vector<std::string>& models, std::string& error);
+  // A mixer's device sides drop it off the bus to reboot; null to stop that.
+  void handleReboots(const Plugged& plugged, uint32_t locationID, bool handle);
 
   UsbBus m_bus;
   UsbMidiDriver m_midiDriver;
   // A reboot's thread plugs the device in again while others may unplug.
-  std::mutex m_plugMutex;
+  mutable std::mutex m_plugMutex;
   std::map<uint32_t, Plugged> m_devices;  // by location
+  std::mutex m_rebootsMutex;
+  std::vector<std::thread> m_reboots;
 };
 
 }  // namespace sim
