@@ -20,6 +20,9 @@ constexpr uint8_t kAddress[3] = {0x14, 0x00, 0x70};
 constexpr size_t kRecordWidth = 16;
 constexpr size_t kFieldWidth = 8;
 constexpr uint8_t kFailure = 0x01;
+// Larger than any flash sector of the mixer; a bigger one is refused before
+// anything is set aside for it.
+constexpr uint32_t kLargestSector = 1u << 20;
 
 uint32_t little(const Bytes& bytes, size_t at, int width) {
   uint32_t value = 0;
@@ -142,7 +145,8 @@ void UpdateMode::handleRequest(std::span<const uint8_t> payload) {
       const auto number = readGroups(payload, at, 3);
       const auto size = readGroups(payload, at, 5);
       const auto checksum = readGroups(payload, at, 2);
-      if (!number || !size || !checksum || areas_.empty() || areas_.back().packetSize == 0) {
+      if (!number || !size || !checksum || *size > kLargestSector || areas_.empty() ||
+          areas_.back().packetSize == 0) {
         ++rejected_;
         return;
       }

@@ -151,10 +151,25 @@ TEST_F(MixerUpdateMode, SectorStatusReflectsTheChecksumOfWhatArrived) {
   send(request({0x0A, 0x02}));
   EXPECT_FALSE(mixer_->inUpdateMode());
   EXPECT_EQ(drops_, 2);
-  // The built-in records pad names with blanks; the new version goes in
-  // the MAIN record's version field.
+  // The new version goes in the MAIN record's version field.
   EXPECT_NE(mixer_->firmwareVersion().find(std::string("MAIN\0\0\0\0V9.9\0\0\0\0", 16)),
             std::string::npos);
+}
+
+// A sector setting no flash sector could hold is refused, not taken as an
+// allocation; the mixer answers on.
+TEST_F(MixerUpdateMode, SectorSettingBeyondAnyFlashSectorIsRefused) {
+  send(request({0x0A, 0x01}));
+  Bytes header{0x01};
+  const Bytes packed = pack(areaHeader());
+  header.insert(header.end(), packed.begin(), packed.end());
+  send(bulk(header));
+  take(14);
+  send(request({0x03, 0x00, 0x00, 0x05, 0x0F, 0x7F, 0x7F, 0x7F, 0x7F, 0x00, 0x00}));
+  send(request({0x01}));
+  const Bytes answers = take(26);
+  ASSERT_GE(answers.size(), 8u);
+  EXPECT_EQ(answers[7], 0x01);
 }
 
 // Another sender's message inside one of the computer's messages is seen.
