@@ -1,9 +1,13 @@
 #include <ModelLib/ModelMeterKeys.h>
 #include <sim/MixerProfile.h>
 
+#include <string>
+
 namespace sim {
 
 namespace {
+
+using namespace std::string_literals;
 
 // Every meter value the controller reads: the last meter key's range ends it.
 constexpr uint16_t kMeterCount =
@@ -21,7 +25,8 @@ std::optional<MixerProfile> mixerProfile(std::string_view model) {
         .name = "QK10",
         .modelNumber = 0,
         .modelId = 0,
-        .firmwareVersion = "BOOT    1.00    MAIN    1.20    DICE    1.05    ",
+        // 16-byte records, name then version, each field padded with 0 bytes.
+        .firmwareVersion = "BOOT\0\0\0\0V1.00\0\0\0MAIN\0\0\0\0V1.20\0\0\0DICE\0\0\0\0V1.05\0\0\0"s,
         .portStatus = {{{port(1, 0), port(1, 1)}, {port(1, 0)}, {port(1, 0)}, {port(1, 2)}}},
         .hdmiInfo = {0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01},
         .meterCount = kMeterCount,
@@ -32,7 +37,7 @@ std::optional<MixerProfile> mixerProfile(std::string_view model) {
         .name = "QK20",
         .modelNumber = 1,
         .modelId = 0,
-        .firmwareVersion = "BOOT    1.00    MAIN    2.10    DICE    1.12    ",
+        .firmwareVersion = "BOOT\0\0\0\0V1.00\0\0\0MAIN\0\0\0\0V2.10\0\0\0DICE\0\0\0\0V1.12\0\0\0"s,
         .portStatus = {{{port(1, 0), port(1, 1), port(0, 1)},
                         {port(1, 0), port(1, 0)},
                         {port(1, 0), port(1, 1)},

@@ -1,10 +1,12 @@
 #include "sim/SimulatedComputer.h"
 
 #include <CoreFoundation/CoreFoundation.h>
+#include <PlatformClock/PlatformClock.h>
 
 #include <cstdio>
 
 #include "sim/DeviceModels.h"
+#include "sim/SimulatedMixer.h"
 
 namespace sim {
 
@@ -21,6 +23,23 @@ std::unique_ptr<SimulatedComputer> SimulatedComputer::start(const Machine& machi
 
 SimulatedComputer::~SimulatedComputer() {
   while (!m_devices.empty()) unplug(m_devices.begin()->first);
+  // No mixer starts another reboot now: unplugging took their handlers.
+  for (std::thread& reboot : m_reboots) reboot.join();
+}
+
+void SimulatedComputer::handleReboots(const Plugged& plugged, uint32_t locationID, bool handle) {
+  for (const std::shared_ptr<MidiDeviceSide>& port : plugged.ports) {
+    const auto mixer = std::dynamic_pointer_cast<SimulatedMixer>(port);
+    if (mixer == nullptr) continue;
+    if (!handle) {
+      mixer->setBusDropHandler({});
+      continue;
+    }
+    mixer->setBusDropHandler([this, locationID] {
+      std::lock_guard lock(m_rebootsMutex);
+      m_reboots.emplace_back([this, locationID] { reconnect(locationID, kRebootNanos); });
+    });
+  }
 }
 
 bool SimulatedComputer::writeBulkModels(const std::vector<std::string>& models,
@@ -63,6 +82,7 @@ UsbDeviceProfile SimulatedComputer::profileOf(const MachineDevice& device) {
 }
 
 bool SimulatedComputer::plug(const MachineDevice& device, std::string& error) {
+  std::lock_guard lock(m_plugMutex);
   const DeviceModel* model = findDeviceModel(device.model);
   if (model == nullptr) {
     error = "unknown model \"" + device.model + "\"";
@@ -84,27 +104,60 @@ bool SimulatedComputer::plug(const MachineDevice& device, std::string& error) {
   }
   // A device whose model is not listed for the MIDI driver has no Core MIDI device.
   m_midiDriver.deviceArrived(profile, plugged.ports);
+  handleReboots(plugged, device.locationID, true);
   m_devices.emplace(device.locationID, std::move(plugged));
   return true;
 }
 
 bool SimulatedComputer::unplug(uint32_t locationID) {
+  std::lock_guard lock(m_plugMutex);
   const auto found = m_devices.find(locationID);
   if (found == m_devices.end()) return false;
-  m_midiDriver.deviceLeft(locationID);
-  m_bus.unplug(found->second.host);
+  handleReboots(found->second, locationID, false);
+  // A rebooting device is off the bus already; it just does not come back.
+  if (found->second.host != nullptr) {
+    m_midiDriver.deviceLeft(locationID);
+    m_bus.unplug(found->second.host);
+  }
   m_devices.erase(found);
+  return true;
+}
+
+bool SimulatedComputer::reconnect(uint32_t locationID, uint64_t offNanos) {
+  std::shared_ptr<SimulatedUsbDevice> usb;
+  {
+    std::lock_guard lock(m_plugMutex);
+    const auto found = m_devices.find(locationID);
+    if (found == m_devices.end() || found->second.host == nullptr) return false;
+    usb = found->second.usb;
+    m_midiDriver.deviceLeft(locationID);
+    m_bus.unplug(found->second.host);
+    found->second.host = nullptr;
+  }
+  platform::clock::sleepFor(offNanos);
+  std::lock_guard lock(m_plugMutex);
+  const auto found = m_devices.find(locationID);
+  if (found == m_devices.end() || found->second.usb != usb) return false;
+  Plugged& plugged = found->second;
+  plugged.host = m_bus.plug(plugged.usb);
+  if (plugged.host == nullptr) {
+    m_devices.erase(found);
+    return false;
+  }
+  m_midiDriver.deviceArrived(plugged.usb->profile(), plugged.ports);
   return true;
 }
 
 std::vector<std::shared_ptr<MidiDeviceSide>> SimulatedComputer::midiPorts(
     uint32_t locationID) const {
+  std::lock_guard lock(m_plugMutex);
   const auto found = m_devices.find(locationID);
   return found == m_devices.end() ? std::vector<std::shared_ptr<MidiDeviceSide>>{}
                                   : found->second.ports;
 }
 
 IOUSBHostDevice* SimulatedComputer::usbHostDevice(uint32_t locationID) const {
+  std::lock_guard lock(m_plugMutex);
   const auto found = m_devices.find(locationID);
   return found == m_devices.end() ? nullptr : found->second.host;
 }

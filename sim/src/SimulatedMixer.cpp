@@ -7,6 +7,7 @@
 #include "mixer/MixerState.h"
 #include "mixer/ParameterMode.h"
 #include "mixer/ReplyOutbox.h"
+#include "mixer/UpdateMode.h"
 
 namespace sim {
 
@@ -33,6 +34,7 @@ SimulatedMixer::SimulatedMixer(MixerProfile profile)
   state_->chunk2.assign(7, 0);
   outbox_ = std::make_unique<mixer::ReplyOutbox>([this] { meterTick(); });
   parameterMode_ = std::make_unique<mixer::ParameterMode>(*memory_, *state_, *outbox_);
+  updateMode_ = std::make_unique<mixer::UpdateMode>(*state_, *outbox_);
   mode_ = parameterMode_.get();
 }
 
@@ -45,9 +47,7 @@ void SimulatedMixer::connect(ToHost toHost) {
 void SimulatedMixer::fromHost(std::span<const uint8_t> bytes) {
   std::lock_guard lock(mutex_);
   outbox_->hold();
-  assembler_->feed(bytes, [this](std::span<const uint8_t> message) {
-    mode_->handleMessage(message, platform::clock::nowNanos());
-  });
+  assembler_->feed(bytes, [this](std::span<const uint8_t> message) { take(message); });
   outbox_->release();
 }
 
@@ -83,6 +83,56 @@ void SimulatedMixer::setMeterValues(std::vector<uint16_t> levels, std::vector<in
   db.resize(profile_.meterCount, 0);
   state_->meterLevels = std::move(levels);
   state_->meterDb = std::move(db);
+}
+
+void SimulatedMixer::take(std::span<const uint8_t> message) {
+  if (mode_ == parameterMode_.get() && mixer::UpdateMode::asksToEnter(message)) {
+    updateMode_->enter();
+    mode_ = updateMode_.get();
+    if (busDrop_) busDrop_();
+    return;
+  }
+  mode_->handleMessage(message, platform::clock::nowNanos());
+  if (mode_ == updateMode_.get() && updateMode_->leaveRequested()) {
+    mode_ = parameterMode_.get();
+    if (busDrop_) busDrop_();
+  }
+}
+
+void SimulatedMixer::setBusDropHandler(std::function<void()> handler) {
+  std::lock_guard lock(mutex_);
+  busDrop_ = std::move(handler);
+}
+
+bool SimulatedMixer::inUpdateMode() {
+  std::lock_guard lock(mutex_);
+  return mode_ == updateMode_.get();
+}
+
+void SimulatedMixer::setUpdateFaults(const UpdateFaults& faults) {
+  std::lock_guard lock(mutex_);
+  updateMode_->setFaults(faults);
+}
+
+std::optional<std::vector<uint8_t>> SimulatedMixer::flashSector(const std::string& type,
+                                                                uint16_t number) {
+  std::lock_guard lock(mutex_);
+  return updateMode_->flashSector(type, number);
+}
+
+std::string SimulatedMixer::firmwareVersion() {
+  std::lock_guard lock(mutex_);
+  return state_->firmwareVersion;
+}
+
+void SimulatedMixer::setFirmwareVersion(std::string records) {
+  std::lock_guard lock(mutex_);
+  state_->firmwareVersion = std::move(records);
+}
+
+size_t SimulatedMixer::interleavedMessages() {
+  std::lock_guard lock(mutex_);
+  return assembler_->interleaved();
 }
 
 void SimulatedMixer::meterTick() {

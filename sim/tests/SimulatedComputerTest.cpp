@@ -5,6 +5,8 @@
 #include <MakerConfig.h>
 #include <libkern/c++/OSNumber.h>
 
+#include <thread>
+
 #include "MidiTestSupport.h"
 #include "sim/MixerUsbProfiles.h"
 #include "sim/SimulatedMixer.h"
@@ -129,6 +131,52 @@ TEST_F(SimulatedComputerTest, UnpluggingRemovesTheCoreMidiDevice) {
   EXPECT_NE(findID(0x14100100), 0u);
   EXPECT_FALSE(computer->plug(again, error));
   EXPECT_EQ(error, "a device is already at location 0x14100000");
+}
+
+// A mixer asked to enter its update mode reboots as the real one does: off
+// the bus for a while, then back in update mode.
+TEST_F(SimulatedComputerTest, AMixerEnteringUpdateModeRebootsThroughTheBus) {
+  auto computer = start(R"({"bulkModels": ["QK20"], "devices": [{"model": "QK20"}]})");
+  auto mixer =
+      std::dynamic_pointer_cast<sim::SimulatedMixer>(computer->midiPorts(0x14100000).at(0));
+  ASSERT_NE(mixer, nullptr);
+  const uint8_t enter[] = {
+      0xF0, model_config::kMakerMidiId, 0x30, 0x3E, 0x14, 0x00, 0x70, 0x0A, 0x01, 0xF7};
+  mixer->fromHost(enter);
+  // Watched a millisecond at a time: gone, then back.
+  constexpr uint64_t kMs = 1'000'000;
+  uint64_t off = 0;
+  bool back = false;
+  for (uint64_t t = 0; t < 2 * sim::SimulatedComputer::kRebootNanos && !back; t += kMs) {
+    if (computer->usbHostDevice(0x14100000) == nullptr) {
+      off += kMs;
+    } else {
+      back = off > 0;
+    }
+    platform::clock::advance(kMs);
+  }
+  EXPECT_TRUE(back);
+  // Sampled each millisecond; the reboot's thread may start its pause a little late.
+  EXPECT_GE(off + kMs, sim::SimulatedComputer::kRebootNanos);
+  EXPECT_NE(findID(0x14100100), 0u);
+  EXPECT_TRUE(mixer->inUpdateMode());
+}
+
+// Pulled out while it reboots: the device stays gone instead of coming back,
+// and the unplug touches nothing of the bus it already left.
+TEST_F(SimulatedComputerTest, ADeviceUnpluggedWhileItRebootsStaysGone) {
+  auto computer = start(R"({"bulkModels": ["QK20"], "devices": [{"model": "QK20"}]})");
+  bool back = true;
+  std::thread reboot([&] { back = computer->reconnect(0x14100000, 1'000'000'000); });
+  platform::clock::waitForThread(reboot.get_id());
+  EXPECT_EQ(computer->usbHostDevice(0x14100000), nullptr);
+  EXPECT_TRUE(computer->unplug(0x14100000));
+  platform::clock::advance(1'000'000'000);
+  reboot.join();
+  EXPECT_FALSE(back);
+  EXPECT_EQ(computer->usbHostDevice(0x14100000), nullptr);
+  EXPECT_EQ(findID(0x14100100), 0u);
+  EXPECT_FALSE(computer->unplug(0x14100000));
 }
 
 TEST_F(SimulatedComputerTest, TheMachinesPublishDelayHoldsTheCoreMidiDeviceBack) {

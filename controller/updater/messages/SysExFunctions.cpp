@@ -67,14 +67,18 @@ bool getUint32(const uint8_t** cursor, int* remaining, uint32_t* value) {
 
 bool convertTo7bit(const uint8_t* source, int count, std::vector<uint8_t>& destination) {
   if (source == nullptr || count <= 0) return false;
+  // Grown once, then written in place: this runs for every data packet.
+  const size_t start = destination.size();
+  destination.resize(start + size_t((count + 6) / 7) * 8);
+  uint8_t* out = destination.data() + start;
   for (int group = 0; group < count; group += 7) {
     uint8_t topBits = 0;
     for (int i = 0; i < 7; ++i) {
       const uint8_t byte = group + i < count ? source[group + i] : 0;
-      destination.push_back(byte & 0x7F);
+      *out++ = byte & 0x7F;
       topBits |= uint8_t((byte >> 7) << (6 - i));
     }
-    destination.push_back(topBits);
+    *out++ = topBits;
   }
   return true;
 }

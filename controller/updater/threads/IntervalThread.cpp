@@ -32,6 +32,7 @@ void IntervalThread::start() {
   {
     std::lock_guard guard(waitMutex_);
     woken_ = false;
+    ended_ = false;
   }
   thread_ = std::make_unique<Thread>(&IntervalThread::entry, this);
 }
@@ -53,6 +54,12 @@ void IntervalThread::stop() {
 
 void IntervalThread::join() {
   if (!thread_) return;
+  // First wait for the loop's end on the clock: a caller the clock woke
+  // must not block outside it while the worker waits for its turn.
+  {
+    std::unique_lock lock(waitMutex_);
+    clk::wait(lock, waitCondition_, [this] { return ended_ || !thread_->isRunning(); });
+  }
   thread_->join(nullptr);
   thread_.reset();
 }
@@ -73,6 +80,9 @@ void IntervalThread::loop() {
     run();
     waitForWake();
   }
+  std::lock_guard guard(waitMutex_);
+  ended_ = true;
+  clk::notifyAll(waitCondition_);
 }
 
 void IntervalThread::waitForWake() {

@@ -52,4 +52,5 @@ class IntervalThread {
   std::mutex waitMutex_;
   std::condition_variable waitCondition_;
   bool woken_ = false;  // under waitMutex_
+  bool ended_ = false;  // under waitMutex_: the loop has returned
 };

@@ -115,9 +115,11 @@ class Reader {
     return QByteArray::fromHex(digits);
   }
 
-  SectorDescription sector(const QJsonObject& object) {
+  // The sector, or its copy `offset` of a repeated one: number and seed
+  // counted on by the offset.
+  SectorDescription sector(const QJsonObject& object, qint16 offset) {
     SectorDescription sector;
-    sector.number = number<qint16>(object, "number", 0);
+    sector.number = qint16(number<qint16>(object, "number", 0) + offset);
     sector.eraseTime = number<qint16>(object, "eraseTime", 0);
     sector.writeTime = number<qint16>(object, "writeTime", 0);
     if (object.contains(QLatin1String("hex"))) {
@@ -125,7 +127,7 @@ class Reader {
     } else {
       const qint32 size = number<qint32>(object, "size", 0);
       if (size < 0) fail("\"size\" is negative");
-      sector.data = patternBytes(size, number<quint32>(object, "seed", 0));
+      sector.data = patternBytes(size, number<quint32>(object, "seed", 0) + quint32(offset));
     }
     if (object.contains(QLatin1String("checksum"))) {
       sector.checksum = number<quint8>(object, "checksum", 0);
@@ -144,7 +146,12 @@ class Reader {
     area.version = text(object, "version", 8);
     area.extraValue = number<qint16>(object, "extraValue", 0);
     for (const QJsonObject& sector : objects(object, "sectors", false)) {
-      area.sectors.append(this->sector(sector));
+      const qint16 repeat = number<qint16>(sector, "repeat", 1);
+      if (repeat < 1) fail("\"repeat\" is below 1");
+      for (qint16 i = 0; i < repeat && area.sectors.size() <= std::numeric_limits<qint16>::max();
+           ++i) {
+        area.sectors.append(this->sector(sector, i));
+      }
     }
     if (area.sectors.size() > std::numeric_limits<qint16>::max()) fail("too many sectors");
     return area;

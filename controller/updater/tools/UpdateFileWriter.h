@@ -45,6 +45,8 @@ QByteArray write(const FileDescription& file);
 //        {"number": 16, "eraseTime": 5, "writeTime": 8, "size": 4096, "seed": 1},
 //        {"number": 17, "hex": "00 01 ff", "checksum": 0}]}]}
 // A sector's data is either "hex" or "size" bytes of the pattern of "seed".
+// "repeat": n stands for n sectors, numbered on from "number", each with the
+// next seed.
 // Every key but "areas" may be left out. False with a message for a
 // description that cannot be written as stated.
 bool parse(const QByteArray& json, FileDescription* file, QString* error);

@@ -6,7 +6,9 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/MachineFile.h"
@@ -21,7 +23,12 @@ class SimulatedComputer {
   // Writes the machine's "BulkModels" preference when it has one, then plugs
   // its devices in order; null with a message when that fails.
   static std::unique_ptr<SimulatedComputer> start(const Machine& machine, std::string& error);
-  // Unplugs every device.
+  // How long a mixer that reboots (into or out of its update mode) stays off
+  // the bus. Each reboot runs on a thread of its own.
+  static constexpr uint64_t kRebootNanos = 2'000'000'000;
+
+  // Unplugs every device, then waits for the reboots still under way (on
+  // virtual time the clock must move on for them).
   ~SimulatedComputer();
   SimulatedComputer(const SimulatedComputer&) = delete;
   SimulatedComputer& operator=(const SimulatedComputer&) = delete;
@@ -30,6 +37,11 @@ class SimulatedComputer {
   bool plug(const MachineDevice& device, std::string& error);
   // False when no device is at the location.
   bool unplug(uint32_t locationID);
+  // Takes the device off the bus and, after offNanos on the platform clock,
+  // plugs it in again with the same device sides, as a device that reboots
+  // comes back; false when none is there, or when it was unplugged while it
+  // was off. Waits on the calling thread.
+  bool reconnect(uint32_t locationID, uint64_t offNanos);
 
   // The device in the kernel registry; null when none is there.
   IOUSBHostDevice* usbHostDevice(uint32_t locationID) const;
@@ -42,16 +54,22 @@ class SimulatedComputer {
  private:
   struct Plugged {
     std::shared_ptr<SimulatedUsbDevice> usb;
-    IOUSBHostDevice* host;
+    IOUSBHostDevice* host;  // null while a reboot keeps it off the bus
     std::vector<std::shared_ptr<MidiDeviceSide>> ports;
   };
 
   SimulatedComputer() = default;
   static bool writeBulkModels(const std::vector<std::string>& models, std::string& error);
+  // A mixer's device sides drop it off the bus to reboot; null to stop that.
+  void handleReboots(const Plugged& plugged, uint32_t locationID, bool handle);
 
   UsbBus m_bus;
   UsbMidiDriver m_midiDriver;
+  // A reboot's thread plugs the device in again while others may unplug.
+  mutable std::mutex m_plugMutex;
   std::map<uint32_t, Plugged> m_devices;  // by location
+  std::mutex m_rebootsMutex;
+  std::vector<std::thread> m_reboots;
 };
 
 }  // namespace sim

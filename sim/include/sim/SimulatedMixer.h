@@ -9,12 +9,15 @@
 #include <sim/MidiDeviceSide.h>
 #include <sim/MixerFaults.h>
 #include <sim/MixerProfile.h>
+#include <sim/UpdateFaults.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace sim {
@@ -23,6 +26,7 @@ namespace mixer {
 class MixerMemory;
 class MixerMode;
 class ParameterMode;
+class UpdateMode;
 class HostMessageAssembler;
 class ReplyOutbox;
 struct MixerState;
@@ -51,8 +55,24 @@ class SimulatedMixer final : public MidiDeviceSide {
   // The values the next meter messages carry (profile().meterCount each).
   void setMeterValues(std::vector<uint16_t> levels, std::vector<int16_t> db);
 
+  // Firmware update. Entering and leaving update mode reboots the mixer: it
+  // leaves the USB bus and comes back. The handler, called with the mixer's
+  // lock held, must have that done on another thread.
+  void setBusDropHandler(std::function<void()> handler);
+  bool inUpdateMode();
+  void setUpdateFaults(const UpdateFaults& faults);
+  // What the mixer's flash holds of a sector of the area type; none when
+  // never written.
+  std::optional<std::vector<uint8_t>> flashSector(const std::string& type, uint16_t number);
+  // The version records the mixer reports: 16 bytes each, name then version.
+  std::string firmwareVersion();
+  void setFirmwareVersion(std::string records);
+  // Messages of the computer that another message's bytes broke into.
+  size_t interleavedMessages();
+
  private:
   void meterTick();
+  void take(std::span<const uint8_t> message);
 
   const MixerProfile profile_;
   std::mutex mutex_;
@@ -60,6 +80,8 @@ class SimulatedMixer final : public MidiDeviceSide {
   std::unique_ptr<mixer::MixerMemory> memory_;
   std::unique_ptr<mixer::HostMessageAssembler> assembler_;
   std::unique_ptr<mixer::ParameterMode> parameterMode_;
+  std::unique_ptr<mixer::UpdateMode> updateMode_;
+  std::function<void()> busDrop_;
   // The mode the computer's messages go to.
   mixer::MixerMode* mode_ = nullptr;
   // Last: its thread calls back into the members above, so it stops first.

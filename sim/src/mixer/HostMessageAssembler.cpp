@@ -5,6 +5,7 @@ namespace sim::mixer {
 void HostMessageAssembler::feed(std::span<const uint8_t> bytes, const OnMessage& onMessage) {
   for (uint8_t byte : bytes) {
     if (byte == 0xF0) {
+      if (inMessage_) ++interleaved_;
       pending_.assign(1, byte);
       inMessage_ = true;
       overflowed_ = false;

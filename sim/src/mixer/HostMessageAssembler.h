@@ -20,12 +20,15 @@ class HostMessageAssembler {
 
   // Calls onMessage for every message that these bytes complete, in order.
   void feed(std::span<const uint8_t> bytes, const OnMessage& onMessage);
+  // Messages cut short by another F0: bytes of two senders interleaved.
+  size_t interleaved() const { return interleaved_; }
 
  private:
   const size_t limit_;
   std::vector<uint8_t> pending_;
   bool inMessage_ = false;
   bool overflowed_ = false;
+  size_t interleaved_ = 0;
 };
 
 }  // namespace sim::mixer

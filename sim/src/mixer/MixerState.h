@@ -6,6 +6,7 @@
 #include <sim/MixerProfile.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace sim::mixer {
@@ -15,6 +16,8 @@ struct MixerState {
   MixerFaults faults{};
   std::vector<uint16_t> meterLevels{};
   std::vector<int16_t> meterDb{};
+  // The version records the mixer reports; a firmware update rewrites them.
+  std::string firmwareVersion = profile.firmwareVersion;
   // Chunk 2 has no meaning to the mixer; it keeps what it was sent.
   std::vector<uint8_t> chunk2{};
 };

@@ -85,7 +85,7 @@ void ParameterMode::handle(const HostRequest& request, uint64_t now) {
       answer(encoder().hdmiInfo(profile.hdmiInfo));
       break;
     case HostRequestKind::GetVersion:
-      if (!state_.faults.silentOnVersion) answer(encoder().version(profile.firmwareVersion));
+      if (!state_.faults.silentOnVersion) answer(encoder().version(state_.firmwareVersion));
       break;
     case HostRequestKind::GetPortStatus:
       answer(encoder().portStatus(profile.portStatus));

@@ -9,6 +9,7 @@
 #include <sim/MachineFile.h>
 #include <sim/SimulatedComputer.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -108,7 +109,10 @@ TEST_P(MixerSync, InitialSynchronisationFillsAFreshMemoryLikeTheMixers) {
   EXPECT_EQ(host->memory().IsDirty(), S_FALSE);
 
   const sim::MixerProfile& profile = mixer->profile();
-  EXPECT_EQ(host->version(), profile.firmwareVersion);
+  // The model library shows the records' padding as blanks.
+  std::string shown = profile.firmwareVersion;
+  std::replace(shown.begin(), shown.end(), '\0', ' ');
+  EXPECT_EQ(host->version(), shown);
   EXPECT_EQ(host->modelId(), profile.modelId);
   ASSERT_EQ(host->portStatus().size(), 4u);
   for (size_t list = 0; list < 4; ++list) {

@@ -1,0 +1,73 @@
+// A full-size update (4560 data packets) through the real bulk plug-in and a
+// simulated mixer that answers at once, with the engine's own timing, on
+// virtual time. Beside it, the protocol's floor for the same update: the
+// first port-search tick (3 s), the first model-name tick (5 s) and the
+// engine's 10 ms pause after each reply. Counters: virtual seconds of the
+// update, the floor, and their ratio.
+#include <PlatformClock/PlatformClock.h>
+#include <benchmark/benchmark.h>
+
+#include <tuple>
+
+#include "EngineRig.h"
+
+namespace {
+
+class BenchRig : public updatertest::EngineRig {
+ public:
+  void TestBody() override {}
+
+  // Virtual seconds from the request to enter update mode to the end of
+  // the update, and the floor of that update.
+  std::pair<double, double> update() {
+    SetUp();
+    events.clear();
+    prepareMixer = [](sim::SimulatedMixer& mixer) {
+      mixer.setFirmwareVersion(
+          updatertest::versionRecords({{"BOOT", "V1.00"}, {"MAIN", "V1.00"}, {"DICE", "V1.00"}}));
+    };
+    runUpdate("full-size");
+    uint64_t start = 0, end = 0;
+    int replies = 0;
+    for (const updatertest::EngineEvent& event : events) {
+      if (event.kind == updatertest::EngineEvent::Request && event.id == 2 && start == 0) {
+        start = event.at;
+      }
+      if (start != 0 && end == 0 && event.kind == updatertest::EngineEvent::Done) {
+        // Every done but the port search's answers one reply.
+        if (event.id != 3) ++replies;
+        if (event.id == 10 && !event.error) end = event.at;
+      }
+    }
+    TearDown();
+    const double floor = 3.0 + 5.0 + 0.010 * replies;
+    return {double(end - start) / 1e9, floor};
+  }
+};
+
+void BM_FullSizeUpdate(benchmark::State& state) {
+  BenchRig rig;
+  double seconds = 0, floor = 0;
+  for (auto _ : state) std::tie(seconds, floor) = rig.update();
+  state.counters["virtual_s"] = seconds;
+  state.counters["floor_s"] = floor;
+  state.counters["ratio"] = floor > 0 ? seconds / floor : 0;
+}
+BENCHMARK(BM_FullSizeUpdate)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Real time the rig's driver spends stepping the clock, 1 ms at a time,
+// through the floor's virtual span with nothing waiting on it.
+void BM_ProtocolFloorBaseline(benchmark::State& state) {
+  constexpr uint64_t kFloorMs = 8'000 + 4560 * 10;
+  for (auto _ : state) {
+    platform::clock::useVirtualClock();
+    for (uint64_t ms = 0; ms < kFloorMs; ++ms) platform::clock::advance(1'000'000);
+    benchmark::DoNotOptimize(platform::clock::nowNanos());
+    platform::clock::useRealClock();
+  }
+}
+BENCHMARK(BM_ProtocolFloorBaseline);
+
+}  // namespace
+
+BENCHMARK_MAIN();
