@@ -295,7 +295,9 @@ TEST_P(EngineStops, AtEachStep) {
       300'000);
   EXPECT_FALSE(left);
   ASSERT_TRUE(reached);
-  if (c.unplug) EXPECT_TRUE(anyFailure());
+  if (c.unplug) {
+    EXPECT_TRUE(anyFailure());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

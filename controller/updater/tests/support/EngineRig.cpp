@@ -119,7 +119,8 @@ void EngineRig::run(const std::function<void(CommandManager&)>& start,
     sim::Machine machine;
     machine.writesBulkModels = true;
     machine.bulkModels = {"QK20"};
-    machine.devices.push_back({.model = "QK20", .locationID = kMixerLocation, .speed = 2});
+    machine.devices.push_back(
+        {.model = "QK20", .locationID = kMixerLocation, .serialNumber = {}, .speed = 2});
     std::string error;
     computer_ = sim::SimulatedComputer::start(machine, error);
     if (computer_ == nullptr) {
