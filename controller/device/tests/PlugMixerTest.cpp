@@ -56,7 +56,10 @@ TEST_P(PlugMixer, TheWholeMemoryArrivesAndUnplugAnnouncesTheRemoval) {
 
   EXPECT_EQ(app->events, kAdded);
   Instance& instance = *app->bound();
-  EXPECT_EQ(instance.getFirmwareVersion(), mixer.mixer->profile().firmwareVersion);
+  // The model library shows the version records' padding as blanks.
+  std::string shownVersion = mixer.mixer->profile().firmwareVersion;
+  std::replace(shownVersion.begin(), shownVersion.end(), '\0', ' ');
+  EXPECT_EQ(instance.getFirmwareVersion(), shownVersion);
   EXPECT_EQ(instance.getAsioVID(), bulktest::kVendor);
   EXPECT_FALSE(instance.getAsioDevPath().empty());
   EXPECT_FALSE(instance.isAsioAudioActive());
