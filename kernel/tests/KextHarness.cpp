@@ -29,7 +29,13 @@ OSArray* numberArray(const std::vector<UInt32>& values) {
   return array;
 }
 
-void installStreamFactory(bool recording) {
+namespace {
+
+VelmorUSBAudioStreamControl* noStream(UInt32, void*) {
+  return nullptr;
+}
+
+void setStreamFactory(VelmorUSBAudioStreamFactoryFunction factory) {
   const std::string executable =
       std::string(VELMOR_KEXT_PATH) + "/Contents/MacOS/VelmorQuenhardtUSBAudio";
   void* handle = dlopen(executable.c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -37,8 +43,18 @@ void installStreamFactory(bool recording) {
   auto setFactory = reinterpret_cast<decltype(&VelmorUSBAudioSetStreamFactory)>(
       dlsym(handle, "VelmorUSBAudioSetStreamFactory"));
   ASSERT_NE(setFactory, nullptr);
-  setFactory(recording ? RecordingStream::create : nullptr, nullptr);
+  setFactory(factory, nullptr);
   dlclose(handle);
+}
+
+}  // namespace
+
+void installStreamFactory(bool recording) {
+  setStreamFactory(recording ? RecordingStream::create : noStream);
+}
+
+void useIsochronousStreams() {
+  setStreamFactory(nullptr);
 }
 
 std::shared_ptr<sim::SimulatedUsbDevice> makeQK10(sim::AudioClass1Variant variant) {

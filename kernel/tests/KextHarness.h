@@ -27,8 +27,11 @@ std::shared_ptr<sim::SimulatedUsbDevice> makeQK10(
     sim::AudioClass1Variant variant = sim::AudioClass1Variant::Standard);
 std::shared_ptr<sim::SimulatedUsbDevice> makeQK20(uint8_t initialConfiguration = 0);
 
-// Installs the recording streams' factory in the bundle, or none.
+// Installs the recording streams' factory in the bundle, or one that makes
+// no stream.
 void installStreamFactory(bool recording = true);
+// The bundle makes its own isochronous streams.
+void useIsochronousStreams();
 
 using platform::clock::runAdvancing;
 // Advances in small steps until done() holds or limit has passed.

@@ -285,8 +285,9 @@ void IsochronousEndpoints::run(const Scheduled& list) {
       status = faults[k].status;
       if (faults[k].bytes) carried = std::min(*faults[k].bytes, request);
     }
-    record.status = status;
-    record.completeCount = carried;
+    // A driver may look at records of lists in flight from another thread.
+    __atomic_store_n(&record.status, status, __ATOMIC_RELAXED);
+    __atomic_store_n(&record.completeCount, carried, __ATOMIC_RELAXED);
     record.timeStamp = ends;
     offset += request;
   }
