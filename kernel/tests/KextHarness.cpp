@@ -1,6 +1,7 @@
 #include "KextHarness.h"
 
 #include <IOKit/IOCatalogue.h>
+#include <IOKit/IOKitLib.h>
 #include <PlatformClock/PlatformClock.h>
 #include <PlatformKernel/FaultInjection.h>
 #include <PlatformKernel/KernelExtensions.h>
@@ -103,6 +104,45 @@ UInt64 currentFrame(VelmorUSBAudioDevice3* driver) {
   UInt64 frame = 0;
   runAdvancing([&] { frame = driver->getUSBDevice()->getFrameNumber(); }, 1000);
   return frame;
+}
+
+UserClientConnection::UserClientConnection() {
+  io_iterator_t iterator = 0;
+  if (IOServiceGetMatchingServices(kIOMasterPortDefault, IOServiceMatching("VelmorUSBAudioDevice3"),
+                                   &iterator) != kIOReturnSuccess) {
+    return;
+  }
+  service_ = IOIteratorNext(iterator);
+  IOObjectRelease(iterator);
+  if (service_ && IOServiceOpen(service_, mach_task_self(), 0, &connect_) != kIOReturnSuccess) {
+    connect_ = 0;
+  }
+}
+
+UserClientConnection::~UserClientConnection() {
+  // Closing gives back the connection's starts, which stops the streams.
+  if (connect_) runAdvancing([&] { IOServiceClose(connect_); });
+  if (service_) IOObjectRelease(service_);
+}
+
+kern_return_t UserClientConnection::call(uint32_t selector, const std::vector<uint64_t>& input) {
+  kern_return_t result = kIOReturnError;
+  runAdvancing([&] {
+    result = IOConnectCallScalarMethod(connect_, selector, input.data(),
+                                       static_cast<uint32_t>(input.size()), nullptr, nullptr);
+  });
+  return result;
+}
+
+uint8_t* UserClientConnection::map(uint32_t type, uint64_t* size) {
+  mach_vm_address_t address = 0;
+  mach_vm_size_t bytes = 0;
+  if (IOConnectMapMemory64(connect_, type, mach_task_self(), &address, &bytes, kIOMapAnywhere) !=
+      kIOReturnSuccess) {
+    return nullptr;
+  }
+  if (size) *size = bytes;
+  return reinterpret_cast<uint8_t*>(address);
 }
 
 bool advanceUntil(const std::function<bool()>& done, uint64_t limit) {

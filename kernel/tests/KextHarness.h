@@ -90,6 +90,34 @@ class QK20DriverTest : public DriverTest {
   VelmorUSBAudioDevice3* driver = nullptr;
 };
 
+// The user client's method selectors.
+enum : uint32_t {
+  kUserClientOpen = 0,
+  kUserClientClose = 1,
+  kUserClientStartHardware = 2,
+  kUserClientStopHardware = 3,
+};
+
+// A user-space connection to the first VelmorUSBAudioDevice3, as the audio
+// server plug-in opens it.
+class UserClientConnection {
+ public:
+  UserClientConnection();
+  ~UserClientConnection();
+  UserClientConnection(const UserClientConnection&) = delete;
+  UserClientConnection& operator=(const UserClientConnection&) = delete;
+  bool isOpen() const { return connect_ != 0; }
+  // Calls that start or change the engine read the frame clock: they run
+  // while the virtual clock moves on.
+  kern_return_t call(uint32_t selector, const std::vector<uint64_t>& input = {});
+  // The memory of a type mapped into this task; null when refused.
+  uint8_t* map(uint32_t type, uint64_t* size = nullptr);
+
+ private:
+  unsigned int service_ = 0;
+  unsigned int connect_ = 0;
+};
+
 // A notification port registered with a device.
 class NotificationPort {
  public:

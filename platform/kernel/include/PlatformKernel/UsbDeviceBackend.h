@@ -83,8 +83,9 @@ class HostController {
   // interfaces), and starts matching on it. The registry holds the device.
   static IOUSBHostDevice* plug(std::shared_ptr<DeviceBackend> backend,
                                IOUSBHostDevice* hub = nullptr);
-  // Fails the device's queued transfers (kIOReturnAborted), refuses further
-  // requests (kIOReturnNoDevice) and terminates it with its clients.
+  // Terminates the device with its clients (their willTerminate runs while
+  // the device still answers), then fails what is still queued
+  // (kIOReturnAborted) and refuses further requests (kIOReturnNoDevice).
   static void unplug(IOUSBHostDevice* device);
   // Returns once every completion handed back so far has run, on every
   // pipe's completion context.

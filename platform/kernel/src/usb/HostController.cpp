@@ -194,9 +194,12 @@ IOUSBHostDevice* HostController::plug(std::shared_ptr<DeviceBackend> backend,
 void HostController::unplug(IOUSBHostDevice* device) {
   if (!device) return;
   device->retain();
+  // The device and its clients end first, while the device still answers:
+  // a driver lets go of its pipes in willTerminate, so the transfers failed
+  // below come back to streams that stopped, not to running ones.
+  device->terminate();
   device->disconnect();
   drainCompletions();
-  device->terminate();
   detachFromUsbPlane(device);
   device->release();
 }
