@@ -11,6 +11,7 @@
 #include "VelmorUSBAudioDevice3.h"
 #include "VelmorUSBAudioEngine3.h"
 #include "VelmorUSBAudioRecoveryFlags.h"
+#include "VelmorUSBAudioStreamSizing.h"
 
 OSDefineMetaClassAndStructors(VelmorUSBAudioInputStream3, VelmorUSBAudioStream3)
 
@@ -18,7 +19,6 @@ namespace {
 
 constexpr IOReturn kRecordPending = static_cast<IOReturn>(0xFFFFFFFF);
 constexpr UInt32 kEnvelopeHead = 8;
-constexpr UInt32 kEnvelope = 12;
 constexpr UInt32 kFramesAheadAtStart = 4;
 
 }  // namespace
@@ -210,17 +210,16 @@ void VelmorUSBAudioInputStream3::readCompletion(void* parameter, IOReturn status
   UInt32 listBytes = 0;
   UInt32 bytesBeforeWrap = 0;
   UInt32 wrapFrameBytes = 0;
-  // A packet never counts for more than its slot, nor the ring.
-  const UInt32 limit = std::min(m_slotSize > head ? m_slotSize - head : 0, m_ringSize);
   for (UInt32 i = 0; i < kFramesPerList; ++i) {
     UInt32 frameBytes = 0;
     bool wrappedInFrame = false;
     for (UInt32 j = 0; j < m_transactionsPerFrame; ++j) {
       IOUSBHostIsochronousFrame& record = records[i * m_transactionsPerFrame + j];
       const IOReturn recordStatus = __atomic_load_n(&record.status, __ATOMIC_RELAXED);
-      UInt32 length = __atomic_load_n(&record.completeCount, __ATOMIC_RELAXED) & 0xFFFF;
-      if (envelope && length > kEnvelope) length -= kEnvelope;
-      length = std::min(length, limit);
+      // A packet never counts for more than its slot, nor the ring.
+      const UInt32 length = VelmorUSBAudioStreamSizing::inputPacketLength(
+          __atomic_load_n(&record.completeCount, __ATOMIC_RELAXED), envelope, m_slotSize,
+          m_ringSize);
       if (!velmorIsAcceptedStreamStatus(recordStatus)) {
         IOLog("[* R I %d, 0x%x *]\n", 463, recordStatus);
         erroneous = true;

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "VelmorUSBAudioDevice3.h"
 #include "VelmorUSBAudioEngine3.h"
 #include "VelmorUSBAudioRecoveryFlags.h"
+#include "VelmorUSBAudioStreamSizing.h"
 
 OSDefineMetaClassAndStructors(VelmorUSBAudioOutputStream3, VelmorUSBAudioStream3)
 
@@ -86,13 +88,13 @@ void VelmorUSBAudioOutputStream3::eraseSampleBuffer() {
 }
 
 void VelmorUSBAudioOutputStream3::updateThresholdSamples() {
-  m_thresholdSamples = 2 * (m_currentRate / 1000) + (m_currentRate % 1000 ? 1 : 0);
+  m_thresholdSamples = VelmorUSBAudioStreamSizing::thresholdSamples(m_currentRate);
 }
 
 void VelmorUSBAudioOutputStream3::updateMaxSamplesPerList() {
-  const UInt32 nominal = kFramesPerList * m_currentRate / 1000;
   const bool byEntries = m_outputsFollowInput || (m_recoveryFlags & kRecoveryMaxSamplesByEntries);
-  m_maxSamplesPerList = nominal + (byEntries ? m_recordsPerList : 1);
+  m_maxSamplesPerList = VelmorUSBAudioStreamSizing::maxSamplesPerList(m_currentRate, kFramesPerList,
+                                                                      m_recordsPerList, byEntries);
 }
 
 void VelmorUSBAudioOutputStream3::prepareIsochronousStream(bool inputAsynchronous) {
@@ -140,7 +142,8 @@ IOSubMemoryDescriptor* VelmorUSBAudioOutputStream3::getListDescriptor(UInt32 lis
 IOReturn VelmorUSBAudioOutputStream3::prepareAndWriteStream(UInt64 listIndex, UInt64 frameNumber,
                                                             bool useAdjustedInput) {
   const UInt32 offset = m_plannedOffset;
-  if (!m_engine || !m_recordsPerList || !m_transactionsPerFrame || !m_bytesPerSampleFrame) {
+  if (!m_engine || !m_recordsPerList || !m_transactionsPerFrame || !m_bytesPerSampleFrame ||
+      m_recordsPerList > std::size(m_planned)) {
     return kIOReturnError;
   }
   if (listIndex >= kLists || !m_frameRecords || !m_transferDescriptors[listIndex]) {
@@ -154,55 +157,29 @@ IOReturn VelmorUSBAudioOutputStream3::prepareAndWriteStream(UInt64 listIndex, UI
   const UInt64 available =
       input - __atomic_load_n(&m_engine->m_outputSamplesPrepared, __ATOMIC_SEQ_CST);
   UInt32 total = 0;
-  auto plan = [&](IOUSBHostIsochronousFrame& record, UInt32 frames) {
-    const UInt32 bytes = frames * m_bytesPerSampleFrame;
-    record.status = kRecordPending;
-    record.requestCount = bytes;
-    record.completeCount = 0;
-    m_plannedOffset += bytes;
-    if (m_plannedOffset >= m_ringSize && m_ringSize) m_plannedOffset -= m_ringSize;
-    total += bytes;
-  };
-  if (m_outputsFollowInput || (isStarted() && m_inputAsynchronous)) {
+  const bool fromInput = m_outputsFollowInput || (isStarted() && m_inputAsynchronous);
+  if (fromInput) {
     const UInt64 byCapacity =
         UInt64{m_transactionCapacity / m_bytesPerSampleFrame} * m_recordsPerList;
     const auto n =
         static_cast<UInt32>(std::min({available, byCapacity, UInt64{m_maxSamplesPerList}}));
-    const UInt32 q = n / m_recordsPerList;
-    const UInt32 r = n % m_recordsPerList;
-    for (UInt32 k = 0; k < m_recordsPerList; ++k) {
-      m_remainder += r;
-      UInt32 frames = q;
-      if (m_remainder >= m_recordsPerList) {
-        m_remainder -= m_recordsPerList;
-        ++frames;
-      }
-      plan(records[k], frames);
-    }
+    VelmorUSBAudioStreamSizing::planFromInput(n, m_recordsPerList, &m_remainder, m_planned);
+  } else {
+    VelmorUSBAudioStreamSizing::planNominal(m_currentRate, m_transactionsPerFrame, kFramesPerList,
+                                            &m_remainder, &m_remainingAdjust, m_planned);
+  }
+  for (UInt32 k = 0; k < m_recordsPerList; ++k) {
+    const UInt32 bytes = m_planned[k] * m_bytesPerSampleFrame;
+    records[k].status = kRecordPending;
+    records[k].requestCount = bytes;
+    records[k].completeCount = 0;
+    m_plannedOffset += bytes;
+    if (m_plannedOffset >= m_ringSize && m_ringSize) m_plannedOffset -= m_ringSize;
+    total += bytes;
+  }
+  if (fromInput) {
     __atomic_add_fetch(&m_engine->m_outputSamplesPrepared, total / m_bytesPerSampleFrame,
                        __ATOMIC_SEQ_CST);
-  } else {
-    const UInt32 per = m_transactionsPerFrame * 1000;
-    const UInt32 q = m_currentRate / per;
-    const UInt32 r = m_currentRate % per;
-    for (UInt32 f = 0; f < kFramesPerList; ++f) {
-      for (UInt32 t = 0; t < m_transactionsPerFrame; ++t) {
-        m_remainder += r;
-        UInt32 frames = q;
-        if (m_remainder >= per) {
-          m_remainder -= per;
-          ++frames;
-        }
-        if (t == 0 && m_remainingAdjust > 0) {
-          ++frames;
-          --m_remainingAdjust;
-        } else if (t == 0 && m_remainingAdjust < 0) {
-          if (frames) --frames;
-          ++m_remainingAdjust;
-        }
-        plan(records[f * m_transactionsPerFrame + t], frames);
-      }
-    }
   }
   if (m_nextFirstFrame == 0) {
     m_nextFirstFrame = m_outputsFollowInput

@@ -67,4 +67,6 @@ class VelmorUSBAudioOutputStream3 : public VelmorUSBAudioStream3 {
   SInt32 m_adjustStartSamples = 0;
   SInt32 m_remainingAdjust = 0;
   bool m_ringHeld = false;
+  // Sample frames per record of the list being planned.
+  UInt32 m_planned[kFramesPerList * 8] = {};
 };

@@ -15,6 +15,7 @@
 #include "VelmorUSBAudioEngine3.h"
 #include "VelmorUSBAudioRecoveryFlags.h"
 #include "VelmorUSBAudioStreamInterface3.h"
+#include "VelmorUSBAudioStreamSizing.h"
 
 OSDefineMetaClassAndStructors(VelmorUSBAudioStream3, IOService)
 
@@ -303,14 +304,10 @@ IOReturn VelmorUSBAudioStream3::getValidAlternateSetting(UInt8* alternateSetting
   UInt8 bitmap = 0;
   const IOReturn result = owner->getValidAlternateSettingsControl(m_interfaceNumber, 0, &bitmap);
   if (result != kIOReturnSuccess) return result;
-  const UInt32 count = configuration->getNumAlternateSettings(m_interfaceNumber);
-  for (UInt32 n = 1; n < count && n < 8; ++n) {
-    if (bitmap & (1u << n)) {
-      m_validAlternateSetting = static_cast<UInt8>(n);
-      *alternateSetting = static_cast<UInt8>(n);
-      return kIOReturnSuccess;
-    }
-  }
+  const UInt8 valid = VelmorUSBAudioStreamSizing::lowestValidAlternateSetting(
+      bitmap, configuration->getNumAlternateSettings(m_interfaceNumber));
+  if (valid) m_validAlternateSetting = valid;
+  *alternateSetting = valid;
   return kIOReturnSuccess;
 }
 
@@ -403,15 +400,8 @@ IOReturn VelmorUSBAudioStream3::performFormatChange(const IOAudioStreamFormat* f
                                                         : 0;
   m_ringSize = m_bytesPerSampleFrame * ringFrames;
   m_alternateChannels = m_format.fNumChannels;
-  const UInt16 maxPacket = streaming->getMaxPacketSize();
-  m_transactionCapacity = maxPacket;
-  const UInt32 additional = (maxPacket >> 11) & 0x3;
-  if (m_speed == kUSBHostConnectionSpeedHigh && additional) {
-    m_transactionCapacity = (additional + 1) * (maxPacket & 0x7FF);
-  }
-  if (m_speed == kUSBHostConnectionSpeedSuper && streaming->getBytesPerInterval()) {
-    m_transactionCapacity = streaming->getBytesPerInterval();
-  }
+  m_transactionCapacity = VelmorUSBAudioStreamSizing::transactionCapacity(
+      streaming->getMaxPacketSize(), streaming->getBytesPerInterval(), m_speed);
   freeSampleBuffer();
   freeTransferBufferDescriptors();
   freeUSBIOBuffer();
@@ -463,11 +453,11 @@ bool VelmorUSBAudioStream3::validateFormat(IOAudioStreamFormat* format,
   for (UInt32 i = 0; i < m_formatCount; ++i) {
     const AvailableFormat& record = m_formats[i];
     if (!sameFormat(record.format, *format)) continue;
-    bool admits = rate->whole == 0;
-    if (!admits && record.minimum.whole <= rate->whole && rate->whole <= record.maximum.whole) {
-      admits = rate->whole != record.maximum.whole || rate->fraction <= record.maximum.fraction;
+    if (!VelmorUSBAudioStreamSizing::ratesAdmit(record.minimum.whole, record.maximum.whole,
+                                                record.maximum.fraction, rate->whole,
+                                                rate->fraction)) {
+      continue;
     }
-    if (!admits) continue;
     format->fDriverTag = record.format.fDriverTag;
     return true;
   }
