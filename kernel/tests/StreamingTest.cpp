@@ -71,13 +71,14 @@ class PatternReader {
   uint32_t mask_;
 };
 
-class StreamingTest : public DriverTest, public testing::WithParamInterface<DeviceCase> {
+class StreamingFixture : public DriverTest {
  protected:
-  void plugDevice(UInt32 flags) {
+  void plugDevice(bool audioClass2, UInt32 flags,
+                  const std::vector<UInt32>& rates = {48000, 44100}) {
     kext_test::useIsochronousStreams();
-    const bool audioClass2 = GetParam().audioClass2;
+    platform::kernel::clearLog();
     addPersonality(audioClass2 ? velmor_ids::kQK20ProductId : velmor_ids::kQK10ProductId, flags,
-                   {48000, 44100}, {16, 24});
+                   rates, {16, 24});
     simulated = audioClass2 ? kext_test::makeQK20() : kext_test::makeQK10();
     host = plug(simulated);
     driver = host ? driverOf(host) : nullptr;
@@ -143,6 +144,11 @@ class StreamingTest : public DriverTest, public testing::WithParamInterface<Devi
   uint64_t outputBytes = 0;
 };
 
+class StreamingTest : public StreamingFixture, public testing::WithParamInterface<DeviceCase> {
+ protected:
+  void plugDevice(UInt32 flags) { StreamingFixture::plugDevice(GetParam().audioClass2, flags); }
+};
+
 TEST_P(StreamingTest, TheInputRingReceivesThePatternContinuouslyWithItsWritePosition) {
   plugDevice(0);
   start();
@@ -169,6 +175,8 @@ TEST_P(StreamingTest, TheInputRingReceivesThePatternContinuouslyWithItsWritePosi
   EXPECT_GT(engine->m_inputSamples - counted, 2 * engine->getRingFrames());
   EXPECT_TRUE(streamLogLines().empty());
   EXPECT_EQ(block->streamingError, 0);
+  // The Audio Class 2.0 output setting has a feedback IN endpoint: never opened.
+  EXPECT_EQ(simulated->isochronous().scheduledLists(0x81), 0u);
 }
 
 TEST_P(StreamingTest, OutputRingAndExtensionArriveAtTheDeviceByteExact) {
@@ -177,6 +185,9 @@ TEST_P(StreamingTest, OutputRingAndExtensionArriveAtTheDeviceByteExact) {
   const UInt32 ringBytes = output->getSizeOfSampleBuffer();
   const UInt32 extension = output->getExtensionSize();
   ASSERT_EQ(outputBytes, UInt64{ringBytes} + extension);
+  // Room for the largest list the sizing can plan.
+  EXPECT_GE(extension, (20 * engine->getSampleRate()->whole / 1000 + output->getRecordsPerList()) *
+                           output->getSizeOfSample());
   EXPECT_EQ(kext_test::numberProperty(output, "SizeOfExtendSampleBuffer"), extension);
   // The plug-in's side: the ring, and its first bytes again after it.
   auto first = [](UInt32 i) { return static_cast<UInt8>(i * 131 + 7); };
@@ -257,5 +268,135 @@ TEST_P(StreamingTest, UnplugWhileStreamingIsClean) {
 
 INSTANTIATE_TEST_SUITE_P(Devices, StreamingTest, testing::ValuesIn(kDevices),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What one input list's statuses and sizes lead to, on the full-speed device
+// (two records a list).
+struct StatusCase {
+  const char* name;
+  IOReturn listStatus;
+  std::vector<sim::IsochronousRecordFault> records;
+  bool streamingError;
+  std::vector<std::string> lines;
+};
+void PrintTo(const StatusCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StatusTableTest : public StreamingFixture, public testing::WithParamInterface<StatusCase> {};
+
+TEST_P(StatusTableTest, TheListEndsInAStreamErrorOrIsResubmitted) {
+  const StatusCase& c = GetParam();
+  plugDevice(false, 0);
+  start();
+  clk::advance(30 * kMs);
+  platform::kernel::clearLog();
+  simulated->isochronous().scriptRecords(kAudioIn, c.records);
+  simulated->isochronous().scriptListStatuses(kAudioIn, {c.listStatus});
+  clk::advance(20 * kMs);
+  EXPECT_EQ(block->streamingError, c.streamingError ? 1 : 0);
+  EXPECT_EQ(streamLogLines(), c.lines);
+  if (!c.streamingError) EXPECT_EQ(input->getOutstandingLists(), 64);
+}
+
+const sim::IsochronousRecordFault kEmpty{kIOReturnSuccess, 0};
+const sim::IsochronousRecordFault kMade{kIOReturnSuccess, std::nullopt};
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, StatusTableTest,
+    testing::Values(
+        StatusCase{"StatusZeroWithNoDataIsAnError", kIOReturnSuccess, {kEmpty, kEmpty}, true, {}},
+        StatusCase{"AStalledEmptyListIsResubmitted",
+                   kUSBHostReturnPipeStalled,
+                   {{kUSBHostReturnPipeStalled, 0}, {kUSBHostReturnPipeStalled, 0}},
+                   false,
+                   {}},
+        StatusCase{"AnEmptyOverrunIsAnError", kIOReturnOverrun, {kEmpty, kEmpty}, true, {}},
+        StatusCase{"AnUnderrunWithDataIsFine", kIOReturnUnderrun, {kMade, kMade}, false, {}},
+        StatusCase{"OneEmptyRecordIsFine", kIOReturnSuccess, {kEmpty, kMade}, false, {}},
+        StatusCase{"ABadListStatus",
+                   kIOReturnNotResponding,
+                   {kMade, kMade},
+                   true,
+                   {"[* R I 404, 0xe00002ed *]\n"}},
+        StatusCase{"ABadRecordStatus",
+                   kIOReturnSuccess,
+                   {{kIOReturnNotResponding, std::nullopt}, kMade},
+                   true,
+                   {"[* R I 463, 0xe00002ed *]\n"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StreamingFixture, ARecordClaimingMoreThanItsSlotCountsForTheSlotOnly) {
+  plugDevice(false, 0);
+  start();
+  clk::advance(30 * kMs);
+  // Every record of 200 lists, so the last slot of the I/O buffer is among them.
+  simulated->isochronous().scriptRecords(
+      kAudioIn, std::vector<sim::IsochronousRecordFault>(400, {kIOReturnSuccess, 0xFFFF}));
+  const UInt64 before = engine->m_inputSamples;
+  clk::advance(500 * kMs);
+  const UInt32 slotFrames = input->getSlotSize() / input->getSizeOfSample();
+  EXPECT_GE(engine->m_inputSamples - before, UInt64{400} * slotFrames);
+  EXPECT_EQ(block->streamingError, 0);
+}
+
+TEST_F(StreamingFixture, AFailedRateChangeKeepsTheRateTheDeviceRuns) {
+  plugDevice(false, 0);
+  const UInt32 rate = engine->getSampleRate()->whole;
+  ASSERT_EQ(output->getCurrentRate(), rate);
+  simulated->responder().fail(0x22, 1, kIOReturnNotResponding, 100);
+  const UInt32 other = rate == 48000 ? 44100 : 48000;
+  EXPECT_NE(client->call(5, {kU2KControlSampleRate, other}), kIOReturnSuccess);
+  // The output's endpoint refused the rate; the input's has no rate control.
+  EXPECT_EQ(output->getCurrentRate(), rate);
+  EXPECT_EQ(engine->getSampleRate()->whole, rate);
+}
+
+// The outputs follow the input: with the clock-source bit, and with the
+// envelope bit whose device wraps every IN packet in 8 + 4 bytes.
+class FollowInputTest : public StreamingFixture, public testing::WithParamInterface<UInt32> {};
+
+TEST_P(FollowInputTest, TheOutputStartsFromTheInputAndTheRingKeepsThePattern) {
+  // 44 100 Hz: a full-speed packet of 45 sample frames and its envelope fit
+  // the endpoint, 48 000 Hz's 48 and the envelope would not.
+  plugDevice(false, GetParam(), {44100});
+  simulated->isochronous().setEnvelope(GetParam() & 0x800);
+  start();
+  EXPECT_EQ(output->getOutstandingLists(), 0);
+  clk::advance(300 * kMs);
+  // 40 lists of the 64 went to the start; each later one resubmits one.
+  EXPECT_EQ(input->getOutstandingLists(), 24);
+  EXPECT_EQ(output->getOutstandingLists(), 4);
+  UInt32 position = block->inputWritePosition;
+  for (int step = 0; step < 60; ++step) {
+    clk::advance(10 * kMs);
+    ASSERT_TRUE(reader().continues(position, block->inputWritePosition)) << step;
+    position = block->inputWritePosition;
+  }
+  EXPECT_TRUE(streamLogLines().empty());
+  EXPECT_EQ(simulated->isochronous().capacityViolations(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, FollowInputTest, testing::Values(0x8u, 0x800u),
+                         [](const auto& info) {
+                           return info.param == 0x8 ? std::string("ClockSources")
+                                                    : std::string("InputEnvelope");
+                         });
+
+TEST_F(StreamingFixture, AFollowInputStartThatLosesEveryListRaisesTheStreamError) {
+  plugDevice(false, 0x8);
+  // Every list has one empty record: none counts for the start, none is
+  // resubmitted, and the 64 run out.
+  std::vector<sim::IsochronousRecordFault> halfEmpty;
+  for (int i = 0; i < 64; ++i) halfEmpty.insert(halfEmpty.end(), {kEmpty, kMade});
+  simulated->isochronous().scriptRecords(kAudioIn, halfEmpty);
+  start();
+  ASSERT_TRUE(kext_test::advanceUntil([&] { return block->streamingError == 1; }, 300 * kMs));
+  EXPECT_EQ(input->getOutstandingLists(), 0);
+  EXPECT_EQ(input->getOutputStartState(), 0u);
+  // The service timer restarts the engine, and the start goes through.
+  ASSERT_TRUE(kext_test::advanceUntil(
+      [&] { return block->streamingError == 0 && output->getOutstandingLists() == 4; },
+      2'000 * kMs));
+}
 
 }  // namespace

@@ -283,7 +283,8 @@ void IsochronousEndpoints::run(const Scheduled& list) {
     }
     if (scripted[k]) {
       status = faults[k].status;
-      if (faults[k].bytes) carried = std::min(*faults[k].bytes, request);
+      // Taken as scripted, even beyond the request: a faulty device or host.
+      if (faults[k].bytes) carried = *faults[k].bytes;
     }
     // A driver may look at records of lists in flight from another thread.
     __atomic_store_n(&record.status, status, __ATOMIC_RELAXED);

@@ -28,8 +28,8 @@
 
 namespace sim {
 
-// A scripted record: its status, and the bytes it carries instead of those
-// the device made.
+// A scripted record: its status, and the complete count it reports instead
+// of the bytes the device made (taken as given, even beyond the request).
 struct IsochronousRecordFault {
   IOReturn status = kIOReturnSuccess;
   std::optional<uint32_t> bytes;
