@@ -399,4 +399,128 @@ TEST_F(StreamingFixture, AFollowInputStartThatLosesEveryListRaisesTheStreamError
       2'000 * kMs));
 }
 
+// A minute of streaming with the device clock drifting against the host's.
+struct SoakCase {
+  const char* name;
+  UInt32 rate;
+  UInt32 flags;
+  double devicePPM;
+};
+void PrintTo(const SoakCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// What a run leaves behind: the input count each second, and the stamps.
+struct SoakTrace {
+  std::vector<UInt64> inputSamples;
+  std::vector<std::pair<UInt64, UInt64>> stamps;  // sample time, host time
+};
+
+class SoakTest : public StreamingFixture, public testing::WithParamInterface<SoakCase> {
+ protected:
+  // The plug-in's side of the output: a counter per sample frame, written
+  // ahead of what the device has taken, the extension kept as the ring's
+  // first bytes.
+  void writeOutputAhead() {
+    const UInt32 frameBytes = output->getSizeOfSample();
+    const UInt32 ringBytes = output->getSizeOfSampleBuffer();
+    const UInt32 extension = output->getExtensionSize();
+    const UInt32 taken = output->getLastTransferredOffset();
+    while ((written_ + ringBytes - taken) % ringBytes < ringBytes / 2) {
+      const uint32_t value = counter_++;
+      std::memcpy(outputRing + written_, &value, std::min<UInt32>(frameBytes, 4));
+      if (written_ < extension) {
+        std::memcpy(outputRing + ringBytes + written_, outputRing + written_, frameBytes);
+      }
+      written_ = (written_ + frameBytes) % ringBytes;
+    }
+  }
+
+  SoakTrace run(UInt64 seconds) {
+    const SoakCase& c = GetParam();
+    plugDevice(false, c.flags, {c.rate});
+    simulated->isochronous().sampleClock().setDriftPPM(c.devicePPM);
+    start();
+    written_ = 0;
+    counter_ = 0;
+    writeOutputAhead();
+    SoakTrace trace;
+    UInt32 position = 0;
+    for (UInt64 ms = 0; ms < seconds * 1000; ms += 10) {
+      clk::advance(10 * kMs);
+      writeOutputAhead();
+      const UInt32 now = block->inputWritePosition;
+      if (position || now) EXPECT_TRUE(reader().continues(position ? position : 1, now)) << ms;
+      position = now;
+      if (block->hostTimeNanos &&
+          (trace.stamps.empty() || trace.stamps.back().first != block->sampleTime)) {
+        trace.stamps.emplace_back(block->sampleTime, block->hostTimeNanos);
+      }
+      if (ms % 1000 == 0) trace.inputSamples.push_back(UInt64{engine->m_inputSamples});
+    }
+    EXPECT_EQ(block->streamingError, 0);
+    return trace;
+  }
+
+  ::testing::AssertionResult outputArrivedInOrder() const {
+    const UInt32 frameBytes = output->getSizeOfSample();
+    const UInt32 valueBytes = std::min<UInt32>(frameBytes, 4);
+    const uint32_t mask = valueBytes == 4 ? 0xFFFFFFFFu : (1u << (8 * valueBytes)) - 1;
+    const sim::Bytes sent = simulated->isochronous().captured(kAudioOut);
+    for (size_t at = 0; at + frameBytes <= sent.size(); at += frameBytes) {
+      uint32_t value = 0;
+      std::memcpy(&value, &sent[at], valueBytes);
+      if (value != (at / frameBytes & mask)) {
+        return ::testing::AssertionFailure()
+               << "output frame " << at / frameBytes << " carried " << value;
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  UInt32 written_ = 0;
+  uint32_t counter_ = 0;
+};
+
+TEST_P(SoakTest, AMinuteStaysContinuousWithinTheBandAndRepeatsExactly) {
+  const SoakTrace trace = run(60);
+  EXPECT_TRUE(outputArrivedInOrder());
+  for (const std::string& line : platform::kernel::logLines()) {
+    EXPECT_NE(line.rfind("[* R", 0), 0u) << line;  // no stream or drift error
+    EXPECT_NE(line.rfind("[* T", 0), 0u) << line;  // every wrap inside the band
+  }
+  ASSERT_GT(trace.stamps.size(), 140u);
+  for (size_t i = 2; i < trace.stamps.size(); ++i) {
+    const UInt64 interval = trace.stamps[i].second - trace.stamps[i - 1].second;
+    EXPECT_GE(interval, 396 * kMs) << i;
+    EXPECT_LE(interval, 404 * kMs) << i;
+  }
+  // A second device and run from the same start gives the same trace.
+  client.reset();
+  unplug(host);
+  plugged.clear();
+  clk::useVirtualClock();
+  const SoakTrace again = run(5);
+  EXPECT_EQ(std::vector<UInt64>(trace.inputSamples.begin(), trace.inputSamples.begin() + 5),
+            again.inputSamples);
+  // The host times of the stamps, from the first one (the set-up before the
+  // start may take other virtual time).
+  ASSERT_LE(again.stamps.size(), trace.stamps.size());
+  ASSERT_FALSE(again.stamps.empty());
+  for (size_t i = 0; i < again.stamps.size(); ++i) {
+    EXPECT_EQ(again.stamps[i].first, trace.stamps[i].first) << i;
+    EXPECT_EQ(again.stamps[i].second - again.stamps[0].second,
+              trace.stamps[i].second - trace.stamps[0].second)
+        << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SoakTest,
+    testing::Values(SoakCase{"At48000DeviceFast", 48000, 0, 100},
+                    SoakCase{"At44100DeviceSlow", 44100, 0, -100},
+                    SoakCase{"At48000FollowingTheInputDeviceSlow", 48000, 0x8, -100},
+                    SoakCase{"At44100FollowingTheInputDeviceFast", 44100, 0x8, 100}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
