@@ -220,6 +220,8 @@ void VelmorUSBAudioOutputStream3::writeCompletionAction(void* owner, void* param
 }
 
 void VelmorUSBAudioOutputStream3::clearPlayedAudio() {
+  // Every list planned from the first completion on follows the input.
+  setStarted(true);
   if (!m_ring || m_ringPosition == m_clearedUpTo) return;
   if (m_ringPosition > m_clearedUpTo) {
     std::memset(m_ring + m_clearedUpTo, 0, m_ringPosition - m_clearedUpTo);
@@ -227,7 +229,6 @@ void VelmorUSBAudioOutputStream3::clearPlayedAudio() {
     std::memset(m_ring + m_clearedUpTo, 0, m_ringSize + m_extensionSize - m_clearedUpTo);
     std::memset(m_ring, 0, m_ringPosition);
   }
-  setStarted(true);
   m_clearedUpTo = m_ringPosition;
 }
 

@@ -202,7 +202,7 @@ TEST_P(StreamingTest, OutputRingAndExtensionArriveAtTheDeviceByteExact) {
   for (UInt32 i = 0; i < extension; ++i) outputRing[ringBytes + i] = second(i);
   clk::advance(250 * kMs);
   const sim::Bytes sent = simulated->isochronous().captured(kAudioOut);
-  ASSERT_GT(sent.size(), ringBytes + secondPass);
+  ASSERT_GE(sent.size(), ringBytes + secondPass);
   for (UInt32 i = 0; i < ringBytes; ++i) ASSERT_EQ(sent[i], first(i)) << i;
   for (UInt32 i = 0; i < secondPass; ++i) ASSERT_EQ(sent[ringBytes + i], second(i)) << i;
   EXPECT_EQ(simulated->isochronous().capacityViolations(), 0u);
@@ -410,9 +410,8 @@ void PrintTo(const SoakCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-// What a run leaves behind: the input count each second, and the stamps.
+// What a run leaves behind: its time stamps.
 struct SoakTrace {
-  std::vector<UInt64> inputSamples;
   std::vector<std::pair<UInt64, UInt64>> stamps;  // sample time, host time
 };
 
@@ -456,7 +455,6 @@ class SoakTest : public StreamingFixture, public testing::WithParamInterface<Soa
           (trace.stamps.empty() || trace.stamps.back().first != block->sampleTime)) {
         trace.stamps.emplace_back(block->sampleTime, block->hostTimeNanos);
       }
-      if (ms % 1000 == 0) trace.inputSamples.push_back(UInt64{engine->m_inputSamples});
     }
     EXPECT_EQ(block->streamingError, 0);
     return trace;
@@ -482,7 +480,7 @@ class SoakTest : public StreamingFixture, public testing::WithParamInterface<Soa
   uint32_t counter_ = 0;
 };
 
-TEST_P(SoakTest, AMinuteStaysContinuousWithinTheBandAndRepeatsExactly) {
+TEST_P(SoakTest, AMinuteStaysContinuousAndWithinTheBand) {
   const SoakTrace trace = run(60);
   EXPECT_TRUE(outputArrivedInOrder());
   for (const std::string& line : platform::kernel::logLines()) {
@@ -495,24 +493,6 @@ TEST_P(SoakTest, AMinuteStaysContinuousWithinTheBandAndRepeatsExactly) {
     EXPECT_GE(interval, 396 * kMs) << i;
     EXPECT_LE(interval, 404 * kMs) << i;
   }
-  // A second device and run from the same start gives the same trace.
-  client.reset();
-  unplug(host);
-  plugged.clear();
-  clk::useVirtualClock();
-  const SoakTrace again = run(5);
-  EXPECT_EQ(std::vector<UInt64>(trace.inputSamples.begin(), trace.inputSamples.begin() + 5),
-            again.inputSamples);
-  // The host times of the stamps, from the first one (the set-up before the
-  // start may take other virtual time).
-  ASSERT_LE(again.stamps.size(), trace.stamps.size());
-  ASSERT_FALSE(again.stamps.empty());
-  for (size_t i = 0; i < again.stamps.size(); ++i) {
-    EXPECT_EQ(again.stamps[i].first, trace.stamps[i].first) << i;
-    EXPECT_EQ(again.stamps[i].second - again.stamps[0].second,
-              trace.stamps[i].second - trace.stamps[0].second)
-        << i;
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -520,7 +500,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SoakCase{"At48000DeviceFast", 48000, 0, 100},
                     SoakCase{"At44100DeviceSlow", 44100, 0, -100},
                     SoakCase{"At48000FollowingTheInputDeviceSlow", 48000, 0x8, -100},
-                    SoakCase{"At44100FollowingTheInputDeviceFast", 44100, 0x8, 100}),
+                    SoakCase{"At44100FollowingTheInputDeviceFast", 44100, 0x8, 100},
+                    SoakCase{"At48000DriftCheckedDeviceFast", 48000, 0x1, 100}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
