@@ -125,13 +125,18 @@ UserClientConnection::~UserClientConnection() {
   if (service_) IOObjectRelease(service_);
 }
 
-kern_return_t UserClientConnection::call(uint32_t selector, const std::vector<uint64_t>& input) {
+kern_return_t callScalarMethod(unsigned int connect, uint32_t selector,
+                               const std::vector<uint64_t>& input) {
   kern_return_t result = kIOReturnError;
   runAdvancing([&] {
-    result = IOConnectCallScalarMethod(connect_, selector, input.data(),
+    result = IOConnectCallScalarMethod(connect, selector, input.data(),
                                        static_cast<uint32_t>(input.size()), nullptr, nullptr);
   });
   return result;
+}
+
+kern_return_t UserClientConnection::call(uint32_t selector, const std::vector<uint64_t>& input) {
+  return callScalarMethod(connect_, selector, input);
 }
 
 uint8_t* UserClientConnection::map(uint32_t type, uint64_t* size) {

@@ -96,7 +96,14 @@ enum : uint32_t {
   kUserClientClose = 1,
   kUserClientStartHardware = 2,
   kUserClientStopHardware = 3,
+  kUserClientGetControlValue = 4,
+  kUserClientSetControlValue = 5,
 };
+
+// A scalar method of a user-client connection, run while the virtual clock
+// moves on (calls that start or change the engine read the frame clock).
+kern_return_t callScalarMethod(unsigned int connect, uint32_t selector,
+                               const std::vector<uint64_t>& input = {});
 
 // A user-space connection to the first VelmorUSBAudioDevice3, as the audio
 // server plug-in opens it.

@@ -345,7 +345,8 @@ TEST_F(StreamingFixture, AFailedRateChangeKeepsTheRateTheDeviceRuns) {
   ASSERT_EQ(output->getCurrentRate(), rate);
   simulated->responder().fail(0x22, 1, kIOReturnNotResponding, 100);
   const UInt32 other = rate == 48000 ? 44100 : 48000;
-  EXPECT_NE(client->call(5, {kU2KControlSampleRate, other}), kIOReturnSuccess);
+  EXPECT_NE(client->call(kext_test::kUserClientSetControlValue, {kU2KControlSampleRate, other}),
+            kIOReturnSuccess);
   // The output's endpoint refused the rate; the input's has no rate control.
   EXPECT_EQ(output->getCurrentRate(), rate);
   EXPECT_EQ(engine->getSampleRate()->whole, rate);

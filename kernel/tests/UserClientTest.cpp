@@ -76,15 +76,9 @@ class UserClientTest : public DriverTest {
     connections.erase(std::find(connections.begin(), connections.end(), connect));
     IOServiceClose(connect);
   }
-  // Calls that start or change the engine read the frame clock.
   static kern_return_t call(io_connect_t connect, uint32_t selector,
-                            std::vector<uint64_t> input = {}) {
-    kern_return_t result = kIOReturnError;
-    kext_test::runAdvancing([&] {
-      result = IOConnectCallScalarMethod(connect, selector, input.data(),
-                                         static_cast<uint32_t>(input.size()), nullptr, nullptr);
-    });
-    return result;
+                            const std::vector<uint64_t>& input = {}) {
+    return kext_test::callScalarMethod(connect, selector, input);
   }
   static size_t starts() { return RecordingStream::count("in1:prepare async"); }
   static size_t stops() { return RecordingStream::count("out1:freePipe"); }
@@ -97,12 +91,12 @@ class UserClientTest : public DriverTest {
 };
 
 enum : uint32_t {
-  kOpen = 0,
-  kClose = 1,
-  kStartHardware = 2,
-  kStopHardware = 3,
-  kGetControlValue = 4,
-  kSetControlValue = 5,
+  kOpen = kext_test::kUserClientOpen,
+  kClose = kext_test::kUserClientClose,
+  kStartHardware = kext_test::kUserClientStartHardware,
+  kStopHardware = kext_test::kUserClientStopHardware,
+  kGetControlValue = kext_test::kUserClientGetControlValue,
+  kSetControlValue = kext_test::kUserClientSetControlValue,
 };
 
 TEST_F(UserClientTest, OneConnectionOpensAndStartsAreCountedAcrossConnections) {
