@@ -352,6 +352,52 @@ TEST_F(StreamingFixture, AFailedRateChangeKeepsTheRateTheDeviceRuns) {
   EXPECT_EQ(engine->getSampleRate()->whole, rate);
 }
 
+// validateFormat on a stream's own records: the first record of an equal
+// format (the driver tag aside) whose rates admit the rate gives its tag.
+struct ValidateCase {
+  const char* name;
+  UInt32 channels;
+  IOAudioSampleRate rate;
+  bool valid;
+  UInt32 driverTag;
+};
+void PrintTo(const ValidateCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ValidateFormatTest : public StreamingFixture,
+                           public testing::WithParamInterface<ValidateCase> {};
+
+TEST_P(ValidateFormatTest, MatchesTheFirstRecordThatAdmitsTheRate) {
+  const ValidateCase& c = GetParam();
+  plugDevice(false, 0);
+  IOAudioStreamFormat format = *output->getFormat();
+  format.fNumChannels = 2;
+  output->clearAvailableFormats();
+  format.fDriverTag = 0x101;
+  const IOAudioSampleRate low{44100, 0};
+  const IOAudioSampleRate high{48000, 0};
+  output->addAvailableFormat(&format, &low, &high);
+  format.fDriverTag = 0x201;
+  const IOAudioSampleRate top{96000, 0};
+  output->addAvailableFormat(&format, &top, &top);
+  IOAudioStreamFormat asked = format;
+  asked.fNumChannels = c.channels;
+  asked.fDriverTag = 0x999;
+  EXPECT_EQ(output->validateFormat(&asked, &c.rate), c.valid);
+  EXPECT_EQ(asked.fDriverTag, c.valid ? c.driverTag : 0x999u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ValidateFormatTest,
+    testing::Values(ValidateCase{"WholeZeroTakesTheFirstRecord", 2, {0, 0}, true, 0x101},
+                    ValidateCase{"InsideTheFirstRange", 2, {44100, 0}, true, 0x101},
+                    ValidateCase{"OnlyTheSecondRecordAdmits", 2, {96000, 0}, true, 0x201},
+                    ValidateCase{"AFractionAboveTheMaximum", 2, {48000, 1}, false, 0},
+                    ValidateCase{"AnotherChannelCount", 8, {44100, 0}, false, 0},
+                    ValidateCase{"NoRecordAdmits", 2, {32000, 0}, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The outputs follow the input: with the clock-source bit, and with the
 // envelope bit whose device wraps every IN packet in 8 + 4 bytes.
 class FollowInputTest : public StreamingFixture, public testing::WithParamInterface<UInt32> {};
