@@ -325,6 +325,26 @@ INSTANTIATE_TEST_SUITE_P(
                    {"[* R I 463, 0xe00002ed *]\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(StreamingFixture, OutputListAndRecordErrorsAreLoggedWithTheirPlaces) {
+  for (const bool record : {false, true}) {
+    plugDevice(false, 0);
+    start();
+    clk::advance(50 * kMs);
+    platform::kernel::clearLog();
+    if (record) {
+      simulated->isochronous().scriptRecords(kAudioOut, {{kIOReturnNotResponding, std::nullopt}});
+    } else {
+      simulated->isochronous().scriptListStatuses(kAudioOut, {kIOReturnNotResponding});
+    }
+    ASSERT_TRUE(kext_test::advanceUntil([&] { return block->streamingError == 1; }, 100 * kMs));
+    EXPECT_EQ(streamLogLines(), std::vector<std::string>{record ? "[* R O 528, 0xe00002ed *]\n"
+                                                                : "[* R O 467, 0xe00002ed *]\n"});
+    client.reset();
+    unplug(host);
+    plugged.clear();
+  }
+}
+
 TEST_F(StreamingFixture, ARecordClaimingMoreThanItsSlotCountsForTheSlotOnly) {
   plugDevice(false, 0);
   start();
