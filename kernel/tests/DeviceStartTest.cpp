@@ -29,7 +29,10 @@ void PrintTo(const PlugCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class PlugTest : public DriverTest, public testing::WithParamInterface<PlugCase> {};
+class PlugTest : public DriverTest, public testing::WithParamInterface<PlugCase> {
+ protected:
+  PlugTest() { recordStreams = true; }
+};
 
 TEST_P(PlugTest, RunsInTheLastConfigurationAndPublishesItsProperties) {
   const PlugCase& c = GetParam();
@@ -190,7 +193,10 @@ void PrintTo(const StepCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class StartFailureTest : public DriverTest, public testing::WithParamInterface<StepCase> {};
+class StartFailureTest : public DriverTest, public testing::WithParamInterface<StepCase> {
+ protected:
+  StartFailureTest() { recordStreams = true; }
+};
 
 TEST_P(StartFailureTest, LeavesTheDeviceUnconfiguredWithNothingRunning) {
   const StepCase& c = GetParam();

@@ -1,6 +1,7 @@
 // Engine start and stop, the time stamps of the input ring's wraps and the
 // one-shot start, all on virtual time.
 #include <PlatformClock/PlatformClock.h>
+#include <PlatformKernel/FaultInjection.h>
 #include <PlatformKernel/KernelLog.h>
 #include <VelmorDeviceIds.h>
 
@@ -9,9 +10,13 @@
 
 #include "KextHarness.h"
 #include "USDStatusBlock.h"
+#include "sim/IsochronousEndpoints.h"
 
 namespace clk = platform::clock;
+namespace faults = platform::kernel::faults;
 using kext_test::DriverTest;
+using kext_test::kAudioIn;
+using kext_test::kAudioOut;
 
 namespace {
 
@@ -48,15 +53,6 @@ class EngineClockTest : public DriverTest {
   VelmorUSBAudioDevice3* driver = nullptr;
   VelmorUSBAudioEngine3* engine = nullptr;
 };
-
-std::vector<std::string> withPrefix(const std::vector<std::string>& events,
-                                    const std::string& prefix) {
-  std::vector<std::string> found;
-  for (const std::string& event : events) {
-    if (event.find(prefix) != std::string::npos) found.push_back(event);
-  }
-  return found;
-}
 
 TEST_F(EngineClockTest, AWrapIsLoggedOutsideTheWindowFrom396To404Milliseconds) {
   ASSERT_TRUE(plugQK10(0));
@@ -140,66 +136,70 @@ TEST_F(EngineClockTest, AFrameClockThatWentBackFeedsTheNominalInterval) {
   EXPECT_FALSE(engine->getFlags() & kVelmorEngineStampParked);
 }
 
-TEST_F(EngineClockTest, StartQueuesInputAndOutputListsInPassesAndStopGoesOutputFirst) {
+TEST_F(EngineClockTest, StartQueuesInputAndOutputListsAndStopGoesOutputFirst) {
   ASSERT_TRUE(plugQK10(0));
-  RecordingStream::clearEvents();
+  const kext_test::StreamInterfaces interfaces = kext_test::streamInterfaces(engine);
+  const auto in = static_cast<uint16_t>(interfaces.input);
+  const auto out = static_cast<uint16_t>(interfaces.output);
+  auto* input = static_cast<VelmorUSBAudioStream3*>(engine->getInputStreams()->getObject(0));
+  auto* output = static_cast<VelmorUSBAudioStream3*>(engine->getOutputStreams()->getObject(0));
+  size_t mark = simulated->responder().log().size();
   IOReturn result = kIOReturnError;
   kext_test::runAdvancing([&] { result = engine->performAudioEngineStart(); });
   ASSERT_EQ(result, kIOReturnSuccess);
-  const std::vector<std::string> events = RecordingStream::events();
-  EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 8),
-            (std::vector<std::string>{"in1:setAlternate", "in1:allocatePipe", "in1:erase",
-                                      "in1:prepare async", "out1:setAlternate", "out1:allocatePipe",
-                                      "out1:erase", "out1:prepare async"}));
-  const std::vector<std::string> queued = withPrefix(events, ":queue");
-  ASSERT_EQ(queued.size(), 64u + 4u);
-  // Each pass one input list, then one output list, until the four
-  // output lists are queued; the input's 60 others follow alone.
-  for (int pass = 0; pass < 4; ++pass) {
-    EXPECT_EQ(queued[2 * pass].rfind("in1:queue " + std::to_string(pass) + " ", 0), 0u);
-    EXPECT_EQ(queued[2 * pass + 1].rfind("out1:queue " + std::to_string(pass) + " ", 0), 0u);
-  }
-  EXPECT_EQ(queued.back().rfind("in1:queue 63 ", 0), 0u);
-  // Every pass hands the first stream of each direction the start frame.
-  const std::string frame = queued[0].substr(queued[0].rfind(' ') + 1);
-  EXPECT_NE(frame, "0");
-  for (const std::string& event : queued) EXPECT_EQ(event.substr(event.rfind(' ') + 1), frame);
+  using Selection = kext_test::AlternateSelection;
+  EXPECT_EQ(kext_test::alternateSelections(*simulated, mark),
+            (std::vector<Selection>{{in, input->getCurrentAlternateSetting()},
+                                    {out, output->getCurrentAlternateSetting()}}));
+  EXPECT_EQ(input->getOutstandingLists(), 64);
+  EXPECT_EQ(output->getOutstandingLists(), 4);
+  EXPECT_EQ(simulated->isochronous().scheduledLists(kAudioIn), 64u);
+  EXPECT_EQ(simulated->isochronous().scheduledLists(kAudioOut), 4u);
 
-  RecordingStream::clearEvents();
-  EXPECT_EQ(engine->performAudioEngineStop(), kIOReturnSuccess);
-  EXPECT_EQ(RecordingStream::events(), (std::vector<std::string>{"out1:freePipe", "out1:setRoot",
-                                                                 "in1:freePipe", "in1:setRoot"}));
+  mark = simulated->responder().log().size();
+  kext_test::runAdvancing([&] { result = engine->performAudioEngineStop(); });
+  EXPECT_EQ(result, kIOReturnSuccess);
+  EXPECT_EQ(kext_test::alternateSelections(*simulated, mark),
+            (std::vector<Selection>{{out, 0}, {in, 0}}));
   EXPECT_TRUE(engine->getFlags() & kVelmorEngineStopping);
+  EXPECT_EQ(simulated->isochronous().scheduledLists(kAudioIn), 0u);
+  EXPECT_EQ(simulated->isochronous().scheduledLists(kAudioOut), 0u);
 }
 
 TEST_F(EngineClockTest, OutputsThatFollowTheInputAreStartedByTheInputOnly) {
   ASSERT_TRUE(plugQK10(0x800));
-  RecordingStream::clearEvents();
+  auto* output = static_cast<VelmorUSBAudioStream3*>(engine->getOutputStreams()->getObject(0));
   IOReturn result = kIOReturnError;
   kext_test::runAdvancing([&] { result = engine->performAudioEngineStart(); });
   ASSERT_EQ(result, kIOReturnSuccess);
-  const std::vector<std::string> events = RecordingStream::events();
-  EXPECT_EQ(withPrefix(events, "in1:queue").size(), 64u);
-  EXPECT_TRUE(withPrefix(events, "out1:queue").empty());
-  EXPECT_EQ(withPrefix(events, ":outputStart"), std::vector<std::string>{"in1:outputStart 20 4"});
-  RecordingStream::clearEvents();
-  EXPECT_EQ(engine->audioEngineOutputStartForVariPitch(1234, 2), kIOReturnSuccess);
-  EXPECT_EQ(RecordingStream::events(), std::vector<std::string>{"out1:queue 2 1234"});
-  engine->performAudioEngineStop();
+  EXPECT_EQ(simulated->isochronous().scheduledLists(kAudioIn), 64u);
+  EXPECT_EQ(output->getOutstandingLists(), 0);
+  // The input's call queues one output list at the frame it names.
+  EXPECT_EQ(engine->audioEngineOutputStartForVariPitch(currentFrame() + 100, 2), kIOReturnSuccess);
+  EXPECT_EQ(output->getOutstandingLists(), 1);
+  EXPECT_EQ(simulated->isochronous().scheduledLists(kAudioOut), 1u);
+  kext_test::runAdvancing([&] { engine->performAudioEngineStop(); });
 }
 
 TEST_F(EngineClockTest, AFailedStartIsStoppedAgainAndAnswered) {
   ASSERT_TRUE(plugQK10(0));
-  RecordingStream::script().allocatePipeResult = kIOReturnExclusiveAccess;
-  RecordingStream::clearEvents();
+  faults::failNext(faults::Kind::CopyPipe);
+  markEngineEvents(simulated, driver);
   IOReturn result = kIOReturnSuccess;
   kext_test::runAdvancing([&] { result = engine->performAudioEngineStart(); });
-  EXPECT_EQ(result, kIOReturnExclusiveAccess);
-  EXPECT_EQ(RecordingStream::count("out1:freePipe"), 1u);
-  EXPECT_TRUE(withPrefix(RecordingStream::events(), ":queue").empty());
+  EXPECT_EQ(result, kIOReturnError);
+  EXPECT_EQ(engineEvents(), (std::vector<std::string>{"engineStart", "engineStop"}));
+  EXPECT_EQ(simulated->isochronous().scheduledLists(kAudioIn), 0u);
+  EXPECT_EQ(simulated->isochronous().scheduledLists(kAudioOut), 0u);
 }
 
-TEST_F(EngineClockTest, TheInputCountIsAdjustedByTheInputStreamsEstimates) {
+// The recording streams script the input stream's estimates.
+class InputEstimateTest : public EngineClockTest {
+ protected:
+  InputEstimateTest() { recordStreams = true; }
+};
+
+TEST_F(InputEstimateTest, TheInputCountIsAdjustedByTheInputStreamsEstimates) {
   ASSERT_TRUE(plugQK10(0));
   engine->m_inputSamples = 1000;
   engine->m_lastInputFrame = 500;
@@ -223,7 +223,7 @@ class OneShotTest : public EngineClockTest, public testing::WithParamInterface<O
 
 TEST_P(OneShotTest, RunsThenHoldsUnlessAStreamErrorWakesIt) {
   ASSERT_TRUE(plugQK10(0x2));
-  RecordingStream::clearEvents();
+  markEngineEvents(simulated, driver);
   const UInt64 start = clk::nowNanos();
   std::atomic<bool> done{false};
   std::atomic<UInt64> end{0};
@@ -249,9 +249,9 @@ TEST_P(OneShotTest, RunsThenHoldsUnlessAStreamErrorWakesIt) {
   EXPECT_FALSE(engine->getFlags() & kVelmorEngineOneShotRunning);
   const UInt64 elapsedMs = (end - start) / kMs;
   EXPECT_GE(elapsedMs, GetParam().returnsAtMs);
-  EXPECT_LE(elapsedMs, GetParam().returnsAtMs + 2);
-  EXPECT_EQ(RecordingStream::count("in1:prepare async"), 1u);
-  EXPECT_EQ(RecordingStream::count("out1:freePipe"), 1u);
+  // A stop while running lets the output's queued lists play out first.
+  EXPECT_LE(elapsedMs, GetParam().returnsAtMs + 100);
+  EXPECT_EQ(engineEvents(), (std::vector<std::string>{"engineStart", "engineStop"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Wakes, OneShotTest,

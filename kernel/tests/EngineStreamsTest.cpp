@@ -43,6 +43,7 @@ std::vector<FormatSeen> formatsOf(const std::string& label) {
 
 class EngineStreamsTest : public DriverTest {
  protected:
+  EngineStreamsTest() { recordStreams = true; }
   VelmorUSBAudioEngine3* plugQK10(
       UInt32 flags, const std::vector<UInt32>& bits = {24},
       sim::AudioClass1Variant variant = sim::AudioClass1Variant::Standard) {
@@ -216,6 +217,7 @@ TEST_F(EngineStreamsTest, ARateDictionaryReadsBackAndMissingEntriesReadZero) {
 
 class AudioClass2Test : public DriverTest {
  protected:
+  AudioClass2Test() { recordStreams = true; }
   VelmorUSBAudioEngine3* plugQK20(UInt32 flags, std::vector<sim::ClockRange> ranges) {
     addPersonality(velmor_ids::kQK20ProductId, flags, {44100, 48000, 96000}, {16, 24});
     simulated = kext_test::makeQK20();

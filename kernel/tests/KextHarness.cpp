@@ -171,6 +171,87 @@ std::vector<sim::RequestRecord> requestsOf(const sim::SimulatedUsbDevice& device
   return found;
 }
 
+void PrintTo(const AlternateSelection& selection, std::ostream* os) {
+  *os << "interface " << selection.interfaceNumber << " setting " << selection.alternateSetting;
+}
+
+std::vector<AlternateSelection> alternateSelections(const sim::SimulatedUsbDevice& device,
+                                                    size_t from) {
+  const std::vector<sim::RequestRecord> log =
+      const_cast<sim::SimulatedUsbDevice&>(device).responder().log();
+  std::vector<AlternateSelection> found;
+  for (size_t i = from; i < log.size(); ++i) {
+    const StandardUSB::DeviceRequest& setup = log[i].setup;
+    if (setup.bmRequestType == 0x01 && setup.bRequest == kIOUSBDeviceRequestSetInterface &&
+        log[i].result == kIOReturnSuccess) {
+      found.push_back({setup.wIndex, setup.wValue});
+    }
+  }
+  return found;
+}
+
+namespace {
+
+// The interface of the engine's first stream of a direction when it is one
+// of the driver's own streams (their type information lives in the bundle),
+// or -1.
+int firstStreamInterface(OSArray* streams) {
+  auto* object = streams ? streams->getObject(0) : nullptr;
+  const std::string name = object ? object->getMetaClass()->getClassName() : "";
+  if (name != "VelmorUSBAudioInputStream3" && name != "VelmorUSBAudioOutputStream3") return -1;
+  return static_cast<VelmorUSBAudioStream3*>(object)->getInterfaceNumber();
+}
+
+}  // namespace
+
+StreamInterfaces streamInterfaces(VelmorUSBAudioEngine3* engine) {
+  if (!engine) return {};
+  return {firstStreamInterface(engine->getInputStreams()),
+          firstStreamInterface(engine->getOutputStreams())};
+}
+
+std::vector<std::string> engineEvents(const sim::SimulatedUsbDevice& device,
+                                      StreamInterfaces interfaces, size_t from) {
+  const int input = interfaces.input;
+  const int output = interfaces.output;
+  const std::vector<sim::RequestRecord> log =
+      const_cast<sim::SimulatedUsbDevice&>(device).responder().log();
+  std::vector<std::string> events;
+  for (size_t i = from; i < log.size(); ++i) {
+    const StandardUSB::DeviceRequest& setup = log[i].setup;
+    if (log[i].result != kIOReturnSuccess) continue;
+    if (setup.bmRequestType == 0x01 && setup.bRequest == kIOUSBDeviceRequestSetInterface) {
+      if (setup.wIndex == input && setup.wValue != 0) events.push_back("engineStart");
+      if (setup.wIndex == output && setup.wValue == 0) events.push_back("engineStop");
+    }
+    // SET_CUR of the sampling frequency: at an endpoint (3 bytes) or a clock (4).
+    const bool rate = (setup.bmRequestType == 0x22 || setup.bmRequestType == 0x21) &&
+                      setup.bRequest == 0x01 && setup.wValue == 0x0100 &&
+                      (log[i].dataOut.size() == 3 || log[i].dataOut.size() == 4);
+    if (rate) {
+      UInt32 value = 0;
+      for (size_t b = 0; b < log[i].dataOut.size(); ++b)
+        value |= UInt32{log[i].dataOut[b]} << (8 * b);
+      // Both streams of a clock send it: one change.
+      const std::string change = "rateChange " + std::to_string(value);
+      if (events.empty() || events.back() != change) events.push_back(change);
+    }
+  }
+  return events;
+}
+
+void DriverTest::markEngineEvents(const std::shared_ptr<sim::SimulatedUsbDevice>& device,
+                                  VelmorUSBAudioDevice3* driver) {
+  watched_ = device;
+  watchedInterfaces_ = streamInterfaces(engineOf(driver));
+  watchedFrom_ = device->responder().log().size();
+}
+
+std::vector<std::string> DriverTest::engineEvents() const {
+  if (!watched_) return {};
+  return kext_test::engineEvents(*watched_, watchedInterfaces_, watchedFrom_);
+}
+
 void DriverTest::SetUp() {
   clk::useVirtualClock();
   platform::kernel::faults::clear();
@@ -184,7 +265,11 @@ void DriverTest::SetUp() {
   script.unprocessedSamples = 0;
   bus = std::make_unique<sim::UsbBus>();
   ASSERT_TRUE(platform::kernel::loadKernelExtension(VELMOR_KEXT_PATH));
-  installStreamFactory();
+  if (recordStreams) {
+    installStreamFactory();
+  } else {
+    useIsochronousStreams();
+  }
 }
 
 void QK20DriverTest::SetUp() {

@@ -16,6 +16,7 @@
 
 #include "RecordingStream.h"
 #include "VelmorUSBAudioDevice3.h"
+#include "VelmorUSBAudioStream3.h"
 #include "sim/AudioDeviceSets.h"
 #include "sim/UsbBus.h"
 
@@ -26,6 +27,10 @@ namespace kext_test {
 std::shared_ptr<sim::SimulatedUsbDevice> makeQK10(
     sim::AudioClass1Variant variant = sim::AudioClass1Variant::Standard);
 std::shared_ptr<sim::SimulatedUsbDevice> makeQK20(uint8_t initialConfiguration = 0);
+
+// The audio endpoints of both simulated devices.
+constexpr uint8_t kAudioIn = 0x82;
+constexpr uint8_t kAudioOut = 0x01;
 
 // Installs the recording streams' factory in the bundle, or one that makes
 // no stream.
@@ -54,6 +59,32 @@ UInt64 currentFrame(VelmorUSBAudioDevice3* driver);
 std::vector<sim::RequestRecord> requestsOf(const sim::SimulatedUsbDevice& device, uint8_t type,
                                            uint8_t request);
 
+// An alternate setting the driver selected: interface and setting.
+struct AlternateSelection {
+  uint16_t interfaceNumber;
+  uint16_t alternateSetting;
+  bool operator==(const AlternateSelection&) const = default;
+};
+void PrintTo(const AlternateSelection& selection, std::ostream* os);
+// The alternate settings selected on the device since its request log had
+// `from` entries.
+std::vector<AlternateSelection> alternateSelections(const sim::SimulatedUsbDevice& device,
+                                                    size_t from = 0);
+
+// What the engine did to the device's streams since its request log had
+// `from` entries, in the words of the engine: "engineStart" when the input
+// stream's interface takes a streaming setting, "engineStop" when the output
+// stream's interface goes back to setting 0, "rateChange <rate>" when a
+// sampling rate is sent to the device (once for a run of the same rate).
+// The interfaces are those of the engine's first input and output streams.
+struct StreamInterfaces {
+  int input = -1;
+  int output = -1;
+};
+StreamInterfaces streamInterfaces(VelmorUSBAudioEngine3* engine);
+std::vector<std::string> engineEvents(const sim::SimulatedUsbDevice& device,
+                                      StreamInterfaces interfaces, size_t from);
+
 class DriverTest : public testing::Test {
  protected:
   void SetUp() override;
@@ -72,12 +103,25 @@ class DriverTest : public testing::Test {
                       const std::vector<UInt32>& sampleRates = {44100, 48000},
                       const std::vector<UInt32>& bitResolutions = {16, 24},
                       const std::vector<std::pair<std::string, std::vector<UInt32>>>& arrays = {});
+  // From now on engineEvents() tells what the engine of this driver does to
+  // the device's streams.
+  void markEngineEvents(const std::shared_ptr<sim::SimulatedUsbDevice>& device,
+                        VelmorUSBAudioDevice3* driver);
+  std::vector<std::string> engineEvents() const;
   // Runs the system's sleep or wake and waits until the driver took it in.
   void systemSleep();
   void systemWake();
 
   std::unique_ptr<sim::UsbBus> bus;
   std::vector<IOUSBHostDevice*> plugged;
+  // Set before SetUp: the engine gets recording streams, which script what
+  // the driver's own streams cannot be made to do.
+  bool recordStreams = false;
+
+ private:
+  std::shared_ptr<sim::SimulatedUsbDevice> watched_;
+  StreamInterfaces watchedInterfaces_;
+  size_t watchedFrom_ = 0;
 };
 
 // A simulated QK20 plugged and run by the driver.

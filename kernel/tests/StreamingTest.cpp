@@ -3,27 +3,20 @@
 // and read through the user client as the audio server plug-in does, on
 // virtual time.
 #include <PlatformClock/PlatformClock.h>
-#include <PlatformKernel/KernelLog.h>
-#include <VelmorDeviceIds.h>
 
-#include <algorithm>
-#include <cstring>
+#include <cstdio>
 
-#include "KextHarness.h"
-#include "USDStatusBlock.h"
-#include "VelmorUSBAudioInputStream3.h"
-#include "VelmorUSBAudioOutputStream3.h"
-#include "sim/IsochronousEndpoints.h"
+#include "StreamingFixture.h"
 
 namespace clk = platform::clock;
-using kext_test::DriverTest;
-using kext_test::UserClientConnection;
+using kext_test::kAudioIn;
+using kext_test::kAudioOut;
+using kext_test::PatternReader;
+using kext_test::StreamingFixture;
 
 namespace {
 
 constexpr UInt64 kMs = 1'000'000;
-constexpr uint8_t kAudioIn = 0x82;
-constexpr uint8_t kAudioOut = 0x01;
 
 struct DeviceCase {
   const char* name;
@@ -31,118 +24,6 @@ struct DeviceCase {
 };
 
 const DeviceCase kDevices[] = {{"AudioClass1FullSpeed", false}, {"AudioClass2HighSpeed", true}};
-
-// The device's pattern as the input ring holds it: sample frame n carries
-// n * 64 + c on channel c, cut to the sample's bytes.
-class PatternReader {
- public:
-  PatternReader(const UInt8* ring, UInt32 ringFrames, UInt32 channels, UInt32 bytesPerSample)
-      : ring_(ring),
-        frames_(ringFrames),
-        channels_(channels),
-        bytes_(bytesPerSample),
-        mask_(bytesPerSample >= 4 ? 0xFFFFFFFFu : (1u << (8 * bytesPerSample)) - 1) {}
-
-  uint32_t sample(UInt32 frame, UInt32 channel) const {
-    uint32_t value = 0;
-    std::memcpy(&value, ring_ + (frame % frames_) * channels_ * bytes_ + channel * bytes_, bytes_);
-    return value;
-  }
-  // True when frames [from, to) (cyclic) continue the counter of frame from - 1.
-  ::testing::AssertionResult continues(UInt32 from, UInt32 to) const {
-    for (UInt32 n = from; n != to; n = (n + 1) % frames_) {
-      const UInt32 previous = (n + frames_ - 1) % frames_;
-      for (UInt32 c = 0; c < channels_; ++c) {
-        if (sample(n, c) != ((sample(previous, c) + 64) & mask_)) {
-          return ::testing::AssertionFailure()
-                 << "gap or repeat at frame " << n << " channel " << c << ": "
-                 << sample(previous, c) << " then " << sample(n, c);
-        }
-      }
-    }
-    return ::testing::AssertionSuccess();
-  }
-
- private:
-  const UInt8* ring_;
-  UInt32 frames_;
-  UInt32 channels_;
-  UInt32 bytes_;
-  uint32_t mask_;
-};
-
-class StreamingFixture : public DriverTest {
- protected:
-  void plugDevice(bool audioClass2, UInt32 flags,
-                  const std::vector<UInt32>& rates = {48000, 44100}) {
-    kext_test::useIsochronousStreams();
-    platform::kernel::clearLog();
-    addPersonality(audioClass2 ? velmor_ids::kQK20ProductId : velmor_ids::kQK10ProductId, flags,
-                   rates, {16, 24});
-    simulated = audioClass2 ? kext_test::makeQK20() : kext_test::makeQK10();
-    host = plug(simulated);
-    driver = host ? driverOf(host) : nullptr;
-    ASSERT_NE(driver, nullptr);
-    engine = engineOf(driver);
-    ASSERT_NE(engine, nullptr);
-    input = static_cast<VelmorUSBAudioInputStream3*>(
-        streamOf(engine->getInputStreams(), "VelmorUSBAudioInputStream3"));
-    output = static_cast<VelmorUSBAudioOutputStream3*>(
-        streamOf(engine->getOutputStreams(), "VelmorUSBAudioOutputStream3"));
-    ASSERT_NE(input, nullptr);
-    ASSERT_NE(output, nullptr);
-    client = std::make_unique<UserClientConnection>();
-    ASSERT_TRUE(client->isOpen());
-    ASSERT_EQ(client->call(kext_test::kUserClientOpen), kIOReturnSuccess);
-    block = reinterpret_cast<USDStatusBlock*>(client->map(kUSDBufferStatus));
-    ASSERT_NE(block, nullptr);
-  }
-  void TearDown() override {
-    client.reset();
-    DriverTest::TearDown();
-  }
-
-  void start() {
-    ASSERT_EQ(client->call(kext_test::kUserClientStartHardware), kIOReturnSuccess);
-    inputRing = client->map(kUSDBufferInput);
-    outputRing = client->map(kUSDBufferOutput, &outputBytes);
-    ASSERT_NE(inputRing, nullptr);
-    ASSERT_NE(outputRing, nullptr);
-  }
-
-  PatternReader reader() const {
-    const IOAudioStreamFormat* format = input->getFormat();
-    return PatternReader(inputRing, engine->getRingFrames(), format->fNumChannels,
-                         format->fBitWidth / 8);
-  }
-
-  static std::vector<std::string> streamLogLines() {
-    std::vector<std::string> lines;
-    for (const std::string& line : platform::kernel::logLines()) {
-      if (line.rfind("[* R ", 0) == 0) lines.push_back(line);
-    }
-    return lines;
-  }
-
-  // The list's first stream when it is of that class (the driver's type
-  // information lives in the bundle).
-  static IOService* streamOf(OSArray* streams, const std::string& className) {
-    auto* stream = streams ? static_cast<IOService*>(streams->getObject(0)) : nullptr;
-    return stream && className == stream->getMetaClass()->getClassName() ? stream : nullptr;
-  }
-
-  std::shared_ptr<sim::SimulatedUsbDevice> simulated;
-  IOUSBHostDevice* host = nullptr;
-  VelmorUSBAudioDevice3* driver = nullptr;
-  VelmorUSBAudioEngine3* engine = nullptr;
-  VelmorUSBAudioInputStream3* input = nullptr;
-  VelmorUSBAudioOutputStream3* output = nullptr;
-  std::unique_ptr<UserClientConnection> client;
-  USDStatusBlock* block = nullptr;
-  UInt8* inputRing = nullptr;
-  UInt8* outputRing = nullptr;
-  uint64_t outputBytes = 0;
-};
 
 class StreamingTest : public StreamingFixture, public testing::WithParamInterface<DeviceCase> {
  protected:
@@ -465,110 +346,5 @@ TEST_F(StreamingFixture, AFollowInputStartThatLosesEveryListRaisesTheStreamError
       [&] { return block->streamingError == 0 && output->getOutstandingLists() == 4; },
       2'000 * kMs));
 }
-
-// A minute of streaming with the device clock drifting against the host's.
-struct SoakCase {
-  const char* name;
-  UInt32 rate;
-  UInt32 flags;
-  double devicePPM;
-};
-void PrintTo(const SoakCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-// What a run leaves behind: its time stamps.
-struct SoakTrace {
-  std::vector<std::pair<UInt64, UInt64>> stamps;  // sample time, host time
-};
-
-class SoakTest : public StreamingFixture, public testing::WithParamInterface<SoakCase> {
- protected:
-  // The plug-in's side of the output: a counter per sample frame, written
-  // ahead of what the device has taken, the extension kept as the ring's
-  // first bytes.
-  void writeOutputAhead() {
-    const UInt32 frameBytes = output->getSizeOfSample();
-    const UInt32 ringBytes = output->getSizeOfSampleBuffer();
-    const UInt32 extension = output->getExtensionSize();
-    const UInt32 taken = output->getLastTransferredOffset();
-    while ((written_ + ringBytes - taken) % ringBytes < ringBytes / 2) {
-      const uint32_t value = counter_++;
-      std::memcpy(outputRing + written_, &value, std::min<UInt32>(frameBytes, 4));
-      if (written_ < extension) {
-        std::memcpy(outputRing + ringBytes + written_, outputRing + written_, frameBytes);
-      }
-      written_ = (written_ + frameBytes) % ringBytes;
-    }
-  }
-
-  SoakTrace run(UInt64 seconds) {
-    const SoakCase& c = GetParam();
-    plugDevice(false, c.flags, {c.rate});
-    simulated->isochronous().sampleClock().setDriftPPM(c.devicePPM);
-    start();
-    written_ = 0;
-    counter_ = 0;
-    writeOutputAhead();
-    SoakTrace trace;
-    UInt32 position = 0;
-    for (UInt64 ms = 0; ms < seconds * 1000; ms += 10) {
-      clk::advance(10 * kMs);
-      writeOutputAhead();
-      const UInt32 now = block->inputWritePosition;
-      if (position || now) EXPECT_TRUE(reader().continues(position ? position : 1, now)) << ms;
-      position = now;
-      if (block->hostTimeNanos &&
-          (trace.stamps.empty() || trace.stamps.back().first != block->sampleTime)) {
-        trace.stamps.emplace_back(block->sampleTime, block->hostTimeNanos);
-      }
-    }
-    EXPECT_EQ(block->streamingError, 0);
-    return trace;
-  }
-
-  ::testing::AssertionResult outputArrivedInOrder() const {
-    const UInt32 frameBytes = output->getSizeOfSample();
-    const UInt32 valueBytes = std::min<UInt32>(frameBytes, 4);
-    const uint32_t mask = valueBytes == 4 ? 0xFFFFFFFFu : (1u << (8 * valueBytes)) - 1;
-    const sim::Bytes sent = simulated->isochronous().captured(kAudioOut);
-    for (size_t at = 0; at + frameBytes <= sent.size(); at += frameBytes) {
-      uint32_t value = 0;
-      std::memcpy(&value, &sent[at], valueBytes);
-      if (value != (at / frameBytes & mask)) {
-        return ::testing::AssertionFailure()
-               << "output frame " << at / frameBytes << " carried " << value;
-      }
-    }
-    return ::testing::AssertionSuccess();
-  }
-
-  UInt32 written_ = 0;
-  uint32_t counter_ = 0;
-};
-
-TEST_P(SoakTest, AMinuteStaysContinuousAndWithinTheBand) {
-  const SoakTrace trace = run(60);
-  EXPECT_TRUE(outputArrivedInOrder());
-  for (const std::string& line : platform::kernel::logLines()) {
-    EXPECT_NE(line.rfind("[* R", 0), 0u) << line;  // no stream or drift error
-    EXPECT_NE(line.rfind("[* T", 0), 0u) << line;  // every wrap inside the band
-  }
-  ASSERT_GT(trace.stamps.size(), 140u);
-  for (size_t i = 2; i < trace.stamps.size(); ++i) {
-    const UInt64 interval = trace.stamps[i].second - trace.stamps[i - 1].second;
-    EXPECT_GE(interval, 396 * kMs) << i;
-    EXPECT_LE(interval, 404 * kMs) << i;
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Runs, SoakTest,
-    testing::Values(SoakCase{"At48000DeviceFast", 48000, 0, 100},
-                    SoakCase{"At44100DeviceSlow", 44100, 0, -100},
-                    SoakCase{"At48000FollowingTheInputDeviceSlow", 48000, 0x8, -100},
-                    SoakCase{"At44100FollowingTheInputDeviceFast", 44100, 0x8, 100},
-                    SoakCase{"At48000DriftCheckedDeviceFast", 48000, 0x1, 100}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
