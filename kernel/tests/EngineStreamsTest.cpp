@@ -1,6 +1,8 @@
 // The engine's streams, formats and rates as the device's descriptors and
-// personality give them, through the real device and engine with recording
-// streams.
+// personality give them, through the real device and engine: with the
+// driver's own streams where a test reads what they publish, with recording
+// streams where it reads what the engine handed them (start channels, which
+// the driver's streams do not keep) or scripts them.
 #include <IOKit/IOCatalogue.h>
 #include <IOKit/IOLib.h>
 #include <PlatformClock/PlatformClock.h>
@@ -152,23 +154,49 @@ std::shared_ptr<sim::SimulatedUsbDevice> qk10With24BitSubframe(UInt8 subframe) {
   return device;
 }
 
-class SubframeSizeTest : public EngineStreamsTest, public testing::WithParamInterface<UInt8> {};
+// The driver's own streams publish their formats: each one's bit depth and
+// width and its minimum rate.
+struct PublishedFormat {
+  UInt32 bitDepth;
+  UInt32 bitWidth;
+  UInt32 rate;
+};
+UInt32 numberIn(OSDictionary* dictionary, const char* key) {
+  auto* number = dictionary ? OSDynamicCast(OSNumber, dictionary->getObject(key)) : nullptr;
+  return number ? number->unsigned32BitValue() : 0;
+}
+std::vector<PublishedFormat> publishedFormats(OSArray* streams) {
+  auto* stream = streams ? static_cast<IOService*>(streams->getObject(0)) : nullptr;
+  auto* formats = stream
+                      ? OSDynamicCast(OSArray, stream->getProperty("IOAudioStreamAvailableFormats"))
+                      : nullptr;
+  std::vector<PublishedFormat> found;
+  for (unsigned int i = 0; formats && i < formats->getCount(); ++i) {
+    auto* format = OSDynamicCast(OSDictionary, formats->getObject(i));
+    found.push_back(
+        {numberIn(format, "IOAudioStreamBitDepth"), numberIn(format, "IOAudioStreamBitWidth"),
+         numberIn(OSDynamicCast(OSDictionary, format->getObject("IOAudioStreamMinimumSampleRate")),
+                  "IOAudioSampleRateWholeNumber")});
+  }
+  return found;
+}
+
+class SubframeSizeTest : public DriverTest, public testing::WithParamInterface<UInt8> {};
 
 // A container that is no whole sample of at most 32 bits gives no format: a
 // bit width cut to 8 bits would be 0 or less than the samples it holds.
 TEST_P(SubframeSizeTest, AContainerBeyondFourBytesGivesNoFormat) {
   addPersonality(velmor_ids::kQK10ProductId, 0, {44100, 48000}, {16, 24});
-  simulated = qk10With24BitSubframe(GetParam());
-  IOUSBHostDevice* device = plug(simulated);
-  driver = device ? driverOf(device) : nullptr;
-  ASSERT_NE(engineOf(driver), nullptr);
-  RecordingStream* output = streamNamed("out1");
-  ASSERT_NE(output, nullptr);
-  ASSERT_FALSE(output->availableFormats().empty());
+  IOUSBHostDevice* device = plug(qk10With24BitSubframe(GetParam()));
+  VelmorUSBAudioEngine3* engine = engineOf(device ? driverOf(device) : nullptr);
+  ASSERT_NE(engine, nullptr);
+  const std::vector<PublishedFormat> formats = publishedFormats(engine->getOutputStreams());
+  ASSERT_FALSE(formats.empty());
   // The 16-bit setting alone is left to the playback stream.
-  for (const RecordingStream::AvailableFormat& f : output->availableFormats()) {
-    EXPECT_EQ(f.format.fBitDepth, 16u);
-    EXPECT_EQ(f.format.fBitWidth, 16u);
+  for (const PublishedFormat& f : formats) {
+    EXPECT_EQ(f.bitDepth, 16u);
+    EXPECT_EQ(f.bitWidth, 16u);
+    EXPECT_NE(f.rate, 0u);
   }
 }
 
