@@ -1,8 +1,8 @@
 #pragma once
 // A simulated computer for the driver's tests: the staged kernel extension
 // loaded into the kernel stand-in, a USB bus on the virtual clock, the
-// recording streams installed in the bundle, and helpers to run blocking work
-// while the virtual clock moves.
+// driver's own streams or, where a test asks, recording streams installed in
+// the bundle, and helpers to run blocking work while the virtual clock moves.
 
 #include <IOKit/usb/IOUSBHostDevice.h>
 #include <PlatformClock/RunAdvancing.h>
