@@ -193,13 +193,66 @@ TEST_F(EngineClockTest, AFailedStartIsStoppedAgainAndAnswered) {
   EXPECT_EQ(simulated->isochronous().scheduledLists(kAudioOut), 0u);
 }
 
-// The recording streams script the input stream's estimates.
-class InputEstimateTest : public EngineClockTest {
+// The recording streams tell the order of the engine's calls and the frames
+// it hands them, and script the input stream's estimates.
+class RecordedEngineTest : public EngineClockTest {
  protected:
-  InputEstimateTest() { recordStreams = true; }
+  RecordedEngineTest() { recordStreams = true; }
 };
 
-TEST_F(InputEstimateTest, TheInputCountIsAdjustedByTheInputStreamsEstimates) {
+std::vector<std::string> withPrefix(const std::vector<std::string>& events,
+                                    const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& event : events) {
+    if (event.find(prefix) != std::string::npos) found.push_back(event);
+  }
+  return found;
+}
+
+TEST_F(RecordedEngineTest, StartQueuesOneInputThenOneOutputListAPassAllAtOneFrame) {
+  ASSERT_TRUE(plugQK10(0));
+  RecordingStream::clearEvents();
+  IOReturn result = kIOReturnError;
+  kext_test::runAdvancing([&] { result = engine->performAudioEngineStart(); });
+  ASSERT_EQ(result, kIOReturnSuccess);
+  const std::vector<std::string> events = RecordingStream::events();
+  EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 8),
+            (std::vector<std::string>{"in1:setAlternate", "in1:allocatePipe", "in1:erase",
+                                      "in1:prepare async", "out1:setAlternate", "out1:allocatePipe",
+                                      "out1:erase", "out1:prepare async"}));
+  const std::vector<std::string> queued = withPrefix(events, ":queue");
+  ASSERT_EQ(queued.size(), 64u + 4u);
+  // Each pass one input list, then one output list, until the four
+  // output lists are queued; the input's 60 others follow alone.
+  for (int pass = 0; pass < 4; ++pass) {
+    EXPECT_EQ(queued[2 * pass].rfind("in1:queue " + std::to_string(pass) + " ", 0), 0u);
+    EXPECT_EQ(queued[2 * pass + 1].rfind("out1:queue " + std::to_string(pass) + " ", 0), 0u);
+  }
+  EXPECT_EQ(queued.back().rfind("in1:queue 63 ", 0), 0u);
+  // Every pass hands the first stream of each direction the start frame.
+  const std::string frame = queued[0].substr(queued[0].rfind(' ') + 1);
+  EXPECT_NE(frame, "0");
+  for (const std::string& event : queued) EXPECT_EQ(event.substr(event.rfind(' ') + 1), frame);
+  EXPECT_EQ(engine->performAudioEngineStop(), kIOReturnSuccess);
+}
+
+TEST_F(RecordedEngineTest, TheInputIsToldHowToStartTheOutputsAndTheirListIsQueuedAsNamed) {
+  ASSERT_TRUE(plugQK10(0x800));
+  RecordingStream::clearEvents();
+  IOReturn result = kIOReturnError;
+  kext_test::runAdvancing([&] { result = engine->performAudioEngineStart(); });
+  ASSERT_EQ(result, kIOReturnSuccess);
+  const std::vector<std::string> events = RecordingStream::events();
+  EXPECT_EQ(withPrefix(events, "in1:queue").size(), 64u);
+  EXPECT_TRUE(withPrefix(events, "out1:queue").empty());
+  EXPECT_EQ(withPrefix(events, ":outputStart"), std::vector<std::string>{"in1:outputStart 20 4"});
+  RecordingStream::clearEvents();
+  EXPECT_EQ(engine->audioEngineOutputStartForVariPitch(1234, 2), kIOReturnSuccess);
+  EXPECT_EQ(RecordingStream::events(), std::vector<std::string>{"out1:queue 2 1234"});
+  engine->performAudioEngineStop();
+}
+
+TEST_F(RecordedEngineTest, TheInputCountIsAdjustedByTheInputStreamsEstimates) {
   ASSERT_TRUE(plugQK10(0));
   engine->m_inputSamples = 1000;
   engine->m_lastInputFrame = 500;

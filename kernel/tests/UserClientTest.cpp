@@ -176,6 +176,23 @@ TEST_F(UserClientTest, AConnectionOutlivingItsDeviceAnswersNotAttached) {
             kIOReturnSuccess);
 }
 
+// The recording streams tell that the engine was stopped, which the gone
+// device cannot.
+class RecordedUserClientTest : public UserClientTest {
+ protected:
+  RecordedUserClientTest() { recordStreams = true; }
+};
+
+TEST_F(RecordedUserClientTest, TheStartOfAConnectionOutlivingItsDeviceIsGivenBack) {
+  ASSERT_TRUE(plugQK20(0));
+  io_connect_t connect = open();
+  ASSERT_EQ(call(connect, kStartHardware), kIOReturnSuccess);
+  RecordingStream::clearEvents();
+  unplug(host);
+  plugged.clear();
+  EXPECT_EQ(RecordingStream::count("out1:freePipe"), 1u);
+}
+
 TEST_F(UserClientTest, AFailedStartDoesNotCountSoTheNextOneStarts) {
   ASSERT_TRUE(plugQK20(0));
   io_connect_t connect = open();
