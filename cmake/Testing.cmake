@@ -1,9 +1,11 @@
-# velmor_add_test(<target> SOURCES <files...> [LIBRARIES <libs...>] [PREFIX <text>])
+# velmor_add_test(<target> SOURCES <files...> [LIBRARIES <libs...>] [PREFIX <text>]
+#                 [TIMEOUT <seconds>])
 #
 # One GoogleTest binary; every test case becomes its own ctest entry, so each
 # runs in a fresh process. The label is the top-level folder, or the subfolder
 # under controller/ ("updater", "device" ...), so `ctest -L <label>` runs one layer.
 # PREFIX names the cases of one source built into several binaries apart.
+# TIMEOUT (120 s unless given) is per case.
 
 include(GoogleTest)
 find_package(GTest REQUIRED)
@@ -20,12 +22,15 @@ function(velmor_test_label out)
 endfunction()
 
 function(velmor_add_test target)
-  cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX;TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
   velmor_test_label(label)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     TEST_PREFIX "${ARG_PREFIX}"
-    PROPERTIES LABELS ${label} TIMEOUT 120)
+    PROPERTIES LABELS ${label} TIMEOUT ${ARG_TIMEOUT})
 endfunction()

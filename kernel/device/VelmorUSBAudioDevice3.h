@@ -172,6 +172,9 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   bool isFullSpeedBehindHighSpeedHub() const { return m_fullSpeedBehindHighSpeedHub; }
   // Bit 0: a stream reported an error; set by the streams atomically.
   void setStreamError() { __atomic_or_fetch(&m_errorWord, 1, __ATOMIC_SEQ_CST); }
+  // Sets bit 0; true when it was clear before.
+  bool raiseStreamError() { return !(__atomic_fetch_or(&m_errorWord, 1, __ATOMIC_SEQ_CST) & 1); }
+  bool hasStreamError() const { return __atomic_load_n(&m_errorWord, __ATOMIC_SEQ_CST) & 1; }
   void clearStreamError() { __atomic_and_fetch(&m_errorWord, ~UInt64{1}, __ATOMIC_SEQ_CST); }
 
  protected:

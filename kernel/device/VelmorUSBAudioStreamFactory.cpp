@@ -2,6 +2,9 @@
 
 #include <IOKit/IOLocks.h>
 
+#include "VelmorUSBAudioInputStream3.h"
+#include "VelmorUSBAudioOutputStream3.h"
+
 namespace {
 
 struct Factory {
@@ -31,5 +34,7 @@ VelmorUSBAudioStreamControl* VelmorUSBAudioCreateStream(UInt32 direction) {
   const VelmorUSBAudioStreamFactoryFunction function = installed.function;
   void* const context = installed.context;
   IOLockUnlock(installed.lock);
-  return function ? function(direction, context) : nullptr;
+  if (function) return function(direction, context);
+  if (direction == kIODirectionIn) return new VelmorUSBAudioInputStream3;
+  return new VelmorUSBAudioOutputStream3;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// How the engine makes its streams until the isochronous stream classes
-// exist: a factory that answers a new stream of a direction (1 input, 0
-// output) with a reference count of 1, not yet initialised, or null. The
-// bundle exports the setter, so a host can install the streams it is to use.
+// How the engine makes its streams: the isochronous input and output streams,
+// unless a host installed a factory that answers a new stream of a direction
+// (1 input, otherwise output) with a reference count of 1, not yet
+// initialised, or null. The bundle exports the setter, so the engine's tests
+// can install streams that record what they are asked.
 
 #include "VelmorUSBAudioStreamControl.h"
 
@@ -12,5 +13,5 @@ using VelmorUSBAudioStreamFactoryFunction = VelmorUSBAudioStreamControl* (*)(UIn
 extern "C" __attribute__((visibility("default"))) void VelmorUSBAudioSetStreamFactory(
     VelmorUSBAudioStreamFactoryFunction factory, void* context);
 
-// Null when no factory is installed.
+// The installed factory's stream, or a new isochronous stream.
 VelmorUSBAudioStreamControl* VelmorUSBAudioCreateStream(UInt32 direction);

@@ -114,7 +114,7 @@ std::vector<DescriptorCase> descriptorCases() {
             EXPECT_EQ(out16->getFormatType(), 1);
             EXPECT_FALSE(out16->isInput());
             EXPECT_EQ(out16->getSynchronizationType(), 0x08);
-            EXPECT_EQ(out16->getMaxPacketSize(), 192);
+            EXPECT_EQ(out16->getMaxPacketSize(), 196);
             EXPECT_EQ(out16->getBytesPerInterval(), 0);
             EXPECT_TRUE(out16->hasSampleFreqControl());
             EXPECT_EQ(out16->getTransactionsPerUSBFrame(kUSBHostConnectionSpeedFull), 1u);

@@ -19,33 +19,13 @@ namespace {
 
 constexpr uint64_t kTick = 128'000'000;
 
-// What the engine did to its streams, in the words of the engine: a start
-// prepares the first input stream, a stop frees the first output stream's
-// pipe, a rate change sets a format with a rate on the first output stream.
-std::vector<std::string> engineEvents() {
-  std::vector<std::string> summary;
-  const std::string rateChange = "out1:setFormat ";
-  for (const std::string& event : RecordingStream::events()) {
-    if (event.rfind("in1:prepare", 0) == 0) {
-      summary.push_back("engineStart");
-    } else if (event == "out1:freePipe") {
-      summary.push_back("engineStop");
-    } else if (event.rfind(rateChange, 0) == 0 && event.size() > 7 &&
-               event.compare(event.size() - 7, 7, " driver") == 0) {
-      summary.push_back("rateChange " +
-                        event.substr(rateChange.size(), event.size() - 7 - rateChange.size()));
-    }
-  }
-  return summary;
-}
-
 class StatusTest : public kext_test::QK20DriverTest {
  protected:
   void SetUp() override {
     QK20DriverTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(kext_test::advanceUntil([&] { return simulated->queuedTransfers(0x83) == 1; }));
-    RecordingStream::clearEvents();
+    markEngineEvents(simulated, driver);
   }
   // Sends the status message and waits until the read is armed again.
   bool send(uint8_t code) {
@@ -118,7 +98,7 @@ TEST_F(StatusTest, HandlersPublishWhatTheDeviceNowReports) {
 
 TEST_F(StatusTest, ARunningEngineIsRestartedAroundTheChange) {
   ASSERT_EQ(kext_test::startHardware(driver), kIOReturnSuccess);
-  RecordingStream::clearEvents();
+  markEngineEvents(simulated, driver);
   simulated->responder().setSampleRate(44100);
   ASSERT_TRUE(send(7));
   EXPECT_EQ(engineEvents(),
@@ -128,6 +108,7 @@ TEST_F(StatusTest, ARunningEngineIsRestartedAroundTheChange) {
 
 TEST_F(StatusTest, AStalledStatusPipeIsClearedAndTheReadGoesOn) {
   simulated->responder().clearLog();
+  markEngineEvents(simulated, driver);
   simulated->haltEndpoint(0x83);
   ASSERT_TRUE(kext_test::advanceUntil(
       [&] { return !simulated->isHalted(0x83) && simulated->queuedTransfers(0x83) == 1; }));
@@ -259,7 +240,7 @@ TEST_F(TimerTest, AFrameClockFailureShortensTheNextTickTo16Milliseconds) {
 TEST_F(TimerTest, TheStatusCheckFollowsTheDevicesRateAndClock) {
   ASSERT_NE(plugQK10(0xC0 | 0x8 | 0x100), nullptr);
   kext_test::NotificationPort port(driver);
-  RecordingStream::clearEvents();
+  markEngineEvents(simulated, driver);
   simulated->responder().setSampleRate(44100);
   simulated->responder().setClockSourceIndex(0);
   clk::advance(2 * kTick + 5'000'000);
@@ -268,16 +249,27 @@ TEST_F(TimerTest, TheStatusCheckFollowsTheDevicesRateAndClock) {
   EXPECT_EQ(engine->getSampleRate()->whole, 44100u);
   EXPECT_EQ(kext_test::numberProperty(engine, "IOAudioEngineNumSampleFramesPerBuffer"), 17640);
   // Only the new rate's formats are left.
-  for (RecordingStream* stream : RecordingStream::streams()) {
-    EXPECT_EQ(stream->currentRate(), 44100u) << stream->label();
-    for (const RecordingStream::AvailableFormat& format : stream->availableFormats()) {
-      EXPECT_EQ(format.rate, 44100u) << stream->label();
+  for (OSArray* streams : {engine->getInputStreams(), engine->getOutputStreams()}) {
+    auto* stream = static_cast<VelmorUSBAudioStream3*>(streams->getObject(0));
+    EXPECT_EQ(stream->getCurrentRate(), 44100u);
+    auto* formats = OSDynamicCast(OSArray, stream->getProperty("IOAudioStreamAvailableFormats"));
+    ASSERT_NE(formats, nullptr);
+    for (unsigned int i = 0; i < formats->getCount(); ++i) {
+      auto* format = static_cast<OSDictionary*>(formats->getObject(i));
+      for (const char* key : {"IOAudioStreamMinimumSampleRate", "IOAudioStreamMaximumSampleRate"}) {
+        auto* rate = OSDynamicCast(OSDictionary, format->getObject(key));
+        auto* whole = rate
+                          ? OSDynamicCast(OSNumber, rate->getObject("IOAudioSampleRateWholeNumber"))
+                          : nullptr;
+        ASSERT_NE(whole, nullptr);
+        EXPECT_EQ(whole->unsigned32BitValue(), 44100u);
+      }
     }
   }
   EXPECT_EQ(OSDynamicCast(OSNumber, driver->getProperty("clock source"))->unsigned32BitValue(), 0u);
   EXPECT_EQ(port.take(), (std::vector<std::pair<UInt32, UInt32>>{{1, 44100}}));
   // Nothing changed: nothing is done.
-  RecordingStream::clearEvents();
+  markEngineEvents(simulated, driver);
   clk::advance(4 * kTick);
   EXPECT_TRUE(engineEvents().empty());
   EXPECT_TRUE(port.take().empty());
@@ -287,7 +279,7 @@ TEST_F(TimerTest, AClockIndexThatCannotBeTakenDoesNotRestartTheEngine) {
   ASSERT_NE(plugQK10(0xC0 | 0x8), nullptr);
   kext_test::NotificationPort port(driver);
   ASSERT_EQ(kext_test::startHardware(driver), kIOReturnSuccess);
-  RecordingStream::clearEvents();
+  markEngineEvents(simulated, driver);
   for (uint8_t index : {255, 7}) {
     simulated->responder().setClockSourceIndex(index);
     clk::advance(4 * kTick);
@@ -303,7 +295,7 @@ TEST_F(TimerTest, AStreamErrorRestartsARunningEngineOnTheEighthTick) {
   kext_test::NotificationPort port(driver);
   // The first tick ran at start; the eighth comes seven periods later.
   ASSERT_EQ(kext_test::startHardware(driver), kIOReturnSuccess);
-  RecordingStream::clearEvents();
+  markEngineEvents(simulated, driver);
   driver->setStreamError();
   clk::advance(6 * kTick + kTick / 2);
   EXPECT_TRUE(engineEvents().empty());
@@ -321,14 +313,14 @@ TEST_F(TimerTest, ARestartRefusedByAHeldLockWordIsTriedAgainAtTheNextCheck) {
   kext_test::NotificationPort port(driver);
   ASSERT_EQ(kext_test::startHardware(driver), kIOReturnSuccess);
   USDStatusBlock* block = kext_test::statusBlockOf(driver);
-  RecordingStream::clearEvents();
+  markEngineEvents(simulated, driver);
   driver->setStreamError();
   __atomic_store_n(&block->spinLock, kUSDLockUser, __ATOMIC_SEQ_CST);
   clk::advance(7 * kTick + kTick / 2);
   EXPECT_EQ(engineEvents(), std::vector<std::string>{"engineStop"});
   EXPECT_TRUE(port.take().empty());
   __atomic_store_n(&block->spinLock, kUSDLockFree, __ATOMIC_SEQ_CST);
-  RecordingStream::clearEvents();
+  markEngineEvents(simulated, driver);
   clk::advance(8 * kTick);
   EXPECT_EQ(engineEvents(), (std::vector<std::string>{"engineStop", "engineStart"}));
   EXPECT_EQ(port.take(), (std::vector<std::pair<UInt32, UInt32>>{{2, 1}}));
@@ -337,7 +329,7 @@ TEST_F(TimerTest, ARestartRefusedByAHeldLockWordIsTriedAgainAtTheNextCheck) {
 
 TEST_F(TimerTest, AStreamErrorWithoutRunningHardwareIsOnlyCleared) {
   ASSERT_NE(plugQK10(0), nullptr);
-  RecordingStream::clearEvents();
+  markEngineEvents(simulated, driver);
   driver->setStreamError();
   clk::advance(8 * kTick);
   EXPECT_TRUE(engineEvents().empty());
@@ -352,7 +344,7 @@ using PowerTest = kext_test::QK20DriverTest;
 TEST_F(PowerTest, TheFirstPowerStateCallAfterStartDoesNothing) {
   kext_test::runAdvancing([] { platform::kernel::power::settle(); });
   kext_test::NotificationPort port(driver);
-  RecordingStream::clearEvents();
+  markEngineEvents(simulated, driver);
   // The power manager's first call arrived during start: it changed nothing.
   // A second "on" while idle changes nothing either.
   kext_test::runAdvancing([&] { driver->setPowerState(1, driver); });
@@ -364,7 +356,7 @@ TEST_F(PowerTest, SleepWhileActiveStopsAndWakeRestartsWithTheOneShot) {
   kext_test::runAdvancing([] { platform::kernel::power::settle(); });
   kext_test::NotificationPort port(driver);
   ASSERT_EQ(kext_test::startHardware(driver), kIOReturnSuccess);
-  RecordingStream::clearEvents();
+  markEngineEvents(simulated, driver);
   systemSleep();
   EXPECT_EQ(engineEvents(), std::vector<std::string>{"engineStop"});
   EXPECT_EQ(port.take(), (std::vector<std::pair<UInt32, UInt32>>{{2, 0}}));
@@ -384,7 +376,7 @@ TEST_F(PowerTest, SleepWhileActiveStopsAndWakeRestartsWithTheOneShot) {
 TEST_F(PowerTest, WakingWithoutAClientLeavesTheDeviceIdle) {
   kext_test::runAdvancing([] { platform::kernel::power::settle(); });
   kext_test::NotificationPort port(driver);
-  RecordingStream::clearEvents();
+  markEngineEvents(simulated, driver);
   systemSleep();
   systemWake();
   EXPECT_EQ(engineEvents(), (std::vector<std::string>{"engineStart", "engineStop"}));

@@ -69,8 +69,13 @@ TEST_P(PlugTest, RunsInTheLastConfigurationAndPublishesItsProperties) {
 
   // The engine is attached below the device with its two streams, and the
   // audio interfaces are taken by the interface service.
-  EXPECT_NE(engineOf(driver), nullptr);
-  EXPECT_EQ(RecordingStream::liveStreams(), 2);
+  VelmorUSBAudioEngine3* engine = engineOf(driver);
+  ASSERT_NE(engine, nullptr);
+  const kext_test::StreamInterfaces streams = kext_test::streamInterfaces(engine);
+  EXPECT_EQ(engine->getInputStreams()->getCount(), 1u);
+  EXPECT_EQ(engine->getOutputStreams()->getCount(), 1u);
+  EXPECT_GE(streams.input, 0);
+  EXPECT_GE(streams.output, 0);
   int interfaceDrivers = 0;
   OSArray* children = device->copyChildEntries(gIOServicePlane);
   for (unsigned int i = 0; i < children->getCount(); ++i) {
@@ -190,7 +195,10 @@ void PrintTo(const StepCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class StartFailureTest : public DriverTest, public testing::WithParamInterface<StepCase> {};
+class StartFailureTest : public DriverTest, public testing::WithParamInterface<StepCase> {
+ protected:
+  StartFailureTest() { recordStreams = true; }
+};
 
 TEST_P(StartFailureTest, LeavesTheDeviceUnconfiguredWithNothingRunning) {
   const StepCase& c = GetParam();

@@ -1,6 +1,7 @@
 // Engine start and stop, the time stamps of the input ring's wraps and the
 // one-shot start, all on virtual time.
 #include <PlatformClock/PlatformClock.h>
+#include <PlatformKernel/FaultInjection.h>
 #include <PlatformKernel/KernelLog.h>
 #include <VelmorDeviceIds.h>
 
@@ -9,9 +10,13 @@
 
 #include "KextHarness.h"
 #include "USDStatusBlock.h"
+#include "sim/IsochronousEndpoints.h"
 
 namespace clk = platform::clock;
+namespace faults = platform::kernel::faults;
 using kext_test::DriverTest;
+using kext_test::kAudioIn;
+using kext_test::kAudioOut;
 
 namespace {
 
@@ -48,15 +53,6 @@ class EngineClockTest : public DriverTest {
   VelmorUSBAudioDevice3* driver = nullptr;
   VelmorUSBAudioEngine3* engine = nullptr;
 };
-
-std::vector<std::string> withPrefix(const std::vector<std::string>& events,
-                                    const std::string& prefix) {
-  std::vector<std::string> found;
-  for (const std::string& event : events) {
-    if (event.find(prefix) != std::string::npos) found.push_back(event);
-  }
-  return found;
-}
 
 TEST_F(EngineClockTest, AWrapIsLoggedOutsideTheWindowFrom396To404Milliseconds) {
   ASSERT_TRUE(plugQK10(0));
@@ -140,7 +136,80 @@ TEST_F(EngineClockTest, AFrameClockThatWentBackFeedsTheNominalInterval) {
   EXPECT_FALSE(engine->getFlags() & kVelmorEngineStampParked);
 }
 
-TEST_F(EngineClockTest, StartQueuesInputAndOutputListsInPassesAndStopGoesOutputFirst) {
+TEST_F(EngineClockTest, StartQueuesInputAndOutputListsAndStopGoesOutputFirst) {
+  ASSERT_TRUE(plugQK10(0));
+  const kext_test::StreamInterfaces interfaces = kext_test::streamInterfaces(engine);
+  const auto in = static_cast<uint16_t>(interfaces.input);
+  const auto out = static_cast<uint16_t>(interfaces.output);
+  auto* input = static_cast<VelmorUSBAudioStream3*>(engine->getInputStreams()->getObject(0));
+  auto* output = static_cast<VelmorUSBAudioStream3*>(engine->getOutputStreams()->getObject(0));
+  size_t mark = simulated->responder().log().size();
+  IOReturn result = kIOReturnError;
+  kext_test::runAdvancing([&] { result = engine->performAudioEngineStart(); });
+  ASSERT_EQ(result, kIOReturnSuccess);
+  using Selection = kext_test::AlternateSelection;
+  EXPECT_EQ(kext_test::alternateSelections(*simulated, mark),
+            (std::vector<Selection>{{in, input->getCurrentAlternateSetting()},
+                                    {out, output->getCurrentAlternateSetting()}}));
+  EXPECT_EQ(input->getOutstandingLists(), 64);
+  EXPECT_EQ(output->getOutstandingLists(), 4);
+  EXPECT_EQ(simulated->isochronous().scheduledLists(kAudioIn), 64u);
+  EXPECT_EQ(simulated->isochronous().scheduledLists(kAudioOut), 4u);
+
+  mark = simulated->responder().log().size();
+  kext_test::runAdvancing([&] { result = engine->performAudioEngineStop(); });
+  EXPECT_EQ(result, kIOReturnSuccess);
+  EXPECT_EQ(kext_test::alternateSelections(*simulated, mark),
+            (std::vector<Selection>{{out, 0}, {in, 0}}));
+  EXPECT_TRUE(engine->getFlags() & kVelmorEngineStopping);
+  EXPECT_EQ(simulated->isochronous().scheduledLists(kAudioIn), 0u);
+  EXPECT_EQ(simulated->isochronous().scheduledLists(kAudioOut), 0u);
+}
+
+TEST_F(EngineClockTest, OutputsThatFollowTheInputAreStartedByTheInputOnly) {
+  ASSERT_TRUE(plugQK10(0x800));
+  auto* output = static_cast<VelmorUSBAudioStream3*>(engine->getOutputStreams()->getObject(0));
+  IOReturn result = kIOReturnError;
+  kext_test::runAdvancing([&] { result = engine->performAudioEngineStart(); });
+  ASSERT_EQ(result, kIOReturnSuccess);
+  EXPECT_EQ(simulated->isochronous().scheduledLists(kAudioIn), 64u);
+  EXPECT_EQ(output->getOutstandingLists(), 0);
+  // The input's call queues one output list at the frame it names.
+  EXPECT_EQ(engine->audioEngineOutputStartForVariPitch(currentFrame() + 100, 2), kIOReturnSuccess);
+  EXPECT_EQ(output->getOutstandingLists(), 1);
+  EXPECT_EQ(simulated->isochronous().scheduledLists(kAudioOut), 1u);
+  kext_test::runAdvancing([&] { engine->performAudioEngineStop(); });
+}
+
+TEST_F(EngineClockTest, AFailedStartIsStoppedAgainAndAnswered) {
+  ASSERT_TRUE(plugQK10(0));
+  faults::failNext(faults::Kind::CopyPipe);
+  markEngineEvents(simulated, driver);
+  IOReturn result = kIOReturnSuccess;
+  kext_test::runAdvancing([&] { result = engine->performAudioEngineStart(); });
+  EXPECT_EQ(result, kIOReturnError);
+  EXPECT_EQ(engineEvents(), (std::vector<std::string>{"engineStart", "engineStop"}));
+  EXPECT_EQ(simulated->isochronous().scheduledLists(kAudioIn), 0u);
+  EXPECT_EQ(simulated->isochronous().scheduledLists(kAudioOut), 0u);
+}
+
+// The recording streams tell the order of the engine's calls and the frames
+// it hands them, and script the input stream's estimates.
+class RecordedEngineTest : public EngineClockTest {
+ protected:
+  RecordedEngineTest() { recordStreams = true; }
+};
+
+std::vector<std::string> withPrefix(const std::vector<std::string>& events,
+                                    const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& event : events) {
+    if (event.find(prefix) != std::string::npos) found.push_back(event);
+  }
+  return found;
+}
+
+TEST_F(RecordedEngineTest, StartQueuesOneInputThenOneOutputListAPassAllAtOneFrame) {
   ASSERT_TRUE(plugQK10(0));
   RecordingStream::clearEvents();
   IOReturn result = kIOReturnError;
@@ -164,15 +233,10 @@ TEST_F(EngineClockTest, StartQueuesInputAndOutputListsInPassesAndStopGoesOutputF
   const std::string frame = queued[0].substr(queued[0].rfind(' ') + 1);
   EXPECT_NE(frame, "0");
   for (const std::string& event : queued) EXPECT_EQ(event.substr(event.rfind(' ') + 1), frame);
-
-  RecordingStream::clearEvents();
   EXPECT_EQ(engine->performAudioEngineStop(), kIOReturnSuccess);
-  EXPECT_EQ(RecordingStream::events(), (std::vector<std::string>{"out1:freePipe", "out1:setRoot",
-                                                                 "in1:freePipe", "in1:setRoot"}));
-  EXPECT_TRUE(engine->getFlags() & kVelmorEngineStopping);
 }
 
-TEST_F(EngineClockTest, OutputsThatFollowTheInputAreStartedByTheInputOnly) {
+TEST_F(RecordedEngineTest, TheInputIsToldHowToStartTheOutputsAndTheirListIsQueuedAsNamed) {
   ASSERT_TRUE(plugQK10(0x800));
   RecordingStream::clearEvents();
   IOReturn result = kIOReturnError;
@@ -188,18 +252,7 @@ TEST_F(EngineClockTest, OutputsThatFollowTheInputAreStartedByTheInputOnly) {
   engine->performAudioEngineStop();
 }
 
-TEST_F(EngineClockTest, AFailedStartIsStoppedAgainAndAnswered) {
-  ASSERT_TRUE(plugQK10(0));
-  RecordingStream::script().allocatePipeResult = kIOReturnExclusiveAccess;
-  RecordingStream::clearEvents();
-  IOReturn result = kIOReturnSuccess;
-  kext_test::runAdvancing([&] { result = engine->performAudioEngineStart(); });
-  EXPECT_EQ(result, kIOReturnExclusiveAccess);
-  EXPECT_EQ(RecordingStream::count("out1:freePipe"), 1u);
-  EXPECT_TRUE(withPrefix(RecordingStream::events(), ":queue").empty());
-}
-
-TEST_F(EngineClockTest, TheInputCountIsAdjustedByTheInputStreamsEstimates) {
+TEST_F(RecordedEngineTest, TheInputCountIsAdjustedByTheInputStreamsEstimates) {
   ASSERT_TRUE(plugQK10(0));
   engine->m_inputSamples = 1000;
   engine->m_lastInputFrame = 500;
@@ -223,7 +276,7 @@ class OneShotTest : public EngineClockTest, public testing::WithParamInterface<O
 
 TEST_P(OneShotTest, RunsThenHoldsUnlessAStreamErrorWakesIt) {
   ASSERT_TRUE(plugQK10(0x2));
-  RecordingStream::clearEvents();
+  markEngineEvents(simulated, driver);
   const UInt64 start = clk::nowNanos();
   std::atomic<bool> done{false};
   std::atomic<UInt64> end{0};
@@ -249,9 +302,9 @@ TEST_P(OneShotTest, RunsThenHoldsUnlessAStreamErrorWakesIt) {
   EXPECT_FALSE(engine->getFlags() & kVelmorEngineOneShotRunning);
   const UInt64 elapsedMs = (end - start) / kMs;
   EXPECT_GE(elapsedMs, GetParam().returnsAtMs);
-  EXPECT_LE(elapsedMs, GetParam().returnsAtMs + 2);
-  EXPECT_EQ(RecordingStream::count("in1:prepare async"), 1u);
-  EXPECT_EQ(RecordingStream::count("out1:freePipe"), 1u);
+  // A stop while running lets the output's queued lists play out first.
+  EXPECT_LE(elapsedMs, GetParam().returnsAtMs + 100);
+  EXPECT_EQ(engineEvents(), (std::vector<std::string>{"engineStart", "engineStop"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Wakes, OneShotTest,

@@ -235,7 +235,10 @@ void PrintTo(const DescriptionCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class DescriptionTest : public DriverTest, public testing::WithParamInterface<DescriptionCase> {};
+class DescriptionTest : public DriverTest, public testing::WithParamInterface<DescriptionCase> {
+ protected:
+  DescriptionTest() { recordStreams = true; }
+};
 
 TEST_P(DescriptionTest, IsTheProductStringUnlessShortNamesAreAsked) {
   const DescriptionCase& c = GetParam();

@@ -1,6 +1,8 @@
 // The engine's streams, formats and rates as the device's descriptors and
-// personality give them, through the real device and engine with recording
-// streams.
+// personality give them, through the real device and engine: with the
+// driver's own streams where a test reads what they publish, with recording
+// streams where it reads what the engine handed them (start channels, which
+// the driver's streams do not keep) or scripts them.
 #include <IOKit/IOCatalogue.h>
 #include <IOKit/IOLib.h>
 #include <PlatformClock/PlatformClock.h>
@@ -8,6 +10,7 @@
 #include <libkern/c++/OSNumber.h>
 
 #include "KextHarness.h"
+#include "VelmorUSBAudioStream3.h"
 
 using kext_test::DriverTest;
 
@@ -31,12 +34,40 @@ RecordingStream* streamNamed(const std::string& label) {
   return nullptr;
 }
 
-std::vector<FormatSeen> formatsOf(const std::string& label) {
+// The driver's own streams publish their formats: each one's bit depth and
+// width, its minimum rate and its driver tag.
+struct PublishedFormat {
+  UInt32 bitDepth;
+  UInt32 bitWidth;
+  UInt32 rate;
+  UInt32 driverTag;
+};
+UInt32 numberIn(OSDictionary* dictionary, const char* key) {
+  auto* number = dictionary ? OSDynamicCast(OSNumber, dictionary->getObject(key)) : nullptr;
+  return number ? number->unsigned32BitValue() : 0;
+}
+std::vector<PublishedFormat> publishedFormats(OSArray* streams) {
+  auto* stream = streams ? static_cast<IOService*>(streams->getObject(0)) : nullptr;
+  auto* formats = stream
+                      ? OSDynamicCast(OSArray, stream->getProperty("IOAudioStreamAvailableFormats"))
+                      : nullptr;
+  std::vector<PublishedFormat> found;
+  for (unsigned int i = 0; formats && i < formats->getCount(); ++i) {
+    auto* format = OSDynamicCast(OSDictionary, formats->getObject(i));
+    found.push_back(
+        {numberIn(format, "IOAudioStreamBitDepth"), numberIn(format, "IOAudioStreamBitWidth"),
+         numberIn(OSDynamicCast(OSDictionary, format->getObject("IOAudioStreamMinimumSampleRate")),
+                  "IOAudioSampleRateWholeNumber"),
+         numberIn(format, "IOAudioStreamDriverTag")});
+  }
+  return found;
+}
+
+// The formats the engine's first stream of a direction publishes.
+std::vector<FormatSeen> formatsOf(OSArray* streams) {
   std::vector<FormatSeen> seen;
-  RecordingStream* stream = streamNamed(label);
-  for (const RecordingStream::AvailableFormat& f :
-       stream ? stream->availableFormats() : std::vector<RecordingStream::AvailableFormat>{}) {
-    seen.push_back({f.format.fBitDepth, f.rate, f.format.fDriverTag});
+  for (const PublishedFormat& f : publishedFormats(streams)) {
+    seen.push_back({f.bitDepth, f.rate, f.driverTag});
   }
   return seen;
 }
@@ -76,7 +107,7 @@ TEST_P(AudioClass1Test, OffersTheListedResolutionAtTheListedRates) {
   ASSERT_NE(engine, nullptr);
   // Interface 1 alternate setting 1 is 16-bit: only alternate setting 2
   // gives formats.
-  EXPECT_EQ(formatsOf("out1"), c.outputFormats);
+  EXPECT_EQ(formatsOf(engine->getOutputStreams()), c.outputFormats);
   EXPECT_EQ(engine->getSampleRate()->whole, c.startRate);
   EXPECT_EQ(kext_test::numberProperty(engine, "IOAudioEngineNumSampleFramesPerBuffer"),
             VelmorUSBAudioEngine3::calcNumOfSamplesInBuffer(c.startRate));
@@ -85,11 +116,9 @@ TEST_P(AudioClass1Test, OffersTheListedResolutionAtTheListedRates) {
   EXPECT_EQ(OSDynamicCast(OSNumber, rate->getObject("IOAudioSampleRateWholeNumber"))
                 ->unsigned32BitValue(),
             c.startRate);
-  // One stream per direction, each starting at channel 1.
-  ASSERT_NE(streamNamed("in1"), nullptr);
-  EXPECT_EQ(streamNamed("in1")->startChannel(), 1u);
-  EXPECT_EQ(streamNamed("out1")->startChannel(), 1u);
-  EXPECT_EQ(RecordingStream::liveStreams(), 2);
+  // One stream per direction.
+  EXPECT_EQ(engine->getInputStreams()->getCount(), 1u);
+  EXPECT_EQ(engine->getOutputStreams()->getCount(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,8 +139,12 @@ void PrintTo(const RefusedCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+// The recording streams tell which streams were made on the way.
 class RefusedDeviceTest : public EngineStreamsTest,
-                          public testing::WithParamInterface<RefusedCase> {};
+                          public testing::WithParamInterface<RefusedCase> {
+ protected:
+  RefusedDeviceTest() { recordStreams = true; }
+};
 
 TEST_P(RefusedDeviceTest, StartsNoDeviceAndLeavesNoStream) {
   RecordingStream::clearEvents();
@@ -151,29 +184,34 @@ std::shared_ptr<sim::SimulatedUsbDevice> qk10With24BitSubframe(UInt8 subframe) {
   return device;
 }
 
-class SubframeSizeTest : public EngineStreamsTest, public testing::WithParamInterface<UInt8> {};
+class SubframeSizeTest : public DriverTest, public testing::WithParamInterface<UInt8> {};
 
 // A container that is no whole sample of at most 32 bits gives no format: a
 // bit width cut to 8 bits would be 0 or less than the samples it holds.
 TEST_P(SubframeSizeTest, AContainerBeyondFourBytesGivesNoFormat) {
   addPersonality(velmor_ids::kQK10ProductId, 0, {44100, 48000}, {16, 24});
-  simulated = qk10With24BitSubframe(GetParam());
-  IOUSBHostDevice* device = plug(simulated);
-  driver = device ? driverOf(device) : nullptr;
-  ASSERT_NE(engineOf(driver), nullptr);
-  RecordingStream* output = streamNamed("out1");
-  ASSERT_NE(output, nullptr);
-  ASSERT_FALSE(output->availableFormats().empty());
+  IOUSBHostDevice* device = plug(qk10With24BitSubframe(GetParam()));
+  VelmorUSBAudioEngine3* engine = engineOf(device ? driverOf(device) : nullptr);
+  ASSERT_NE(engine, nullptr);
+  const std::vector<PublishedFormat> formats = publishedFormats(engine->getOutputStreams());
+  ASSERT_FALSE(formats.empty());
   // The 16-bit setting alone is left to the playback stream.
-  for (const RecordingStream::AvailableFormat& f : output->availableFormats()) {
-    EXPECT_EQ(f.format.fBitDepth, 16u);
-    EXPECT_EQ(f.format.fBitWidth, 16u);
+  for (const PublishedFormat& f : formats) {
+    EXPECT_EQ(f.bitDepth, 16u);
+    EXPECT_EQ(f.bitWidth, 16u);
+    EXPECT_NE(f.rate, 0u);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SubframeSizeTest, testing::Values(5, 32, 33, 255));
 
-TEST_F(EngineStreamsTest, ASecondEngineOnAnOutputOnlyPersonalityAnswersNoDevice) {
+// The recording streams can be made on an interface another stream holds.
+class SecondEngineTest : public EngineStreamsTest {
+ protected:
+  SecondEngineTest() { recordStreams = true; }
+};
+
+TEST_F(SecondEngineTest, OnAnOutputOnlyPersonalityAnswersNoDevice) {
   ASSERT_NE(plugQK10(0, {16, 24}), nullptr);
   OSArray* bits = kext_test::numberArray({16});
   driver->setProperty("BitResolutions", bits);
@@ -233,24 +271,57 @@ TEST_F(AudioClass2Test, TheClockRangeDecidesTheRatesAndTheDeviceRateStarts) {
   VelmorUSBAudioEngine3* engine = plugQK20(0, {{44100, 48000, 0}});
   ASSERT_NE(engine, nullptr);
   EXPECT_EQ(
-      formatsOf("out1"),
+      formatsOf(engine->getOutputStreams()),
       (std::vector<FormatSeen>{
           {24, 44100, 0x0101}, {24, 48000, 0x0101}, {16, 44100, 0x0201}, {16, 48000, 0x0201}}));
-  EXPECT_EQ(formatsOf("in1"), (std::vector<FormatSeen>{{24, 44100, 0x0102}, {24, 48000, 0x0102}}));
+  EXPECT_EQ(formatsOf(engine->getInputStreams()),
+            (std::vector<FormatSeen>{{24, 44100, 0x0102}, {24, 48000, 0x0102}}));
   EXPECT_EQ(engine->getSampleRate()->whole, 48000u);
   EXPECT_EQ(kext_test::numberProperty(engine, "IOAudioEngineNumSampleFramesPerBuffer"), 19200);
-  // The second alternate setting's channels come after the first's.
-  EXPECT_EQ(streamNamed("out1")->startChannel(), 1u);
-  EXPECT_EQ(streamNamed("out1")->ring()->getLength(), 19200u * 2 * 16 / 8);
+  auto* output = static_cast<VelmorUSBAudioStream3*>(engine->getOutputStreams()->getObject(0));
+  EXPECT_EQ(output->getSizeOfSampleBuffer(), 19200u * 2 * 16 / 8);
 }
 
-TEST_F(AudioClass2Test, PerAlternateSettingFormatsStartOnTheValidAlternateSetting) {
+// What the engine hands its streams, which the driver's own do not keep.
+class HandedToStreamsTest : public DriverTest, public testing::WithParamInterface<bool> {
+ protected:
+  HandedToStreamsTest() { recordStreams = true; }
+};
+
+TEST_P(HandedToStreamsTest, EachDirectionsFirstStreamStartsAtChannelOne) {
+  addPersonality(GetParam() ? velmor_ids::kQK20ProductId : velmor_ids::kQK10ProductId, 0,
+                 {44100, 48000}, {16, 24});
+  IOUSBHostDevice* device = plug(GetParam() ? kext_test::makeQK20() : kext_test::makeQK10());
+  ASSERT_NE(engineOf(device ? driverOf(device) : nullptr), nullptr);
+  // The second alternate setting's channels come after the first's; the
+  // first stream of each direction starts at channel 1.
+  ASSERT_NE(streamNamed("in1"), nullptr);
+  ASSERT_NE(streamNamed("out1"), nullptr);
+  EXPECT_EQ(streamNamed("in1")->startChannel(), 1u);
+  EXPECT_EQ(streamNamed("out1")->startChannel(), 1u);
+  EXPECT_EQ(RecordingStream::liveStreams(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, HandedToStreamsTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("AudioClass2")
+                                             : std::string("AudioClass1");
+                         });
+
+// The recording streams script the valid alternate setting.
+class ValidAlternateSettingTest : public AudioClass2Test {
+ protected:
+  ValidAlternateSettingTest() { recordStreams = true; }
+};
+
+TEST_F(ValidAlternateSettingTest, PerAlternateSettingFormatsStartOnIt) {
   RecordingStream::script().validAlternateSetting = 2;
   VelmorUSBAudioEngine3* engine = plugQK20(0x20, {{44100, 48000, 0}, {88200, 96000, 0}});
   ASSERT_NE(engine, nullptr);
   // No formats are listed; the default is alternate setting 2 at the
   // device's rate, which the first output stream is given.
-  EXPECT_TRUE(formatsOf("out1").empty());
+  ASSERT_NE(streamNamed("out1"), nullptr);
+  EXPECT_TRUE(streamNamed("out1")->availableFormats().empty());
   const std::vector<std::string> events = RecordingStream::events();
   auto has = [&](const std::string& event) {
     return std::find(events.begin(), events.end(), event) != events.end();

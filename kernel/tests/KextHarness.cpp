@@ -1,6 +1,7 @@
 #include "KextHarness.h"
 
 #include <IOKit/IOCatalogue.h>
+#include <IOKit/IOKitLib.h>
 #include <PlatformClock/PlatformClock.h>
 #include <PlatformKernel/FaultInjection.h>
 #include <PlatformKernel/KernelExtensions.h>
@@ -29,7 +30,13 @@ OSArray* numberArray(const std::vector<UInt32>& values) {
   return array;
 }
 
-void installStreamFactory(bool recording) {
+namespace {
+
+VelmorUSBAudioStreamControl* noStream(UInt32, void*) {
+  return nullptr;
+}
+
+void setStreamFactory(VelmorUSBAudioStreamFactoryFunction factory) {
   const std::string executable =
       std::string(VELMOR_KEXT_PATH) + "/Contents/MacOS/VelmorQuenhardtUSBAudio";
   void* handle = dlopen(executable.c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -37,8 +44,18 @@ void installStreamFactory(bool recording) {
   auto setFactory = reinterpret_cast<decltype(&VelmorUSBAudioSetStreamFactory)>(
       dlsym(handle, "VelmorUSBAudioSetStreamFactory"));
   ASSERT_NE(setFactory, nullptr);
-  setFactory(recording ? RecordingStream::create : nullptr, nullptr);
+  setFactory(factory, nullptr);
   dlclose(handle);
+}
+
+}  // namespace
+
+void installStreamFactory(bool recording) {
+  setStreamFactory(recording ? RecordingStream::create : noStream);
+}
+
+void useIsochronousStreams() {
+  setStreamFactory(nullptr);
 }
 
 std::shared_ptr<sim::SimulatedUsbDevice> makeQK10(sim::AudioClass1Variant variant) {
@@ -89,6 +106,50 @@ UInt64 currentFrame(VelmorUSBAudioDevice3* driver) {
   return frame;
 }
 
+UserClientConnection::UserClientConnection() {
+  io_iterator_t iterator = 0;
+  if (IOServiceGetMatchingServices(kIOMasterPortDefault, IOServiceMatching("VelmorUSBAudioDevice3"),
+                                   &iterator) != kIOReturnSuccess) {
+    return;
+  }
+  service_ = IOIteratorNext(iterator);
+  IOObjectRelease(iterator);
+  if (service_ && IOServiceOpen(service_, mach_task_self(), 0, &connect_) != kIOReturnSuccess) {
+    connect_ = 0;
+  }
+}
+
+UserClientConnection::~UserClientConnection() {
+  // Closing gives back the connection's starts, which stops the streams.
+  if (connect_) runAdvancing([&] { IOServiceClose(connect_); });
+  if (service_) IOObjectRelease(service_);
+}
+
+kern_return_t callScalarMethod(unsigned int connect, uint32_t selector,
+                               const std::vector<uint64_t>& input) {
+  kern_return_t result = kIOReturnError;
+  runAdvancing([&] {
+    result = IOConnectCallScalarMethod(connect, selector, input.data(),
+                                       static_cast<uint32_t>(input.size()), nullptr, nullptr);
+  });
+  return result;
+}
+
+kern_return_t UserClientConnection::call(uint32_t selector, const std::vector<uint64_t>& input) {
+  return callScalarMethod(connect_, selector, input);
+}
+
+uint8_t* UserClientConnection::map(uint32_t type, uint64_t* size) {
+  mach_vm_address_t address = 0;
+  mach_vm_size_t bytes = 0;
+  if (IOConnectMapMemory64(connect_, type, mach_task_self(), &address, &bytes, kIOMapAnywhere) !=
+      kIOReturnSuccess) {
+    return nullptr;
+  }
+  if (size) *size = bytes;
+  return reinterpret_cast<uint8_t*>(address);
+}
+
 bool advanceUntil(const std::function<bool()>& done, uint64_t limit) {
   const uint64_t end = clk::nowNanos() + limit;
   while (!done()) {
@@ -110,6 +171,87 @@ std::vector<sim::RequestRecord> requestsOf(const sim::SimulatedUsbDevice& device
   return found;
 }
 
+void PrintTo(const AlternateSelection& selection, std::ostream* os) {
+  *os << "interface " << selection.interfaceNumber << " setting " << selection.alternateSetting;
+}
+
+std::vector<AlternateSelection> alternateSelections(const sim::SimulatedUsbDevice& device,
+                                                    size_t from) {
+  const std::vector<sim::RequestRecord> log =
+      const_cast<sim::SimulatedUsbDevice&>(device).responder().log();
+  std::vector<AlternateSelection> found;
+  for (size_t i = from; i < log.size(); ++i) {
+    const StandardUSB::DeviceRequest& setup = log[i].setup;
+    if (setup.bmRequestType == 0x01 && setup.bRequest == kIOUSBDeviceRequestSetInterface &&
+        log[i].result == kIOReturnSuccess) {
+      found.push_back({setup.wIndex, setup.wValue});
+    }
+  }
+  return found;
+}
+
+namespace {
+
+// The interface of the engine's first stream of a direction when it is one
+// of the driver's own streams (their type information lives in the bundle),
+// or -1.
+int firstStreamInterface(OSArray* streams) {
+  auto* object = streams ? streams->getObject(0) : nullptr;
+  const std::string name = object ? object->getMetaClass()->getClassName() : "";
+  if (name != "VelmorUSBAudioInputStream3" && name != "VelmorUSBAudioOutputStream3") return -1;
+  return static_cast<VelmorUSBAudioStream3*>(object)->getInterfaceNumber();
+}
+
+}  // namespace
+
+StreamInterfaces streamInterfaces(VelmorUSBAudioEngine3* engine) {
+  if (!engine) return {};
+  return {firstStreamInterface(engine->getInputStreams()),
+          firstStreamInterface(engine->getOutputStreams())};
+}
+
+std::vector<std::string> engineEvents(const sim::SimulatedUsbDevice& device,
+                                      StreamInterfaces interfaces, size_t from) {
+  const int input = interfaces.input;
+  const int output = interfaces.output;
+  const std::vector<sim::RequestRecord> log =
+      const_cast<sim::SimulatedUsbDevice&>(device).responder().log();
+  std::vector<std::string> events;
+  for (size_t i = from; i < log.size(); ++i) {
+    const StandardUSB::DeviceRequest& setup = log[i].setup;
+    if (log[i].result != kIOReturnSuccess) continue;
+    if (setup.bmRequestType == 0x01 && setup.bRequest == kIOUSBDeviceRequestSetInterface) {
+      if (setup.wIndex == input && setup.wValue != 0) events.push_back("engineStart");
+      if (setup.wIndex == output && setup.wValue == 0) events.push_back("engineStop");
+    }
+    // SET_CUR of the sampling frequency: at an endpoint (3 bytes) or a clock (4).
+    const bool rate = (setup.bmRequestType == 0x22 || setup.bmRequestType == 0x21) &&
+                      setup.bRequest == 0x01 && setup.wValue == 0x0100 &&
+                      (log[i].dataOut.size() == 3 || log[i].dataOut.size() == 4);
+    if (rate) {
+      UInt32 value = 0;
+      for (size_t b = 0; b < log[i].dataOut.size(); ++b)
+        value |= UInt32{log[i].dataOut[b]} << (8 * b);
+      // Both streams of a clock send it: one change.
+      const std::string change = "rateChange " + std::to_string(value);
+      if (events.empty() || events.back() != change) events.push_back(change);
+    }
+  }
+  return events;
+}
+
+void DriverTest::markEngineEvents(const std::shared_ptr<sim::SimulatedUsbDevice>& device,
+                                  VelmorUSBAudioDevice3* driver) {
+  watched_ = device;
+  watchedInterfaces_ = streamInterfaces(engineOf(driver));
+  watchedFrom_ = device->responder().log().size();
+}
+
+std::vector<std::string> DriverTest::engineEvents() const {
+  if (!watched_) return {};
+  return kext_test::engineEvents(*watched_, watchedInterfaces_, watchedFrom_);
+}
+
 void DriverTest::SetUp() {
   clk::useVirtualClock();
   platform::kernel::faults::clear();
@@ -123,7 +265,11 @@ void DriverTest::SetUp() {
   script.unprocessedSamples = 0;
   bus = std::make_unique<sim::UsbBus>();
   ASSERT_TRUE(platform::kernel::loadKernelExtension(VELMOR_KEXT_PATH));
-  installStreamFactory();
+  if (recordStreams) {
+    installStreamFactory();
+  } else {
+    useIsochronousStreams();
+  }
 }
 
 void QK20DriverTest::SetUp() {

@@ -1,8 +1,8 @@
 #pragma once
 // A simulated computer for the driver's tests: the staged kernel extension
 // loaded into the kernel stand-in, a USB bus on the virtual clock, the
-// recording streams installed in the bundle, and helpers to run blocking work
-// while the virtual clock moves.
+// driver's own streams or, where a test asks, recording streams installed in
+// the bundle, and helpers to run blocking work while the virtual clock moves.
 
 #include <IOKit/usb/IOUSBHostDevice.h>
 #include <PlatformClock/RunAdvancing.h>
@@ -16,6 +16,7 @@
 
 #include "RecordingStream.h"
 #include "VelmorUSBAudioDevice3.h"
+#include "VelmorUSBAudioStream3.h"
 #include "sim/AudioDeviceSets.h"
 #include "sim/UsbBus.h"
 
@@ -27,8 +28,15 @@ std::shared_ptr<sim::SimulatedUsbDevice> makeQK10(
     sim::AudioClass1Variant variant = sim::AudioClass1Variant::Standard);
 std::shared_ptr<sim::SimulatedUsbDevice> makeQK20(uint8_t initialConfiguration = 0);
 
-// Installs the recording streams' factory in the bundle, or none.
+// The audio endpoints of both simulated devices.
+constexpr uint8_t kAudioIn = 0x82;
+constexpr uint8_t kAudioOut = 0x01;
+
+// Installs the recording streams' factory in the bundle, or one that makes
+// no stream.
 void installStreamFactory(bool recording = true);
+// The bundle makes its own isochronous streams.
+void useIsochronousStreams();
 
 using platform::clock::runAdvancing;
 // Advances in small steps until done() holds or limit has passed.
@@ -51,6 +59,32 @@ UInt64 currentFrame(VelmorUSBAudioDevice3* driver);
 std::vector<sim::RequestRecord> requestsOf(const sim::SimulatedUsbDevice& device, uint8_t type,
                                            uint8_t request);
 
+// An alternate setting the driver selected: interface and setting.
+struct AlternateSelection {
+  uint16_t interfaceNumber;
+  uint16_t alternateSetting;
+  bool operator==(const AlternateSelection&) const = default;
+};
+void PrintTo(const AlternateSelection& selection, std::ostream* os);
+// The alternate settings selected on the device since its request log had
+// `from` entries.
+std::vector<AlternateSelection> alternateSelections(const sim::SimulatedUsbDevice& device,
+                                                    size_t from = 0);
+
+// What the engine did to the device's streams since its request log had
+// `from` entries, in the words of the engine: "engineStart" when the input
+// stream's interface takes a streaming setting, "engineStop" when the output
+// stream's interface goes back to setting 0, "rateChange <rate>" when a
+// sampling rate is sent to the device (once for a run of the same rate).
+// The interfaces are those of the engine's first input and output streams.
+struct StreamInterfaces {
+  int input = -1;
+  int output = -1;
+};
+StreamInterfaces streamInterfaces(VelmorUSBAudioEngine3* engine);
+std::vector<std::string> engineEvents(const sim::SimulatedUsbDevice& device,
+                                      StreamInterfaces interfaces, size_t from);
+
 class DriverTest : public testing::Test {
  protected:
   void SetUp() override;
@@ -69,12 +103,25 @@ class DriverTest : public testing::Test {
                       const std::vector<UInt32>& sampleRates = {44100, 48000},
                       const std::vector<UInt32>& bitResolutions = {16, 24},
                       const std::vector<std::pair<std::string, std::vector<UInt32>>>& arrays = {});
+  // From now on engineEvents() tells what the engine of this driver does to
+  // the device's streams.
+  void markEngineEvents(const std::shared_ptr<sim::SimulatedUsbDevice>& device,
+                        VelmorUSBAudioDevice3* driver);
+  std::vector<std::string> engineEvents() const;
   // Runs the system's sleep or wake and waits until the driver took it in.
   void systemSleep();
   void systemWake();
 
   std::unique_ptr<sim::UsbBus> bus;
   std::vector<IOUSBHostDevice*> plugged;
+  // Set before SetUp: the engine gets recording streams, which script what
+  // the driver's own streams cannot be made to do.
+  bool recordStreams = false;
+
+ private:
+  std::shared_ptr<sim::SimulatedUsbDevice> watched_;
+  StreamInterfaces watchedInterfaces_;
+  size_t watchedFrom_ = 0;
 };
 
 // A simulated QK20 plugged and run by the driver.
@@ -85,6 +132,41 @@ class QK20DriverTest : public DriverTest {
   std::shared_ptr<sim::SimulatedUsbDevice> simulated;
   IOUSBHostDevice* device = nullptr;
   VelmorUSBAudioDevice3* driver = nullptr;
+};
+
+// The user client's method selectors.
+enum : uint32_t {
+  kUserClientOpen = 0,
+  kUserClientClose = 1,
+  kUserClientStartHardware = 2,
+  kUserClientStopHardware = 3,
+  kUserClientGetControlValue = 4,
+  kUserClientSetControlValue = 5,
+};
+
+// A scalar method of a user-client connection, run while the virtual clock
+// moves on (calls that start or change the engine read the frame clock).
+kern_return_t callScalarMethod(unsigned int connect, uint32_t selector,
+                               const std::vector<uint64_t>& input = {});
+
+// A user-space connection to the first VelmorUSBAudioDevice3, as the audio
+// server plug-in opens it.
+class UserClientConnection {
+ public:
+  UserClientConnection();
+  ~UserClientConnection();
+  UserClientConnection(const UserClientConnection&) = delete;
+  UserClientConnection& operator=(const UserClientConnection&) = delete;
+  bool isOpen() const { return connect_ != 0; }
+  // Calls that start or change the engine read the frame clock: they run
+  // while the virtual clock moves on.
+  kern_return_t call(uint32_t selector, const std::vector<uint64_t>& input = {});
+  // The memory of a type mapped into this task; null when refused.
+  uint8_t* map(uint32_t type, uint64_t* size = nullptr);
+
+ private:
+  unsigned int service_ = 0;
+  unsigned int connect_ = 0;
 };
 
 // A notification port registered with a device.

@@ -1,9 +1,11 @@
 #pragma once
 // A stand-in for the isochronous streams that records what the engine asks
-// of them, so the engine and the device can be tested before the streams
-// exist. It keeps formats and rates as a stream does, registers a ring of
-// the size the engine asks for, and hands out list indexes as the streams
-// do (64 input lists and 4 output lists queued at start).
+// of them, for the engine's tests that read what the driver's own streams do
+// not keep (start channels, names) or script what they cannot be made to do
+// (a refused init, a chosen valid alternate setting, input estimates). It
+// keeps formats and rates as a stream does, registers a ring of the size the
+// engine asks for, and hands out list indexes as the streams do (64 input
+// lists and 4 output lists queued at start).
 
 #include <IOKit/IOBufferMemoryDescriptor.h>
 

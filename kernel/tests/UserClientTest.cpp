@@ -1,13 +1,15 @@
 // The user client from user space, as the audio server plug-in reaches it:
 // connections, methods, shared memory and notifications through user-space
-// IOKit, with the real device and engine and recording streams.
+// IOKit, with the real device, engine and streams.
 #include <IOKit/IOKitLib.h>
 #include <PlatformClock/PlatformClock.h>
+#include <PlatformKernel/FaultInjection.h>
 #include <PlatformKernel/Tasks.h>
 #include <PlatformMach/PortReceiver.h>
 #include <VelmorDeviceIds.h>
 #include <mach/mach.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <future>
@@ -15,8 +17,11 @@
 
 #include "KextHarness.h"
 #include "USDStatusBlock.h"
+#include "VelmorUSBAudioOutputStream3.h"
+#include "sim/IsochronousEndpoints.h"
 
 namespace clk = platform::clock;
+namespace faults = platform::kernel::faults;
 using kext_test::DriverTest;
 
 namespace {
@@ -76,18 +81,16 @@ class UserClientTest : public DriverTest {
     connections.erase(std::find(connections.begin(), connections.end(), connect));
     IOServiceClose(connect);
   }
-  // Calls that start or change the engine read the frame clock.
   static kern_return_t call(io_connect_t connect, uint32_t selector,
-                            std::vector<uint64_t> input = {}) {
-    kern_return_t result = kIOReturnError;
-    kext_test::runAdvancing([&] {
-      result = IOConnectCallScalarMethod(connect, selector, input.data(),
-                                         static_cast<uint32_t>(input.size()), nullptr, nullptr);
-    });
-    return result;
+                            const std::vector<uint64_t>& input = {}) {
+    return kext_test::callScalarMethod(connect, selector, input);
   }
-  static size_t starts() { return RecordingStream::count("in1:prepare async"); }
-  static size_t stops() { return RecordingStream::count("out1:freePipe"); }
+  size_t starts() const { return events("engineStart"); }
+  size_t stops() const { return events("engineStop"); }
+  size_t events(const std::string& event) const {
+    const std::vector<std::string> all = engineEvents();
+    return static_cast<size_t>(std::count(all.begin(), all.end(), event));
+  }
 
   std::shared_ptr<sim::SimulatedUsbDevice> simulated;
   IOUSBHostDevice* host = nullptr;
@@ -97,12 +100,12 @@ class UserClientTest : public DriverTest {
 };
 
 enum : uint32_t {
-  kOpen = 0,
-  kClose = 1,
-  kStartHardware = 2,
-  kStopHardware = 3,
-  kGetControlValue = 4,
-  kSetControlValue = 5,
+  kOpen = kext_test::kUserClientOpen,
+  kClose = kext_test::kUserClientClose,
+  kStartHardware = kext_test::kUserClientStartHardware,
+  kStopHardware = kext_test::kUserClientStopHardware,
+  kGetControlValue = kext_test::kUserClientGetControlValue,
+  kSetControlValue = kext_test::kUserClientSetControlValue,
 };
 
 TEST_F(UserClientTest, OneConnectionOpensAndStartsAreCountedAcrossConnections) {
@@ -112,7 +115,7 @@ TEST_F(UserClientTest, OneConnectionOpensAndStartsAreCountedAcrossConnections) {
   EXPECT_EQ(call(first, kOpen), kIOReturnSuccess);
   EXPECT_EQ(call(second, kOpen), kIOReturnExclusiveAccess);
   EXPECT_EQ(call(second, kClose), kIOReturnNotOpen);
-  RecordingStream::clearEvents();
+  markEngineEvents(simulated, driver);
   EXPECT_EQ(call(first, kStartHardware), kIOReturnSuccess);
   EXPECT_EQ(call(second, kStartHardware), kIOReturnSuccess);
   EXPECT_EQ(starts(), 1u);
@@ -133,7 +136,7 @@ TEST_F(UserClientTest, ClosingOrDyingGivesBackEveryStartOfThatConnection) {
   mach_port_t task = platform::kernel::tasks::create();
   io_connect_t dying = open(task);
   io_connect_t closing = open();
-  RecordingStream::clearEvents();
+  markEngineEvents(simulated, driver);
   for (io_connect_t connect : {dying, dying, closing, survivor}) {
     EXPECT_EQ(call(connect, kStartHardware), kIOReturnSuccess);
   }
@@ -155,10 +158,12 @@ TEST_F(UserClientTest, AConnectionOutlivingItsDeviceAnswersNotAttached) {
   ASSERT_EQ(call(connect, kOpen), kIOReturnSuccess);
   ASSERT_EQ(IOConnectSetNotificationPort(connect, 0, port.port(), 0), kIOReturnSuccess);
   ASSERT_EQ(call(connect, kStartHardware), kIOReturnSuccess);
-  RecordingStream::clearEvents();
+  ASSERT_GT(simulated->isochronous().scheduledLists(kext_test::kAudioIn), 0u);
   unplug(host);
   plugged.clear();
-  EXPECT_EQ(stops(), 1u) << "the connection's start was given back at termination";
+  // The connection's start was given back at termination: nothing streams on.
+  EXPECT_EQ(simulated->isochronous().scheduledLists(kext_test::kAudioIn), 0u);
+  EXPECT_EQ(simulated->isochronous().scheduledLists(kext_test::kAudioOut), 0u);
   for (uint32_t selector : {kOpen, kClose, kStartHardware, kStopHardware}) {
     EXPECT_EQ(call(connect, selector), kIOReturnNotAttached) << selector;
   }
@@ -171,13 +176,30 @@ TEST_F(UserClientTest, AConnectionOutlivingItsDeviceAnswersNotAttached) {
             kIOReturnSuccess);
 }
 
+// The recording streams tell that the engine was stopped, which the gone
+// device cannot.
+class RecordedUserClientTest : public UserClientTest {
+ protected:
+  RecordedUserClientTest() { recordStreams = true; }
+};
+
+TEST_F(RecordedUserClientTest, TheStartOfAConnectionOutlivingItsDeviceIsGivenBack) {
+  ASSERT_TRUE(plugQK20(0));
+  io_connect_t connect = open();
+  ASSERT_EQ(call(connect, kStartHardware), kIOReturnSuccess);
+  RecordingStream::clearEvents();
+  unplug(host);
+  plugged.clear();
+  EXPECT_EQ(RecordingStream::count("out1:freePipe"), 1u);
+}
+
 TEST_F(UserClientTest, AFailedStartDoesNotCountSoTheNextOneStarts) {
   ASSERT_TRUE(plugQK20(0));
   io_connect_t connect = open();
-  RecordingStream::script().allocatePipeResult = kIOReturnNoResources;
+  // The first list the input queues is refused.
+  faults::failNext(faults::Kind::PipeIO);
   EXPECT_EQ(call(connect, kStartHardware), kIOReturnNoResources);
-  RecordingStream::script().allocatePipeResult = kIOReturnSuccess;
-  RecordingStream::clearEvents();
+  markEngineEvents(simulated, driver);
   EXPECT_EQ(call(connect, kStartHardware), kIOReturnSuccess);
   EXPECT_EQ(starts(), 1u);
   EXPECT_EQ(call(connect, kStopHardware), kIOReturnSuccess);
@@ -204,11 +226,14 @@ TEST_F(UserClientTest, SelectorsOutsideTheTableAndWrongCountsAreRefused) {
 TEST_F(UserClientTest, TheThreeAreasMapAndAFourthIsRefused) {
   ASSERT_TRUE(plugQK20(0));
   io_connect_t connect = open();
-  const std::vector<RecordingStream*> streams = RecordingStream::streams();
-  ASSERT_EQ(streams.size(), 2u);
-  const mach_vm_size_t expected[3] = {32, streams[1]->ring()->getLength(),
-                                      streams[0]->ring()->getLength()};
-  ASSERT_EQ(streams[1]->label(), "in1");
+  VelmorUSBAudioEngine3* engine = engineOf(driver);
+  auto* input = static_cast<VelmorUSBAudioStream3*>(engine->getInputStreams()->getObject(0));
+  auto* output = static_cast<VelmorUSBAudioStream3*>(engine->getOutputStreams()->getObject(0));
+  // The output ring is followed by its extension.
+  const mach_vm_size_t expected[3] = {
+      32, input->getSizeOfSampleBuffer(),
+      mach_vm_size_t{output->getSizeOfSampleBuffer()} +
+          static_cast<VelmorUSBAudioOutputStream3*>(output)->getExtensionSize()};
   for (uint32_t type = 0; type < 3; ++type) {
     mach_vm_address_t address = 0;
     mach_vm_size_t size = 0;
@@ -292,20 +317,21 @@ TEST_F(UserClientTest, ARateChangeRestartsTheEngineAndReachesEveryLivePort) {
   ASSERT_EQ(IOConnectSetNotificationPort(second, 0, secondPort.port(), 0), kIOReturnSuccess);
   ASSERT_EQ(IOConnectSetNotificationPort(third, 0, thirdPort.port(), 0), kIOReturnSuccess);
   ASSERT_EQ(call(first, kStartHardware), kIOReturnSuccess);
-  RecordingStream::clearEvents();
+  markEngineEvents(simulated, driver);
   // The first port's task is gone: the ports after it still hear.
   firstPort.destroy();
   EXPECT_EQ(call(second, kSetControlValue, {kU2KControlSampleRate, 44100}), kIOReturnSuccess);
   EXPECT_EQ(engineOf(driver)->getSampleRate()->whole, 44100u);
   EXPECT_EQ(stops(), 1u);
   EXPECT_EQ(starts(), 1u);
+  EXPECT_EQ(events("rateChange 44100"), 1u);
   EXPECT_EQ(secondPort.take(), (Notifications{{1, 44100}}));
   EXPECT_EQ(thirdPort.take(), (Notifications{{1, 44100}}));
   // The same rate again changes nothing but is announced again.
-  RecordingStream::clearEvents();
+  markEngineEvents(simulated, driver);
   EXPECT_EQ(call(third, kSetControlValue, {kU2KControlSampleRate, 44100}), kIOReturnSuccess);
   EXPECT_EQ(stops(), 1u) << "stopped and started around the change";
-  EXPECT_EQ(RecordingStream::count("out1:setFormat 44100 driver"), 0u);
+  EXPECT_EQ(events("rateChange 44100"), 0u);
   EXPECT_EQ(secondPort.take(), (Notifications{{1, 44100}}));
   EXPECT_EQ(call(first, kStopHardware), kIOReturnSuccess);
 }
@@ -405,7 +431,7 @@ TEST_F(UserClientTest, AStartWhileTheReaderHoldsTheWordIsRefusedAndWritesNothing
   const StampPair before{block->sampleTime, block->hostTimeNanos};
   block->inputWritePosition = 77;
   ASSERT_TRUE(takeAsReader(block));
-  RecordingStream::clearEvents();
+  markEngineEvents(simulated, driver);
   EXPECT_EQ(call(connect, kStartHardware), kIOReturnBusy);
   EXPECT_EQ(starts(), 0u);
   const StampPair held = readHeld(block);

@@ -14,6 +14,10 @@ constexpr uint8_t kAsync = 0x04;
 constexpr uint8_t kAdaptive = 0x08;
 constexpr uint8_t kFeedback = 0x10;
 constexpr uint16_t kUsbStreaming = 0x0101;
+// Full-speed packets at 48 kHz with room for one sample frame more, for a
+// device clock that runs fast: (48 + 1) sample frames of 2 x 2 and 2 x 3 bytes.
+constexpr uint16_t kPacket16 = 49 * 4;
+constexpr uint16_t kPacket24 = 49 * 6;
 
 Bytes audioClass1Configuration(AudioClass1Variant v, uint8_t value) {
   using V = AudioClass1Variant;
@@ -38,17 +42,17 @@ Bytes audioClass1Configuration(AudioClass1Variant v, uint8_t value) {
   } else {
     b.as1FormatType(1, channels, 2, 16, {44100, 48000});
   }
-  b.endpoint(0x01, kIso | kAdaptive, 192, 1, true).as1IsoEndpoint(0x01);
+  b.endpoint(0x01, kIso | kAdaptive, kPacket16, 1, true).as1IsoEndpoint(0x01);
   b.interface(1, 2, audio, kStreaming, 0).as1General(1, 1);
   b.as1FormatType(v == V::FormatTypeII ? 2 : 1, channels, 3, 24, {44100, 48000});
-  b.endpoint(0x01, kIso | kAdaptive, 288, 1, true).as1IsoEndpoint(0x01);
+  b.endpoint(0x01, kIso | kAdaptive, kPacket24, 1, true).as1IsoEndpoint(0x01);
 
   if (withInput) {
     b.interface(2, 0, audio, kStreaming, 0);
     b.interface(2, 1, audio, kStreaming, 0)
         .as1General(5, 1)
         .as1FormatType(1, channels, 3, 24, {44100, 48000})
-        .endpoint(0x82, kIso | kAsync, 288, 1, true)
+        .endpoint(0x82, kIso | kAsync, kPacket24, 1, true)
         .as1IsoEndpoint(0x00);
   }
   const uint8_t midi = withInput ? 3 : 2;
@@ -78,7 +82,7 @@ Bytes audioClass1Fallback() {
       .interface(1, 1, kAudio, kStreaming, 0)
       .as1General(1, 1)
       .as1FormatType(1, 2, 2, 16, {48000})
-      .endpoint(0x01, kIso | kAdaptive, 192, 1, true)
+      .endpoint(0x01, kIso | kAdaptive, kPacket16, 1, true)
       .as1IsoEndpoint(0x01)
       .build();
 }

@@ -6,10 +6,21 @@ namespace sim {
 
 namespace clk = platform::clock;
 
-FrameClock::FrameClock(uint64_t firstFrame) : start_(clk::nowNanos()), firstFrame_(firstFrame) {}
+FrameClock::FrameClock(uint64_t firstFrame) : firstFrame_(firstFrame) {}
+
+void FrameClock::startIfNew(uint64_t now) {
+  if (started_) return;
+  started_ = true;
+  baseTime_ = now;
+  baseDeviceNanos_ = 0;
+}
 
 void FrameClock::setDriftPPM(double ppm) {
   std::lock_guard<std::mutex> lock(mutex_);
+  const uint64_t now = clk::nowNanos();
+  startIfNew(now);
+  baseDeviceNanos_ = elapsedDeviceNanos(now);
+  baseTime_ = now;
   driftPPM_ = ppm;
 }
 
@@ -29,9 +40,22 @@ void FrameClock::setUnsettledReads(int count) {
 }
 
 uint64_t FrameClock::elapsedDeviceNanos(uint64_t now) const {
-  const uint64_t elapsed = now > start_ ? now - start_ : 0;
+  const uint64_t elapsed = now > baseTime_ ? now - baseTime_ : 0;
   const auto drift = static_cast<long double>(elapsed) * driftPPM_ / 1e6L;
-  return static_cast<uint64_t>(static_cast<long double>(elapsed) + drift);
+  return baseDeviceNanos_ + static_cast<uint64_t>(static_cast<long double>(elapsed) + drift);
+}
+
+uint64_t FrameClock::timeOf(uint64_t frame, uint64_t offsetNanos) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  startIfNew(clk::nowNanos());
+  const uint64_t target = (frame > firstFrame_ ? frame - firstFrame_ : 0) * 1'000'000 + offsetNanos;
+  const long double scale = 1.0L + static_cast<long double>(driftPPM_) / 1e6L;
+  const long double delta =
+      (static_cast<long double>(target) - static_cast<long double>(baseDeviceNanos_)) / scale;
+  // Rounded up past the truncation of the forward conversion, so that the
+  // bus has reached the target by that time.
+  const int64_t step = static_cast<int64_t>(delta) + 1;
+  return static_cast<uint64_t>(static_cast<int64_t>(baseTime_) + step);
 }
 
 uint64_t FrameClock::frameNumber(uint64_t* time) {
@@ -43,6 +67,7 @@ uint64_t FrameClock::frameNumber(uint64_t* time) {
   if (delay) clk::sleepFor(delay);
   std::lock_guard<std::mutex> lock(mutex_);
   const uint64_t now = clk::nowNanos();
+  startIfNew(now);
   uint64_t frame = firstFrame_ + elapsedDeviceNanos(now) / 1'000'000;
   if (unsettledReads_ > 0) frame += static_cast<uint64_t>(unsettledReads_--) % 2;
   if (time) {
@@ -61,7 +86,9 @@ uint64_t FrameClock::frameNumber(uint64_t* time) {
 
 uint64_t FrameClock::microframeNumber() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return firstFrame_ * 8 + elapsedDeviceNanos(clk::nowNanos()) / 125'000;
+  const uint64_t now = clk::nowNanos();
+  startIfNew(now);
+  return firstFrame_ * 8 + elapsedDeviceNanos(now) / 125'000;
 }
 
 }  // namespace sim

@@ -6,11 +6,24 @@
 namespace sim {
 
 SimulatedUsbDevice::SimulatedUsbDevice(UsbDeviceProfile profile, std::shared_ptr<FrameClock> clock)
-    : profile_(std::move(profile)), clock_(std::move(clock)) {}
+    : profile_(std::move(profile)), isochronous_(profile_, responder_) {
+  clockChosen_ = clock != nullptr;
+  clock_ = clockChosen_ ? std::move(clock) : std::make_shared<FrameClock>();
+  isochronous_.useFrameClock(clock_);
+}
 
 void SimulatedUsbDevice::useFrameClock(std::shared_ptr<FrameClock> clock) {
   std::lock_guard<std::mutex> lock(mutex_);
   clock_ = std::move(clock);
+  clockChosen_ = true;
+  isochronous_.useFrameClock(clock_);
+}
+
+void SimulatedUsbDevice::joinBusFrameClock(std::shared_ptr<FrameClock> clock) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (clockChosen_) return;
+  clock_ = std::move(clock);
+  isochronous_.useFrameClock(clock_);
 }
 
 std::vector<uint8_t> SimulatedUsbDevice::deviceDescriptor() const {
@@ -116,14 +129,27 @@ void SimulatedUsbDevice::queueTransfer(uint8_t endpointAddress, platform::usb::T
   deliver(endpointAddress);
 }
 
-std::vector<platform::usb::Transfer*> SimulatedUsbDevice::takeTransfers(uint8_t endpointAddress) {
+std::vector<platform::usb::Transfer*> SimulatedUsbDevice::takeTransfers(uint8_t endpointAddress,
+                                                                        const void* owner) {
+  std::vector<platform::usb::Transfer*> taken = isochronous_.take(endpointAddress, owner);
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = endpoints_.find(endpointAddress);
-  if (it == endpoints_.end()) return {};
-  std::vector<platform::usb::Transfer*> taken(it->second.transfers.begin(),
-                                              it->second.transfers.end());
-  it->second.transfers.clear();
+  if (it == endpoints_.end()) return taken;
+  auto& queued = it->second.transfers;
+  for (auto transfer = queued.begin(); transfer != queued.end();) {
+    if (!owner || (*transfer)->owner() == owner) {
+      taken.push_back(*transfer);
+      transfer = queued.erase(transfer);
+    } else {
+      ++transfer;
+    }
+  }
   return taken;
+}
+
+IOReturn SimulatedUsbDevice::queueIsochronous(uint8_t endpointAddress,
+                                              platform::usb::IsochronousTransfer* transfer) {
+  return isochronous_.queue(endpointAddress, transfer);
 }
 
 void SimulatedUsbDevice::deliver(uint8_t endpointAddress) {

@@ -6,7 +6,7 @@ UsbBus::UsbBus() : clock_(std::make_shared<FrameClock>()) {}
 
 IOUSBHostDevice* UsbBus::plug(const std::shared_ptr<SimulatedUsbDevice>& device,
                               IOUSBHostDevice* hub) {
-  device->useFrameClock(clock_);
+  device->joinBusFrameClock(clock_);
   return platform::usb::HostController::plug(device, hub);
 }
 

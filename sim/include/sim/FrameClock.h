@@ -6,7 +6,9 @@
 // (the next reads alternate between two frame numbers). Every read costs a
 // little platform time by default, as a register read on the bus does, so a
 // reader that waits for the next frame sees time pass; a reader on the test's
-// own thread under the virtual clock sets the cost to 0.
+// own thread under the virtual clock sets the cost to 0. The clock starts
+// counting when it is first used, and a drift change goes on from the frame
+// reached, never back.
 
 #include <cstdint>
 #include <mutex>
@@ -17,7 +19,7 @@ class FrameClock {
  public:
   static constexpr uint64_t kDefaultReadNanos = 1'000;
 
-  // Frame numbers start at firstFrame when the clock is made.
+  // Frame numbers start at firstFrame when the clock is first used.
   explicit FrameClock(uint64_t firstFrame = 0x10000);
 
   void setDriftPPM(double ppm);
@@ -28,12 +30,19 @@ class FrameClock {
   // The current frame; time (if asked) is the platform time of the read.
   uint64_t frameNumber(uint64_t* time = nullptr);
   uint64_t microframeNumber();
+  // The platform time at which the bus has run offsetNanos into frame;
+  // costs no platform time.
+  uint64_t timeOf(uint64_t frame, uint64_t offsetNanos = 0);
 
  private:
+  // Under the lock.
+  void startIfNew(uint64_t now);
   uint64_t elapsedDeviceNanos(uint64_t now) const;
 
   mutable std::mutex mutex_;
-  uint64_t start_;
+  bool started_ = false;
+  uint64_t baseTime_ = 0;         // platform time of the last rebase
+  uint64_t baseDeviceNanos_ = 0;  // bus time reached then
   uint64_t firstFrame_;
   double driftPPM_ = 0;
   uint64_t jitterNanos_ = 0;

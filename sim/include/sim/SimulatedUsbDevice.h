@@ -14,19 +14,25 @@
 
 #include "sim/ControlResponder.h"
 #include "sim/FrameClock.h"
+#include "sim/IsochronousEndpoints.h"
 #include "sim/UsbDeviceProfile.h"
 
 namespace sim {
 
 class SimulatedUsbDevice : public platform::usb::DeviceBackend {
  public:
+  // A clock given here (or later with useFrameClock) stays when the device
+  // is plugged into a bus; without one the device takes the bus's.
   explicit SimulatedUsbDevice(UsbDeviceProfile profile,
-                              std::shared_ptr<FrameClock> clock = std::make_shared<FrameClock>());
+                              std::shared_ptr<FrameClock> clock = nullptr);
 
   const UsbDeviceProfile& profile() const { return profile_; }
   ControlResponder& responder() { return responder_; }
   FrameClock& frameClock() { return *clock_; }
   void useFrameClock(std::shared_ptr<FrameClock> clock);
+  // The bus's clock, unless the device was given one.
+  void joinBusFrameClock(std::shared_ptr<FrameClock> clock);
+  IsochronousEndpoints& isochronous() { return isochronous_; }
 
   // Queues a status message on an interrupt IN endpoint; it completes the
   // oldest transfer waiting there, now or when one arrives.
@@ -50,7 +56,10 @@ class SimulatedUsbDevice : public platform::usb::DeviceBackend {
   void busReset() override;
   uint64_t frameNumber(uint64_t* time) override;
   void queueTransfer(uint8_t endpointAddress, platform::usb::Transfer* transfer) override;
-  std::vector<platform::usb::Transfer*> takeTransfers(uint8_t endpointAddress) override;
+  std::vector<platform::usb::Transfer*> takeTransfers(uint8_t endpointAddress,
+                                                      const void* owner = nullptr) override;
+  IOReturn queueIsochronous(uint8_t endpointAddress,
+                            platform::usb::IsochronousTransfer* transfer) override;
 
  private:
   struct Endpoint {
@@ -65,8 +74,10 @@ class SimulatedUsbDevice : public platform::usb::DeviceBackend {
   ControlResponder responder_;
   mutable std::mutex mutex_;  // guards clock_ and endpoints_
   std::shared_ptr<FrameClock> clock_;
+  bool clockChosen_ = false;
   std::map<uint8_t, Endpoint> endpoints_;
   int resets_ = 0;
+  IsochronousEndpoints isochronous_;
 };
 
 }  // namespace sim

@@ -32,3 +32,5 @@ typedef kern_return_t IOReturn;
 #define kIOReturnOverrun iokit_common_err(0x2E8)
 #define kIOReturnAborted iokit_common_err(0x2EB)
 #define kIOReturnNotResponding iokit_common_err(0x2ED)
+#define kIOReturnIsoTooOld iokit_common_err(0x2F0)
+#define kIOReturnIsoTooNew iokit_common_err(0x2F1)

@@ -1,8 +1,11 @@
 #pragma once
 // What a simulated USB device provides to the host stack, and how it is
 // plugged in. The host stack owns every transfer; the device keeps the ones
-// queued on its endpoints and hands each back with complete().
+// queued on its endpoints and hands each back with complete(). Each transfer
+// names the pipe that queued it, so an old pipe of an endpoint address never
+// takes a newer pipe's transfers.
 
+#include <IOKit/usb/IOUSBHostFamily.h>
 #include <IOKit/usb/USB.h>
 
 #include <cstdint>
@@ -20,6 +23,22 @@ class Transfer {
   virtual uint32_t length() const = 0;
   // Hands the transfer back; its completion runs on the completion context.
   virtual void complete(IOReturn status, uint32_t transferred) = 0;
+  // The pipe that queued it.
+  virtual const void* owner() const = 0;
+};
+
+// A frame list: data() holds the records' bytes one after the other, each
+// record taking its request count. The device sets every record's status,
+// complete count and time stamp before it calls complete().
+class IsochronousTransfer : public Transfer {
+ public:
+  virtual IOUSBHostIsochronousFrame* frames() = 0;
+  virtual uint32_t frameCount() const = 0;
+  // The 1 ms frame of the first record.
+  virtual uint64_t firstFrame() const = 0;
+  virtual const IOUSBEndpointDescriptor& endpoint() const = 0;
+  // The SuperSpeed companion's bytes per interval, 0 without one.
+  virtual uint16_t bytesPerInterval() const = 0;
 };
 
 class DeviceBackend {
@@ -46,8 +65,15 @@ class DeviceBackend {
   virtual void busReset() {}
   virtual uint64_t frameNumber(uint64_t* time) = 0;
   virtual void queueTransfer(uint8_t endpointAddress, Transfer* transfer) = 0;
-  // Gives back the transfers still queued on the endpoint.
-  virtual std::vector<Transfer*> takeTransfers(uint8_t endpointAddress) = 0;
+  // Gives back the transfers still queued on the endpoint, only those of
+  // one pipe when owner is given.
+  virtual std::vector<Transfer*> takeTransfers(uint8_t endpointAddress,
+                                               const void* owner = nullptr) = 0;
+  // Schedules a frame list. A list whose first frame has begun answers
+  // kIOReturnIsoTooOld, one that starts more than a second ahead
+  // kIOReturnIsoTooNew; an endpoint that carries no frame lists
+  // kIOReturnUnsupported. Nothing is queued on an error.
+  virtual IOReturn queueIsochronous(uint8_t, IsochronousTransfer*) { return kIOReturnUnsupported; }
 };
 
 class HostController {
@@ -57,10 +83,12 @@ class HostController {
   // interfaces), and starts matching on it. The registry holds the device.
   static IOUSBHostDevice* plug(std::shared_ptr<DeviceBackend> backend,
                                IOUSBHostDevice* hub = nullptr);
-  // Fails the device's queued transfers (kIOReturnAborted), refuses further
-  // requests (kIOReturnNoDevice) and terminates it with its clients.
+  // Terminates the device with its clients (their willTerminate runs while
+  // the device still answers), then fails what is still queued
+  // (kIOReturnAborted) and refuses further requests (kIOReturnNoDevice).
   static void unplug(IOUSBHostDevice* device);
-  // Returns once every completion handed back so far has run.
+  // Returns once every completion handed back so far has run, on every
+  // pipe's completion context.
   static void drainCompletions();
 };
 

@@ -49,6 +49,13 @@ IOReturn IOUSBHostDevice::queueTransfer(UInt8 endpointAddress, platform::usb::Tr
   return kIOReturnSuccess;
 }
 
+IOReturn IOUSBHostDevice::queueIsochronous(UInt8 endpointAddress,
+                                           platform::usb::IsochronousTransfer* transfer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!connected_ || !backend_) return kIOReturnNoDevice;
+  return backend_->queueIsochronous(endpointAddress, transfer);
+}
+
 const IOUSBConfigurationDescriptor* IOUSBHostDevice::getConfigurationDescriptor(UInt8 index) const {
   if (index >= configurations_.size()) return nullptr;
   const std::vector<UInt8>& bytes = configurations_[index];
@@ -210,7 +217,7 @@ void IOUSBHostDevice::disconnect() {
     for (uint8_t direction : {kIOUSBEndpointDirectionOut, kIOUSBEndpointDirectionIn}) {
       for (platform::usb::Transfer* transfer :
            device->takeTransfers(static_cast<uint8_t>(address | direction))) {
-        transfer->complete(kIOReturnAborted, 0);
+        platform::usb::failTransfer(transfer, kIOReturnAborted);
       }
     }
   }

@@ -104,7 +104,15 @@ IOUSBHostPipe* IOUSBHostInterface::copyPipe(UInt8 address) {
        endpoint = StandardUSB::getNextEndpointDescriptor(
            configuration, interface, reinterpret_cast<const IOUSBDescriptorHeader*>(endpoint))) {
     if (endpoint->bEndpointAddress != address) continue;
-    IOUSBHostPipe* pipe = IOUSBHostPipe::withEndpoint(device_, endpoint);
+    uint16_t bytesPerInterval = 0;
+    const auto* next = StandardUSB::getNextDescriptor(
+        configuration, reinterpret_cast<const IOUSBDescriptorHeader*>(endpoint));
+    if (next && next->bDescriptorType == kIOUSBDescriptorTypeSuperSpeedUSBEndpointCompanion &&
+        next->bLength >= sizeof(IOUSBSuperSpeedEndpointCompanionDescriptor)) {
+      bytesPerInterval = reinterpret_cast<const IOUSBSuperSpeedEndpointCompanionDescriptor*>(next)
+                             ->wBytesPerInterval;
+    }
+    IOUSBHostPipe* pipe = IOUSBHostPipe::withEndpoint(device_, endpoint, bytesPerInterval);
     if (!pipe) return nullptr;
     pipes_[address] = pipe;
     pipe->retain();
@@ -132,7 +140,7 @@ void IOUSBHostInterface::dropPipes() {
     pipes.swap(pipes_);
   }
   for (auto& [address, pipe] : pipes) {
-    pipe->abort();
+    pipe->invalidate();
     pipe->release();
   }
 }

@@ -7,12 +7,15 @@
 OSDefineMetaClassAndStructors(IOUSBHostPipe, OSObject)
 
 IOUSBHostPipe* IOUSBHostPipe::withEndpoint(IOUSBHostDevice* device,
-                                           const IOUSBEndpointDescriptor* descriptor) {
+                                           const IOUSBEndpointDescriptor* descriptor,
+                                           uint16_t bytesPerInterval) {
   if (!device || !descriptor) return nullptr;
   IOUSBHostPipe* pipe = new IOUSBHostPipe;
   device->retain();
   pipe->device_ = device;
   pipe->descriptor_ = *descriptor;
+  pipe->bytesPerInterval_ = bytesPerInterval;
+  pipe->context_ = platform::usb::acquireCompletionContext();
   return pipe;
 }
 
@@ -21,23 +24,56 @@ IOReturn IOUSBHostPipe::io(IOMemoryDescriptor* dataBuffer, uint32_t dataBufferLe
   if (!dataBuffer || !completion || dataBufferLength > dataBuffer->getLength()) {
     return kIOReturnBadArgument;
   }
+  if (!valid_) return kIOReturnNoDevice;
   if (platform::kernel::faults::shouldFail(platform::kernel::faults::Kind::PipeIO)) {
     return kIOReturnNoResources;
   }
-  auto* transfer = new platform::usb::PipeTransfer(dataBuffer, dataBufferLength, *completion);
+  auto* transfer =
+      new platform::usb::PipeTransfer(dataBuffer, dataBufferLength, *completion, context_, this);
   const IOReturn result = device_->queueTransfer(descriptor_.bEndpointAddress, transfer);
+  if (result != kIOReturnSuccess) transfer->discard();
+  return result;
+}
+
+IOReturn IOUSBHostPipe::io(IOMemoryDescriptor* dataBuffer, IOUSBHostIsochronousFrame* frameList,
+                           uint32_t frameListCount, uint64_t firstFrameNumber,
+                           IOUSBHostIsochronousCompletion* completion) {
+  if (!dataBuffer || !frameList || frameListCount == 0 || !completion) {
+    return kIOReturnBadArgument;
+  }
+  if (StandardUSB::getEndpointType(&descriptor_) != kIOUSBEndpointTypeIsochronous) {
+    return kIOReturnUnsupported;
+  }
+  uint64_t bytes = 0;
+  for (uint32_t i = 0; i < frameListCount; ++i) bytes += frameList[i].requestCount;
+  if (bytes > dataBuffer->getLength()) return kIOReturnBadArgument;
+  if (!valid_) return kIOReturnNoDevice;
+  if (platform::kernel::faults::shouldFail(platform::kernel::faults::Kind::PipeIO)) {
+    return kIOReturnNoResources;
+  }
+  const platform::usb::IsochronousPipeTransfer::Shape shape{
+      frameList, frameListCount, firstFrameNumber, descriptor_, bytesPerInterval_};
+  auto* transfer =
+      new platform::usb::IsochronousPipeTransfer(dataBuffer, shape, *completion, context_, this);
+  const IOReturn result = device_->queueIsochronous(descriptor_.bEndpointAddress, transfer);
   if (result != kIOReturnSuccess) transfer->discard();
   return result;
 }
 
 IOReturn IOUSBHostPipe::abort(IOOptionBits, IOReturn withError, IOService*) {
   if (auto backend = device_->backend()) {
-    for (platform::usb::Transfer* transfer : backend->takeTransfers(descriptor_.bEndpointAddress)) {
-      transfer->complete(withError, 0);
+    for (platform::usb::Transfer* transfer :
+         backend->takeTransfers(descriptor_.bEndpointAddress, this)) {
+      platform::usb::failTransfer(transfer, withError);
     }
   }
-  platform::usb::completionContext().drainUnlessOnThread();
+  context_->drainUnlessOnThread();
   return kIOReturnSuccess;
+}
+
+void IOUSBHostPipe::invalidate() {
+  valid_ = false;
+  abort();
 }
 
 IOReturn IOUSBHostPipe::clearStall(bool withRequest) {
@@ -50,6 +86,7 @@ IOReturn IOUSBHostPipe::clearStall(bool withRequest) {
 }
 
 void IOUSBHostPipe::free() {
+  platform::usb::releaseCompletionContext(context_);
   if (device_) device_->release();
   OSObject::free();
 }

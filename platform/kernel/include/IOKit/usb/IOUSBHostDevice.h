@@ -13,6 +13,7 @@
 namespace platform::usb {
 class DeviceBackend;
 class HostController;
+class IsochronousTransfer;
 class Transfer;
 }  // namespace platform::usb
 
@@ -59,6 +60,8 @@ class IOUSBHostDevice : public IOService {
   // Queues the transfer on the endpoint; kIOReturnNoDevice once unplugged, so
   // no transfer is queued after unplug has failed the queued ones.
   IOReturn queueTransfer(UInt8 endpointAddress, platform::usb::Transfer* transfer);
+  // Schedules a frame list; the device's answer, or kIOReturnNoDevice.
+  IOReturn queueIsochronous(UInt8 endpointAddress, platform::usb::IsochronousTransfer* transfer);
   bool isConnected() const { return connected_.load(); }
 
  protected:

@@ -23,7 +23,7 @@ class IOUSBHostInterface : public IOService {
   IOUSBHostDevice* getDevice() const { return device_; }
 
   // Needs the interface held open; sends SET_INTERFACE. The pipes of the old
-  // setting are aborted and dropped.
+  // setting are aborted and answer kIOReturnNoDevice from then on.
   IOReturn selectAlternateSetting(UInt8 bAlternateSetting);
   // The pipe of an endpoint of the current setting, retained; null when the
   // setting has no such endpoint.

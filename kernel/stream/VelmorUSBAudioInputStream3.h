@@ -1,0 +1,68 @@
+#pragma once
+// The isochronous input stream: receives the device's IN packets into the
+// input ring the audio server plug-in maps, publishes the ring's write
+// position, drives the engine's time stamps and input count, and in the
+// outputs-follow-input mode starts the output stream.
+
+#include "VelmorUSBAudioStream3.h"
+
+class VelmorUSBAudioInputStream3 : public VelmorUSBAudioStream3 {
+  OSDeclareDefaultStructors(VelmorUSBAudioInputStream3)
+
+ public:
+  static constexpr UInt32 kLists = 200;
+  static constexpr UInt32 kFramesPerList = 2;
+  static constexpr UInt32 kListsAtStart = 64;
+
+  bool initWithAudioEngine(VelmorUSBAudioEngine3* engine,
+                           const IOUSBInterfaceDescriptor* interfaceDescriptor, UInt32 direction,
+                           UInt32 startChannel, const char* name,
+                           OSDictionary* properties) override;
+  UInt32 getNumUSBFrameLists() override { return kLists; }
+  UInt32 getNumUSBFramesPerList() override { return kFramesPerList; }
+  UInt32 getNumOfPrepareUSBFrameLists() override { return kListsAtStart; }
+  UInt32 getDirection() override { return kIODirectionIn; }
+  IOReturn allocateUSBIOBuffer() override;
+  void freeUSBIOBuffer() override;
+  IOReturn allocateTransferBufferDescriptors() override;
+  IOReturn allocateSampleBuffer() override;
+  void freeSampleBuffer() override;
+  void prepareIsochronousStream(bool inputAsynchronous) override;
+  IOReturn startIsochronousStream(SInt32* listIndex, UInt64 frameNumber) override;
+  void setOutputStart(UInt32 framesPerStart, UInt32 lists) override;
+  UInt64 getUnprocessedSamples(UInt64 frameNumber) override;
+  UInt64 getProcessedSamples(UInt64 frameNumber) override;
+
+  virtual IOReturn prepareAndReadStream(UInt64 listIndex, UInt64 frameNumber);
+  virtual void readCompletion(void* parameter, IOReturn status, IOUSBHostIsochronousFrame* records);
+  static void readCompletionAction(void* owner, void* parameter, IOReturn status,
+                                   IOUSBHostIsochronousFrame* records);
+
+  // For tests.
+  UInt32 getSlotSize() const { return m_slotSize; }
+  UInt32 getOutputStartState() const {
+    return __atomic_load_n(&m_outputStartState, __ATOMIC_SEQ_CST);
+  }
+
+ protected:
+  void free() override;
+
+ private:
+  enum : UInt32 { kWaitingForData = 0, kCounting = 1, kRunning = 2 };
+  // The stream error when the start of the outputs lost every list.
+  void checkStarved();
+  UInt32 copyIntoRing(const UInt8* source, UInt32 length);
+
+  SInt64 m_lastCompletedList = -1;
+  UInt32 m_ioBufferSize = 0;
+  UInt32 m_slotSize = 0;
+  UInt32 m_bytesPerList = 0;
+  UInt8* m_ringBytesPointer = nullptr;
+  UInt8* m_ioBytes = nullptr;
+  IOBufferMemoryDescriptor* m_ringBuffer = nullptr;
+  IOLock* m_streamLock = nullptr;
+  UInt32 m_outputStartState = kWaitingForData;
+  UInt32 m_outputStartFrames = 0;
+  UInt32 m_framesPerOutputStart = 0;
+  UInt32 m_outputListsToStart = 0;
+};

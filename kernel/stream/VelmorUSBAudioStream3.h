@@ -1,0 +1,176 @@
+#pragma once
+// The common base of the isochronous input and output streams: one
+// AudioStreaming interface of the device with its alternate setting, its
+// isochronous pipe, the transfer lists (frame records, completion records,
+// transfer descriptors, start frames), the USB I/O buffer and the ring the
+// audio server plug-in maps. It publishes its formats under the IOAudioStream
+// keys, so the plug-in reads it as an audio stream, but it is a plain service.
+
+#include <IOKit/IOBufferMemoryDescriptor.h>
+#include <IOKit/IOLocks.h>
+#include <IOKit/IOService.h>
+#include <IOKit/IOSubMemoryDescriptor.h>
+#include <IOKit/audio/IOAudioTypes.h>
+#include <IOKit/usb/IOUSBHostFamily.h>
+#include <IOKit/usb/IOUSBHostInterface.h>
+#include <libkern/c++/OSArray.h>
+
+#include "VelmorUSBAudioStreamControl.h"
+
+class VelmorUSBAudioConfiguration3;
+class VelmorUSBAudioDevice3;
+class VelmorUSBAudioStreamInterface3;
+
+// The statuses a completion takes as success, for a list and for a record.
+bool velmorIsAcceptedStreamStatus(IOReturn status);
+
+class VelmorUSBAudioStream3 : public IOService, public VelmorUSBAudioStreamControl {
+  OSDeclareDefaultStructors(VelmorUSBAudioStream3)
+
+ public:
+  struct AvailableFormat {
+    IOAudioStreamFormat format;
+    IOAudioSampleRate minimum;
+    IOAudioSampleRate maximum;
+  };
+
+  bool willTerminate(IOService* provider, IOOptionBits options) override;
+  // Gives the ring back to the device, which outlives no stream.
+  void stop(IOService* provider) override;
+
+  IOService* streamService() override { return this; }
+  bool initWithAudioEngine(VelmorUSBAudioEngine3* engine,
+                           const IOUSBInterfaceDescriptor* interfaceDescriptor, UInt32 direction,
+                           UInt32 startChannel, const char* name,
+                           OSDictionary* properties) override;
+  virtual UInt32 getNumUSBFrameLists() { return 0; }
+  virtual UInt32 getNumUSBFramesPerList() { return 0; }
+  virtual UInt32 getNumOfPrepareUSBFrameLists() { return 0; }
+  virtual IOReturn allocateTransferBufferDescriptors() { return kIOReturnError; }
+  virtual void freeTransferBufferDescriptors();
+  virtual IOReturn allocateSampleBuffer() { return kIOReturnError; }
+  virtual void freeSampleBuffer() {}
+  virtual IOReturn allocateUSBIOBuffer() { return kIOReturnError; }
+  virtual void freeUSBIOBuffer() {}
+  void prepareIsochronousStream(bool) override {}
+  IOReturn startIsochronousStream(SInt32*, UInt64) override { return kIOReturnSuccess; }
+  virtual UInt32 getLastTransferredOffset() { return m_ringPosition; }
+  virtual UInt32 getSizeOfSample() { return m_bytesPerSampleFrame; }
+  virtual UInt32 getSizeOfSampleBuffer() { return m_ringSize; }
+  void eraseSampleBuffer() override;
+  IOReturn setFormat(const IOAudioStreamFormat* format, OSDictionary* dictionary,
+                     bool callDriver) override;
+  IOReturn setFormat(const IOAudioStreamFormat* format, bool callDriver) override;
+  virtual IOReturn setFormatCore(const IOAudioStreamFormat* format, OSDictionary* dictionary,
+                                 bool callDriver);
+  void addAvailableFormat(const IOAudioStreamFormat* format, const IOAudioSampleRate* minimumRate,
+                          const IOAudioSampleRate* maximumRate) override;
+  void clearAvailableFormats() override;
+  // Takes the matching record's driver tag into format.
+  virtual bool validateFormat(IOAudioStreamFormat* format, const IOAudioSampleRate* rate);
+  virtual void freeCore();
+  virtual void setSampleBuffer(void* pointer, UInt32 size);
+  virtual void* getSampleBuffer() { return m_ring; }
+  const IOAudioStreamFormat* getFormat() override { return &m_format; }
+  UInt32 getDirection() override { return kIODirectionIn; }
+  virtual void replaceAvailableFormats(UInt32 channels, UInt32 driverTag);
+
+  OSDictionary* createDictionaryFromFormat(const IOAudioStreamFormat* format,
+                                           OSDictionary* dictionary) override;
+  static OSDictionary* dictionaryFromFormat(const IOAudioStreamFormat* format,
+                                            OSDictionary* dictionary);
+  VelmorUSBAudioConfiguration3* getConfiguration();
+
+  void setSavedFormat(const IOAudioStreamFormat* format) override;
+  void setInterfaceNumber(UInt8 interfaceNumber) override { m_interfaceNumber = interfaceNumber; }
+  void setAlternateSetting(UInt8 alternateSetting) override {
+    m_alternateSetting = alternateSetting;
+  }
+  bool isValidAlternateSetting(UInt8 alternateSetting) override;
+  IOReturn getValidAlternateSetting(UInt8* alternateSetting) override;
+  IOReturn performFormatChange(const IOAudioStreamFormat* format, const IOAudioSampleRate* rate,
+                               UInt32 ringFrames) override;
+  IOReturn setCurrentAlternateInterface() override;
+  IOReturn setRootAlternateInterface() override;
+  IOReturn allocatePipe() override;
+  void freePipe() override;
+  virtual IOReturn reallocateUSBIsochronousFrames(UInt8 interfaceNumber, UInt8 alternateSetting);
+  virtual void setStreamingErrorFlag();
+
+  // Engine seams the subclass that has them answers.
+  void setAdjustStartSamples(SInt32) override {}
+  void setOutputStart(UInt32, UInt32) override {}
+  UInt64 getProcessedSamples(UInt64) override { return 0; }
+  UInt64 getUnprocessedSamples(UInt64) override { return 0; }
+
+  // For tests and the output stream's sizing.
+  UInt32 getTransactionCapacity() const { return m_transactionCapacity; }
+  UInt32 getRecordsPerList() const { return m_recordsPerList; }
+  UInt32 getTransactionsPerFrame() const { return m_transactionsPerFrame; }
+  UInt32 getNominalBytesPerTransaction() const { return m_nominalBytesPerTransaction; }
+  UInt32 getCurrentRate() const { return m_currentRate; }
+  UInt8 getCurrentAlternateSetting() const { return m_alternateSetting; }
+  UInt8 getInterfaceNumber() const { return m_interfaceNumber; }
+  SInt32 getOutstandingLists() const { return __atomic_load_n(&m_outstanding, __ATOMIC_SEQ_CST); }
+
+ protected:
+  void free() override;
+
+  VelmorUSBAudioDevice3* device() const;
+  VelmorUSBAudioStreamInterface3* streamingInterface(UInt8 interfaceNumber, UInt8 alternateSetting);
+  // The pipe, retained for one submission; null once freePipe began.
+  IOUSBHostPipe* retainPipe();
+  bool hasPipe() const { return __atomic_load_n(&m_pipe, __ATOMIC_SEQ_CST) != nullptr; }
+  bool isStarted() const { return __atomic_load_n(&m_started, __ATOMIC_SEQ_CST); }
+  void setStarted(bool started) { __atomic_store_n(&m_started, started, __ATOMIC_SEQ_CST); }
+  // The engine's stop flag or the device's error bit: completions stop.
+  bool completionsStop() const;
+  IOReturn selectAlternateSettingReopening(UInt8 alternateSetting);
+
+  VelmorUSBAudioEngine3* m_engine = nullptr;
+  IOAudioStreamFormat m_format{};
+  AvailableFormat* m_formats = nullptr;
+  OSArray* m_availableFormats = nullptr;
+  UInt32 m_formatCount = 0;
+  UInt8* m_ring = nullptr;
+  UInt32 m_ringBytes = 0;
+  bool m_started = false;
+  bool m_inputAsynchronous = true;
+  UInt8 m_speed = kUSBHostConnectionSpeedFull;
+  UInt8 m_alternateSetting = 0;
+  UInt8 m_interfaceNumber = 0;
+  SInt32 m_outstanding = 0;
+  UInt32 m_currentRate = 0;
+  UInt32 m_ringPosition = 0;
+  UInt32 m_transactionCapacity = 0;
+  UInt32 m_recordsPerList = 0;
+  UInt32 m_transactionsPerFrame = 0;
+  UInt64 m_nextListIndex = 0;
+  UInt32 m_nominalBytesPerTransaction = 0;
+  UInt32 m_bytesPerSampleFrame = 0;
+  UInt32 m_ringSize = 0;
+  UInt32 m_frameRecordBytes = 0;
+  UInt64 m_nextFirstFrame = 0;
+  UInt64* m_startFrames = nullptr;
+  IOBufferMemoryDescriptor* m_ioBuffer = nullptr;
+  IOSubMemoryDescriptor** m_transferDescriptors = nullptr;
+  IOUSBHostInterface* m_interface = nullptr;
+  IOUSBHostIsochronousCompletion* m_completions = nullptr;
+  IOUSBHostIsochronousFrame* m_frameRecords = nullptr;
+  IOUSBHostPipe* m_pipe = nullptr;
+  bool m_outputsFollowInput = false;
+  UInt32 m_alternateChannels = 0;
+  IOAudioStreamFormat m_savedFormat{};
+  UInt8 m_validAlternateSetting = 0;
+  UInt32 m_recoveryFlags = 0;
+  // Taken around handing out and dropping the pipe, never around a submission.
+  IOLock* m_pipeLock = nullptr;
+
+ private:
+  IOReturn allocateTransferParametersArray();
+  void freeTransferParametersArray();
+  IOReturn changeRate(VelmorUSBAudioStreamInterface3** streaming, UInt8 interfaceNumber,
+                      UInt8* alternateSetting, UInt32 rate);
+  // setFormat's per-alternate-setting search; false when none was taken.
+  bool takeAlternateSettingForRate(UInt32 rate, UInt8* taken);
+};
