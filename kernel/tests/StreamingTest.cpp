@@ -176,7 +176,9 @@ TEST_P(StatusTableTest, TheListEndsInAStreamErrorOrIsResubmitted) {
   clk::advance(20 * kMs);
   EXPECT_EQ(block->streamingError, c.streamingError ? 1 : 0);
   EXPECT_EQ(streamLogLines(), c.lines);
-  if (!c.streamingError) EXPECT_EQ(input->getOutstandingLists(), 64);
+  if (!c.streamingError) {
+    EXPECT_EQ(input->getOutstandingLists(), 64);
+  }
 }
 
 const sim::IsochronousRecordFault kEmpty{kIOReturnSuccess, 0};

@@ -90,7 +90,8 @@ bool PlugInDevice::owns(AudioObjectID driverObject) const {
 AudioObjectID PlugInDevice::firstStream(AudioObjectPropertyScope scope) const {
   std::lock_guard lock(m_objectsLock);
   const auto& list = scope == kAudioObjectPropertyScopeInput ? m_inputStreams : m_outputStreams;
-  return list.empty() ? kAudioObjectUnknown : list.front();
+  if (list.empty()) return kAudioObjectUnknown;
+  return list.front();
 }
 
 AudioObjectPropertyAddress PlugInDevice::streamAddress(const AudioObjectPropertyAddress& address) {
