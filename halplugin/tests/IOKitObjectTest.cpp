@@ -45,6 +45,9 @@ std::string Text(CFStringRef string) {
 
 class IOKitObjectTest : public kext_test::QK20DriverTest {
  protected:
+  // The mapped rings are compared with the streams' own buffers, which the
+  // recording streams hand out.
+  IOKitObjectTest() { recordStreams = true; }
   void SetUp() override {
     QK20DriverTest::SetUp();
     io_iterator_t services = 0;
