@@ -1,5 +1,6 @@
 #include "CThread.h"
 
+#include <PlatformClock/PlatformClock.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -56,13 +57,17 @@ HRESULT CThread::StartThread(void* parameter) {
     pthread_attr_setschedpolicy(&attributes, SCHED_OTHER);
     pthread_attr_setschedparam(&attributes, &param);
   }
+  m_clockStart = platform::clock::threadStarting();
   int result = pthread_create(&m_thread, &attributes, &ThreadMain, this);
   if (result == EPERM) {
     pthread_attr_setinheritsched(&attributes, PTHREAD_INHERIT_SCHED);
     result = pthread_create(&m_thread, &attributes, &ThreadMain, this);
   }
   pthread_attr_destroy(&attributes);
-  if (result != 0) return E_FAIL;
+  if (result != 0) {
+    platform::clock::threadNotStarted(m_clockStart);
+    return E_FAIL;
+  }
   m_running = true;
   m_startEvent.Wait(CComSingleEvent::kInfinite);
   return S_OK;
@@ -80,6 +85,7 @@ bool CThread::IsRelease() {
 
 void* CThread::ThreadMain(void* self) {
   auto* thread = static_cast<CThread*>(self);
+  platform::clock::threadStarted(thread->m_clockStart);
   void* result = thread->m_function(thread->m_argument);
   thread->m_endEvent.SetEvent();
   return result;

@@ -3,6 +3,7 @@
 // function has set the start event.
 
 #include <CrossPlatformCOM.h>
+#include <PlatformClock/PlatformClock.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -50,6 +51,8 @@ class CThread {
   std::atomic<bool> m_running{false};
   std::atomic<bool> m_stopRequested{false};
   CComSingleEvent m_startEvent;
+  // The virtual clock counts the thread as running until its first wait.
+  platform::clock::ThreadStart m_clockStart;
   Priority m_priority;
   ThreadFunction m_function;
 };

@@ -1,6 +1,7 @@
 #include "CUSBBulkPort.h"
 
 #include <CoreAudio/HostTime.h>
+#include <PlatformClock/PlatformClock.h>
 
 #include <cstddef>
 #include <cstring>
@@ -42,7 +43,7 @@ void CUSBBulkPort::Destroy() {
   if (m_sendThread.IsCurrentThread() || m_observers.IsCalling()) {
     m_closing = true;
     try {
-      std::thread([this] { Close(); }).detach();
+      platform::clock::startThread([this] { Close(); }).detach();
     } catch (const std::system_error&) {
       // Without a thread to close it the port stays closed and is lost, which
       // is better than freeing it under its running callback.

@@ -210,8 +210,7 @@ void UsbMidiDriver::send(MIDIEndpointRef destination, const MIDIPacketList& list
 
 void UsbMidiDriver::startPublisher(std::unique_lock<std::mutex>& lock) {
   if (m_publisher.joinable()) return;
-  m_publisher = std::thread([this] { runPublisher(); });
-  // From its first wait on, the clock wakes it, so virtual time settles.
+  m_publisher = clk::startThread([this] { runPublisher(); });
   clk::wait(lock, m_changed, [&] { return m_publisherStarted; });
 }
 

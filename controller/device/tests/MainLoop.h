@@ -21,10 +21,20 @@ template <class Work>
 auto onMainAdvancing(Work&& work) {
   const std::thread::id main = std::this_thread::get_id();
   std::mutex mutex;
-  std::condition_variable stopped;
+  std::condition_variable stopped;  // the driver took over, or ended
   std::atomic<bool> done{false};
+  bool driving = false;
   bool driverEnded = false;
   std::thread driver([&] {
+    // The clock never puts its driver in line on a notify; until this thread
+    // has advanced, that is still the main thread, whose wake-ups the
+    // advances below would not wait for.
+    platform::clock::advance(0);
+    {
+      std::lock_guard lock(mutex);
+      driving = true;
+      platform::clock::notifyAll(stopped);
+    }
     while (!done) {
       if (platform::clock::waitForThread(main, std::chrono::milliseconds(2)) && !done) {
         platform::clock::advance(kMs);
@@ -53,6 +63,10 @@ auto onMainAdvancing(Work&& work) {
       platform::clock::advance(0);
     }
   } stop{mutex, stopped, done, driverEnded, driver};
+  {
+    std::unique_lock lock(mutex);
+    platform::clock::wait(lock, stopped, [&] { return driving; });
+  }
   return work();
 }
 

@@ -80,6 +80,18 @@ void notifyAll(std::condition_variable& cv) {
   cv.notify_all();
 }
 
+ThreadStart threadStarting() {
+  return isVirtual() ? VirtualTimeline::instance().startingThread() : ThreadStart{};
+}
+
+void threadStarted(ThreadStart start) {
+  if (start.epoch != 0) VirtualTimeline::instance().startedThread(start, true);
+}
+
+void threadNotStarted(ThreadStart start) {
+  if (start.epoch != 0) VirtualTimeline::instance().startedThread(start, false);
+}
+
 void useVirtualClock(uint64_t startNanos) {
   VirtualTimeline::instance().start(startNanos);
 }

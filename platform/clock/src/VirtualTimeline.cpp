@@ -44,6 +44,7 @@ void VirtualTimeline::start(uint64_t time) {
   // a test switched clocks); the new one's advances do not wait for them.
   for (detail::ThreadState* thread : inFlight_) thread->inFlight = false;
   inFlight_.clear();
+  starting_ = 0;
   ++progress_;
   ++epoch_;
   count_ = 0;
@@ -150,6 +151,22 @@ bool VirtualTimeline::waitForThread(std::thread::id thread, std::chrono::millise
   });
 }
 
+ThreadStart VirtualTimeline::startingThread() {
+  std::lock_guard lock(mutex_);
+  ++starting_;
+  return {epoch_};
+}
+
+void VirtualTimeline::startedThread(ThreadStart start, bool began) {
+  detail::ThreadState* self = began ? &detail::currentThread() : nullptr;
+  std::lock_guard lock(mutex_);
+  if (start.epoch != epoch_) return;
+  --starting_;
+  if (self != nullptr) markInFlight(*self);
+  ++progress_;
+  changed_.notify_all();
+}
+
 void VirtualTimeline::setSettleLimit(std::chrono::milliseconds limit) {
   std::lock_guard lock(mutex_);
   settleLimit_ = limit;
@@ -213,7 +230,7 @@ void VirtualTimeline::clearInFlight(detail::ThreadState& thread) {
 }
 
 void VirtualTimeline::settle(std::unique_lock<std::mutex>& lock) {
-  waitForLine(lock, [&] { return inFlight_.empty(); });
+  waitForLine(lock, [&] { return inFlight_.empty() && starting_ == 0; });
 }
 
 template <class Done>
@@ -236,7 +253,7 @@ void VirtualTimeline::reportStuck() {
                gVirtualNow.load(std::memory_order_relaxed),
                static_cast<long long>(settleLimit_.count()));
   for (const detail::ThreadState* thread : inFlight_) std::fprintf(stderr, " %d", thread->tid);
-  std::fprintf(stderr, "\n");
+  std::fprintf(stderr, "; starting and not begun: %zu\n", starting_);
   std::abort();
 }
 

@@ -47,6 +47,8 @@ class VirtualTimeline {
   bool waitForWaiters(size_t count, std::chrono::milliseconds realTimeout);
   bool waitForThread(std::thread::id thread, std::chrono::milliseconds realTimeout);
   void setSettleLimit(std::chrono::milliseconds limit);
+  ThreadStart startingThread();
+  void startedThread(ThreadStart start, bool began);
   void threadStarted(detail::ThreadState& thread);
   void threadEnded(detail::ThreadState& thread);
 
@@ -78,6 +80,7 @@ class VirtualTimeline {
   uint64_t epoch_ = 0;
   // Woken threads in the order they may run; the first runs.
   std::vector<detail::ThreadState*> inFlight_;
+  size_t starting_ = 0;    // threads announced and not yet begun
   uint64_t progress_ = 0;  // bumped whenever a thread leaves the line
   std::vector<detail::ThreadState*> threads_;
   // The thread that started the timeline or advances it: never put in line

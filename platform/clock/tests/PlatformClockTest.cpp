@@ -290,6 +290,25 @@ TEST_F(VirtualClock, AdvanceWaitsForThreadsThatAWokenThreadNotifies) {
   follower.join();
 }
 
+// A thread started through the clock is in line from its start, so an
+// advance made right after starting it waits for its start-up work.
+TEST_F(VirtualClock, AdvanceWaitsForAStartedThreadUntilItFirstWaits) {
+  std::atomic<uint64_t> startedAt{0};
+  std::atomic<uint64_t> wokeAt{0};
+  std::thread worker = clk::startThread([&] {
+    startedAt = clk::nowNanos();
+    clk::sleepUntil(start_ + 10 * kMs);
+    wokeAt = clk::nowNanos();
+  });
+
+  clk::advance(5 * kMs);
+  EXPECT_EQ(startedAt.load(), start_);
+  EXPECT_EQ(wokeAt.load(), 0u);
+  clk::advance(5 * kMs);
+  EXPECT_EQ(wokeAt.load(), start_ + 10 * kMs);
+  worker.join();
+}
+
 // Exit must not trip over a thread that is still asleep on the clock.
 TEST_F(VirtualClock, ProcessCanEndWhileAThreadSleeps) {
   std::thread([] { clk::sleepFor(3600 * kS); }).detach();

@@ -17,9 +17,7 @@ void ClientReceiver::start() {
   if (m_thread.joinable() || m_stopping) return;
   // The thread holds the receiver, so a stop from inside a callback may let
   // it finish on its own.
-  m_thread = std::thread([self = shared_from_this()] { self->run(); });
-  // Once the thread waits on the clock, a delivery wakes it through the
-  // clock, so tests on virtual time see it settle.
+  m_thread = clk::startThread([self = shared_from_this()] { self->run(); });
   clk::wait(lock, m_changed, [&] { return m_started; });
 }
 

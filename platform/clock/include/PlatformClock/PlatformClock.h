@@ -23,6 +23,10 @@
 //   useVirtualClock() or advanced the clock, is put in line only when an
 //   advance releases its own wait, never by a notify: it may join threads
 //   and block as it likes.
+// - A thread started between threadStarting() and threadStarted() counts as
+//   woken from the start on, so an advance waits for its start-up work until
+//   it first waits on the clock. Without that, a starter waiting on the clock
+//   for it looks idle while the new thread still runs.
 // So threads woken by the clock must do their blocking waits through this
 // API. One that blocks elsewhere (a plain mutex held by a thread in line
 // behind it, a join, a socket) holds the advance up; after the settle limit
@@ -39,6 +43,7 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #define PLATFORM_CLOCK_EXPORT __attribute__((visibility("default")))
 
@@ -134,6 +139,33 @@ void wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Predi
 // line (see above) and the next advance waits for them to settle. Call it
 // with the waiters' mutex held for that to be exact.
 PLATFORM_CLOCK_EXPORT void notifyAll(std::condition_variable& cv);
+
+// A start of a thread announced to the clock; empty under the real clock.
+struct ThreadStart {
+  uint64_t epoch = 0;
+};
+
+// In the starting thread, before it creates the thread.
+PLATFORM_CLOCK_EXPORT ThreadStart threadStarting();
+// First thing in the new thread: from here it is in line like a woken thread.
+PLATFORM_CLOCK_EXPORT void threadStarted(ThreadStart start);
+// In the starting thread when creating the thread failed.
+PLATFORM_CLOCK_EXPORT void threadNotStarted(ThreadStart start);
+
+// A std::thread running f, started as above.
+template <class Function>
+std::thread startThread(Function&& f) {
+  const ThreadStart start = threadStarting();
+  try {
+    return std::thread([start, f = std::forward<Function>(f)]() mutable {
+      threadStarted(start);
+      f();
+    });
+  } catch (...) {
+    threadNotStarted(start);
+    throw;
+  }
+}
 
 // Test control. Switch the mode while no thread waits on the clock.
 PLATFORM_CLOCK_EXPORT void useVirtualClock(uint64_t startNanos = kVirtualStart);
