@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildInterface.h"
 #include "sim/AudioDeviceSets.h"
 #include "sim/UsbBus.h"
 
@@ -70,15 +71,7 @@ class IsochronousFixture : public testing::Test {
   }
 
   IOUSBHostInterface* streaming(uint8_t number, uint8_t alternate) {
-    OSArray* children = device->copyChildEntries(gIOServicePlane);
-    IOUSBHostInterface* found = nullptr;
-    for (unsigned int i = 0; i < children->getCount(); ++i) {
-      auto* interface = OSDynamicCast(IOUSBHostInterface, children->getObject(i));
-      if (interface && interface->getInterfaceDescriptor()->bInterfaceNumber == number) {
-        found = interface;
-      }
-    }
-    children->release();
+    IOUSBHostInterface* found = childInterface(device, number);
     if (!found) return nullptr;
     if (!found->isOpen()) {
       EXPECT_TRUE(found->open(client));
