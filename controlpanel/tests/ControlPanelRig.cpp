@@ -3,8 +3,6 @@
 #include <PlatformClock/PlatformClock.h>
 #include <sim/InterfaceModels.h>
 
-#include <filesystem>
-
 #include "ControlPanelNibs.h"
 #include "ControlPanelTexts.h"
 #include "USBControlPanelApp.h"
@@ -22,13 +20,8 @@ const char* const kBulkBundle =
 TemporaryRoot& root() {
   static TemporaryRoot* shared = [] {
     auto* made = new TemporaryRoot;
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{
-                                       std::string(VELMOR_STAGE_DIR) + kUSBFamily, kUSBFamily},
-                                   {USBBULK_BUNDLE_DIR, kBulkBundle}}) {
-      const std::filesystem::path target = platform::hostPath(to);
-      std::filesystem::create_directories(target.parent_path());
-      std::filesystem::copy(from, target, std::filesystem::copy_options::recursive);
-    }
+    made->copyIn(std::string(VELMOR_STAGE_DIR) + kUSBFamily, kUSBFamily);
+    made->copyIn(USBBULK_BUNDLE_DIR, kBulkBundle);
     RegisterControlPanelNibs();
     return made;
   }();

@@ -44,6 +44,13 @@ class ObjectMapTest : public testing::Test {
     return object;
   }
 
+  // The id finds the object; the lookup's reference is given back.
+  void expectFinds(AudioObjectID id, const CountedObject* object) {
+    VQUSBAudioObject* found = Map::CopyObjectByObjectID(id);
+    EXPECT_EQ(found, object) << "id " << id;
+    Map::ReleaseObject(found);
+  }
+
   Destructions destructions;
 };
 
@@ -79,9 +86,7 @@ TEST_F(ObjectMapTest, MapObject_RefusesNullsAndTakenIds) {
   EXPECT_FALSE(Map::MapObject(kAudioObjectUnknown, object));
   EXPECT_FALSE(Map::MapObject(Map::GetNextObjectID(), nullptr));
   EXPECT_FALSE(Map::MapObject(id, other));
-  VQUSBAudioObject* found = Map::CopyObjectByObjectID(id);
-  EXPECT_EQ(found, object);
-  Map::ReleaseObject(found);
+  expectFinds(id, object);
   Map::ReleaseObject(object);
   Map::ReleaseObject(other);
   DrainGlobalSerialQueue();
@@ -93,9 +98,7 @@ TEST_F(ObjectMapTest, SecondId_ExtendsTheEntryWithoutAReference) {
   CountedObject* object = makeObject(id);
   AudioObjectID streamID = Map::GetNextObjectID();
   ASSERT_TRUE(Map::MapObject(streamID, object));
-  VQUSBAudioObject* found = Map::CopyObjectByObjectID(streamID);
-  EXPECT_EQ(found, object);
-  Map::ReleaseObject(found);
+  expectFinds(streamID, object);
   QueueHold hold;
   // One release gives back the entry's only reference: both ids go at once.
   Map::ReleaseObject(object);
@@ -130,9 +133,7 @@ TEST_F(ObjectMapTest, UnmapObject_OtherObjectsIdChangesNothing) {
   AudioObjectID otherID = 0;
   CountedObject* other = makeObject(otherID);
   Map::UnmapObject(id, other);
-  VQUSBAudioObject* found = Map::CopyObjectByObjectID(id);
-  EXPECT_EQ(found, object);
-  Map::ReleaseObject(found);
+  expectFinds(id, object);
   Map::ReleaseObject(object);
   Map::ReleaseObject(other);
   DrainGlobalSerialQueue();
@@ -147,9 +148,7 @@ TEST_F(ObjectMapTest, UnmapObject_NotTheLastId_KeepsTheObject) {
   Map::UnmapObject(streamID, object);
   DrainGlobalSerialQueue();
   EXPECT_EQ(Map::CopyObjectByObjectID(streamID), nullptr);
-  VQUSBAudioObject* found = Map::CopyObjectByObjectID(id);
-  EXPECT_EQ(found, object);
-  Map::ReleaseObject(found);
+  expectFinds(id, object);
   EXPECT_EQ(destructions.count, 0);
   Map::ReleaseObject(object);
   DrainGlobalSerialQueue();

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildInterface.h"
 #include "sim/AudioDeviceSets.h"
 #include "sim/UsbBus.h"
 
@@ -32,9 +33,13 @@ struct ListEnd {
 
 // What completes on a pipe, with the records as they came back.
 struct Completions {
+  explicit Completions(uint32_t count) : count(count) {}
+
   std::mutex mutex;
   std::vector<ListEnd> ends;
-  uint32_t count = 0;
+  const uint32_t count;
+  // Hands each list's end to this.
+  IOUSBHostIsochronousCompletion completion{this, action, nullptr};
 
   static void action(void* owner, void*, IOReturn status, IOUSBHostIsochronousFrame* records) {
     auto* self = static_cast<Completions*>(owner);
@@ -70,15 +75,7 @@ class IsochronousFixture : public testing::Test {
   }
 
   IOUSBHostInterface* streaming(uint8_t number, uint8_t alternate) {
-    OSArray* children = device->copyChildEntries(gIOServicePlane);
-    IOUSBHostInterface* found = nullptr;
-    for (unsigned int i = 0; i < children->getCount(); ++i) {
-      auto* interface = OSDynamicCast(IOUSBHostInterface, children->getObject(i));
-      if (interface && interface->getInterfaceDescriptor()->bInterfaceNumber == number) {
-        found = interface;
-      }
-    }
-    children->release();
+    IOUSBHostInterface* found = childInterface(device, number);
     if (!found) return nullptr;
     if (!found->isOpen()) {
       EXPECT_TRUE(found->open(client));
@@ -86,6 +83,12 @@ class IsochronousFixture : public testing::Test {
     }
     EXPECT_EQ(found->selectAlternateSetting(alternate), kIOReturnSuccess);
     return found;
+  }
+
+  // Lets the bus run that long and delivers the completions that came due.
+  void runFor(uint64_t nanos) {
+    clk::advance(nanos);
+    platform::usb::HostController::drainCompletions();
   }
 
   std::vector<IOUSBHostIsochronousFrame> records(uint32_t count, uint32_t request) {
@@ -117,21 +120,18 @@ TEST_F(IsochronousFixture, InListsCarryTheDevicePatternAtItsRateAndEndAfterTheir
       IOSubMemoryDescriptor::withSubRange(buffer, 0, kRecords * kSlot, kIODirectionIn),
       IOSubMemoryDescriptor::withSubRange(buffer, kRecords * kSlot, kRecords * kSlot,
                                           kIODirectionIn)};
-  Completions done;
-  done.count = kRecords;
-  IOUSBHostIsochronousCompletion completion{&done, Completions::action, nullptr};
+  Completions done(kRecords);
   std::vector<IOUSBHostIsochronousFrame> lists[2] = {records(kRecords, kSlot),
                                                      records(kRecords, kSlot)};
   const uint64_t first = bus->frameClock().frameNumber() + 2;
   for (int i = 0; i < 2; ++i) {
-    ASSERT_EQ(pipe->io(halves[i], lists[i].data(), kRecords, first + 2 * i, &completion),
+    ASSERT_EQ(pipe->io(halves[i], lists[i].data(), kRecords, first + 2 * i, &done.completion),
               kIOReturnSuccess);
   }
   const uint64_t lastFrameEnds = bus->frameClock().timeOf(first + 2);
   clk::advance(lastFrameEnds - clk::nowNanos() - 1);
   EXPECT_TRUE(done.take().empty()) << "a list ends only after its last frame";
-  clk::advance(3'000'000);
-  platform::usb::HostController::drainCompletions();
+  runFor(3'000'000);
   const std::vector<ListEnd> ends = done.take();
   ASSERT_EQ(ends.size(), 2u);
   std::vector<uint32_t> samples;
@@ -164,17 +164,15 @@ TEST_F(IsochronousFixture, ListsInThePastOrTooFarAheadAreRefused) {
   ASSERT_NE(pipe, nullptr);
   IOBufferMemoryDescriptor* buffer =
       IOBufferMemoryDescriptor::withCapacity(8 * 224, kIODirectionIn);
-  Completions done;
-  done.count = 8;
-  IOUSBHostIsochronousCompletion completion{&done, Completions::action, nullptr};
+  Completions done(8);
   std::vector<IOUSBHostIsochronousFrame> list = records(8, 224);
   const uint64_t now = bus->frameClock().frameNumber();
-  EXPECT_EQ(pipe->io(buffer, list.data(), 8, now, &completion), kIOReturnIsoTooOld);
-  EXPECT_EQ(pipe->io(buffer, list.data(), 8, now - 5, &completion), kIOReturnIsoTooOld);
-  EXPECT_EQ(pipe->io(buffer, list.data(), 8, now + 1001, &completion), kIOReturnIsoTooNew);
-  EXPECT_EQ(pipe->io(buffer, list.data(), 8, now + 1000, &completion), kIOReturnSuccess);
+  EXPECT_EQ(pipe->io(buffer, list.data(), 8, now, &done.completion), kIOReturnIsoTooOld);
+  EXPECT_EQ(pipe->io(buffer, list.data(), 8, now - 5, &done.completion), kIOReturnIsoTooOld);
+  EXPECT_EQ(pipe->io(buffer, list.data(), 8, now + 1001, &done.completion), kIOReturnIsoTooNew);
+  EXPECT_EQ(pipe->io(buffer, list.data(), 8, now + 1000, &done.completion), kIOReturnSuccess);
   list[3].requestCount = 225 * 8;
-  EXPECT_EQ(pipe->io(buffer, list.data(), 8, now + 10, &completion), kIOReturnBadArgument)
+  EXPECT_EQ(pipe->io(buffer, list.data(), 8, now + 10, &done.completion), kIOReturnBadArgument)
       << "more bytes than the buffer holds";
   EXPECT_EQ(simulated->isochronous().scheduledLists(kAudioIn), 1u);
   pipe->abort();
@@ -192,21 +190,19 @@ TEST_F(IsochronousFixture, AnotherAlternateSettingEndsThePipesOfTheOldOne) {
   ASSERT_NE(old, nullptr);
   IOBufferMemoryDescriptor* buffer =
       IOBufferMemoryDescriptor::withCapacity(8 * 224, kIODirectionOut);
-  Completions oldDone;
-  Completions newDone;
-  oldDone.count = newDone.count = 8;
-  IOUSBHostIsochronousCompletion oldCompletion{&oldDone, Completions::action, nullptr};
-  IOUSBHostIsochronousCompletion newCompletion{&newDone, Completions::action, nullptr};
+  Completions oldDone(8);
+  Completions newDone(8);
   std::vector<IOUSBHostIsochronousFrame> oldList = records(8, 24);
   std::vector<IOUSBHostIsochronousFrame> newList = records(8, 24);
   const uint64_t frame = bus->frameClock().frameNumber();
-  ASSERT_EQ(old->io(buffer, oldList.data(), 8, frame + 20, &oldCompletion), kIOReturnSuccess);
+  ASSERT_EQ(old->io(buffer, oldList.data(), 8, frame + 20, &oldDone.completion), kIOReturnSuccess);
   ASSERT_EQ(output->selectAlternateSetting(2), kIOReturnSuccess);
   EXPECT_EQ(oldDone.take().size(), 1u) << "the old setting's list is aborted";
-  EXPECT_EQ(old->io(buffer, oldList.data(), 8, frame + 30, &oldCompletion), kIOReturnNoDevice);
+  EXPECT_EQ(old->io(buffer, oldList.data(), 8, frame + 30, &oldDone.completion), kIOReturnNoDevice);
   IOUSBHostPipe* current = output->copyPipe(kAudioOut);
   ASSERT_NE(current, nullptr);
-  ASSERT_EQ(current->io(buffer, newList.data(), 8, frame + 30, &newCompletion), kIOReturnSuccess);
+  ASSERT_EQ(current->io(buffer, newList.data(), 8, frame + 30, &newDone.completion),
+            kIOReturnSuccess);
   old->abort();
   EXPECT_EQ(simulated->isochronous().scheduledLists(kAudioOut), 1u)
       << "aborting the old pipe leaves the new pipe's list";
@@ -224,18 +220,14 @@ TEST_F(IsochronousFixture, InputAndOutputCompleteOnContextsOfTheirOwn) {
   ASSERT_NE(out, nullptr);
   IOBufferMemoryDescriptor* buffer =
       IOBufferMemoryDescriptor::withCapacity(8 * 224, kIODirectionInOut);
-  Completions inDone;
-  Completions outDone;
-  inDone.count = outDone.count = 8;
-  IOUSBHostIsochronousCompletion inCompletion{&inDone, Completions::action, nullptr};
-  IOUSBHostIsochronousCompletion outCompletion{&outDone, Completions::action, nullptr};
+  Completions inDone(8);
+  Completions outDone(8);
   std::vector<IOUSBHostIsochronousFrame> inList = records(8, 224);
   std::vector<IOUSBHostIsochronousFrame> outList = records(8, 192);
   const uint64_t frame = bus->frameClock().frameNumber() + 2;
-  ASSERT_EQ(in->io(buffer, inList.data(), 8, frame, &inCompletion), kIOReturnSuccess);
-  ASSERT_EQ(out->io(buffer, outList.data(), 8, frame, &outCompletion), kIOReturnSuccess);
-  clk::advance(5'000'000);
-  platform::usb::HostController::drainCompletions();
+  ASSERT_EQ(in->io(buffer, inList.data(), 8, frame, &inDone.completion), kIOReturnSuccess);
+  ASSERT_EQ(out->io(buffer, outList.data(), 8, frame, &outDone.completion), kIOReturnSuccess);
+  runFor(5'000'000);
   const std::vector<ListEnd> ins = inDone.take();
   const std::vector<ListEnd> outs = outDone.take();
   ASSERT_EQ(ins.size(), 1u);
@@ -253,15 +245,12 @@ TEST_F(IsochronousFixture, OutRecordsAreCapturedAndCheckedAgainstTheCapacity) {
       IOBufferMemoryDescriptor::withCapacity(8 * 232, kIODirectionOut);
   auto* bytes = static_cast<uint8_t*>(buffer->getBytesNoCopy());
   for (uint32_t i = 0; i < 8 * 232; ++i) bytes[i] = static_cast<uint8_t>(i * 7);
-  Completions done;
-  done.count = 8;
-  IOUSBHostIsochronousCompletion completion{&done, Completions::action, nullptr};
+  Completions done(8);
   std::vector<IOUSBHostIsochronousFrame> list = records(8, 192);
   list[5].requestCount = 232;  // beyond wMaxPacketSize 224
-  ASSERT_EQ(pipe->io(buffer, list.data(), 8, bus->frameClock().frameNumber() + 2, &completion),
+  ASSERT_EQ(pipe->io(buffer, list.data(), 8, bus->frameClock().frameNumber() + 2, &done.completion),
             kIOReturnSuccess);
-  clk::advance(5'000'000);
-  platform::usb::HostController::drainCompletions();
+  runFor(5'000'000);
   const std::vector<ListEnd> ends = done.take();
   ASSERT_EQ(ends.size(), 1u);
   EXPECT_EQ(ends[0].records[5].status, kIOReturnBadArgument);
@@ -282,18 +271,15 @@ TEST_F(IsochronousFixture, ScriptedStatusesShortPacketsAndTheEnvelope) {
   ASSERT_NE(pipe, nullptr);
   IOBufferMemoryDescriptor* buffer =
       IOBufferMemoryDescriptor::withCapacity(8 * 224, kIODirectionIn);
-  Completions done;
-  done.count = 8;
-  IOUSBHostIsochronousCompletion completion{&done, Completions::action, nullptr};
+  Completions done(8);
   simulated->isochronous().setEnvelope(true);
   simulated->isochronous().scriptRecords(
       kAudioIn, {{kIOReturnUnderrun, 0}, {kUSBHostReturnPipeStalled, std::nullopt}});
   simulated->isochronous().scriptListStatuses(kAudioIn, {kIOReturnOverrun});
   std::vector<IOUSBHostIsochronousFrame> list = records(8, 224);
-  ASSERT_EQ(pipe->io(buffer, list.data(), 8, bus->frameClock().frameNumber() + 2, &completion),
+  ASSERT_EQ(pipe->io(buffer, list.data(), 8, bus->frameClock().frameNumber() + 2, &done.completion),
             kIOReturnSuccess);
-  clk::advance(5'000'000);
-  platform::usb::HostController::drainCompletions();
+  runFor(5'000'000);
   const std::vector<ListEnd> ends = done.take();
   ASSERT_EQ(ends.size(), 1u);
   EXPECT_EQ(ends[0].status, kIOReturnOverrun);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildInterface.h"
 #include "sim/AudioDeviceSets.h"
 #include "sim/UsbBus.h"
 
@@ -35,18 +36,7 @@ struct Fixture : testing::Test {
     return device->deviceRequest(nullptr, setup, data.data(), transferred);
   }
 
-  IOUSBHostInterface* interfaceNumber(uint8_t number) {
-    OSArray* children = device->copyChildEntries(gIOServicePlane);
-    IOUSBHostInterface* found = nullptr;
-    for (unsigned int i = 0; i < children->getCount(); ++i) {
-      auto* interface = OSDynamicCast(IOUSBHostInterface, children->getObject(i));
-      if (interface && interface->getInterfaceDescriptor()->bInterfaceNumber == number) {
-        found = interface;
-      }
-    }
-    children->release();
-    return found;
-  }
+  IOUSBHostInterface* interfaceNumber(uint8_t number) { return childInterface(device, number); }
 };
 
 TEST_F(Fixture, DevicePublishesItsIdentityAndWholeConfigurations) {

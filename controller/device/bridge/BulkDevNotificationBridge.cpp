@@ -33,13 +33,3 @@ void BulkDevNotificationBridge::idle() {
   unlock();
   if (changed && target_ != nullptr) target_->notifyBulkDevParameterChanged();
 }
-
-bool BulkDevNotificationBridge::lock() {
-  mutex_.lock();
-  return true;
-}
-
-bool BulkDevNotificationBridge::unlock() {
-  mutex_.unlock();
-  return true;
-}

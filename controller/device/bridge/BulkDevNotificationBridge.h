@@ -4,14 +4,12 @@
 
 #include <USBBulk/IUsbBulkDev.h>
 
-#include <QMutex>
-
 #include "IBulkDevNotification.h"
-#include "IBulkLibProcess.h"
+#include "MutexBulkLibProcess.h"
 
 class BulkDevObserver;
 
-class BulkDevNotificationBridge : public IBulkDevNotification, public IBulkLibProcess {
+class BulkDevNotificationBridge : public IBulkDevNotification, public MutexBulkLibProcess {
  public:
   // Takes over the caller's device reference and observes the device.
   BulkDevNotificationBridge(IBulkDevNotification* target, IUsbBulkDev* device);
@@ -23,8 +21,6 @@ class BulkDevNotificationBridge : public IBulkDevNotification, public IBulkLibPr
   void notifyBulkDevParameterChanged() override;
   // Main thread: the target hears of a change once, however many came.
   void idle() override;
-  bool lock() override;
-  bool unlock() override;
 
  protected:
   // Removes the observer, waits for a call under way and releases the device;
@@ -36,5 +32,4 @@ class BulkDevNotificationBridge : public IBulkDevNotification, public IBulkLibPr
   BulkDevObserver* observer_;
   IBulkDevNotification* target_;
   bool changed_ = false;
-  QMutex mutex_;
 };

@@ -80,16 +80,6 @@ void BulkNotificationBridge::idle() {
   if (changed) update();
 }
 
-bool BulkNotificationBridge::lock() {
-  mutex_.lock();
-  return true;
-}
-
-bool BulkNotificationBridge::unlock() {
-  mutex_.unlock();
-  return true;
-}
-
 std::vector<BulkNotificationBridge::DATA> BulkNotificationBridge::listDevices() {
   std::vector<DATA> list;
   for (int index = 0; index < kBulkLibCount; ++index) {

@@ -6,18 +6,17 @@
 #include <USBBulk/IUsbBulk.h>
 #include <USBBulk/IUsbBulkDev.h>
 
-#include <QMutex>
 #include <string>
 #include <vector>
 
 #include "BulkLibraries.h"
-#include "IBulkLibProcess.h"
 #include "IBulkNotification.h"
+#include "MutexBulkLibProcess.h"
 
 class BulkObserver;
 class InstanceManager;
 
-class BulkNotificationBridge : public IBulkNotification, public IBulkLibProcess {
+class BulkNotificationBridge : public IBulkNotification, public MutexBulkLibProcess {
  public:
   // One listed device. Two records are the same device when vendor, product,
   // library and path are equal. The device object is only valid during the
@@ -44,8 +43,6 @@ class BulkNotificationBridge : public IBulkNotification, public IBulkLibProcess 
   virtual bool update();
   // Main thread: an update when a change was reported (the first idle always).
   void idle() override;
-  bool lock() override;
-  bool unlock() override;
 
   const std::vector<DATA>& devices() const { return devices_; }
 
@@ -62,5 +59,4 @@ class BulkNotificationBridge : public IBulkNotification, public IBulkLibProcess 
   BulkObserver* observer_;
   InstanceManager* manager_;
   bool changed_ = true;
-  QMutex mutex_;
 };

@@ -42,13 +42,3 @@ void BulkPortNotificationBridge::idle() {
   if (target_ != nullptr) target_->notifyBulkPortEvent(outgoing_.data(), int(outgoing_.size()));
   outgoing_.clear();
 }
-
-bool BulkPortNotificationBridge::lock() {
-  mutex_.lock();
-  return true;
-}
-
-bool BulkPortNotificationBridge::unlock() {
-  mutex_.unlock();
-  return true;
-}

@@ -5,15 +5,14 @@
 
 #include <USBBulk/IUsbBulkPort.h>
 
-#include <QMutex>
 #include <vector>
 
-#include "IBulkLibProcess.h"
 #include "IBulkPortNotification.h"
+#include "MutexBulkLibProcess.h"
 
 class BulkPortObserver;
 
-class BulkPortNotificationBridge : public IBulkPortNotification, public IBulkLibProcess {
+class BulkPortNotificationBridge : public IBulkPortNotification, public MutexBulkLibProcess {
  public:
   // Takes over the caller's port reference and observes received data and
   // receive errors.
@@ -26,8 +25,6 @@ class BulkPortNotificationBridge : public IBulkPortNotification, public IBulkLib
   void notifyBulkPortEvent(const unsigned char* data, int length) override;
   // Main thread: everything received since the last idle, joined, in one call.
   void idle() override;
-  bool lock() override;
-  bool unlock() override;
 
  protected:
   // As the device bridge's.
@@ -39,5 +36,4 @@ class BulkPortNotificationBridge : public IBulkPortNotification, public IBulkLib
   IUsbBulkPort* port_;
   BulkPortObserver* observer_;
   IBulkPortNotification* target_;
-  QMutex mutex_;
 };

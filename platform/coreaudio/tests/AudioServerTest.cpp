@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "CountingIOProc.h"
 #include "ServedPlugIn.h"
 #include "TestPlugInHook.h"
 
@@ -254,14 +255,8 @@ TEST_F(AudioServerTest, IOProc_RunsInTheCycleBetweenReadAndWrite) {
 TEST_F(AudioServerTest, IOThread_RunsOneCyclePerBufferOnThePlatformClock) {
   platform::clock::useVirtualClock();
   std::atomic<int> calls{0};
-  AudioDeviceIOProc proc = [](AudioObjectID, const AudioTimeStamp*, const AudioBufferList*,
-                              const AudioTimeStamp*, AudioBufferList*, const AudioTimeStamp*,
-                              void* raw) -> OSStatus {
-    ++*static_cast<std::atomic<int>*>(raw);
-    return 0;
-  };
   AudioDeviceIOProcID id = nullptr;
-  ASSERT_EQ(AudioDeviceCreateIOProcID(device, proc, &calls, &id), 0);
+  ASSERT_EQ(AudioDeviceCreateIOProcID(device, countingIOProc, &calls, &id), 0);
   ASSERT_EQ(AudioDeviceStart(device, id), 0);
   // The device's rate may have been changed by an earlier test: read it.
   const AudioObjectPropertyAddress rate = At(kNominalSampleRate);
@@ -281,14 +276,8 @@ TEST_F(AudioServerTest, IOThread_RunsOneCyclePerBufferOnThePlatformClock) {
 TEST_F(AudioServerTest, AChangeWhileTheIOThreadRuns_PausesItsCycles) {
   platform::clock::useVirtualClock();
   std::atomic<int> calls{0};
-  AudioDeviceIOProc proc = [](AudioObjectID, const AudioTimeStamp*, const AudioBufferList*,
-                              const AudioTimeStamp*, AudioBufferList*, const AudioTimeStamp*,
-                              void* raw) -> OSStatus {
-    ++*static_cast<std::atomic<int>*>(raw);
-    return 0;
-  };
   AudioDeviceIOProcID id = nullptr;
-  ASSERT_EQ(AudioDeviceCreateIOProcID(device, proc, &calls, &id), 0);
+  ASSERT_EQ(AudioDeviceCreateIOProcID(device, countingIOProc, &calls, &id), 0);
   ASSERT_EQ(AudioDeviceStart(device, id), 0);
   ASSERT_TRUE(platform::clock::waitForThread(served->server->ioThread(device)));
   const AudioObjectPropertyAddress rate = At(kNominalSampleRate);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CountingIOProc.h"
 #include "ServedPlugIn.h"
 #include "TestPlugInHook.h"
 
@@ -138,14 +139,8 @@ TEST_F(MisbehavingPlugInTest, ACycleThatThrows_StillCallsTheIOProcs) {
   const AudioObjectID device = served->deviceWithUID("TestHAL:1");
   ASSERT_NE(device, kAudioObjectUnknown);
   std::atomic<int> calls{0};
-  AudioDeviceIOProc proc = [](AudioObjectID, const AudioTimeStamp*, const AudioBufferList*,
-                              const AudioTimeStamp*, AudioBufferList*, const AudioTimeStamp*,
-                              void* raw) -> OSStatus {
-    ++*static_cast<std::atomic<int>*>(raw);
-    return 0;
-  };
   AudioDeviceIOProcID id = nullptr;
-  ASSERT_EQ(AudioDeviceCreateIOProcID(device, proc, &calls, &id), 0);
+  ASSERT_EQ(AudioDeviceCreateIOProcID(device, countingIOProc, &calls, &id), 0);
   ASSERT_EQ(AudioDeviceStart(device, id), 0);
   misbehave(kThrows);
   EXPECT_TRUE(served->server->runIOCycle(device));

@@ -51,6 +51,13 @@ class TemporaryRoot : public TemporaryFolder {
   void makeFolder(const std::string& systemPath) const {
     std::filesystem::create_directories(platform::hostPath(systemPath));
   }
+
+  // Copies a host file or folder, whole, to a system path below the root.
+  void copyIn(const std::string& from, const std::string& systemPath) const {
+    const std::filesystem::path target = platform::hostPath(systemPath);
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::copy(from, target, std::filesystem::copy_options::recursive);
+  }
 };
 
 // A property-list document around the given XML body.

@@ -84,6 +84,15 @@ class MixerUpdateMode : public testing::Test {
     clk::useRealClock();
   }
   void send(const Bytes& bytes) { mixer_->fromHost(bytes); }
+  // Enters update mode and sends the area header, taking the answers.
+  void enterWithAreaHeader() {
+    send(request({0x0A, 0x01}));
+    Bytes header{0x01};
+    const Bytes packed = pack(areaHeader());
+    header.insert(header.end(), packed.begin(), packed.end());
+    send(bulk(header));
+    take(14);
+  }
   // Waits for the mixer's outbox to deliver count more bytes than taken.
   Bytes take(size_t count) {
     std::unique_lock lock(mutex_);
@@ -112,12 +121,7 @@ TEST_F(MixerUpdateMode, EntryDropsOffTheBusAndIsAnsweredAfterTheModelName) {
 }
 
 TEST_F(MixerUpdateMode, SectorStatusReflectsTheChecksumOfWhatArrived) {
-  send(request({0x0A, 0x01}));
-  Bytes header{0x01};
-  const Bytes packed = pack(areaHeader());
-  header.insert(header.end(), packed.begin(), packed.end());
-  send(bulk(header));
-  take(14);
+  enterWithAreaHeader();
   const Bytes data{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0x80};
   uint8_t sum = 0;
   for (uint8_t byte : data) sum = uint8_t(sum + byte);
@@ -159,12 +163,7 @@ TEST_F(MixerUpdateMode, SectorStatusReflectsTheChecksumOfWhatArrived) {
 // A sector setting no flash sector could hold is refused, not taken as an
 // allocation; the mixer answers on.
 TEST_F(MixerUpdateMode, SectorSettingBeyondAnyFlashSectorIsRefused) {
-  send(request({0x0A, 0x01}));
-  Bytes header{0x01};
-  const Bytes packed = pack(areaHeader());
-  header.insert(header.end(), packed.begin(), packed.end());
-  send(bulk(header));
-  take(14);
+  enterWithAreaHeader();
   send(request({0x03, 0x00, 0x00, 0x05, 0x0F, 0x7F, 0x7F, 0x7F, 0x7F, 0x00, 0x00}));
   send(request({0x01}));
   const Bytes answers = take(26);

@@ -7,14 +7,12 @@
 #include <QTimer>
 #include <condition_variable>
 #include <cstdio>
-#include <filesystem>
 #include <future>
 #include <mutex>
 
 #include "TemporaryRoot.h"
 
 namespace clk = platform::clock;
-namespace fs = std::filesystem;
 
 namespace updatertest {
 
@@ -31,13 +29,8 @@ const char* const kBulkBundle =
 TemporaryRoot& root() {
   static TemporaryRoot* shared = [] {
     auto* made = new TemporaryRoot;
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{
-                                       std::string(VELMOR_STAGE_DIR) + kUSBFamily, kUSBFamily},
-                                   {USBBULK_BUNDLE_DIR, kBulkBundle}}) {
-      const fs::path target = platform::hostPath(to);
-      fs::create_directories(target.parent_path());
-      fs::copy(from, target, fs::copy_options::recursive);
-    }
+    made->copyIn(std::string(VELMOR_STAGE_DIR) + kUSBFamily, kUSBFamily);
+    made->copyIn(USBBULK_BUNDLE_DIR, kBulkBundle);
     return made;
   }();
   return *shared;
