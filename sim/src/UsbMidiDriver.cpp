@@ -2,6 +2,7 @@
 
 #include <CoreFoundation/CoreFoundation.h>
 #include <PlatformCF/CFOwned.h>
+#include <PlatformCF/CFText.h>
 #include <PlatformClock/PlatformClock.h>
 #include <mach/mach_time.h>
 
@@ -15,16 +16,6 @@ namespace clk = platform::clock;
 namespace {
 
 using CfHeld = platform::cf::CFOwned<CFTypeRef>;
-
-CfHeld cfString(const std::string& text) {
-  return CfHeld(
-      CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(text.data()),
-                              static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8, false));
-}
-
-CFStringRef asString(const CfHeld& held) {
-  return static_cast<CFStringRef>(held.get());
-}
 
 bool setID(MIDIObjectRef object, MIDIUniqueID id) {
   return MIDIObjectSetIntegerProperty(object, kMIDIPropertyUniqueID, id) == noErr;
@@ -74,8 +65,8 @@ void UsbMidiDriver::setPublishDelay(uint64_t nanos) {
 }
 
 int UsbMidiDriver::modelPosition(const UsbDeviceProfile& profile) {
-  const CfHeld domain = cfString(kPreferencesDomain);
-  const CfHeld models(CFPreferencesCopyAppValue(CFSTR("BulkModels"), asString(domain)));
+  const auto domain = platform::cf::makeString(kPreferencesDomain);
+  const CfHeld models(CFPreferencesCopyAppValue(CFSTR("BulkModels"), domain.get()));
   // Whatever is not an array of numbers lists nothing.
   if (models == nullptr || CFGetTypeID(models.get()) != CFArrayGetTypeID()) return -1;
   const auto array = static_cast<CFArrayRef>(models.get());
@@ -117,11 +108,10 @@ bool UsbMidiDriver::deviceArrived(const UsbDeviceProfile& profile,
 
 bool UsbMidiDriver::publish(Device& device) {
   const UsbDeviceProfile& usb = device.profile;
-  const CfHeld name = cfString(usb.product);
-  const CfHeld manufacturer = cfString(usb.manufacturer);
+  const auto name = platform::cf::makeString(usb.product);
+  const auto manufacturer = platform::cf::makeString(usb.manufacturer);
   MIDIDeviceRef published = 0;
-  if (MIDIDeviceCreate(this, asString(name), asString(manufacturer), asString(name), &published) !=
-      noErr) {
+  if (MIDIDeviceCreate(this, name.get(), manufacturer.get(), name.get(), &published) != noErr) {
     return false;
   }
   bool ok = setID(published, device.uniqueID);
@@ -135,16 +125,15 @@ bool UsbMidiDriver::publish(Device& device) {
   integer(CFSTR("USBDeviceSpeed"), usb.speed);
   integer(CFSTR("BulkPorts"), static_cast<SInt32>(device.ports.size()));
   if (!usb.serialNumber.empty()) {
-    const CfHeld serial = cfString(usb.serialNumber);
-    ok = ok &&
-         MIDIObjectSetStringProperty(published, CFSTR("SerialNumber"), asString(serial)) == noErr;
+    const auto serial = platform::cf::makeString(usb.serialNumber);
+    ok = ok && MIDIObjectSetStringProperty(published, CFSTR("SerialNumber"), serial.get()) == noErr;
   }
   std::vector<MIDIEndpointRef> destinations;
   for (size_t p = 0; ok && p < device.ports.size(); ++p) {
-    const CfHeld portName = cfString(usb.product + " Port " + std::to_string(p + 1));
+    const auto portName = platform::cf::makeString(usb.product + " Port " + std::to_string(p + 1));
     MIDIEntityRef entity = 0;
     const auto entityID = static_cast<MIDIUniqueID>(device.uniqueID | ((p + 1) << 4));
-    ok = MIDIDeviceAddEntity(published, asString(portName), false, 1, 1, &entity) == noErr &&
+    ok = MIDIDeviceAddEntity(published, portName.get(), false, 1, 1, &entity) == noErr &&
          setID(entity, entityID) && setID(MIDIEntityGetSource(entity, 0), entityID | 1) &&
          setID(MIDIEntityGetDestination(entity, 0), entityID | 2);
     destinations.push_back(MIDIEntityGetDestination(entity, 0));

@@ -14,4 +14,10 @@ std::string utf8Text(CFStringRef string) {
   return text;
 }
 
+CFOwned<CFStringRef> makeString(const std::string& text) {
+  return CFOwned<CFStringRef>(
+      CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(text.data()),
+                              static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8, false));
+}
+
 }  // namespace platform::cf

@@ -2,6 +2,7 @@
 
 #include <CoreAudio/CoreAudio.h>
 #include <CoreFoundation/CoreFoundation.h>
+#include <PlatformCF/CFText.h>
 #include <PlatformCoreAudio/AudioObjectRegistry.h>
 #include <sys/types.h>
 
@@ -36,19 +37,13 @@ AudioStreamBasicDescription format(UInt32 flags) {
   return description;
 }
 
-CFStringRef makeString(const std::string& text) {
-  return CFStringCreateWithCString(kCFAllocatorDefault, text.c_str(), kCFStringEncodingUTF8);
-}
-
 }  // namespace
 
 InterfaceAudioDevice::InterfaceAudioDevice(const std::string& uid, const std::string& name) {
-  CFStringRef uidString = makeString(uid);
-  m_table.setObject({kAudioDevicePropertyDeviceUID, kAudioObjectPropertyScopeGlobal, 0}, uidString);
-  CFRelease(uidString);
-  CFStringRef nameString = makeString(name);
-  m_table.setObject({kAudioObjectPropertyName, kAudioObjectPropertyScopeGlobal, 0}, nameString);
-  CFRelease(nameString);
+  m_table.setObject({kAudioDevicePropertyDeviceUID, kAudioObjectPropertyScopeGlobal, 0},
+                    platform::cf::makeString(uid).get());
+  m_table.setObject({kAudioObjectPropertyName, kAudioObjectPropertyScopeGlobal, 0},
+                    platform::cf::makeString(name).get());
   writeInputFormat(true);
   m_table.setSettable(kInputFormat, true);
   const AudioStreamBasicDescription output = format(kMixableFlags);
