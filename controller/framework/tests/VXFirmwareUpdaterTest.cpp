@@ -33,20 +33,28 @@ TEST_F(VXFirmwareUpdaterTest, ANewFacadeAnswersTheDefaults) {
   expectDefaultsWithoutImplementation(updater);
 }
 
-// This build carries no mixer implementation: every id leaves the facade
-// on its defaults, and its operations do nothing.
-TEST_F(VXFirmwareUpdaterTest, AnyDeviceIdStillGivesNoImplementationAndTheDefaults) {
-  VXFirmwareUpdater updater;
-  updater.setDeviceID("QK Temp");
-  expectDefaultsWithoutImplementation(updater);
-  QSignalSpy finished(&updater, &VXFirmwareUpdater::updateFinished);
-  updater.update();
-  updater.cancelUpdate();
-  updater.fetch();
-  updater.download();
-  updater.cancelFetch();
-  updater.cancelDownload();
-  EXPECT_EQ(finished.count(), 0);
+// This process has neither the USB driver nor a mixer: any id gives the
+// mixer implementation, which finds no product and so no update data, and
+// in read-only mode no built-in versions.
+TEST_F(VXFirmwareUpdaterTest, WithoutDriverAnIdGivesTheMixerImplementationWithoutUpdateData) {
+  const struct {
+    const char* id;
+    const char* status;
+  } cases[] = {{"mixer", "Update data is corrupted."}, {"QK Temp", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    VXFirmwareUpdater updater;
+    updater.setDeviceID(c.id);
+    EXPECT_TRUE(updater.available());
+    EXPECT_FALSE(updater.updating());
+    EXPECT_FALSE(updater.updateAvailable());
+    EXPECT_EQ(updater.updateProgress(), 0.0);
+    EXPECT_EQ(updater.updateSize(), 0.0);
+    EXPECT_EQ(updater.updateStatusMessage(), c.status);
+    EXPECT_TRUE(updater.updateVersion().isEmpty());
+    EXPECT_FALSE(updater.fetchAvailable());
+    EXPECT_FALSE(updater.downloadAvailable());
+  }
 }
 
 TEST_F(VXFirmwareUpdaterTest, SettingTheIdEmitsTheChangeSignalsInOrderAlsoWithoutImplementation) {
