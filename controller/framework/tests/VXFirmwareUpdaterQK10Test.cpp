@@ -78,9 +78,230 @@ TEST_F(VXFirmwareUpdaterQK10, PolledProgressCountsWholePacketsOfTheUpdate) {
   for (int i = 0; i < polled.size(); ++i) {
     const double packets = polled[i] * kMainPackets;
     EXPECT_NEAR(packets, std::round(packets), 1e-6) << i;
-    if (i > 0) EXPECT_GE(polled[i], polled[i - 1]) << i;
+    if (i > 0) {
+      EXPECT_GE(polled[i], polled[i - 1]) << i;
+    }
   }
   EXPECT_GT(polled.back(), 0.5);
 }
 
 }  // namespace
+
+// What the check shows, by the versions the mixer reports: the built-in
+// file has main-program areas of V1.50.7 and a sub-processor area of the
+// model's version (QK20 V1.12, QK10 V1.05), and no boot area.
+struct CheckCase {
+  const char* name;
+  std::string model;
+  Versions versions;
+  bool forced;
+  const char* status;
+  bool updateAvailable;
+  const char* boot;
+  const char* main;
+  const char* dice;
+};
+
+class UpdaterCheck : public UpdaterRig, public testing::WithParamInterface<CheckCase> {};
+
+TEST_P(UpdaterCheck, ShowsStatusAvailabilityAndVersionTexts) {
+  const CheckCase& c = GetParam();
+  model = c.model;
+  if (!c.versions.empty()) {
+    prepareMixer = [&c](sim::SimulatedMixer& mixer) {
+      mixer.setFirmwareVersion(versionRecords(c.versions));
+    };
+  }
+  // Set before the version reply has come.
+  const auto started = [&c](VXFirmwareUpdater& updater) {
+    if (c.forced) updater.setOptions({{"modifierPressed", true}});
+  };
+  run(QString::fromStdString(c.model), started,
+      [this] { return updater().updateVersion().contains("mainVerStr"); });
+  EXPECT_EQ(status, c.status);
+  EXPECT_EQ(updateAvailable, c.updateAvailable);
+  EXPECT_FALSE(updating);
+  EXPECT_EQ(version("bootVerStr"), c.boot);
+  EXPECT_EQ(version("mainVerStr"), c.main);
+  EXPECT_EQ(version("diceVerStr"), c.dice);
+  EXPECT_TRUE(results.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, UpdaterCheck,
+    testing::Values(CheckCase{"UpToDate",
+                              "QK20",
+                              {{"BOOT", "V1.00"}, {"MAIN", "V1.50.7"}, {"DICE", "V1.12"}},
+                              false,
+                              "Already updated.",
+                              false,
+                              "V1.00",
+                              "V1.50.7",
+                              "V1.12"},
+                    CheckCase{"OlderMain", "QK20", kOlderMain, false, "", true, "V1.00",
+                              "V1.50.6   =>   V1.50.7", "V1.12"},
+                    // An older sub processor brings the main program along; equal
+                    // versions show no arrow even so.
+                    CheckCase{"OlderDice",
+                              "QK20",
+                              {{"MAIN", "V1.50.7"}, {"DICE", "V1.11"}},
+                              false,
+                              "",
+                              true,
+                              "",
+                              "V1.50.7",
+                              "V1.11   =>   V1.12"},
+                    CheckCase{"ForcedWithEqualVersions",
+                              "QK20",
+                              {{"BOOT", "V1.00"}, {"MAIN", "V1.50.7"}, {"DICE", "V1.12"}},
+                              true,
+                              "",
+                              true,
+                              "V1.00",
+                              "V1.50.7",
+                              "V1.12"},
+                    // A newer device whose build differs from the file's still shows
+                    // what the forced update brings.
+                    CheckCase{"ForcedNewerWithBuild",
+                              "QK20",
+                              {{"MAIN", "V1.60.0"}, {"MAINBILD", "12"}, {"DICE", "V1.12"}},
+                              true,
+                              "",
+                              true,
+                              "",
+                              "V1.60.0      build 12   =>   V1.50.7",
+                              "V1.12"},
+                    // Names are matched without case.
+                    CheckCase{"LowerCaseNames",
+                              "QK20",
+                              {{"main", "V1.50.6"}, {"dice", "V1.11"}},
+                              false,
+                              "",
+                              true,
+                              "",
+                              "V1.50.6   =>   V1.50.7",
+                              "V1.11   =>   V1.12"},
+                    CheckCase{"QK10AsItComes",
+                              "QK10",
+                              {},
+                              false,
+                              "",
+                              true,
+                              "V1.00",
+                              "V1.20   =>   V1.50.7",
+                              "V1.05"}),
+    [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+
+// Read-only mode: the built-in file of the connected model gives its
+// versions; nothing is asked of the mixer and nothing is reported.
+struct ReadOnlyCase {
+  std::string model;
+  QVariantMap versions;
+};
+
+class UpdaterReadOnly : public UpdaterRig, public testing::WithParamInterface<ReadOnlyCase> {};
+
+TEST_P(UpdaterReadOnly, ReadsOnlyTheBuiltInFilesVersions) {
+  model = GetParam().model;
+  QStringList changes;
+  const auto started = [&changes](VXFirmwareUpdater& updater) {
+    for (auto signal :
+         {&VXFirmwareUpdater::updateStatusMessageChanged,
+          &VXFirmwareUpdater::updateAvailableChanged, &VXFirmwareUpdater::updatingChanged,
+          &VXFirmwareUpdater::updateVersionChanged}) {
+      QObject::connect(&updater, signal, [&changes] { changes.append("changed"); });
+    }
+  };
+  run("QK Temp", started, [this] { return elapsedNanos() > 30 * kSecond; });
+  EXPECT_EQ(versions, GetParam().versions);
+  EXPECT_EQ(status, "");
+  EXPECT_FALSE(updating);
+  EXPECT_FALSE(updateAvailable);
+  EXPECT_TRUE(changes.isEmpty());
+  EXPECT_TRUE(results.isEmpty());
+  if (!GetParam().model.empty()) EXPECT_FALSE(mixer().inUpdateMode());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, UpdaterReadOnly,
+    testing::Values(
+        ReadOnlyCase{"QK20", {{"udfMainVerStr", "V1.50.7"}, {"udfDiceVerStr", "V1.12"}}},
+        ReadOnlyCase{"QK10", {{"udfMainVerStr", "V1.50.7"}, {"udfDiceVerStr", "V1.05"}}},
+        // No mixer, no product, no file.
+        ReadOnlyCase{"", {}}),
+    [](const testing::TestParamInfo<ReadOnlyCase>& info) {
+      return info.param.model.empty() ? std::string("NoMixer") : info.param.model;
+    });
+
+// Failures on the way: the exact text, one UpdateFail, and no restart.
+struct FailureCase {
+  const char* name;
+  std::vector<sim::UpdateFault> faults;
+  bool silentOnVersion;  // in its normal mode
+  bool update;           // the failure comes during the update, not the check
+  QStringList texts;
+};
+
+class UpdaterFailure : public UpdaterRig, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(UpdaterFailure, EndsTheTaskWithItsText) {
+  const FailureCase& c = GetParam();
+  prepareMixer = [&c](sim::SimulatedMixer& mixer) {
+    mixer.setFirmwareVersion(versionRecords(kOlderMain));
+    mixer.setUpdateFaults({c.faults});
+    mixer.setFaults({.silentOnVersion = c.silentOnVersion});
+  };
+  // Run on after the failure: nothing more may come of it.
+  uint64_t failedAt = 0;
+  const auto done = [&] {
+    if (failedAt == 0 && !results.isEmpty()) failedAt = elapsedNanos();
+    return failedAt != 0 && elapsedNanos() > failedAt + 120 * kSecond;
+  };
+  if (c.update) {
+    runUpdate(done);
+  } else {
+    run("QK20", {}, done, 300'000);
+  }
+  EXPECT_EQ(texts, c.texts);
+  EXPECT_EQ(results, QList{VXFirmwareUpdater::UpdateFail});
+  EXPECT_FALSE(updating);
+}
+
+using sim::UpdateAnswer;
+using sim::UpdateFaultKind;
+
+INSTANTIATE_TEST_SUITE_P(Faults, UpdaterFailure,
+                         testing::Values(
+                             // The version request at the check and the ones the port opening
+                             // sends all go unanswered.
+                             FailureCase{"CheckVersionUnanswered", {}, true, false, {kFailed}},
+                             // A packet that fails on every try.
+                             FailureCase{"PacketFails",
+                                         {{UpdateAnswer::DataPacket, UpdateFaultKind::Fail, 3}},
+                                         false,
+                                         true,
+                                         {"Starting...", "Executing...", kFailed}},
+                             FailureCase{"AreaHeaderFails",
+                                         {{UpdateAnswer::AreaHeader, UpdateFaultKind::Fail, 1}},
+                                         false,
+                                         true,
+                                         {"Starting...", "Executing...", kFailed}},
+                             FailureCase{"EntryUnanswered",
+                                         {{UpdateAnswer::EntryReply, UpdateFaultKind::Drop, 1}},
+                                         false,
+                                         true,
+                                         {"Starting...", kFailed}}),
+                         [](const testing::TestParamInfo<FailureCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// No mixer: no product id, so no built-in file, and the check never starts.
+TEST_F(VXFirmwareUpdaterQK10, WithoutMixerTheUpdateDataIsCorrupted) {
+  model.clear();
+  run("QK20", {}, [this] { return elapsedNanos() > 30 * kSecond; });
+  EXPECT_EQ(status, "Update data is corrupted.");
+  EXPECT_TRUE(texts.isEmpty());
+  EXPECT_TRUE(results.isEmpty());
+  EXPECT_FALSE(updateAvailable);
+  EXPECT_TRUE(versions.isEmpty());
+}
