@@ -305,3 +305,42 @@ TEST_F(VXFirmwareUpdaterQK10, WithoutMixerTheUpdateDataIsCorrupted) {
   EXPECT_FALSE(updateAvailable);
   EXPECT_TRUE(versions.isEmpty());
 }
+
+// The update view may clear or change the id from its updateFinished
+// handler, which runs inside the implementation's own emission: the rest of
+// that emission's work must neither crash nor reach the facade, and the
+// engine goes with the implementation once the event loop runs.
+TEST_F(VXFirmwareUpdaterQK10, ChangingTheIdFromTheImplementationsFailureIsSafe) {
+  const struct {
+    const char* next;
+    QVariantMap versions;
+  } cases[] = {{"", {}}, {"QK Temp", {{"udfMainVerStr", "V1.50.7"}, {"udfDiceVerStr", "V1.12"}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.next);
+    texts.clear();
+    results.clear();
+    prepareMixer = [](sim::SimulatedMixer& mixer) {
+      mixer.setFirmwareVersion(versionRecords(kOlderMain));
+      mixer.setFaults({.silentOnVersion = true});
+    };
+    QStringList textsAfter;
+    const auto started = [&](VXFirmwareUpdater& updater) {
+      QObject::connect(&updater, &VXFirmwareUpdater::updateFinished, &updater, [&] {
+        updater.setDeviceID(c.next);
+        textsAfter = texts;
+      });
+    };
+    uint64_t failedAt = 0;
+    run("QK20", started, [&] {
+      if (failedAt == 0 && !results.isEmpty()) failedAt = elapsedNanos();
+      return failedAt != 0 && elapsedNanos() > failedAt + 30 * kSecond;
+    });
+    EXPECT_EQ(results, QList{VXFirmwareUpdater::UpdateFail});
+    // Only the facade's own announcement of the new implementation.
+    EXPECT_EQ(textsAfter, QStringList{""});
+    EXPECT_EQ(texts, QStringList{""});
+    EXPECT_EQ(status, "");
+    EXPECT_EQ(versions, c.versions);
+    EXPECT_FALSE(updating);
+  }
+}
