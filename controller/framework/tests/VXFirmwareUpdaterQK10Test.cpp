@@ -344,3 +344,24 @@ TEST_F(VXFirmwareUpdaterQK10, ChangingTheIdFromTheImplementationsFailureIsSafe) 
     EXPECT_FALSE(updating);
   }
 }
+
+// Clearing the id while the areas are written deletes the implementation
+// and its engine with the update under way; the mixer stays in update mode
+// and nothing more is reported.
+TEST_F(VXFirmwareUpdaterQK10, ClearingTheIdDuringTheUpdateDeletesTheEngine) {
+  prepareMixer = [](sim::SimulatedMixer& mixer) {
+    mixer.setFirmwareVersion(versionRecords(kOlderMain));
+  };
+  uint64_t clearedAt = 0;
+  runUpdate([&] {
+    if (clearedAt == 0 && texts.contains("Executing...") && updater().updateProgress() > 0.0) {
+      updater().setDeviceID("");
+      clearedAt = elapsedNanos();
+    }
+    return clearedAt != 0 && elapsedNanos() > clearedAt + 120 * kSecond;
+  });
+  EXPECT_EQ(texts, (QStringList{"Starting...", "Executing...", ""}));
+  EXPECT_TRUE(results.isEmpty());
+  EXPECT_TRUE(mixer().inUpdateMode());
+  EXPECT_TRUE(versions.isEmpty());
+}
