@@ -3,13 +3,18 @@
 // to end over the update engine, the bulk plug-in and a simulated mixer, on
 // the mixer loop rig's virtual time.
 
-#include <QSignalSpy>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "MixerLoopRig.h"
 #include "VXFirmwareUpdater.h"
+
+// Texts in a failure message as text.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
 
 class UpdaterRig : public updatertest::MixerLoopRig {
  protected:

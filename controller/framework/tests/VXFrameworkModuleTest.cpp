@@ -133,14 +133,16 @@ TEST_F(VXFrameworkModuleTest, QmlReadsTheEnumerationsAsTheirNumbers) {
   }
 }
 
-TEST_F(VXFrameworkModuleTest, TheUpdaterMadeByQmlAnswersItsDefaults) {
+// No USB driver in this process: the mixer implementation finds no product
+// and so no update data.
+TEST_F(VXFrameworkModuleTest, TheUpdaterMadeByQmlGetsTheMixerImplementation) {
   const QVariantList read =
       evaluate(
           "(function(u) { u.deviceID = 'mixer'; return [u.available, u.updating, "
-          "u.updateProgress, u.updateSize, u.fetchAvailable] })(Qt.createQmlObject("
-          "'import vxframework 1.0; VXFirmwareUpdater {}', Qt.application))")
+          "u.updateProgress, u.updateSize, u.fetchAvailable, u.updateStatusMessage] })("
+          "Qt.createQmlObject('import vxframework 1.0; VXFirmwareUpdater {}', Qt.application))")
           .toList();
-  EXPECT_EQ(read, (QVariantList{false, false, -1.0, -1.0, false}));
+  EXPECT_EQ(read, (QVariantList{true, false, 0.0, 0.0, false, "Update data is corrupted."}));
 }
 
 TEST_F(VXFrameworkModuleTest, TwoEnginesGetTwoToolkitSingletonsButShareTheScreen) {
