@@ -13,8 +13,7 @@ void UpdaterRig::run(const QString& deviceID,
       texts.append(updater->updateStatusMessage());
       progressAtText.append(updater->updateProgress());
     });
-    QObject::connect(updater, &VXFirmwareUpdater::updateFinished,
-                     [this](VXFirmwareUpdater::UpdateResult result) { results.append(result); });
+    finished_ = std::make_unique<QSignalSpy>(updater, &VXFirmwareUpdater::updateFinished);
     QTimer::singleShot(0, updater, [this, updater, deviceID, started] {
       updater->setDeviceID(deviceID);
       // The facade's announcements after the new implementation are no
@@ -51,6 +50,11 @@ void UpdaterRig::runUpdate(const std::function<bool()>& done, uint64_t limitMs) 
       done, limitMs);
 }
 
-int UpdaterRig::finishedCount(VXFirmwareUpdater::UpdateResult result) const {
-  return int(results.count(result));
+QList<VXFirmwareUpdater::UpdateResult> UpdaterRig::results() const {
+  QList<VXFirmwareUpdater::UpdateResult> found;
+  if (finished_ == nullptr) return found;
+  for (const QList<QVariant>& arguments : *finished_) {
+    found.append(arguments.at(0).value<VXFirmwareUpdater::UpdateResult>());
+  }
+  return found;
 }

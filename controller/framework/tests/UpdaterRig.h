@@ -3,6 +3,7 @@
 // to end over the update engine, the bulk plug-in and a simulated mixer, on
 // the mixer loop rig's virtual time.
 
+#include <QSignalSpy>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -26,13 +27,12 @@ class UpdaterRig : public updatertest::MixerLoopRig {
   void runUpdate(const std::function<bool()>& done, uint64_t limitMs = 1'200'000);
 
   VXFirmwareUpdater& updater() { return *updater_; }
-  int finishedCount(VXFirmwareUpdater::UpdateResult result) const;
   QString version(const char* key) const { return versions.value(key).toString(); }
 
   // The status text at every updateStatusMessageChanged, in order.
   QStringList texts;
   // Every updateFinished's result, in order.
-  QList<VXFirmwareUpdater::UpdateResult> results;
+  QList<VXFirmwareUpdater::UpdateResult> results() const;
   // updateProgress as read at each status text.
   QList<double> progressAtText;
   // The facade's state when the run ended.
@@ -43,4 +43,5 @@ class UpdaterRig : public updatertest::MixerLoopRig {
 
  private:
   std::unique_ptr<VXFirmwareUpdater> updater_;
+  std::unique_ptr<QSignalSpy> finished_;
 };

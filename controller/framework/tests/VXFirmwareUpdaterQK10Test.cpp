@@ -37,7 +37,7 @@ TEST_F(VXFirmwareUpdaterQK10, UpdateRunsThroughItsStatusTextsAndSucceedsOnce) {
   const QStringList expected{"Starting...",  "Executing...",        "Executing...", "Executing...",
                              "Executing...", "Update is completed", "Rebooting...", "Completed."};
   EXPECT_EQ(texts, expected);
-  EXPECT_EQ(results, QList{VXFirmwareUpdater::UpdateSuccess});
+  EXPECT_EQ(results(), QList{VXFirmwareUpdater::UpdateSuccess});
   EXPECT_FALSE(updating);
   EXPECT_FALSE(updateAvailable);
   // Each area starts where the packets of the areas before it end; the
@@ -124,7 +124,7 @@ TEST_P(UpdaterCheck, ShowsStatusAvailabilityAndVersionTexts) {
   EXPECT_EQ(version("bootVerStr"), c.boot);
   EXPECT_EQ(version("mainVerStr"), c.main);
   EXPECT_EQ(version("diceVerStr"), c.dice);
-  EXPECT_TRUE(results.isEmpty());
+  EXPECT_TRUE(results().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -218,7 +218,7 @@ TEST_P(UpdaterReadOnly, ReadsOnlyTheBuiltInFilesVersions) {
   EXPECT_FALSE(updating);
   EXPECT_FALSE(updateAvailable);
   EXPECT_TRUE(changes.isEmpty());
-  EXPECT_TRUE(results.isEmpty());
+  EXPECT_TRUE(results().isEmpty());
   if (!GetParam().model.empty()) EXPECT_FALSE(mixer().inUpdateMode());
 }
 
@@ -254,7 +254,7 @@ TEST_P(UpdaterFailure, EndsTheTaskWithItsText) {
   // Run on after the failure: nothing more may come of it.
   uint64_t failedAt = 0;
   const auto done = [&] {
-    if (failedAt == 0 && !results.isEmpty()) failedAt = elapsedNanos();
+    if (failedAt == 0 && !results().isEmpty()) failedAt = elapsedNanos();
     return failedAt != 0 && elapsedNanos() > failedAt + 120 * kSecond;
   };
   if (c.update) {
@@ -263,7 +263,7 @@ TEST_P(UpdaterFailure, EndsTheTaskWithItsText) {
     run("QK20", {}, done, 300'000);
   }
   EXPECT_EQ(texts, c.texts);
-  EXPECT_EQ(results, QList{VXFirmwareUpdater::UpdateFail});
+  EXPECT_EQ(results(), QList{VXFirmwareUpdater::UpdateFail});
   EXPECT_FALSE(updating);
 }
 
@@ -301,7 +301,7 @@ TEST_F(VXFirmwareUpdaterQK10, WithoutMixerTheUpdateDataIsCorrupted) {
   run("QK20", {}, [this] { return elapsedNanos() > 30 * kSecond; });
   EXPECT_EQ(status, "Update data is corrupted.");
   EXPECT_TRUE(texts.isEmpty());
-  EXPECT_TRUE(results.isEmpty());
+  EXPECT_TRUE(results().isEmpty());
   EXPECT_FALSE(updateAvailable);
   EXPECT_TRUE(versions.isEmpty());
 }
@@ -318,7 +318,6 @@ TEST_F(VXFirmwareUpdaterQK10, ChangingTheIdFromTheImplementationsFailureIsSafe) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.next);
     texts.clear();
-    results.clear();
     prepareMixer = [](sim::SimulatedMixer& mixer) {
       mixer.setFirmwareVersion(versionRecords(kOlderMain));
       mixer.setFaults({.silentOnVersion = true});
@@ -332,10 +331,10 @@ TEST_F(VXFirmwareUpdaterQK10, ChangingTheIdFromTheImplementationsFailureIsSafe) 
     };
     uint64_t failedAt = 0;
     run("QK20", started, [&] {
-      if (failedAt == 0 && !results.isEmpty()) failedAt = elapsedNanos();
+      if (failedAt == 0 && !results().isEmpty()) failedAt = elapsedNanos();
       return failedAt != 0 && elapsedNanos() > failedAt + 30 * kSecond;
     });
-    EXPECT_EQ(results, QList{VXFirmwareUpdater::UpdateFail});
+    EXPECT_EQ(results(), QList{VXFirmwareUpdater::UpdateFail});
     // Only the facade's own announcement of the new implementation.
     EXPECT_EQ(textsAfter, QStringList{""});
     EXPECT_EQ(texts, QStringList{""});
@@ -361,7 +360,7 @@ TEST_F(VXFirmwareUpdaterQK10, ClearingTheIdDuringTheUpdateDeletesTheEngine) {
     return clearedAt != 0 && elapsedNanos() > clearedAt + 120 * kSecond;
   });
   EXPECT_EQ(texts, (QStringList{"Starting...", "Executing...", ""}));
-  EXPECT_TRUE(results.isEmpty());
+  EXPECT_TRUE(results().isEmpty());
   EXPECT_TRUE(mixer().inUpdateMode());
   EXPECT_TRUE(versions.isEmpty());
 }
