@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString kReadOnlyDeviceID = QStringLiteral("QK Temp");
+constexpr QLatin1String kReadOnlyDeviceID("QK Temp");
 
 }  // namespace
 
