@@ -1,5 +1,7 @@
 // The firmware updater with the mixer implementation behind it, over the
 // real update engine, the bulk plug-in and a simulated mixer.
+#include <CoreMIDI/CoreMIDI.h>
+
 #include <QTimer>
 #include <cmath>
 
@@ -54,6 +56,35 @@ TEST_F(VXFirmwareUpdaterQK10, UpdateRunsThroughItsStatusTextsAndSucceedsOnce) {
             versionRecords({{"BOOT", "V1.00"}, {"MAIN", "V1.50.7"}, {"DICE", "V1.12"}}));
   EXPECT_EQ(version("bootVerStr"), "V1.00");
   EXPECT_EQ(version("mainVerStr"), "V1.50.7");
+  EXPECT_EQ(version("diceVerStr"), "V1.12");
+}
+
+// A forced update of a mixer whose main program carries a build text: the
+// check shows what the update brings even for an equal version, and once the
+// mixer is back every text is plain again, arrow and all flags gone.
+TEST_F(VXFirmwareUpdaterQK10, ForcedUpdateEndsWithPlainVersionTexts) {
+  prepareMixer = [](sim::SimulatedMixer& mixer) {
+    mixer.setFirmwareVersion(versionRecords(
+        {{"BOOT", "V1.00"}, {"MAIN", "V1.50.7"}, {"MAINBILD", "12"}, {"DICE", "V1.12"}}));
+  };
+  QString checked;
+  run(
+      "QK20",
+      [&](VXFirmwareUpdater& updater) {
+        updater.setOptions({{"modifierPressed", true}});
+        QObject::connect(&updater, &VXFirmwareUpdater::updateAvailableChanged, &updater,
+                         [&checked, &updater] {
+                           if (!checked.isEmpty() || !updater.updateAvailable()) return;
+                           checked = updater.updateVersion().value("mainVerStr").toString();
+                           QTimer::singleShot(0, &updater, [&updater] { updater.update(); });
+                         });
+      },
+      [this] { return texts.contains("Completed."); }, 1'200'000);
+  EXPECT_EQ(checked, "V1.50.7      build 12   =>   V1.50.7");
+  EXPECT_EQ(texts.count("Executing..."), 5);
+  EXPECT_EQ(results(), QList{VXFirmwareUpdater::UpdateSuccess});
+  EXPECT_EQ(version("bootVerStr"), "V1.00");
+  EXPECT_EQ(version("mainVerStr"), "V1.50.7      build 12");
   EXPECT_EQ(version("diceVerStr"), "V1.12");
 }
 
@@ -219,7 +250,9 @@ TEST_P(UpdaterReadOnly, ReadsOnlyTheBuiltInFilesVersions) {
   EXPECT_FALSE(updateAvailable);
   EXPECT_TRUE(changes.isEmpty());
   EXPECT_TRUE(results().isEmpty());
-  if (!GetParam().model.empty()) EXPECT_FALSE(mixer().inUpdateMode());
+  if (!GetParam().model.empty()) {
+    EXPECT_FALSE(mixer().inUpdateMode());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -294,6 +327,55 @@ INSTANTIATE_TEST_SUITE_P(Faults, UpdaterFailure,
                          [](const testing::TestParamInfo<FailureCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// The mixer is found, so its built-in file is loaded, but its port does not
+// open: with the driver installed that is the device message. The check
+// fails inside the implementation's construction, so the facade reads the
+// text once it has the implementation, and the failure itself reaches no
+// one; nothing is tried again.
+struct PortCase {
+  const char* name;
+  void (*spoil)(MIDIDeviceRef mixer);
+};
+
+class UpdaterPortClosed : public UpdaterRig, public testing::WithParamInterface<PortCase> {};
+
+TEST_P(UpdaterPortClosed, ShowsTheDeviceMessage) {
+  prepareMixer = [](sim::SimulatedMixer&) {
+    // The driver publishes the first model of its list under location | 0x100.
+    MIDIObjectRef published = 0;
+    MIDIObjectType type = kMIDIObjectType_Other;
+    ASSERT_EQ(MIDIObjectFindByUniqueID(updatertest::kMixerLocation | 0x100, &published, &type),
+              noErr);
+    ASSERT_EQ(type, kMIDIObjectType_Device);
+    GetParam().spoil(published);
+  };
+  run("QK20", {}, [this] { return elapsedNanos() > 60 * kSecond; });
+  EXPECT_EQ(status, "Device is not detected. Please check the connection.");
+  EXPECT_TRUE(texts.isEmpty());
+  EXPECT_TRUE(results().isEmpty());
+  EXPECT_FALSE(updating);
+  EXPECT_FALSE(updateAvailable);
+  EXPECT_FALSE(mixer().inUpdateMode());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, UpdaterPortClosed,
+    testing::Values(
+        // The driver counts no bulk port for the mixer.
+        PortCase{"NoBulkPort",
+                 [](MIDIDeviceRef mixer) {
+                   ASSERT_EQ(MIDIObjectSetIntegerProperty(mixer, CFSTR("BulkPorts"), 0), noErr);
+                 }},
+        // The port's source is not where its entity says: it cannot connect.
+        PortCase{"SourceMissing",
+                 [](MIDIDeviceRef mixer) {
+                   const MIDIEndpointRef source =
+                       MIDIEntityGetSource(MIDIDeviceGetEntity(mixer, 0), 0);
+                   ASSERT_EQ(MIDIObjectSetIntegerProperty(source, kMIDIPropertyUniqueID, 0x7e5),
+                             noErr);
+                 }}),
+    [](const testing::TestParamInfo<PortCase>& info) { return std::string(info.param.name); });
 
 // No mixer: no product id, so no built-in file, and the check never starts.
 TEST_F(VXFirmwareUpdaterQK10, WithoutMixerTheUpdateDataIsCorrupted) {
