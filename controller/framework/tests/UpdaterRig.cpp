@@ -34,7 +34,8 @@ void UpdaterRig::run(const QString& deviceID,
   runLoop(make, done, limitMs, unmake);
 }
 
-void UpdaterRig::runUpdate(const std::function<bool()>& done, uint64_t limitMs) {
+void UpdaterRig::runUpdate(const std::function<bool()>& done, uint64_t limitMs,
+                           const std::function<void(VXFirmwareUpdater&)>& started) {
   bool asked = false;
   run(
       QString::fromStdString(model),
@@ -46,6 +47,7 @@ void UpdaterRig::runUpdate(const std::function<bool()>& done, uint64_t limitMs) 
                            // As the user's press does: from the main loop.
                            QTimer::singleShot(0, &updater, [&updater] { updater.update(); });
                          });
+        if (started) started(updater);
       },
       done, limitMs);
 }

@@ -24,7 +24,8 @@ class UpdaterRig : public updatertest::MixerLoopRig {
   void run(const QString& deviceID, const std::function<void(VXFirmwareUpdater&)>& started,
            const std::function<bool()>& done, uint64_t limitMs = 60'000);
   // As run, and asks for the update once the check has offered it.
-  void runUpdate(const std::function<bool()>& done, uint64_t limitMs = 1'200'000);
+  void runUpdate(const std::function<bool()>& done, uint64_t limitMs = 1'200'000,
+                 const std::function<void(VXFirmwareUpdater&)>& started = {});
 
   VXFirmwareUpdater& updater() { return *updater_; }
   QString version(const char* key) const { return versions.value(key).toString(); }

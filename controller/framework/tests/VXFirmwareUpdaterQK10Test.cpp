@@ -88,6 +88,36 @@ TEST_F(VXFirmwareUpdaterQK10, ForcedUpdateEndsWithPlainVersionTexts) {
   EXPECT_EQ(version("diceVerStr"), "V1.12");
 }
 
+// After a failure part way through the view offers the update again: the
+// new start sets the progress back to 0 before the update counts as running.
+TEST_F(VXFirmwareUpdaterQK10, AnUpdateStartedAgainAfterAFailureBeginsAtNoProgress) {
+  prepareMixer = [](sim::SimulatedMixer& mixer) {
+    mixer.setFirmwareVersion(versionRecords(kOlderMain));
+    mixer.setUpdateFaults(
+        {{{sim::UpdateAnswer::DataPacket, sim::UpdateFaultKind::Fail, 3, 0, 100}}});
+  };
+  double progressAtFailure = -1.0;
+  QList<double> progressAtStart;
+  const auto started = [&progressAtStart](VXFirmwareUpdater& updater) {
+    QObject::connect(&updater, &VXFirmwareUpdater::updatingChanged, [&progressAtStart, &updater] {
+      if (updater.updating()) progressAtStart.append(updater.updateProgress());
+    });
+  };
+  runUpdate(
+      [&] {
+        if (progressAtFailure < 0.0 && !results().isEmpty()) {
+          progressAtFailure = updater().updateProgress();
+          updater().update();
+        }
+        return progressAtStart.size() == 2;
+      },
+      1'200'000, started);
+  EXPECT_EQ(results().value(0), VXFirmwareUpdater::UpdateFail);
+  EXPECT_DOUBLE_EQ(progressAtFailure, 100.0 / kMainPackets);
+  EXPECT_EQ(progressAtStart, (QList<double>{0.0, 0.0}));
+  EXPECT_EQ(texts.mid(0, 4), (QStringList{"Starting...", "Executing...", kFailed, "Starting..."}));
+}
+
 // The facade has no progress signal: the view polls it. Every value read
 // is a whole number of the update's packets, and it never goes back while
 // the areas are written.
