@@ -314,6 +314,18 @@ TEST_P(UpdaterFailure, EndsTheTaskWithItsText) {
     mixer.setUpdateFaults({c.faults});
     mixer.setFaults({.silentOnVersion = c.silentOnVersion});
   };
+  // The facade's announcements in order: the failure is reported first,
+  // then the update stops, then the text says why.
+  QStringList events;
+  const auto started = [&events](VXFirmwareUpdater& updater) {
+    QObject::connect(&updater, &VXFirmwareUpdater::updateFinished,
+                     [&events] { events.append("finished"); });
+    QObject::connect(&updater, &VXFirmwareUpdater::updatingChanged, [&events, &updater] {
+      events.append(updater.updating() ? "updating" : "not updating");
+    });
+    QObject::connect(&updater, &VXFirmwareUpdater::updateStatusMessageChanged,
+                     [&events, &updater] { events.append(updater.updateStatusMessage()); });
+  };
   // Run on after the failure: nothing more may come of it.
   uint64_t failedAt = 0;
   const auto done = [&] {
@@ -321,13 +333,15 @@ TEST_P(UpdaterFailure, EndsTheTaskWithItsText) {
     return failedAt != 0 && elapsedNanos() > failedAt + 120 * kSecond;
   };
   if (c.update) {
-    runUpdate(done);
+    runUpdate(done, 1'200'000, started);
   } else {
-    run("QK20", {}, done, 300'000);
+    run("QK20", started, done, 300'000);
   }
   EXPECT_EQ(texts, c.texts);
   EXPECT_EQ(results(), QList{VXFirmwareUpdater::UpdateFail});
   EXPECT_FALSE(updating);
+  ASSERT_GE(events.size(), 3);
+  EXPECT_EQ(events.mid(events.size() - 3), (QStringList{"finished", "not updating", kFailed}));
 }
 
 using sim::UpdateAnswer;
