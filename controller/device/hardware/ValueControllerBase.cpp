@@ -45,6 +45,10 @@ Velmor::IValue* ValueControllerBase::getIValueByIndex(int index) {
   return values_->getValueByIndex(index);
 }
 
+const char* ValueControllerBase::getNameByIndex(int index) {
+  return values_->getNameByIndex(index);
+}
+
 MyValue* ValueControllerBase::newValue() {
   return new MyValue(dynamic_cast<QObject*>(hardware_));
 }

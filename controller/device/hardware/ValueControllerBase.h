@@ -31,6 +31,8 @@ class ValueControllerBase : public QObject {
   // Null for a tag of another value type.
   Velmor::IValue* getIValueByTag(int tag);
   Velmor::IValue* getIValueByIndex(int index);
+  // The name the value was entered under; null outside the container.
+  const char* getNameByIndex(int index);
 
   Hardware* hardware() const { return hardware_; }
   TagContainer& tags() { return *tags_; }

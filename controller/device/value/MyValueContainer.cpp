@@ -17,6 +17,11 @@ Velmor::IValue* MyValueContainer::getValueByIndex(int index) {
   return entries_[size_t(index)].value;
 }
 
+const char* MyValueContainer::getNameByIndex(int index) {
+  if (index < 0 || size_t(index) >= entries_.size()) return nullptr;
+  return entries_[size_t(index)].name.c_str();
+}
+
 Velmor::IValue* MyValueContainer::getValueByTag(SINT32 tag) {
   for (const Entry& entry : entries_)
     if (entry.value && entry.value->getTag() == tag) return entry.value;

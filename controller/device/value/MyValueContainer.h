@@ -17,6 +17,8 @@ class MyValueContainer {
   // A null value is ignored; otherwise it is appended and given the tag.
   void addValue(Velmor::IValue* value, int tag, const char* name);
   Velmor::IValue* getValueByIndex(int index);
+  // Null for an index outside the container.
+  const char* getNameByIndex(int index);
   // The first value, in order, with that tag.
   Velmor::IValue* getValueByTag(SINT32 tag);
   short countValues();
