@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "DeviceLayerRig.h"
+#include "FilteredModelInfo.h"
+#include "PlugInHardware.h"
 #include "SignalRecorder.h"
 #include "mixer/HostMessageAssembler.h"
 #include "mixer/HostRequestDecoder.h"
@@ -34,11 +36,31 @@ std::vector<HostRequest> decoded(const bulktest::Bytes& bytes) {
   return requests;
 }
 
-int firstIndexOf(const char* key) {
-  for (int i = 0; i < PRM_INDEX_MAX; ++i) {
-    if (std::string(g_prmKeys[size_t(i)]) == key) return i;
+// One line per request of the initial synchronisation's kinds.
+std::vector<std::string> requestsOf(const bulktest::Bytes& bytes) {
+  std::vector<std::string> seen;
+  for (const HostRequest& request : decoded(bytes)) {
+    switch (request.kind) {
+      case HostRequestKind::DumpRequest:
+        seen.push_back("dump request " + std::to_string(request.chunkId));
+        break;
+      case HostRequestKind::GetParameter:
+        seen.push_back("get " + std::to_string(request.id) + "/" + std::to_string(request.channel));
+        break;
+      case HostRequestKind::GetPortStatus:
+        seen.push_back("port status");
+        break;
+      case HostRequestKind::GetVersion:
+        seen.push_back("version");
+        break;
+      case HostRequestKind::ModelIdRequest:
+        seen.push_back("model id");
+        break;
+      default:
+        seen.push_back("other " + std::to_string(int(request.kind)));
+    }
   }
-  return -1;
+  return seen;
 }
 
 struct MixerModel {
@@ -271,32 +293,63 @@ TEST_P(BoundFacade, HdmiInformationFromTheMixerFillsItsTenItems) {
 }
 
 TEST_P(BoundFacade, TheInitialSynchronisationReachesTheMixerInItsOrder) {
-  const std::vector<HostRequest> sent = decoded(sentBy([&] { hardware->initialSyncProcedure(); }));
-  std::vector<std::string> seen;
-  for (const HostRequest& request : sent) {
-    switch (request.kind) {
-      case HostRequestKind::DumpRequest:
-        seen.push_back("dump request " + std::to_string(request.chunkId));
-        break;
-      case HostRequestKind::GetParameter:
-        seen.push_back("get " + std::to_string(request.id) + "/" + std::to_string(request.channel));
-        break;
-      case HostRequestKind::GetPortStatus:
-        seen.push_back("port status");
-        break;
-      case HostRequestKind::GetVersion:
-        seen.push_back("version");
-        break;
-      case HostRequestKind::ModelIdRequest:
-        seen.push_back("model id");
-        break;
-      default:
-        seen.push_back("other " + std::to_string(int(request.kind)));
-    }
+  EXPECT_EQ(
+      requestsOf(sentBy([&] { hardware->initialSyncProcedure(); })),
+      (std::vector<std::string>{"dump request 3", "get 264/0", "get 265/0", "get 266/0",
+                                "get 267/0", "get 268/0", "port status", "version", "model id"}));
+}
+
+TEST_P(BoundFacade, ADirtyFlagTheModelDoesNotKnowIsNotAskedFor) {
+  FilteredModelInfo filtered(instance->info(), {"dirty_game_fx"}, "", 0);
+  PlugInHardware facade(instance->mem(), &filtered, instance);
+  ASSERT_TRUE(onMainAdvancing([&] { return facade.initialize(); }));
+  EXPECT_EQ(requestsOf(sentBy([&] { facade.initialSyncProcedure(); })),
+            (std::vector<std::string>{"dump request 3", "get 264/0", "get 265/0", "get 267/0",
+                                      "get 268/0", "port status", "version", "model id"}));
+  EXPECT_TRUE(onMainAdvancing([&] { return facade.terminate(); }));
+}
+
+TEST_P(BoundFacade, FromPlugToUnplugEverythingTravelsThroughTheValues) {
+  // The whole memory arrived in the values.
+  for (int i = 0; i < PRM_INDEX_MAX; ++i) {
+    Velmor::IValue* value = hardware->getIValue(ePRM_INDEX(i), 0);
+    if (value != nullptr) EXPECT_EQ(value->getValue(), mixer.mixer->parameter(uint16_t(i), 0));
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"dump request 3", "get 264/0", "get 265/0", "get 266/0",
-                                            "get 267/0", "get 268/0", "port status", "version",
-                                            "model id"}));
+  // An edit from the user interface reaches the mixer; its answers make no loop.
+  const unsigned short id = parameterWithRange(0, 10);
+  auto* value = dynamic_cast<MyValue*>(hardware->getIValue(ePRM_INDEX(id), 0));
+  ASSERT_NE(value, nullptr);
+  SignalRecorder recorder;
+  ASSERT_TRUE(recorder.listen(value));
+  const int edited = value->getValue() == 4 ? 5 : 4;
+  onMainAdvancing([&] { value->setValue2(edited, true); });
+  ASSERT_TRUE(runUntil([&] { return mixer.mixer->parameter(id, 0) == edited; }));
+  runFor(500 * kMs);
+  EXPECT_EQ(recorder.events.size(), 2u);
+  EXPECT_EQ(value->getValue(), edited);
+  // A knob turned on the mixer.
+  ASSERT_TRUE(mixer.mixer->turnKnob(id, 0, 9));
+  ASSERT_TRUE(runUntil([&] { return value->getValue() == 9; }));
+  // Meters while the active sense goes on, and none after it stopped.
+  auto* meter = dynamic_cast<MyValue*>(hardware->getIValue(eMETER_INDEX(0), 0, false));
+  ASSERT_NE(meter, nullptr);
+  SignalRecorder meterRecorder;
+  ASSERT_TRUE(meterRecorder.listen(meter));
+  onMainAdvancing([&] {
+    hardware->queryStartMeter();
+    hardware->querySendActiveSense();
+  });
+  runFor(1000 * kMs);
+  EXPECT_GT(meterRecorder.events.size(), 0u);
+  runFor(4000 * kMs);
+  const size_t stopped = meterRecorder.events.size();
+  runFor(2000 * kMs);
+  EXPECT_EQ(meterRecorder.events.size(), stopped);
+  // Unplugged: the facade and its values go with the instance.
+  unplug(bulktest::kLocation);
+  ASSERT_TRUE(runUntil([&] { return app->hardware() == nullptr; }));
+  EXPECT_EQ(app->bound(), nullptr);
+  EXPECT_TRUE(app->manager().instances().empty());
 }
 
 TEST_P(BoundFacade, TwelveHdmiBytesFillTheTenItemsAndAResultIsKeptAsReported) {
