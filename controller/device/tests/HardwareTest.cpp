@@ -259,6 +259,8 @@ TEST_P(BoundFacade, StatusItemsHoldTheInstancesStateAndTheMixersAnswers) {
   EXPECT_EQ(std::string(firmware->getString()), instance->getFirmwareVersion());
   EXPECT_EQ(hardware->getIValue(eSTATUS_INDEX(3), 0)->getValue(), 48000);
   EXPECT_EQ(hardware->getIValue(eSTATUS_INDEX(0), 0)->getValue(), 0);
+  // The last sampling rate of these models is 1920.
+  EXPECT_EQ(hardware->getIValue(eSTATUS_INDEX(3), 0)->getMaxValue(), 1920 * 100000);
   // The port status answer is not dispatched: the port items change only
   // through the instance's port notifications. These models have two input
   // ports and one mix bus, so a second mix bus finds no value.
@@ -306,6 +308,39 @@ TEST_P(BoundFacade, ADirtyFlagTheModelDoesNotKnowIsNotAskedFor) {
   EXPECT_EQ(requestsOf(sentBy([&] { facade.initialSyncProcedure(); })),
             (std::vector<std::string>{"dump request 3", "get 264/0", "get 265/0", "get 267/0",
                                       "get 268/0", "port status", "version", "model id"}));
+  EXPECT_TRUE(onMainAdvancing([&] { return facade.terminate(); }));
+}
+
+// The model's information with two mix buses.
+class TwoMixBuses : public FilteredModelInfo {
+ public:
+  explicit TwoMixBuses(IModelInfo* inner) : FilteredModelInfo(inner, {}, "", 0) {}
+  bool GetNumSpecIndex(uint16_t* index, const char* key) override {
+    if (std::string(key) != "spc_sys_cnt_mixbus")
+      return FilteredModelInfo::GetNumSpecIndex(index, key);
+    *index = kIndex;
+    return true;
+  }
+  bool GetNumSpecData(const uint16_t** values, uint16_t* count, uint16_t index) override {
+    if (index != kIndex) return FilteredModelInfo::GetNumSpecData(values, count, index);
+    *values = &kBuses;
+    *count = 1;
+    return true;
+  }
+
+ private:
+  static constexpr uint16_t kIndex = 9999;
+  static constexpr uint16_t kBuses = 2;
+};
+
+TEST_P(BoundFacade, APortEnableOfTheSecondMixBusSetsItsItem) {
+  TwoMixBuses info(instance->info());
+  PlugInHardware facade(instance->mem(), &info, instance);
+  ASSERT_TRUE(onMainAdvancing([&] { return facade.initialize(); }));
+  ASSERT_NE(facade.getIValue(eSTATUS_INDEX(13), 1), nullptr);
+  onMainAdvancing([&] { facade.notifyInstancePortEnableChanged(2, 1, 1); });
+  EXPECT_EQ(facade.getIValue(eSTATUS_INDEX(9), 1)->getValue(), 1);
+  EXPECT_EQ(facade.getIValue(eSTATUS_INDEX(9), 0)->getValue(), 0);
   EXPECT_TRUE(onMainAdvancing([&] { return facade.terminate(); }));
 }
 
