@@ -16,11 +16,11 @@
 #include <sim/SimulatedMixer.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "ModelPlugIn.h"
+#include "SplitAndRead.h"
 
 namespace {
 
@@ -106,27 +106,6 @@ struct MeterPath {
 MeterPath& path() {
   static MeterPath shared;
   return shared;
-}
-
-int64_t splitAndRead(IModelProtocol& protocol, const Bytes& stream) {
-  int64_t decoded = 0;
-  uint32_t position = 0;
-  const auto total = uint32_t(stream.size());
-  while (position < total) {
-    uint32_t start = 0;
-    uint32_t length = 0;
-    if (!protocol.split(start, length, position, stream.data(), total)) break;
-    CommandData record;
-    std::memset(&record, 0, sizeof record);
-    if (protocol.read(record, stream.data() + start, int(length))) {
-      ++decoded;
-      if (record.type == RCV_METER_LEVEL || record.type == RCV_METER_DB) {
-        std::free(record.buffer.data);
-      }
-    }
-    position = start + length;
-  }
-  return decoded;
 }
 
 void BM_OneSecondOfMetersThroughTheFacade(benchmark::State& state) {
