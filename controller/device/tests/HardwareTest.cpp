@@ -344,6 +344,35 @@ TEST_P(BoundFacade, APortEnableOfTheSecondMixBusSetsItsItem) {
   EXPECT_TRUE(onMainAdvancing([&] { return facade.terminate(); }));
 }
 
+TEST_P(BoundFacade, WithoutTheSizingSpecificationsEachStatusItemHasOneValueOfMaximumOne) {
+  FilteredModelInfo filtered(instance->info(),
+                             {"sys_samplingrate", "spc_sys_cnt_inprt", "spc_sys_cnt_plybkprt",
+                              "spc_sys_cnt_outprt", "spc_sys_cnt_mixbus"},
+                             "", 0);
+  PlugInHardware facade(instance->mem(), &filtered, instance);
+  ASSERT_TRUE(onMainAdvancing([&] { return facade.initialize(); }));
+  for (int index = 3; index <= 14; ++index) {
+    if (index == 6) continue;
+    ASSERT_NE(facade.getIValue(eSTATUS_INDEX(index), 0), nullptr) << index;
+    EXPECT_EQ(facade.getIValue(eSTATUS_INDEX(index), 1), nullptr) << index;
+    EXPECT_EQ(facade.getIValue(eSTATUS_INDEX(index), 0)->getMaxValue(), index >= 11 ? 127 : 1)
+        << index;
+  }
+  EXPECT_TRUE(onMainAdvancing([&] { return facade.terminate(); }));
+}
+
+TEST_P(BoundFacade, WithoutTheMeterRangeTheFacadeDoesNotInitialize) {
+  FilteredModelInfo filtered(instance->info(), {"sys_meter_rng"}, "", 0);
+  PlugInHardware facade(instance->mem(), &filtered, instance);
+  EXPECT_FALSE(onMainAdvancing([&] { return facade.initialize(); }));
+  // What was made stays until terminate: the parameters, no meters.
+  EXPECT_NE(facade.getIValue(ePRM_INDEX(3), 0), nullptr);
+  EXPECT_EQ(facade.getIValue(eMETER_INDEX(0), 0, false), nullptr);
+  EXPECT_EQ(facade.getIValue(eSTATUS_INDEX(1), 0), nullptr);
+  EXPECT_TRUE(onMainAdvancing([&] { return facade.terminate(); }));
+  EXPECT_EQ(facade.countValues(), 0);
+}
+
 TEST_P(BoundFacade, FromPlugToUnplugEverythingTravelsThroughTheValues) {
   // The whole memory arrived in the values.
   for (int i = 0; i < PRM_INDEX_MAX; ++i) {
