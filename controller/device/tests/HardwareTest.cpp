@@ -240,6 +240,32 @@ TEST_P(BoundFacade, AKnobTurnedOnTheMixerReachesTheValueEvenUnchanged) {
   EXPECT_EQ(recorder.events.size(), 4u);
 }
 
+TEST_P(BoundFacade, AKnobReportedAgainWithTheSameNumberIsReEmittedOnlyInItsFlaggedForm) {
+  const unsigned short id = parameterWithRange(0, 10);
+  auto* value = dynamic_cast<MyValue*>(hardware->getIValue(ePRM_INDEX(id), 0));
+  ASSERT_NE(value, nullptr);
+  ASSERT_TRUE(mixer.mixer->turnKnob(id, 0, 6));
+  ASSERT_TRUE(runUntil([&] { return value->getValue() == 6; }));
+  // The model plug-in drops a report that changes nothing unless the mixer
+  // flags it as a change; a flagged one reaches the value, which the plug-in
+  // asks to update, and goes out again as a signal.
+  const struct {
+    bool flagged;
+    size_t emitted;
+  } cases[] = {{false, 0}, {true, 2}, {false, 0}, {true, 2}};
+  for (const auto& c : cases) {
+    SignalRecorder recorder;
+    ASSERT_TRUE(recorder.listen(value));
+    const size_t sentBefore = mixer.side->joined().size();
+    ASSERT_TRUE(mixer.mixer->turnKnob(id, 0, 6, c.flagged));
+    runFor(100 * kMs);
+    EXPECT_EQ(recorder.events.size(), c.emitted) << "flagged " << c.flagged;
+    EXPECT_EQ(value->getValue(), 6);
+    // The re-emitted value is the one the plug-in holds: nothing goes back.
+    EXPECT_EQ(mixer.side->joined().size(), sentBefore) << "flagged " << c.flagged;
+  }
+}
+
 TEST_P(BoundFacade, TheDisplayListHasTheModelsTextOfEveryValue) {
   const unsigned short id = parameterWithRange(0, 4);
   std::vector<std::string> list = {"kept"};
