@@ -8,6 +8,7 @@
 #include <PrmValueController.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -287,9 +288,8 @@ TEST_P(BoundFacade, StatusItemsHoldTheInstancesStateAndTheMixersAnswers) {
   EXPECT_EQ(hardware->getIValue(eSTATUS_INDEX(0), 0)->getValue(), 0);
   // The last sampling rate of these models is 1920.
   EXPECT_EQ(hardware->getIValue(eSTATUS_INDEX(3), 0)->getMaxValue(), 1920 * 100000);
-  // The port status answer is not dispatched: the port items change only
-  // through the instance's port notifications. These models have two input
-  // ports and one mix bus, so a second mix bus finds no value.
+  // The instance's port notifications set the port items. These models have
+  // two input ports and one mix bus, so a second mix bus finds no value.
   ASSERT_EQ(hardware->getIValue(eSTATUS_INDEX(9), 1), nullptr);
   onMainAdvancing([&] {
     hardware->notifyInstancePortStatusChangeStart();
@@ -300,12 +300,49 @@ TEST_P(BoundFacade, StatusItemsHoldTheInstancesStateAndTheMixersAnswers) {
     hardware->notifyInstancePortTypeChanged(3, 1, 5);
     hardware->notifyInstancePortStatusChangeEnd();
   });
-  EXPECT_EQ(hardware->getIValue(eSTATUS_INDEX(7), 0)->getValue(), 0);
+  // The first input keeps what the mixer's port status said.
+  EXPECT_EQ(hardware->getIValue(eSTATUS_INDEX(7), 0)->getValue(),
+            mixer.mixer->profile().portStatus[0][0] & 7);
   EXPECT_EQ(hardware->getIValue(eSTATUS_INDEX(7), 1)->getValue(), 1);
   EXPECT_EQ(hardware->getIValue(eSTATUS_INDEX(9), 0)->getValue(), 1);
   EXPECT_EQ(hardware->getIValue(eSTATUS_INDEX(14), 1)->getValue(), 5);
   EXPECT_EQ(hardware->getIValue(eSTATUS_INDEX(14), 1)->getMaxValue(), 127);
   EXPECT_EQ(hardware->getIValue(eSTATUS_INDEX(6), 0)->getValue(), 0);
+}
+
+TEST_P(BoundFacade, TheMixersPortStatusFillsThePortItems) {
+  // Each entry of the mixer's four lists (inputs, playback, mix buses,
+  // outputs) is a state in its low three bits and a type above them.
+  const std::array<std::vector<uint8_t>, 4>& lists = mixer.mixer->profile().portStatus;
+  const auto itemsHoldTheLists = [&] {
+    int held = 0;
+    for (int kind = 0; kind < 4; ++kind) {
+      for (size_t port = 0; port < lists[size_t(kind)].size(); ++port) {
+        Velmor::IValue* enable = hardware->getIValue(eSTATUS_INDEX(7 + kind), int(port));
+        Velmor::IValue* type = hardware->getIValue(eSTATUS_INDEX(11 + kind), int(port));
+        // A port past the model's count has no item.
+        if (enable == nullptr || type == nullptr) continue;
+        if (enable->getValue() != (lists[size_t(kind)][port] & 7) ||
+            type->getValue() != (lists[size_t(kind)][port] >> 3))
+          return false;
+        ++held;
+      }
+    }
+    return held >= 5;
+  };
+  // The initial synchronisation asked for it.
+  EXPECT_TRUE(itemsHoldTheLists());
+  auto* changing = dynamic_cast<MyValue*>(hardware->getIValue(eSTATUS_INDEX(6), 0));
+  ASSERT_NE(changing, nullptr);
+  EXPECT_EQ(changing->getValue(), 0);
+  // Asked again, the same answer only opens and closes a change.
+  SignalRecorder recorder;
+  ASSERT_TRUE(recorder.listen(changing));
+  onMainAdvancing([&] { hardware->queryPortStatus(); });
+  ASSERT_TRUE(runUntil([&] { return recorder.events.size() >= 4; }));
+  const std::string change1 = "change1 " + std::to_string(changing->getTag());
+  EXPECT_EQ(recorder.events, (std::vector<std::string>{change1, "change 1", change1, "change 0"}));
+  EXPECT_TRUE(itemsHoldTheLists());
 }
 
 TEST_P(BoundFacade, HdmiInformationFromTheMixerFillsItsTenItems) {
