@@ -28,14 +28,14 @@ Velmor::IValue* MyValueContainer::getValueByTag(SINT32 tag) {
   return nullptr;
 }
 
-short MyValueContainer::countValues() {
-  return short(entries_.size());
+int MyValueContainer::countValues() {
+  return int(entries_.size());
 }
 
 void MyValueContainer::removeAll() {
   while (!entries_.empty()) {
     Velmor::IValue* value = entries_.front().value;
-    entries_.erase(entries_.begin());
+    entries_.pop_front();
     if (auto* object = dynamic_cast<MyValue*>(value)) {
       QObject::disconnect(object, nullptr, nullptr, nullptr);
       delete object;

@@ -2,8 +2,8 @@
 // The values of one controller, in the order added, each under a name. The
 // container owns the values that are MyValue objects.
 
+#include <deque>
 #include <string>
-#include <vector>
 
 #include "IValue.h"
 
@@ -21,7 +21,7 @@ class MyValueContainer {
   const char* getNameByIndex(int index);
   // The first value, in order, with that tag.
   Velmor::IValue* getValueByTag(SINT32 tag);
-  short countValues();
+  int countValues();
   // Each MyValue loses every connection and is deleted; other values are only dropped.
   void removeAll();
 
@@ -30,5 +30,6 @@ class MyValueContainer {
     std::string name;
     Velmor::IValue* value;
   };
-  std::vector<Entry> entries_;
+  // Taken from the front one at a time when removed, so a deque.
+  std::deque<Entry> entries_;
 };
