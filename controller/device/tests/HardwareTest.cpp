@@ -440,7 +440,9 @@ TEST_P(BoundFacade, FromPlugToUnplugEverythingTravelsThroughTheValues) {
   // The whole memory arrived in the values.
   for (int i = 0; i < PRM_INDEX_MAX; ++i) {
     Velmor::IValue* value = hardware->getIValue(ePRM_INDEX(i), 0);
-    if (value != nullptr) EXPECT_EQ(value->getValue(), mixer.mixer->parameter(uint16_t(i), 0));
+    if (value != nullptr) {
+      EXPECT_EQ(value->getValue(), mixer.mixer->parameter(uint16_t(i), 0));
+    }
   }
   // An edit from the user interface reaches the mixer; its answers make no loop.
   const unsigned short id = parameterWithRange(0, 10);
