@@ -1,5 +1,8 @@
 #include "StatusValueController.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "Hardware.h"
 
 namespace {
@@ -41,7 +44,9 @@ StatusValueController::Item StatusValueController::item(int index) {
       unsigned short last = 0;
       const bool found =
           rates > 0 && hardware_->getNumSpec(last, eNUMSPEC_INDEX(kSamplingRates), rates - 1);
-      return {1, found ? last * kRateScale : 1};
+      // A value's maximum is an int: a rate past it stops there.
+      const int64_t scaled = int64_t(last) * kRateScale;
+      return {1, found ? int(std::min<int64_t>(scaled, INT32_MAX)) : 1};
     }
     case 4:
       return {1, firstSpec(kInputPorts)};

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -374,30 +375,31 @@ TEST_P(BoundFacade, ADirtyFlagTheModelDoesNotKnowIsNotAskedFor) {
   EXPECT_TRUE(onMainAdvancing([&] { return facade.terminate(); }));
 }
 
-// The model's information with two mix buses.
-class TwoMixBuses : public FilteredModelInfo {
+// The model's information with one numeric specification replaced.
+class ReplacedNumSpec : public FilteredModelInfo {
  public:
-  explicit TwoMixBuses(IModelInfo* inner) : FilteredModelInfo(inner, {}, "", 0) {}
+  ReplacedNumSpec(IModelInfo* inner, std::string key, std::vector<uint16_t> values)
+      : FilteredModelInfo(inner, {}, "", 0), key_(std::move(key)), values_(std::move(values)) {}
   bool GetNumSpecIndex(uint16_t* index, const char* key) override {
-    if (std::string(key) != "spc_sys_cnt_mixbus")
-      return FilteredModelInfo::GetNumSpecIndex(index, key);
+    if (key_ != key) return FilteredModelInfo::GetNumSpecIndex(index, key);
     *index = kIndex;
     return true;
   }
   bool GetNumSpecData(const uint16_t** values, uint16_t* count, uint16_t index) override {
     if (index != kIndex) return FilteredModelInfo::GetNumSpecData(values, count, index);
-    *values = &kBuses;
-    *count = 1;
+    *values = values_.data();
+    *count = uint16_t(values_.size());
     return true;
   }
 
  private:
   static constexpr uint16_t kIndex = 9999;
-  static constexpr uint16_t kBuses = 2;
+  std::string key_;
+  std::vector<uint16_t> values_;
 };
 
 TEST_P(BoundFacade, APortEnableOfTheSecondMixBusSetsItsItem) {
-  TwoMixBuses info(instance->info());
+  ReplacedNumSpec info(instance->info(), "spc_sys_cnt_mixbus", {2});
   PlugInHardware facade(instance->mem(), &info, instance);
   ASSERT_TRUE(onMainAdvancing([&] { return facade.initialize(); }));
   ASSERT_NE(facade.getIValue(eSTATUS_INDEX(13), 1), nullptr);
@@ -405,6 +407,20 @@ TEST_P(BoundFacade, APortEnableOfTheSecondMixBusSetsItsItem) {
   EXPECT_EQ(facade.getIValue(eSTATUS_INDEX(9), 1)->getValue(), 1);
   EXPECT_EQ(facade.getIValue(eSTATUS_INDEX(9), 0)->getValue(), 0);
   EXPECT_TRUE(onMainAdvancing([&] { return facade.terminate(); }));
+}
+
+TEST_P(BoundFacade, TheSampleRateItemsMaximumStopsAtTheLargestNumberAValueHolds) {
+  const struct {
+    uint16_t lastRate;
+    int maximum;
+  } cases[] = {{1920, 1920 * 100000}, {21474, 2147400000}, {21475, INT32_MAX}, {65535, INT32_MAX}};
+  for (const auto& c : cases) {
+    ReplacedNumSpec info(instance->info(), "sys_samplingrate", {441, c.lastRate});
+    PlugInHardware facade(instance->mem(), &info, instance);
+    ASSERT_TRUE(onMainAdvancing([&] { return facade.initialize(); }));
+    EXPECT_EQ(facade.getIValue(eSTATUS_INDEX(3), 0)->getMaxValue(), c.maximum) << c.lastRate;
+    EXPECT_TRUE(onMainAdvancing([&] { return facade.terminate(); }));
+  }
 }
 
 TEST_P(BoundFacade, WithoutTheSizingSpecificationsEachStatusItemHasOneValueOfMaximumOne) {
