@@ -19,11 +19,11 @@
 #include <sim/SimulatedMixer.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "ModelPlugIn.h"
+#include "SplitAndRead.h"
 #include "support/ReplyExamples.h"
 
 namespace {
@@ -96,30 +96,6 @@ Bytes allDataDump() {
   }
   platform::clock::useRealClock();
   return dump;
-}
-
-// What the handler's receive path does without its buffer: every complete
-// message of the whole stream split and decoded, the payload freed.
-int64_t splitAndRead(IModelProtocol& protocol, const Bytes& stream) {
-  int64_t decoded = 0;
-  uint32_t position = 0;
-  const auto total = uint32_t(stream.size());
-  while (position < total) {
-    uint32_t start = 0;
-    uint32_t length = 0;
-    if (!protocol.split(start, length, position, stream.data(), total)) break;
-    CommandData record;
-    std::memset(&record, 0, sizeof record);
-    if (protocol.read(record, stream.data() + start, int(length))) {
-      ++decoded;
-      if (record.type == RCV_ALL_DATA) std::free(record.bulk.data);
-      if (record.type == RCV_METER_LEVEL || record.type == RCV_METER_DB) {
-        std::free(record.buffer.data);
-      }
-    }
-    position = start + length;
-  }
-  return decoded;
 }
 
 Bytes meterReports(int count) {

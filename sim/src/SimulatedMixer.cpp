@@ -51,9 +51,9 @@ void SimulatedMixer::fromHost(std::span<const uint8_t> bytes) {
   outbox_->release();
 }
 
-bool SimulatedMixer::turnKnob(uint16_t id, uint16_t channel, int32_t value) {
+bool SimulatedMixer::turnKnob(uint16_t id, uint16_t channel, int32_t value, bool flagged) {
   std::lock_guard lock(mutex_);
-  return parameterMode_->turnKnob(id, channel, value);
+  return parameterMode_->turnKnob(id, channel, value, flagged);
 }
 
 std::optional<int32_t> SimulatedMixer::parameter(uint16_t id, uint16_t channel, uint16_t index) {

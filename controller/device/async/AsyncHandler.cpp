@@ -273,6 +273,9 @@ void AsyncHandler::dispatch(CommandData& record) {
                                  record.buffer.size);
       });
       break;
+    case RCV_PORT_STATUS:
+      notifyPortStatus(record);
+      break;
     case RCV_MODEL_ID:
       notify<IStatusObserver>([&](IStatusObserver* observer) {
         observer->notifyModelIDRequest((unsigned short)record.value);
@@ -281,4 +284,25 @@ void AsyncHandler::dispatch(CommandData& record) {
     default:
       break;
   }
+}
+
+void AsyncHandler::notifyPortStatus(const CommandData& record) {
+  notify<IStatusObserver>(
+      [](IStatusObserver* observer) { observer->notifyStatusPortStatusChangeStart(); });
+  unsigned short kind = 0;
+  for (const PortStatusList& list : record.portStatus.lists) {
+    const unsigned short count = list.pairs != nullptr ? list.count : 0;
+    std::vector<unsigned short> enables(count);
+    std::vector<unsigned short> types(count);
+    for (unsigned short i = 0; i < count; ++i) {
+      enables[i] = list.pairs[i].state;
+      types[i] = list.pairs[i].type;
+    }
+    notify<IStatusObserver>([&](IStatusObserver* observer) {
+      observer->notifyStatusPortStatusChanged(kind, count, enables.data(), types.data());
+    });
+    ++kind;
+  }
+  notify<IStatusObserver>(
+      [](IStatusObserver* observer) { observer->notifyStatusPortStatusChangeEnd(); });
 }

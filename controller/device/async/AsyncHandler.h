@@ -73,6 +73,10 @@ class AsyncHandler : public IBulkDevNotification,
   // Splits and dispatches bytes[0, total); where the unconsumed rest begins.
   uint32_t consume(const uint8_t* bytes, uint32_t total);
   void dispatch(CommandData& record);
+  // The port status reply as one change: each list's states as the enables
+  // and its types as the types of its kind (inputs, playback, mix buses,
+  // outputs).
+  void notifyPortStatus(const CommandData& record);
   template <class T, class Call>
   void notify(Call&& call) {
     TNotificationContainer<T>::notifyEach(call);

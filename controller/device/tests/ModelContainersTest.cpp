@@ -21,7 +21,7 @@ int position(const auto& table, const char* key) {
 }
 
 TEST_P(ModelContainers, EveryParameterKeyResolvesToItsOwnId) {
-  Hardware hardware(mem, info);
+  PlugInHardware hardware(mem, info);
   PrmIdContainer ids(&hardware);
   ASSERT_TRUE(ids.initialize());
   for (int i = 0; i < PRM_INDEX_MAX; ++i) {
@@ -58,7 +58,7 @@ TEST_P(ModelContainers, EveryParameterKeyResolvesToItsOwnId) {
 }
 
 TEST_P(ModelContainers, MetersResolveToChannelsOfTwoValues) {
-  Hardware hardware(mem, info);
+  PlugInHardware hardware(mem, info);
   MeterIdContainer meters(&hardware);
   ASSERT_TRUE(meters.initialize());
   struct Expected {
@@ -79,7 +79,7 @@ TEST_P(ModelContainers, MetersResolveToChannelsOfTwoValues) {
 }
 
 TEST_P(ModelContainers, NumericSpecificationsOfTheModelAreCopied) {
-  Hardware hardware(mem, info);
+  PlugInHardware hardware(mem, info);
   NumSpecContainer specs(&hardware);
   ASSERT_TRUE(specs.initialize());
   const char* missing[] = {"inpt_hs_pad",
@@ -124,7 +124,7 @@ TEST_P(ModelContainers, NumericSpecificationsOfTheModelAreCopied) {
 }
 
 TEST_P(ModelContainers, StringSpecificationsPointIntoThePlugIn) {
-  Hardware hardware(mem, info);
+  PlugInHardware hardware(mem, info);
   StrSpecContainer specs(&hardware);
   ASSERT_TRUE(specs.initialize());
   int loaded = 0;
@@ -159,7 +159,7 @@ TEST_P(ModelContainers, SpecificationFunctionsReadByKey) {
 TEST_P(ModelContainers, KeysTheModelLacksStayUnresolved) {
   FilteredModelInfo filtered(info, {"mic_gate_level", "meter_pc_in", "sys_samplingrate"},
                              "mic_gate_range", 100);
-  Hardware hardware(mem, &filtered);
+  PlugInHardware hardware(mem, &filtered);
   PrmIdContainer ids(&hardware);
   MeterIdContainer meters(&hardware);
   NumSpecContainer specs(&hardware);
@@ -198,7 +198,7 @@ TEST_P(ModelContainers, KeysTheModelLacksStayUnresolved) {
 TEST_P(ModelContainers, IdsTheModelDoesNotHaveGetNoChannels) {
   // 900 and 901 are past the model's last id: its channel count answer is S_FALSE.
   FilteredModelInfo filtered(info, {}, "mic_gate_range", 900);
-  Hardware hardware(mem, &filtered);
+  PlugInHardware hardware(mem, &filtered);
   PrmIdContainer ids(&hardware);
   ASSERT_TRUE(ids.initialize());
   const auto range = ePRM_INDEX(position(g_prmKeys, "mic_gate_range"));
@@ -215,7 +215,7 @@ TEST_P(ModelContainers, IdsRunningIntoTheUnresolvedMarkStayUnresolved) {
   const auto range = ePRM_INDEX(position(g_prmKeys, "mic_gate_range"));
   for (const auto& [firstId, resolved] : {std::pair{65533, true}, std::pair{65534, false}}) {
     FilteredModelInfo filtered(info, {}, "mic_gate_range", uint16_t(firstId));
-    Hardware hardware(mem, &filtered);
+    PlugInHardware hardware(mem, &filtered);
     PrmIdContainer ids(&hardware);
     ASSERT_TRUE(ids.initialize());
     unsigned short base = 0;
@@ -244,7 +244,7 @@ class MovedMeterModelInfo : public FilteredModelInfo {
 TEST_P(ModelContainers, MeterPositionsRunningIntoTheMarkStayUnresolved) {
   for (const auto& [start, resolved] : {std::pair{65533, true}, std::pair{65534, false}}) {
     MovedMeterModelInfo moved(info, uint16_t(start));
-    Hardware hardware(mem, &moved);
+    PlugInHardware hardware(mem, &moved);
     MeterIdContainer meters(&hardware);
     ASSERT_TRUE(meters.initialize());
     unsigned short base = 0;
@@ -271,7 +271,7 @@ class ArraylessModelInfo : public FilteredModelInfo {
 
 TEST_P(ModelContainers, ACountWithoutItsArrayIsNoSpecification) {
   ArraylessModelInfo arrayless(info);
-  Hardware hardware(mem, &arrayless);
+  PlugInHardware hardware(mem, &arrayless);
   EXPECT_FALSE(NumSpecContainer(&hardware).initialize());
   EXPECT_FALSE(StrSpecContainer(&hardware).initialize());
   unsigned short rate = 0;
@@ -283,15 +283,15 @@ TEST_P(ModelContainers, ACountWithoutItsArrayIsNoSpecification) {
 }
 
 TEST_P(ModelContainers, LoadingNeedsThePlugInsInterfaces) {
-  Hardware noInfo(mem, nullptr);
-  Hardware noMem(nullptr, info);
+  PlugInHardware noInfo(mem, nullptr);
+  PlugInHardware noMem(nullptr, info);
   EXPECT_FALSE(PrmIdContainer(&noInfo).initialize());
   EXPECT_FALSE(PrmIdContainer(&noMem).initialize());
   EXPECT_FALSE(MeterIdContainer(&noMem).initialize());
   EXPECT_FALSE(NumSpecContainer(&noInfo).initialize());
   EXPECT_FALSE(StrSpecContainer(nullptr).initialize());
   FilteredModelInfo nothing(info, {g_numSpecKeys.begin(), g_numSpecKeys.end() - 1}, "", 0);
-  Hardware hardware(mem, &nothing);
+  PlugInHardware hardware(mem, &nothing);
   EXPECT_FALSE(NumSpecContainer(&hardware).initialize());
 }
 

@@ -2,10 +2,11 @@
 // One model plug-in made by the factory from the application's plug-ins
 // folder, with its IModelInfo, as a device instance holds them.
 
-#include <Hardware.h>
 #include <MemAPIFactory.h>
 #include <ModelInterfaces.h>
 #include <gtest/gtest.h>
+
+#include "PlugInHardware.h"
 
 struct ModelCase {
   const char* name;

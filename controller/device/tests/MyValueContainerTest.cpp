@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <vector>
 
 #include "SignalRecorder.h"
 
@@ -88,6 +89,18 @@ TEST(MyValueContainer, TheDestructorDeletesTheValues) {
     container.addValue(value, 1, "v");
   }
   EXPECT_TRUE(watch.isNull());
+}
+
+TEST(MyValueContainer, CountsAndReachesEveryEntryPastTheSixteenBitRange) {
+  // More values than a 16-bit count holds: a model with many channels.
+  std::vector<PlainValue> plain(40000);
+  MyValueContainer container;
+  for (size_t i = 0; i < plain.size(); ++i) container.addValue(&plain[i], int(i), "");
+  EXPECT_EQ(container.countValues(), 40000);
+  EXPECT_EQ(container.getValueByIndex(39999), &plain.back());
+  EXPECT_EQ(container.getValueByIndex(40000), nullptr);
+  container.removeAll();
+  EXPECT_EQ(container.countValues(), 0);
 }
 
 }  // namespace

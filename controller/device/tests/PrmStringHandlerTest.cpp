@@ -1,3 +1,4 @@
+#include <Instance.h>
 #include <MyValue.h>
 #include <PrmValueController.h>
 
@@ -13,10 +14,20 @@ class PrmStrings : public ModelFixture {
   void SetUp() override {
     ModelFixture::SetUp();
     if (HasFatalFailure()) return;
-    hardware = std::make_unique<Hardware>(mem, info);
+    // The instance holds a reference of its own, without a device port.
+    mem->AddRef();
+    instance = std::make_unique<Instance>(mem);
+    ASSERT_TRUE(instance->initialize());
+    hardware = std::make_unique<Hardware>(instance.get());
     controller = std::make_unique<PrmValueController>(hardware.get());
     ASSERT_TRUE(controller->initialize());
     ASSERT_NE(controller->stringHandler(), nullptr);
+  }
+  void TearDown() override {
+    controller.reset();
+    hardware.reset();
+    instance.reset();
+    ModelFixture::TearDown();
   }
 
   // A value of the parameter key at bus 0, channel 0, with the controller's conversion.
@@ -29,6 +40,7 @@ class PrmStrings : public ModelFixture {
     value.setStringRepresentation(controller->stringHandler());
   }
 
+  std::unique_ptr<Instance> instance;
   std::unique_ptr<Hardware> hardware;
   std::unique_ptr<PrmValueController> controller;
 };
@@ -105,7 +117,8 @@ TEST_P(PrmStrings, RefusedTextsAndValuesChangeNothing) {
 TEST_P(PrmStrings, OnlyTheControllersParameterTagsConvert) {
   MyValue value(nullptr);
   value.setStringRepresentation(controller->stringHandler());
-  value.setTag(PrmValueController::createTagByPrmIdx(ePRM_INDEX(4), 0, 0));  // never set
+  // The key has one bus: the controller has no value of this tag.
+  value.setTag(PrmValueController::createTagByPrmIdx(ePRM_INDEX(4), 9, 0));
   value.setValue(23);
   char text[8] = "keep";
   value.toString(text, sizeof text);
@@ -119,7 +132,7 @@ TEST_P(PrmStrings, OnlyTheControllersParameterTagsConvert) {
 }
 
 TEST_P(PrmStrings, WithoutTheModelsMemoryNothingConverts) {
-  Hardware bare(nullptr, info);
+  PlugInHardware bare(nullptr, info);
   PrmValueController unloaded(&bare);
   EXPECT_FALSE(unloaded.initialize());
   PrmStringHandler handler(controller.get());

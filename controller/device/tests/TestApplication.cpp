@@ -29,32 +29,32 @@ void TestApplication::notifyInstanceAdded(IInstance* instance) {
   bound_ = dynamic_cast<Instance*>(instance);
   if (bound_ == nullptr) return;
   bound_->registerNotification(&observer_);
-  initialSync();
+  hardware_ = std::make_unique<BoundHardware>(bound_);
+  hardware_->initialize();
+  hardware_->initialSyncProcedure();
   firmwareCheck_.start(kFirmwareWaitMs);
 }
 
 void TestApplication::notifyInstanceRemoved(IInstance* instance) {
   events.push_back("removed");
   if (bound_ == nullptr || static_cast<IInstance*>(bound_) != instance) return;
-  bound_->unregisterNotification(&observer_);
-  bound_ = nullptr;
+  unbind();
   firmwareCheck_.stop();
 }
 
-void TestApplication::initialSync() {
-  bound_->queryAllPrms();
-  for (unsigned short id = 264; id <= 268; ++id) bound_->queryPrm(id, 0);
-  bound_->queryPortStatus();
-  bound_->queryFirmwareVersion();
-  bound_->queryModelIDRequest();
+void TestApplication::unbind() {
+  hardware_->terminate();
+  hardware_.reset();
+  bound_->unregisterNotification(&observer_);
+  bound_ = nullptr;
 }
 
 void TestApplication::checkFirmware() {
   if (bound_ == nullptr || bound_->isAvailable() || restarts_ > 0) return;
   ++restarts_;
-  bound_->unregisterNotification(&observer_);
-  bound_->terminate();
-  bound_ = nullptr;
+  Instance* dropped = bound_;
+  unbind();
+  dropped->terminate();
   manager_->unregisterNotification(this);
   manager_->terminate();
   manager_->registerNotification(this);

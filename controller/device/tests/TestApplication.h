@@ -1,8 +1,9 @@
 #pragma once
 // The application's side of the device layer, as small as the tests need:
 // it creates the manager, registers, initialises, binds the first instance
-// that arrives, asks it for its initial data, and restarts the layer once
-// when the bound device gives no firmware version within 3000 ms.
+// that arrives with its hardware facade, runs the initial synchronisation,
+// and restarts the layer once when the bound device gives no firmware
+// version within 3000 ms.
 
 #include <ClassFactory.h>
 #include <IInstanceAddRemoveNotification.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BoundHardware.h"
 #include "RecordingInstanceObserver.h"
 
 namespace devicetest {
@@ -35,17 +37,20 @@ class TestApplication : public IInstanceAddRemoveNotification {
 
   InstanceManager& manager() { return *manager_; }
   Instance* bound() const { return bound_; }
+  // The bound instance's facade, initialised; null while none is bound.
+  BoundHardware* hardware() const { return hardware_.get(); }
   RecordingInstanceObserver& observer() { return observer_; }
   // "start", "added", "removed", "end" in the order they came.
   std::vector<std::string> events;
   int restarts() const { return restarts_; }
 
  private:
-  void initialSync();
+  void unbind();
   void checkFirmware();
 
   InstanceManager* manager_ = nullptr;
   Instance* bound_ = nullptr;
+  std::unique_ptr<BoundHardware> hardware_;
   RecordingInstanceObserver observer_;
   QTimer firmwareCheck_;
   int restarts_ = 0;

@@ -46,8 +46,10 @@ class SimulatedMixer final : public MidiDeviceSide {
   // The mixer's controls, for tests and the simulated computer.
   const MixerProfile& profile() const { return profile_; }
   // A knob turned on the mixer: the value is stored clamped and the computer
-  // is told; false for an address without an element.
-  bool turnKnob(uint16_t id, uint16_t channel, int32_t value);
+  // is told; false for an address without an element. The flagged form asks
+  // the computer to count the report as a change even when the value is the
+  // one it holds.
+  bool turnKnob(uint16_t id, uint16_t channel, int32_t value, bool flagged = false);
   std::optional<int32_t> parameter(uint16_t id, uint16_t channel, uint16_t index = 0);
   uint16_t channelCount(uint16_t id);
   uint16_t elementCount(uint16_t id);

@@ -167,10 +167,10 @@ void ParameterMode::reportDirty(uint32_t categories) {
   }
 }
 
-bool ParameterMode::turnKnob(uint16_t id, uint16_t channel, int32_t value) {
+bool ParameterMode::turnKnob(uint16_t id, uint16_t channel, int32_t value, bool flagged) {
   const std::optional<int32_t> stored = memory_.write(id, channel, value, 0);
   if (!stored) return false;
-  outbox_.post(encoder().parameter(id, channel, *stored, false), false);
+  outbox_.post(encoder().parameter(id, channel, *stored, flagged), false);
   return true;
 }
 

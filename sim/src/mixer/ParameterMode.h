@@ -31,7 +31,7 @@ class ParameterMode final : public MixerMode {
   void tick(uint64_t now) override;
 
   // A knob turned on the mixer: stored, then reported to the computer.
-  bool turnKnob(uint16_t id, uint16_t channel, int32_t value);
+  bool turnKnob(uint16_t id, uint16_t channel, int32_t value, bool flagged);
 
  private:
   void handle(const HostRequest& request, uint64_t now);
