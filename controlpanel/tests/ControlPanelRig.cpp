@@ -5,23 +5,18 @@
 
 #include "ControlPanelNibs.h"
 #include "ControlPanelTexts.h"
+#include "StagedBulkPlugIn.h"
 #include "USBControlPanelApp.h"
 
 namespace cptest {
 
 namespace {
 
-const char* const kUSBFamily = "/System/Library/Extensions/IOUSBFamily.kext";
-const char* const kBulkBundle =
-    "/Library/Extensions/VelmorQuenhardtUSBAudio.kext/Contents/PlugIns/"
-    "VelmorQuenhardtUSBBulk.bundle";
-
 // One root for the process: the plug-ins register their factories once.
 TemporaryRoot& root() {
   static TemporaryRoot* shared = [] {
     auto* made = new TemporaryRoot;
-    made->copyIn(std::string(VELMOR_STAGE_DIR) + kUSBFamily, kUSBFamily);
-    made->copyIn(USBBULK_BUNDLE_DIR, kBulkBundle);
+    stageBulkPlugIn(*made);
     RegisterControlPanelNibs();
     return made;
   }();

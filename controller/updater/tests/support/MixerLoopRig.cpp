@@ -10,7 +10,7 @@
 #include <future>
 #include <mutex>
 
-#include "TemporaryRoot.h"
+#include "StagedBulkPlugIn.h"
 
 namespace clk = platform::clock;
 
@@ -19,18 +19,12 @@ namespace updatertest {
 namespace {
 
 constexpr uint64_t kMs = 1'000'000;
-const char* const kUSBFamily = "/System/Library/Extensions/IOUSBFamily.kext";
-const char* const kBulkBundle =
-    "/Library/Extensions/VelmorQuenhardtUSBAudio.kext/Contents/PlugIns/"
-    "VelmorQuenhardtUSBBulk.bundle";
-
 // One root for the process: the platform's USB library keeps the root it was
 // first opened under.
 TemporaryRoot& root() {
   static TemporaryRoot* shared = [] {
     auto* made = new TemporaryRoot;
-    made->copyIn(std::string(VELMOR_STAGE_DIR) + kUSBFamily, kUSBFamily);
-    made->copyIn(USBBULK_BUNDLE_DIR, kBulkBundle);
+    stageBulkPlugIn(*made);
     return made;
   }();
   return *shared;
