@@ -37,7 +37,10 @@ void SimulatedComputer::handleReboots(const Plugged& plugged, uint32_t locationI
     }
     mixer->setBusDropHandler([this, locationID] {
       std::lock_guard lock(m_rebootsMutex);
-      m_reboots.emplace_back([this, locationID] { reconnect(locationID, kRebootNanos); });
+      // Started in line with the clock, so virtual time cannot pass the
+      // reboot before it has left the bus.
+      m_reboots.push_back(platform::clock::startThread(
+          [this, locationID] { reconnect(locationID, kRebootNanos); }));
     });
   }
 }
