@@ -220,3 +220,47 @@ TEST_F(DeviceIOTest, AnUnpluggedDeviceStreamingIsDeactivatedCleanly) {
 
 }  // namespace
 }  // namespace halplugin_test
+
+namespace halplugin_test {
+namespace {
+
+using DeviceStartTest = DeviceFixture;
+
+TEST_F(DeviceStartTest, AStartTheKernelRefusesMapsAndAnnouncesNothing) {
+  // Streams whose pipes cannot be had: the kernel's engine cannot start.
+  addPersonality(velmor_ids::kQK20ProductId, 0, {48000, 44100}, {24});
+  kext_test::installStreamFactory(true);
+  simulated = kext_test::makeQK20();
+  usb = plug(simulated);
+  ASSERT_NE(usb, nullptr);
+  makeDevice();
+  activate();
+  host.TakeChanges();
+  RecordingStream::script().allocatePipeResult = kIOReturnNoResources;
+  const OSStatus refused = platform::clock::runAdvancing([&]() -> OSStatus {
+    try {
+      device->StartIO();
+      return 0;
+    } catch (const CAException& exception) {
+      return exception.GetError();
+    }
+  });
+  EXPECT_NE(refused, 0);
+  EXPECT_TRUE(host.TakeChanges().empty());
+  UInt32 running = 1;
+  UInt32 size = 0;
+  device->GetPropertyData(deviceID, 0,
+                          {kAudioDevicePropertyDeviceIsRunning, kAudioObjectPropertyScopeGlobal, 0},
+                          0, nullptr, 4, size, &running);
+  EXPECT_EQ(running, 0u);
+  // Nothing to copy to or from, and a stop that has nothing to stop.
+  std::vector<UInt8> buffer(4096, 0x5A);
+  io(kAudioServerPlugInIOOperationWriteMix, 64, 0, buffer.data());
+  io(kAudioServerPlugInIOOperationReadInput, 64, 0, buffer.data());
+  EXPECT_EQ(buffer, std::vector<UInt8>(buffer.size(), 0x5A));
+  stopIO();
+  EXPECT_TRUE(host.TakeChanges().empty());
+}
+
+}  // namespace
+}  // namespace halplugin_test
