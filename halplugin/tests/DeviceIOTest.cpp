@@ -142,6 +142,37 @@ TEST_F(DeviceIOTest, TheDevicesInputArrivesInTheHostsBuffer) {
   }
 }
 
+// A cycle whose window the kernel is still writing waits 125 microseconds
+// at a time, at most 7 times and never much longer than seven eighths of
+// the cycle, then copies what the ring holds.
+TEST_F(DeviceIOTest, InputWaitsForTheKernelAtMostItsBound) {
+  startIO();
+  clk::advance(100 * kMs);
+  struct Case {
+    UInt32 frames;
+    UInt64 longest;  // nanoseconds
+  };
+  const Case cases[] = {{512, 7 * 125'000}, {32, 4 * 125'000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frames);
+    const Float64 window = kernelSampleTime() - 10;
+    std::vector<UInt8> buffer(c.frames * inputFrameBytes(), 0);
+    const AudioServerPlugInIOCycleInfo cycle = cycleAt(window);
+    const UInt64 before = clk::nowNanos();
+    clk::runAdvancing(
+        [&] {
+          device->DoIOOperation(0, kAudioServerPlugInIOOperationReadInput, c.frames, cycle,
+                                buffer.data(), nullptr);
+        },
+        125'000);
+    const UInt64 waited = clk::nowNanos() - before;
+    EXPECT_GE(waited, 125'000u);
+    EXPECT_LE(waited, c.longest);
+    // The copy went ahead.
+    EXPECT_NE(buffer, std::vector<UInt8>(buffer.size(), 0));
+  }
+}
+
 TEST_F(DeviceIOTest, TheHostsOutputArrivesAtTheDeviceByteExactAcrossTheRingEnd) {
   startIO();
   clk::advance(100 * kMs);
