@@ -58,19 +58,60 @@ bool VQUSBAudioRing::WriteFrames(UInt32 inStart, UInt32 inFrameCount, const void
   return true;
 }
 
+namespace {
+
+// Slices of a size known at compile time copy as plain moves; the common
+// sizes (two or four channels of 16 or 32 bits) take that road.
+template <size_t kBytes>
+void CopyStrided(UInt8* outTo, size_t inToStride, const UInt8* inFrom, size_t inFromStride,
+                 UInt32 inCount, size_t) {
+  for (UInt32 i = 0; i < inCount; ++i) {
+    std::memcpy(outTo, inFrom, kBytes);
+    outTo += inToStride;
+    inFrom += inFromStride;
+  }
+}
+
+template <>
+void CopyStrided<0>(UInt8* outTo, size_t inToStride, const UInt8* inFrom, size_t inFromStride,
+                    UInt32 inCount, size_t inBytes) {
+  for (UInt32 i = 0; i < inCount; ++i) {
+    std::memcpy(outTo, inFrom, inBytes);
+    outTo += inToStride;
+    inFrom += inFromStride;
+  }
+}
+
+using StridedCopy = void (*)(UInt8*, size_t, const UInt8*, size_t, UInt32, size_t);
+
+StridedCopy CopyFor(UInt32 inBytes) {
+  switch (inBytes) {
+    case 4:
+      return CopyStrided<4>;
+    case 8:
+      return CopyStrided<8>;
+    case 16:
+      return CopyStrided<16>;
+    default:
+      return CopyStrided<0>;
+  }
+}
+
+}  // namespace
+
 bool VQUSBAudioRing::ReadSlices(UInt32 inStart, UInt32 inFrameCount, UInt32 inSliceOffset,
                                 UInt32 inSliceBytes, void* outBuffer) const {
   if (!Fits(inStart, inFrameCount) || !outBuffer ||
       UInt64{inSliceOffset} + inSliceBytes > mFrameBytes) {
     return false;
   }
+  const StridedCopy copy = CopyFor(inSliceBytes);
   auto* out = static_cast<UInt8*>(outBuffer);
-  UInt32 index = inStart;
-  for (UInt32 i = 0; i < inFrameCount; ++i) {
-    std::memcpy(out + size_t{i} * inSliceBytes,
-                mBytes + size_t{index} * mFrameBytes + inSliceOffset, inSliceBytes);
-    if (++index == mFrames) index = 0;
-  }
+  const UInt32 first = std::min(inFrameCount, mFrames - inStart);
+  copy(out, inSliceBytes, mBytes + size_t{inStart} * mFrameBytes + inSliceOffset, mFrameBytes,
+       first, inSliceBytes);
+  copy(out + size_t{first} * inSliceBytes, inSliceBytes, mBytes + inSliceOffset, mFrameBytes,
+       inFrameCount - first, inSliceBytes);
   return true;
 }
 
@@ -80,15 +121,22 @@ bool VQUSBAudioRing::WriteSlices(UInt32 inStart, UInt32 inFrameCount, UInt32 inS
       UInt64{inSliceOffset} + inSliceBytes > mFrameBytes) {
     return false;
   }
+  const StridedCopy copy = CopyFor(inSliceBytes);
   const auto* in = static_cast<const UInt8*>(inBuffer);
   UInt8* end = mBytes + size_t{mFrames} * mFrameBytes;
   const UInt32 mirroredFrames = mExtensionBytes / mFrameBytes;
-  UInt32 index = inStart;
-  for (UInt32 i = 0; i < inFrameCount; ++i) {
-    const size_t at = size_t{index} * mFrameBytes + inSliceOffset;
-    std::memcpy(mBytes + at, in + size_t{i} * inSliceBytes, inSliceBytes);
-    if (index < mirroredFrames) std::memcpy(end + at, in + size_t{i} * inSliceBytes, inSliceBytes);
-    if (++index == mFrames) index = 0;
+  const UInt32 first = std::min(inFrameCount, mFrames - inStart);
+  const UInt32 rest = inFrameCount - first;
+  copy(mBytes + size_t{inStart} * mFrameBytes + inSliceOffset, mFrameBytes, in, inSliceBytes, first,
+       inSliceBytes);
+  copy(mBytes + inSliceOffset, mFrameBytes, in + size_t{first} * inSliceBytes, inSliceBytes, rest,
+       inSliceBytes);
+  // The frames below the mirrored count again behind the ring's end.
+  if (inStart < mirroredFrames) {
+    copy(end + size_t{inStart} * mFrameBytes + inSliceOffset, mFrameBytes, in, inSliceBytes,
+         std::min(first, mirroredFrames - inStart), inSliceBytes);
   }
+  copy(end + inSliceOffset, mFrameBytes, in + size_t{first} * inSliceBytes, inSliceBytes,
+       std::min(rest, mirroredFrames), inSliceBytes);
   return true;
 }
