@@ -139,7 +139,7 @@ void VQUSBAudioDevice::OpenHardware() {
     mStatusBlock = static_cast<UInt8*>(block);
   }
   CAMutex::Locker state(mStateMutex);
-  ReadRateShadow();
+  _HW_GetSampleRate();
   _HW_GetRingBufferFrameSize();
   ReadLatencies();
 }
@@ -459,7 +459,7 @@ void VQUSBAudioDevice::WriteOutputData(UInt32 inFrameCount, Float64 inSampleTime
                                        const void* inBuffer) {
   if (!inBuffer) return;
   CAMutex::Locker io(mIOMutex);
-  if (mStatusBlock && LoadShared<UInt8>(mStatusBlock, kStatusStreamingError) != 0) {
+  if (_HW_GetIsErrorFlagSet()) {
     setMute(kMuteUntilNextChange);
     return;
   }

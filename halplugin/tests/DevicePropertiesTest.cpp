@@ -211,7 +211,9 @@ TEST_F(DevicePropertiesTest, EachIdAnswersItsTableInItsScopes) {
     const AudioObjectPropertyAddress address{c.selector, c.scope, 0};
     SCOPED_TRACE(target + " " + std::to_string(c.selector) + " " + std::to_string(c.scope));
     EXPECT_EQ(device->HasProperty(id, 0, address), c.has);
-    if (c.has) EXPECT_EQ(device->IsPropertySettable(id, 0, address), c.settable);
+    if (c.has) {
+      EXPECT_EQ(device->IsPropertySettable(id, 0, address), c.settable);
+    }
   }
   // An id that is none of the four.
   try {
@@ -267,7 +269,9 @@ TEST_F(DevicePropertiesTest, SingleValuesNeedTheirSizeAndListsHandOutWholeItems)
     const AudioObjectID id = idOf(c.target);
     std::vector<UInt8> written;
     EXPECT_EQ(read(id, {c.selector, c.scope, 0}, c.buffer, written), c.status);
-    if (c.status == 0) EXPECT_EQ(written.size(), c.written);
+    if (c.status == 0) {
+      EXPECT_EQ(written.size(), c.written);
+    }
     if (c.status == 0 && c.selector == kAudioObjectPropertyName) {
       CFStringRef name = nullptr;
       std::memcpy(&name, written.data(), sizeof name);
