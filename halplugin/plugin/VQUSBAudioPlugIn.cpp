@@ -1,7 +1,13 @@
 #include "VQUSBAudioPlugIn.h"
 
+#include <CAException.h>
+#include <IOKit/IOKitLib.h>
+
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
+#include "VQUSBAudioDevice.h"
 #include "VQUSBAudioObjectMap.h"
 
 AudioServerPlugInHostRef VQUSBAudioPlugIn::sHost = nullptr;
@@ -19,4 +25,67 @@ VQUSBAudioPlugIn& VQUSBAudioPlugIn::GetInstance() {
     instance->Activate();
   });
   return *instance;
+}
+
+void VQUSBAudioPlugIn::AddPresentDevices() {
+  CAMutex::Locker lock(mMutex);
+  if (!mDevices.empty()) return;
+  io_iterator_t services = 0;
+  if (IOServiceGetMatchingServices(kIOMasterPortDefault, IOServiceMatching("VelmorUSBAudioDevice3"),
+                                   &services) != kIOReturnSuccess) {
+    return;
+  }
+  while (io_service_t service = IOIteratorNext(services)) {
+    const AudioObjectID id = VQUSBAudioObjectMap::GetNextObjectID();
+    auto* device = new VQUSBAudioDevice(id, service);
+    VQUSBAudioObjectMap::MapObject(id, device);
+    try {
+      device->Activate();
+      mDevices.push_back(device);
+    } catch (const CAException&) {
+      // Undone by the device itself; the map lets it go.
+      VQUSBAudioObjectMap::UnmapObject(id, device);
+    }
+  }
+  IOObjectRelease(services);
+}
+
+bool VQUSBAudioPlugIn::IsDeviceList(const AudioObjectPropertyAddress& inAddress) const {
+  return inAddress.mSelector == kAudioPlugInPropertyDeviceList ||
+         inAddress.mSelector == kAudioObjectPropertyOwnedObjects;
+}
+
+bool VQUSBAudioPlugIn::HasProperty(AudioObjectID inObjectID, pid_t inClientPID,
+                                   const AudioObjectPropertyAddress& inAddress) const {
+  return IsDeviceList(inAddress) ||
+         VQUSBAudioObject::HasProperty(inObjectID, inClientPID, inAddress);
+}
+
+UInt32 VQUSBAudioPlugIn::GetPropertyDataSize(AudioObjectID inObjectID, pid_t inClientPID,
+                                             const AudioObjectPropertyAddress& inAddress,
+                                             UInt32 inQualifierDataSize,
+                                             const void* inQualifierData) const {
+  if (!IsDeviceList(inAddress)) {
+    return VQUSBAudioObject::GetPropertyDataSize(inObjectID, inClientPID, inAddress,
+                                                 inQualifierDataSize, inQualifierData);
+  }
+  CAMutex::Locker lock(mMutex);
+  return UInt32(mDevices.size() * sizeof(AudioObjectID));
+}
+
+void VQUSBAudioPlugIn::GetPropertyData(AudioObjectID inObjectID, pid_t inClientPID,
+                                       const AudioObjectPropertyAddress& inAddress,
+                                       UInt32 inQualifierDataSize, const void* inQualifierData,
+                                       UInt32 inDataSize, UInt32& outDataSize,
+                                       void* outData) const {
+  if (!IsDeviceList(inAddress)) {
+    VQUSBAudioObject::GetPropertyData(inObjectID, inClientPID, inAddress, inQualifierDataSize,
+                                      inQualifierData, inDataSize, outDataSize, outData);
+    return;
+  }
+  CAMutex::Locker lock(mMutex);
+  const size_t count = std::min<size_t>(inDataSize / sizeof(AudioObjectID), mDevices.size());
+  auto* ids = static_cast<AudioObjectID*>(outData);
+  for (size_t i = 0; i < count; ++i) ids[i] = mDevices[i]->GetObjectID();
+  outDataSize = UInt32(count * sizeof(AudioObjectID));
 }
