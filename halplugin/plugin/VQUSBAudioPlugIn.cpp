@@ -29,13 +29,33 @@ VQUSBAudioPlugIn& VQUSBAudioPlugIn::GetInstance() {
 
 void VQUSBAudioPlugIn::AddPresentDevices() {
   CAMutex::Locker lock(mMutex);
-  if (!mDevices.empty()) return;
+  std::vector<io_service_t> present;
   io_iterator_t services = 0;
   if (IOServiceGetMatchingServices(kIOMasterPortDefault, IOServiceMatching("VelmorUSBAudioDevice3"),
-                                   &services) != kIOReturnSuccess) {
-    return;
+                                   &services) == kIOReturnSuccess) {
+    while (io_service_t service = IOIteratorNext(services)) present.push_back(service);
+    IOObjectRelease(services);
   }
-  while (io_service_t service = IOIteratorNext(services)) {
+  // A host that initialises the plug-in again finds the devices of kernel
+  // devices that have gone since: they go too.
+  std::erase_if(mDevices, [&](VQUSBAudioDevice* device) {
+    const bool stays = std::any_of(present.begin(), present.end(), [&](io_service_t service) {
+      return IOObjectIsEqualTo(service, device->GetIOKitObject());
+    });
+    if (!stays) {
+      device->Deactivate();
+      VQUSBAudioObjectMap::UnmapObject(device->GetObjectID(), device);
+    }
+    return !stays;
+  });
+  for (io_service_t service : present) {
+    const bool known = std::any_of(mDevices.begin(), mDevices.end(), [&](VQUSBAudioDevice* device) {
+      return IOObjectIsEqualTo(service, device->GetIOKitObject());
+    });
+    if (known) {
+      IOObjectRelease(service);
+      continue;
+    }
     const AudioObjectID id = VQUSBAudioObjectMap::GetNextObjectID();
     auto* device = new VQUSBAudioDevice(id, service);
     VQUSBAudioObjectMap::MapObject(id, device);
@@ -47,7 +67,6 @@ void VQUSBAudioPlugIn::AddPresentDevices() {
       VQUSBAudioObjectMap::UnmapObject(id, device);
     }
   }
-  IOObjectRelease(services);
 }
 
 bool VQUSBAudioPlugIn::IsDeviceList(const AudioObjectPropertyAddress& inAddress) const {

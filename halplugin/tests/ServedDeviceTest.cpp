@@ -111,4 +111,62 @@ TEST_F(ServedDeviceTest, TheDevicesToneReachesTheApplicationAndItsOutputTheDevic
   EXPECT_EQ(AudioDeviceDestroyIOProcID(device, procID), 0);
 }
 
+// Counts the notifications of one selector.
+struct Listener {
+  std::atomic<int> calls{0};
+  static OSStatus proc(AudioObjectID, UInt32, const AudioObjectPropertyAddress*, void* data) {
+    ++static_cast<Listener*>(data)->calls;
+    return 0;
+  }
+};
+
+TEST_F(ServedDeviceTest, ARateChangeReachesTheKernelAndComesBackAsADeviceChange) {
+  Listener changed;
+  const AudioObjectPropertyAddress diff{kAudioDevicePropertyDeviceHasChanged,
+                                        kAudioObjectPropertyScopeGlobal, 0};
+  ASSERT_EQ(AudioObjectAddPropertyListener(device, &diff, Listener::proc, &changed), 0);
+  const AudioObjectPropertyAddress rate{kAudioDevicePropertyNominalSampleRate,
+                                        kAudioObjectPropertyScopeGlobal, 0};
+  const Float64 requested = 44100;
+  ASSERT_EQ(AudioObjectSetPropertyData(device, &rate, 0, nullptr, sizeof requested, &requested), 0);
+  // The request, the kernel's restart and message, the kernel format change.
+  EXPECT_TRUE(kext_test::advanceUntil(
+      [&] {
+        served->server->drain();
+        Float64 now = 0;
+        UInt32 size = sizeof now;
+        AudioObjectGetPropertyData(device, &rate, 0, nullptr, &size, &now);
+        return now == 44100 && changed.calls >= 2;
+      },
+      2000 * kMs));
+  EXPECT_EQ(AudioObjectRemovePropertyListener(device, &diff, Listener::proc, &changed), 0);
+}
+
+TEST_F(ServedDeviceTest, RunningSomewhereChangesOnTheFirstStartAndTheLastStop) {
+  Listener running;
+  const AudioObjectPropertyAddress gone{kAudioDevicePropertyDeviceIsRunningSomewhere,
+                                        kAudioObjectPropertyScopeGlobal, 0};
+  ASSERT_EQ(AudioObjectAddPropertyListener(device, &gone, Listener::proc, &running), 0);
+  Application first;
+  Application second;
+  AudioDeviceIOProcID one = nullptr;
+  AudioDeviceIOProcID two = nullptr;
+  ASSERT_EQ(AudioDeviceCreateIOProcID(device, Application::proc, &first, &one), 0);
+  ASSERT_EQ(AudioDeviceCreateIOProcID(device, Application::proc, &second, &two), 0);
+  auto calls = [&] {
+    kext_test::advanceUntil([] { return false; }, 20 * kMs);
+    return running.calls.load();
+  };
+  ASSERT_EQ(clk::runAdvancing([&] { return AudioDeviceStart(device, one); }), 0);
+  EXPECT_EQ(calls(), 1);
+  ASSERT_EQ(clk::runAdvancing([&] { return AudioDeviceStart(device, two); }), 0);
+  ASSERT_EQ(clk::runAdvancing([&] { return AudioDeviceStop(device, one); }), 0);
+  EXPECT_EQ(calls(), 1);
+  ASSERT_EQ(clk::runAdvancing([&] { return AudioDeviceStop(device, two); }), 0);
+  EXPECT_EQ(calls(), 2);
+  EXPECT_EQ(AudioObjectRemovePropertyListener(device, &gone, Listener::proc, &running), 0);
+  AudioDeviceDestroyIOProcID(device, one);
+  AudioDeviceDestroyIOProcID(device, two);
+}
+
 }  // namespace
