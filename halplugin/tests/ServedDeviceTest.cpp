@@ -132,13 +132,46 @@ TEST_F(ServedDeviceTest, ARateChangeReachesTheKernelAndComesBackAsADeviceChange)
   // The request, the kernel's restart and message, the kernel format change.
   EXPECT_TRUE(kext_test::advanceUntil(
       [&] {
-        served->server->drain();
+        clk::runAdvancing([&] { served->server->drain(); });
         Float64 now = 0;
         UInt32 size = sizeof now;
         AudioObjectGetPropertyData(device, &rate, 0, nullptr, &size, &now);
         return now == 44100 && changed.calls >= 2;
       },
       2000 * kMs));
+  EXPECT_EQ(AudioObjectRemovePropertyListener(device, &diff, Listener::proc, &changed), 0);
+}
+
+// As the bulk plug-in and the control panel set it: the stream format on
+// the device's scope only asks for a change, which the server then makes.
+TEST_F(ServedDeviceTest, AFormatSetOnTheDeviceScopeIsMadeAsAConfigurationChange) {
+  Listener changed;
+  const AudioObjectPropertyAddress diff{kAudioDevicePropertyDeviceHasChanged,
+                                        kAudioObjectPropertyScopeGlobal, 0};
+  ASSERT_EQ(AudioObjectAddPropertyListener(device, &diff, Listener::proc, &changed), 0);
+  const AudioObjectPropertyAddress format{kAudioStreamPropertyVirtualFormat,
+                                          kAudioObjectPropertyScopeOutput, 0};
+  AudioStreamBasicDescription current{};
+  UInt32 size = sizeof current;
+  ASSERT_EQ(AudioObjectGetPropertyData(device, &format, 0, nullptr, &size, &current), 0);
+  // The non-mixable integer form at the rate it runs: one mixability change.
+  AudioStreamBasicDescription integer = current;
+  integer.mFormatFlags =
+      kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonMixable;
+  ASSERT_EQ(AudioObjectSetPropertyData(device, &format, 0, nullptr, sizeof integer, &integer), 0);
+  EXPECT_TRUE(kext_test::advanceUntil(
+      [&] {
+        clk::runAdvancing([&] { served->server->drain(); });
+        return changed.calls >= 1;
+      },
+      1000 * kMs));
+  // Made by the server, not by the set: the rate stays.
+  const AudioObjectPropertyAddress rate{kAudioDevicePropertyNominalSampleRate,
+                                        kAudioObjectPropertyScopeGlobal, 0};
+  Float64 now = 0;
+  UInt32 bytes = sizeof now;
+  ASSERT_EQ(AudioObjectGetPropertyData(device, &rate, 0, nullptr, &bytes, &now), 0);
+  EXPECT_EQ(now, 48000.0);
   EXPECT_EQ(AudioObjectRemovePropertyListener(device, &diff, Listener::proc, &changed), 0);
 }
 
