@@ -229,8 +229,12 @@ UInt32 VQUSBAudioDevice::_HW_GetBitDepth() {
 }
 
 UInt32 VQUSBAudioDevice::_HW_GetBitWidth() {
+  return StreamBitWidth(true);
+}
+
+UInt32 VQUSBAudioDevice::StreamBitWidth(bool inIsInput) {
   CAMutex::Locker state(mStateMutex);
-  return FormatValue(mInputStream, CFSTR("IOAudioStreamBitWidth"));
+  return FormatValue(inIsInput ? mInputStream : mOutputStream, CFSTR("IOAudioStreamBitWidth"));
 }
 
 UInt64 VQUSBAudioDevice::_HW_GetSampleRate() {
@@ -350,7 +354,7 @@ void VQUSBAudioDevice::_HW_StartIO() {
     const UInt32 extension = _HW_GetExtendSampleBufferSize();
     const UInt32 width = _HW_GetBitWidth();
     const UInt32 inputFrameBytes = _HW_GetNumChannels(true) * width / 8;
-    const UInt32 outputFrameBytes = _HW_GetNumChannels(false) * width / 8;
+    const UInt32 outputFrameBytes = _HW_GetNumChannels(false) * StreamBitWidth(false) / 8;
     VQUSBAudioRing input = MapRing(kMemoryInput, inputFrameBytes, 0);
     VQUSBAudioRing output = MapRing(kMemoryOutput, outputFrameBytes, extension);
     const bool virtualInput = mProductID == vqusbaudio::kVirtualInputModelID;

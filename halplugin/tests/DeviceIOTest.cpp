@@ -24,15 +24,16 @@ class DeviceIOTest : public DeviceFixture {
  protected:
   void SetUp() override {
     DeviceFixture::SetUp();
-    // One resolution for both directions: the plug-in sizes both rings by
-    // the input stream's sample width.
-    plugQK20(0, {48000, 44100}, {24});
+    plugQK20(0, {48000, 44100}, bitResolutions());
     makeDevice();
     activate();
     host.TakeChanges();
     input = static_cast<VelmorUSBAudioInputStream3*>(engine->getInputStreams()->getObject(0));
     output = static_cast<VelmorUSBAudioOutputStream3*>(engine->getOutputStreams()->getObject(0));
   }
+
+  // One resolution: both directions run at the same sample width.
+  virtual std::vector<UInt32> bitResolutions() const { return {24}; }
 
   // The kernel's status block; its lookup enters the device's gate, so it
   // runs while the clock moves.
@@ -61,6 +62,33 @@ class DeviceIOTest : public DeviceFixture {
     device->GetZeroTimeStamp(sampleTime, hostTime, seed);
     return sampleTime + block()->inputWritePosition;
   }
+
+  // Four cycles that cross the ring's end well ahead of the kernel's read
+  // position: the lists that read on past the end take the extension, so
+  // the device gets them whole only if it mirrors the ring's start.
+  void expectOutputArrivesByteExact() {
+    clk::advance(100 * kMs);
+    const UInt32 ring = engine->getRingFrames();
+    const UInt32 bytes = outputFrameBytes();
+    const UInt64 now = UInt64(kernelSampleTime());
+    UInt64 wrap = (now / ring + 1) * ring;
+    if (wrap - now < 2000) wrap += ring;
+    const Float64 from = Float64(wrap - 300);
+    std::vector<UInt8> played(4 * kCycle * bytes);
+    for (UInt32 i = 0; i < played.size() / 4; ++i) {
+      const UInt32 word = 0xA5000000u + i;
+      std::memcpy(played.data() + 4 * i, &word, 4);
+    }
+    for (UInt32 cycle = 0; cycle < 4; ++cycle) {
+      io(kAudioServerPlugInIOOperationWriteMix, kCycle, from + cycle * kCycle,
+         played.data() + cycle * kCycle * bytes);
+    }
+    clk::advance(2 * 1000 * UInt64(ring) / 48000 * kMs);
+    const sim::Bytes sent = simulated->isochronous().captured(kext_test::kAudioOut);
+    EXPECT_NE(std::search(sent.begin(), sent.end(), played.begin(), played.end()), sent.end());
+    EXPECT_EQ(simulated->isochronous().capacityViolations(), 0u);
+  }
+
   VelmorUSBAudioInputStream3* input = nullptr;
   VelmorUSBAudioOutputStream3* output = nullptr;
 };
@@ -175,29 +203,7 @@ TEST_F(DeviceIOTest, InputWaitsForTheKernelAtMostItsBound) {
 
 TEST_F(DeviceIOTest, TheHostsOutputArrivesAtTheDeviceByteExactAcrossTheRingEnd) {
   startIO();
-  clk::advance(100 * kMs);
-  const UInt32 ring = engine->getRingFrames();
-  const UInt32 bytes = outputFrameBytes();
-  // Four cycles that cross the ring's end well ahead of the kernel's read
-  // position: the lists that read on past the end take the extension, so
-  // the device gets them whole only if it mirrors the ring's start.
-  const UInt64 now = UInt64(kernelSampleTime());
-  UInt64 wrap = (now / ring + 1) * ring;
-  if (wrap - now < 2000) wrap += ring;
-  const Float64 from = Float64(wrap - 300);
-  std::vector<UInt8> played(4 * kCycle * bytes);
-  for (UInt32 i = 0; i < played.size() / 4; ++i) {
-    const UInt32 word = 0xA5000000u + i;
-    std::memcpy(played.data() + 4 * i, &word, 4);
-  }
-  for (UInt32 cycle = 0; cycle < 4; ++cycle) {
-    io(kAudioServerPlugInIOOperationWriteMix, kCycle, from + cycle * kCycle,
-       played.data() + cycle * kCycle * bytes);
-  }
-  clk::advance(2 * 1000 * UInt64(ring) / 48000 * kMs);
-  const sim::Bytes sent = simulated->isochronous().captured(kext_test::kAudioOut);
-  EXPECT_NE(std::search(sent.begin(), sent.end(), played.begin(), played.end()), sent.end());
-  EXPECT_EQ(simulated->isochronous().capacityViolations(), 0u);
+  expectOutputArrivesByteExact();
 }
 
 TEST_F(DeviceIOTest, AStreamingErrorMutesUntilTheNextChange) {
@@ -247,6 +253,26 @@ TEST_F(DeviceIOTest, AnUnpluggedDeviceStreamingIsDeactivatedCleanly) {
   UInt64 seed = 1;
   device->GetZeroTimeStamp(sampleTime, hostTime, seed);
   EXPECT_EQ(hostTime, 0u);
+}
+
+// Under two resolutions the kernel runs its input at 32-bit samples and its
+// output at 16-bit: each ring has its own stream's frame size.
+class MixedWidthIOTest : public DeviceIOTest {
+ protected:
+  std::vector<UInt32> bitResolutions() const override { return {16, 24}; }
+};
+
+TEST_F(MixedWidthIOTest, EachRingIsCopiedInItsOwnStreamsFrameSize) {
+  ASSERT_NE(input->getFormat()->fBitWidth, output->getFormat()->fBitWidth);
+  startIO();
+  expectOutputArrivesByteExact();
+  const Float64 now = kernelSampleTime();
+  std::vector<UInt8> buffer(kCycle * inputFrameBytes(), 0);
+  io(kAudioServerPlugInIOOperationReadInput, kCycle, now - kCycle - 8, buffer.data());
+  const kext_test::PatternReader frames(buffer.data(), kCycle, input->getFormat()->fNumChannels,
+                                        input->getFormat()->fBitWidth / 8);
+  EXPECT_TRUE(frames.continues(1, 0));
+  EXPECT_NE(frames.sample(0, 0), frames.sample(1, 0));
 }
 
 }  // namespace
