@@ -5,6 +5,7 @@
 #include <CoreFoundation/CFNumber.h>
 #include <CoreFoundation/CFString.h>
 #include <PlatformClock/PlatformClock.h>
+#include <syslog.h>
 
 #include <algorithm>
 #include <cstring>
@@ -443,11 +444,21 @@ void VQUSBAudioDevice::ReadInputData(UInt32 inFrameCount, Float64 inSampleTime, 
       UInt32(std::min<UInt64>(UInt64{inFrameCount} * 7000 / UInt32(rate), kInputWaitMaxTries));
   for (UInt32 tries = 0;;) {
     const UInt32 position = _HW_GetTransferredOffset();
-    const bool ready = end <= ringFrames ? !(start < position && position < end)
-                                         : !(position > start || position < end - ringFrames);
-    if (ready) break;
+    UInt32 missing = 0;
+    if (end <= ringFrames) {
+      if (start < position && position < end) missing = end - position;
+    } else if (position > start) {
+      missing = end - position;
+    } else if (position < end - ringFrames) {
+      missing = end - ringFrames - position;
+    }
+    if (missing == 0) break;
     platform::clock::sleepFor(kInputWaitSleepNanos);
-    if (++tries >= bound) break;
+    if (++tries >= bound) {
+      syslog(LOG_NOTICE, "[* U %d, %d, %d *]\n", int(missing), int(inFrameCount),
+             int(UInt32(rate)));
+      break;
+    }
   }
   CAMutex::Locker io(mIOMutex);
   // Stopped or restarted while waiting: the window is no longer this ring's.

@@ -3,8 +3,13 @@
 // device's input arriving in the host's buffer, the host's output arriving
 // at the device byte-exact, the mute after a streaming error, and a device
 // unplugged while it streams.
+#include <PlatformSyslog/SystemLog.h>
+#include <syslog.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "DeviceFixture.h"
 #include "StreamingFixture.h"
@@ -140,6 +145,7 @@ TEST_F(DeviceIOTest, TheZeroTimeStampIsTheKernelsPairWithSeedZero) {
 }
 
 TEST_F(DeviceIOTest, TheDevicesInputArrivesInTheHostsBuffer) {
+  platform::syslog::clear();
   startIO();
   clk::advance(100 * kMs);
   // A cycle that ends where the kernel has written up to, and one that
@@ -168,6 +174,8 @@ TEST_F(DeviceIOTest, TheDevicesInputArrivesInTheHostsBuffer) {
     const UInt64 start = UInt64(now - kCycle - 8) % ring;
     EXPECT_EQ(start + kCycle > ring, pass == 1);
   }
+  // Windows the kernel has written are copied without a notice.
+  EXPECT_TRUE(platform::syslog::lines().empty());
 }
 
 // A cycle whose window the kernel is still writing waits 125 microseconds
@@ -179,8 +187,10 @@ TEST_F(DeviceIOTest, InputWaitsForTheKernelAtMostItsBound) {
   struct Case {
     UInt32 frames;
     UInt64 longest;  // nanoseconds
+    bool late;       // the kernel cannot fill the window within the bound
   };
-  const Case cases[] = {{512, 7 * 125'000}, {32, 4 * 125'000}};
+  const Case cases[] = {{512, 7 * 125'000, true}, {32, 4 * 125'000, false}};
+  platform::syslog::clear();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frames);
     const Float64 window = kernelSampleTime() - 10;
@@ -198,6 +208,23 @@ TEST_F(DeviceIOTest, InputWaitsForTheKernelAtMostItsBound) {
     EXPECT_LE(waited, c.longest);
     // The copy went ahead.
     EXPECT_NE(buffer, std::vector<UInt8>(buffer.size(), 0));
+    // A wait that reached its bound leaves one notice of what was still
+    // missing; one the kernel ended in time leaves none.
+    const std::vector<platform::syslog::Line> lines = platform::syslog::lines();
+    if (c.late) EXPECT_EQ(waited, c.longest);
+    if (waited < c.longest) {
+      EXPECT_TRUE(lines.empty());
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].priority, LOG_NOTICE);
+    int missing = 0;
+    ASSERT_EQ(std::sscanf(lines[0].text.c_str(), "[* U %d,", &missing), 1) << lines[0].text;
+    EXPECT_GT(missing, 0);
+    EXPECT_LE(missing, int(c.frames));
+    EXPECT_EQ(lines[0].text,
+              "[* U " + std::to_string(missing) + ", " + std::to_string(c.frames) + ", 48000 *]\n");
+    platform::syslog::clear();
   }
 }
 
