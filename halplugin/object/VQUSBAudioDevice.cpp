@@ -225,12 +225,16 @@ UInt32 FormatValue(VQUSBAudioIOKitObject& inStream, CFStringRef inKey) {
 }  // namespace
 
 UInt32 VQUSBAudioDevice::_HW_GetBitDepth() {
-  CAMutex::Locker state(mStateMutex);
-  return FormatValue(mInputStream, CFSTR("IOAudioStreamBitDepth"));
+  return StreamBitDepth(true);
 }
 
 UInt32 VQUSBAudioDevice::_HW_GetBitWidth() {
   return StreamBitWidth(true);
+}
+
+UInt32 VQUSBAudioDevice::StreamBitDepth(bool inIsInput) {
+  CAMutex::Locker state(mStateMutex);
+  return FormatValue(inIsInput ? mInputStream : mOutputStream, CFSTR("IOAudioStreamBitDepth"));
 }
 
 UInt32 VQUSBAudioDevice::StreamBitWidth(bool inIsInput) {

@@ -138,9 +138,10 @@ class VQUSBAudioDevice : public VQUSBAudioObject {
   void CloseHardware();
   void ReadRateShadow();
   void ReadLatencies();
-  // The sample width of that stream's own current format: the kernel sizes
+  // The sample size of that stream's own current format: the kernel sizes
   // each ring by its own stream, and under two resolutions the input and
-  // output widths differ.
+  // output sizes differ.
+  UInt32 StreamBitDepth(bool inIsInput);
   UInt32 StreamBitWidth(bool inIsInput);
   // Maps a ring and checks that it holds what the registry says.
   VQUSBAudioRing MapRing(UInt32 inType, UInt32 inFrameBytes, UInt32 inExtensionBytes);

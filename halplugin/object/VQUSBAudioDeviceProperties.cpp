@@ -142,7 +142,7 @@ struct VQUSBAudioDeviceProperties::Tables {
   static AudioStreamBasicDescription Format(VQUSBAudioDevice& inDevice, bool inIsInput,
                                             Float64 inRate, UInt32 inFlags, UInt32 inDepth) {
     const UInt32 channels = Channels(inDevice, inIsInput);
-    const UInt32 frameBytes = channels * inDevice._HW_GetBitWidth() / 8;
+    const UInt32 frameBytes = channels * inDevice.StreamBitWidth(inIsInput) / 8;
     AudioStreamBasicDescription format{};
     format.mSampleRate = inRate;
     format.mFormatID = kAudioFormatLinearPCM;
@@ -158,8 +158,9 @@ struct VQUSBAudioDeviceProperties::Tables {
   static void CurrentFormat(const Request& inRequest, Value& outValue, bool inPhysical) {
     VQUSBAudioDevice& device = inRequest.mDevice;
     CAMutex::Locker state(device.mStateMutex);
-    const UInt32 depth = device._HW_GetBitDepth();
-    const UInt32 width = device._HW_GetBitWidth();
+    const bool isInput = inRequest.mTarget == Target::InputStream;
+    const UInt32 depth = device.StreamBitDepth(isInput);
+    const UInt32 width = device.StreamBitWidth(isInput);
     UInt32 flags = 0;
     if (width > depth) {
       flags = kFlagsAlignedHigh;
@@ -168,16 +169,15 @@ struct VQUSBAudioDeviceProperties::Tables {
     } else {
       flags = kFlagsNonMixable;
     }
-    Put(outValue, Format(device, inRequest.mTarget == Target::InputStream,
-                         Float64(device.GetSampleRateShadow()), flags, depth));
+    Put(outValue, Format(device, isInput, Float64(device.GetSampleRateShadow()), flags, depth));
   }
 
   static void AvailableFormats(const Request& inRequest, Value& outValue, bool inPhysical) {
     VQUSBAudioDevice& device = inRequest.mDevice;
     CAMutex::Locker state(device.mStateMutex);
     const bool isInput = inRequest.mTarget == Target::InputStream;
-    const UInt32 depth = device._HW_GetBitDepth();
-    const UInt32 width = device._HW_GetBitWidth();
+    const UInt32 depth = device.StreamBitDepth(isInput);
+    const UInt32 width = device.StreamBitWidth(isInput);
     const bool alternate = vqusbaudio::IsAltFormatListModel(device.mProductID);
     CACFArray formats(
         RegistryArray(device.mInputStream, CFSTR("IOAudioStreamAvailableFormats"), device));

@@ -289,6 +289,45 @@ class MixedWidthIOTest : public DeviceIOTest {
   std::vector<UInt32> bitResolutions() const override { return {16, 24}; }
 };
 
+// The host lays out its buffers by the formats the streams announce, so
+// each stream announces its own kernel stream's sample size.
+TEST_F(MixedWidthIOTest, EachStreamAnnouncesItsOwnStreamsSampleSize) {
+  struct Case {
+    AudioObjectID stream;
+    const IOAudioStreamFormat* kernel;
+  };
+  const Case cases[] = {{device->GetInputStreamID(), input->getFormat()},
+                        {device->GetOutputStreamID(), output->getFormat()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stream);
+    const UInt32 frameBytes = c.kernel->fNumChannels * c.kernel->fBitWidth / 8;
+    const AudioObjectPropertySelector current[] = {kAudioStreamPropertyPhysicalFormat,
+                                                   kAudioStreamPropertyVirtualFormat};
+    for (AudioObjectPropertySelector selector : current) {
+      AudioStreamBasicDescription format{};
+      UInt32 size = 0;
+      device->GetPropertyData(c.stream, 0, {selector, kAudioObjectPropertyScopeGlobal, 0}, 0,
+                              nullptr, sizeof format, size, &format);
+      EXPECT_EQ(format.mBytesPerFrame, frameBytes);
+      EXPECT_EQ(format.mBytesPerPacket, frameBytes);
+      EXPECT_EQ(format.mBitsPerChannel, c.kernel->fBitDepth);
+    }
+    const AudioObjectPropertySelector available[] = {kAudioStreamPropertyAvailablePhysicalFormats,
+                                                     kAudioStreamPropertyAvailableVirtualFormats};
+    for (AudioObjectPropertySelector selector : available) {
+      std::vector<AudioStreamRangedDescription> list(16);
+      UInt32 size = 0;
+      device->GetPropertyData(c.stream, 0, {selector, kAudioObjectPropertyScopeGlobal, 0}, 0,
+                              nullptr, UInt32(list.size() * sizeof list[0]), size, list.data());
+      list.resize(size / sizeof list[0]);
+      ASSERT_FALSE(list.empty());
+      for (const AudioStreamRangedDescription& entry : list) {
+        EXPECT_EQ(entry.mFormat.mBytesPerFrame, frameBytes);
+      }
+    }
+  }
+}
+
 TEST_F(MixedWidthIOTest, EachRingIsCopiedInItsOwnStreamsFrameSize) {
   ASSERT_NE(input->getFormat()->fBitWidth, output->getFormat()->fBitWidth);
   startIO();
