@@ -12,26 +12,27 @@ struct SystemLog {
   std::vector<platform::syslog::Line> lines;
 };
 
+// Never destroyed, so a thread still running at exit can log.
 SystemLog& systemLog() {
-  static SystemLog log;
-  return log;
+  static auto* log = new SystemLog;
+  return *log;
 }
+
+// The system's logger cuts long messages too; a line beyond this is kept in
+// part.
+constexpr size_t kLineBytes = 1024;
 
 }  // namespace
 
 void syslog(int priority, const char* format, ...) {
+  char text[kLineBytes];
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   SystemLog& log = systemLog();
   std::lock_guard<std::mutex> lock(log.mutex);
-  log.lines.push_back({priority, std::move(text)});
+  log.lines.push_back({priority, text});
 }
 
 namespace platform::syslog {
