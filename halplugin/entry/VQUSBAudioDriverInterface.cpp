@@ -197,8 +197,9 @@ OSStatus VQUSBAudio_Initialize(AudioServerPlugInDriverRef inDriver,
                                AudioServerPlugInHostRef inHost) {
   return Guarded([&] {
     Require(IsOurDriver(inDriver), kAudioHardwareBadObjectError);
-    VQUSBAudioPlugIn::GetInstance();
+    VQUSBAudioPlugIn& plugIn = VQUSBAudioPlugIn::GetInstance();
     VQUSBAudioPlugIn::sHost = inHost;
+    plugIn.AddPresentDevices();
   });
 }
 

@@ -1,30 +1,196 @@
 #pragma once
-// What every device object of the plug-in answers beyond the base object:
-// the IO and configuration-change operations that the driver-interface
-// entries forward to. Class 'adev', owned by the plug-in object. IO
-// operations are called on the host's IO thread.
+// One kernel device (VelmorUSBAudioDevice3) as one Core Audio device with
+// one input stream, one output stream and one clock-source selector. The
+// streams and the control are not objects of their own: their ids lead to
+// this object, and each property operation tells them apart by the id it is
+// asked for. Class 'adev', owned by the plug-in object.
+//
+// Locks: "Device State" guards the registry-derived values, the run count
+// and the stream and mixable flags; "Device IO" guards the shared memory.
+// When both are needed the state mutex is taken first. IO operations run on
+// the host's IO thread and take only the IO mutex.
 
+#include <CACFString.h>
+#include <CAGuard.h>
+#include <CAMutex.h>
+#include <CAPThread.h>
+#include <CoreFoundation/CFMachPort.h>
+#include <CoreFoundation/CFRunLoop.h>
+
+#include <atomic>
+
+#include "TimeOutCheckerU.h"
+#include "VQUSBAudioIOKitObject.h"
 #include "VQUSBAudioObject.h"
+#include "VQUSBAudioRing.h"
 
 class VQUSBAudioDevice : public VQUSBAudioObject {
  public:
-  explicit VQUSBAudioDevice(AudioObjectID inObjectID)
-      : VQUSBAudioObject(inObjectID, kAudioDeviceClassID, kAudioObjectClassID,
-                         kAudioObjectPlugInObject) {}
+  // Change kinds of a configuration request, passed in the change info.
+  enum ChangeKind : UInt32 {
+    kChangeSampleRate = 0,
+    kChangeClockSource = 1,
+    kChangeKernelFormat = 2,
+    kChangeStreamingResumed = 3,
+    kChangeMixability = 4,
+  };
+  // The mute that lasts until the next setMute.
+  static constexpr UInt32 kMuteUntilNextChange = 0x7FFFFFFF;
+  // The mute that ends every configuration change.
+  static constexpr UInt32 kConfigChangeMuteMS = 2000;
 
-  virtual void StartIO() = 0;
-  virtual void StopIO() = 0;
-  virtual void GetZeroTimeStamp(Float64& outSampleTime, UInt64& outHostTime, UInt64& outSeed) = 0;
+  // Takes over the caller's reference to the kernel device (0 for none).
+  VQUSBAudioDevice(AudioObjectID inObjectID, io_object_t inKernelDevice);
+  ~VQUSBAudioDevice() override;
+
+  void Activate() override;
+  void Deactivate() override;
+
+  bool HasProperty(AudioObjectID inObjectID, pid_t inClientPID,
+                   const AudioObjectPropertyAddress& inAddress) const override;
+  bool IsPropertySettable(AudioObjectID inObjectID, pid_t inClientPID,
+                          const AudioObjectPropertyAddress& inAddress) const override;
+  UInt32 GetPropertyDataSize(AudioObjectID inObjectID, pid_t inClientPID,
+                             const AudioObjectPropertyAddress& inAddress,
+                             UInt32 inQualifierDataSize,
+                             const void* inQualifierData) const override;
+  void GetPropertyData(AudioObjectID inObjectID, pid_t inClientPID,
+                       const AudioObjectPropertyAddress& inAddress, UInt32 inQualifierDataSize,
+                       const void* inQualifierData, UInt32 inDataSize, UInt32& outDataSize,
+                       void* outData) const override;
+  void SetPropertyData(AudioObjectID inObjectID, pid_t inClientPID,
+                       const AudioObjectPropertyAddress& inAddress, UInt32 inQualifierDataSize,
+                       const void* inQualifierData, UInt32 inDataSize, const void* inData) override;
+
+  virtual void StartIO();
+  virtual void StopIO();
+  virtual void GetZeroTimeStamp(Float64& outSampleTime, UInt64& outHostTime, UInt64& outSeed);
   virtual void WillDoIOOperation(UInt32 inOperationID, bool& outWillDo,
-                                 bool& outWillDoInPlace) const = 0;
+                                 bool& outWillDoInPlace) const;
   virtual void BeginIOOperation(UInt32 inOperationID, UInt32 inIOBufferFrameSize,
-                                const AudioServerPlugInIOCycleInfo& inIOCycleInfo) = 0;
+                                const AudioServerPlugInIOCycleInfo& inIOCycleInfo);
   virtual void DoIOOperation(AudioObjectID inStreamObjectID, UInt32 inOperationID,
                              UInt32 inIOBufferFrameSize,
                              const AudioServerPlugInIOCycleInfo& inIOCycleInfo, void* ioMainBuffer,
-                             void* ioSecondaryBuffer) = 0;
+                             void* ioSecondaryBuffer);
   virtual void EndIOOperation(UInt32 inOperationID, UInt32 inIOBufferFrameSize,
-                              const AudioServerPlugInIOCycleInfo& inIOCycleInfo) = 0;
-  virtual void PerformConfigChange(UInt64 inChangeAction, void* inChangeInfo) = 0;
-  virtual void AbortConfigChange(UInt64 inChangeAction, void* inChangeInfo) = 0;
+                              const AudioServerPlugInIOCycleInfo& inIOCycleInfo);
+  // No reference added.
+  virtual io_object_t GetIOKitObject() const;
+  // With a reference for the caller, or null.
+  virtual CFStringRef CopyDeviceUID() const;
+  virtual void PerformConfigChange(UInt64 inChangeAction, void* inChangeInfo);
+  virtual void AbortConfigChange(UInt64 inChangeAction, void* inChangeInfo);
+  virtual void setMute(UInt32 inMilliseconds);
+  virtual UInt64 GetSampleRateShadow() const;
+  virtual void StartObserverThread();
+  virtual void StopObserverThread();
+
+  AudioObjectID GetInputStreamID() const { return mInputStreamID; }
+  AudioObjectID GetOutputStreamID() const { return mOutputStreamID; }
+  AudioObjectID GetClockControlID() const { return mClockControlID; }
+
+  // The notification port's callback; inInfo is the device.
+  static void KextMsgCallback(CFMachPortRef inPort, void* inMessage, CFIndex inSize, void* inInfo);
+
+ protected:
+  UInt32 _HW_GetNumChannels(bool inIsInput);
+  UInt32 _HW_GetVirtualNumChannels(bool inIsInput);
+  UInt32 _HW_GetBitDepth();
+  UInt32 _HW_GetBitWidth();
+  UInt64 _HW_GetSampleRate();
+  UInt32 _HW_GetRingBufferFrameSize();
+  UInt32 _HW_GetExtendSampleBufferSize();
+  // Retained for the caller, or null.
+  CFDictionaryRef _HW_GetChannelNames();
+  UInt32 _HW_GetTransferredOffset() const;
+  bool _HW_GetIsErrorFlagSet() const;
+
+  // Starts and stops the hardware for the first start and the last stop,
+  // under the state mutex. A sub-device computes its slices in its own.
+  virtual void _HW_StartIO();
+  virtual void _HW_StopIO();
+  virtual void ReadInputData(UInt32 inFrameCount, Float64 inSampleTime, void* outBuffer);
+  virtual void WriteOutputData(UInt32 inFrameCount, Float64 inSampleTime, const void* inBuffer);
+
+  // Asks the host, from the global serial queue, to make the change.
+  void RequestConfigChange(UInt64 inAction, ChangeKind inKind) const;
+  // Tells the host, from the global serial queue, that these properties of
+  // the object changed.
+  static void NotifyPropertyChanged(AudioObjectID inObjectID,
+                                    AudioObjectPropertySelector inSelector);
+  void NotifyFormatsChanged() const;
+
+  mutable CAMutex mStateMutex{"Device State"};
+  mutable CAMutex mIOMutex{"Device IO"};
+
+  // Under the IO mutex: what the IO thread copies to and from, snapshotted
+  // at the hardware start and emptied at its stop and at deactivation.
+  VQUSBAudioRing mInputRing;
+  VQUSBAudioRing mOutputRing;
+  UInt32 mInputSliceBytes = 0;  // 0: whole frames
+  UInt32 mInputSliceOffset = 0;
+
+ private:
+  friend class VQUSBAudioDeviceProperties;
+
+  void OpenHardware();
+  void CloseHardware();
+  void ReadRateShadow();
+  void ReadLatencies();
+  // The sample size of that stream's own current format: the kernel sizes
+  // each ring by its own stream, and under two resolutions the input and
+  // output sizes differ.
+  UInt32 StreamBitDepth(bool inIsInput);
+  UInt32 StreamBitWidth(bool inIsInput);
+  // Maps a ring and checks that it holds what the registry says.
+  VQUSBAudioRing MapRing(UInt32 inType, UInt32 inFrameBytes, UInt32 inExtensionBytes);
+  void ReleaseRings();
+  static void* ObserverThreadEntry(void* inDevice);
+  void ObserverThreadRun();
+  static void ObserverThreadRunLoopStopCallback(void* inInfo);
+  void HandleKernelMessage(UInt32 inType, UInt32 inValue);
+
+  mutable VQUSBAudioIOKitObject mKernelDevice;
+  mutable VQUSBAudioIOKitObject mEngine;
+  mutable VQUSBAudioIOKitObject mInputStream;
+  mutable VQUSBAudioIOKitObject mOutputStream;
+  CACFString mDeviceUID;
+
+  AudioObjectID mInputStreamID;
+  AudioObjectID mOutputStreamID;
+  AudioObjectID mClockControlID;
+
+  // Under the IO mutex.
+  UInt8* mStatusBlock = nullptr;
+  void* mInputRingMemory = nullptr;
+  void* mOutputRingMemory = nullptr;
+
+  // Under the state mutex.
+  UInt32 mRunCount = 0;
+  bool mInputActive = true;
+  bool mOutputActive = true;
+  bool mMixable = true;
+  UInt32 mExtensionBytes = 0;
+  UInt32 mInputLatency = 0;
+  UInt32 mOutputLatency = 0;
+  UInt32 mVirtualInputFrameBytes = 0;
+  UInt32 mRecoveryFlags = 0;
+  UInt32 mProductID = 0;
+
+  // Read by the IO thread too.
+  std::atomic<UInt64> mSampleRateShadow{0};
+  std::atomic<UInt32> mRingFrames{0};
+  TimeOutCheckerU mMuteTimer;
+
+  // The notification thread.
+  CAPThread mObserverThread;
+  CAGuard mObserverStartGuard{"observer thread start guard"};
+  CAGuard mObserverStopGuard{"observer thread stop guard"};
+  std::atomic<bool> mObserverStop{false};
+  std::atomic<bool> mObserverRunning{false};
+  CFRunLoopSourceRef mObserverStopSource = nullptr;
+  CFRunLoopRef mObserverRunLoop = nullptr;
+  CFMachPortRef mNotificationPort = nullptr;
+  CFRunLoopSourceRef mNotificationPortSource = nullptr;
 };

@@ -23,7 +23,7 @@ enum class Throw { Nothing, Status, Other };
 
 class TestDevice final : public VQUSBAudioDevice {
  public:
-  explicit TestDevice(AudioObjectID inObjectID) : VQUSBAudioDevice(inObjectID) {}
+  explicit TestDevice(AudioObjectID inObjectID) : VQUSBAudioDevice(inObjectID, 0) {}
 
   Throw mThrow = Throw::Nothing;
   OSStatus mStatus = 0;

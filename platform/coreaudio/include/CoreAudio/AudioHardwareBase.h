@@ -59,6 +59,42 @@ enum {
 // A stream's format as clients see it, an AudioStreamBasicDescription.
 enum { kAudioStreamPropertyVirtualFormat = 0x73666D74 };  // 'sfmt'
 
+// The device, stream and control properties that plug-in devices answer.
+enum {
+  kAudioDevicePropertyConfigurationApplication = 0x63617070,        // 'capp'
+  kAudioDevicePropertyClockDomain = 0x636C6B64,                     // 'clkd'
+  kAudioDevicePropertyDeviceIsRunning = 0x676F696E,                 // 'goin'
+  kAudioDevicePropertyIsHidden = 0x6869646E,                        // 'hidn'
+  kAudioDevicePropertyDeviceIsAlive = 0x6C69766E,                   // 'livn'
+  kAudioObjectPropertyManufacturer = 0x6C6D616B,                    // 'lmak'
+  kAudioDevicePropertyModelUID = 0x6D756964,                        // 'muid'
+  kAudioDevicePropertyAvailableNominalSampleRates = 0x6E737223,     // 'nsr#'
+  kAudioDevicePropertyNominalSampleRate = 0x6E737274,               // 'nsrt'
+  kAudioDevicePropertyZeroTimeStampPeriod = 0x72696E67,             // 'ring'
+  kAudioDevicePropertyTransportType = 0x7472616E,                   // 'tran'
+  kAudioDevicePropertyIcon = 0x69636F6E,                            // 'icon'
+  kAudioObjectPropertyElementName = 0x6C63686E,                     // 'lchn'
+  kAudioDevicePropertyPreferredChannelsForStereo = 0x64636832,      // 'dch2'
+  kAudioDevicePropertyDeviceCanBeDefaultDevice = 0x64666C74,        // 'dflt'
+  kAudioDevicePropertyDeviceCanBeDefaultSystemDevice = 0x73666C74,  // 'sflt'
+  kAudioDevicePropertyLatency = 0x6C746E63,                         // 'ltnc'
+  kAudioDevicePropertySafetyOffset = 0x73616674,                    // 'saft'
+  kAudioDevicePropertyPreferredChannelLayout = 0x73726E64,          // 'srnd'
+  kAudioStreamPropertyDirection = 0x73646972,                       // 'sdir'
+  kAudioStreamPropertyStartingChannel = 0x7363686E,                 // 'schn'
+  kAudioStreamPropertyTerminalType = 0x7465726D,                    // 'term'
+  kAudioStreamPropertyLatency = 0x6C746E63,                         // 'ltnc'
+  kAudioStreamPropertyIsActive = 0x73616374,                        // 'sact'
+  kAudioStreamPropertyPhysicalFormat = 0x70667420,                  // 'pft '
+  kAudioStreamPropertyAvailablePhysicalFormats = 0x70667461,        // 'pfta'
+  kAudioStreamPropertyAvailableVirtualFormats = 0x73666D61,         // 'sfma'
+  kAudioControlPropertyScope = 0x63736370,                          // 'cscp'
+  kAudioControlPropertyElement = 0x63656C6D,                        // 'celm'
+  kAudioSelectorControlPropertyAvailableItems = 0x73636169,         // 'scai'
+  kAudioSelectorControlPropertyCurrentItem = 0x73636369,            // 'scci'
+  kAudioSelectorControlPropertyItemName = 0x7363696E                // 'scin'
+};
+
 #ifdef __cplusplus
 }
 #endif

@@ -39,6 +39,7 @@ enum {
   kAudioDeviceClassID = 0x61646576,             // 'adev'
   kAudioStreamClassID = 0x61737472,             // 'astr'
   kAudioControlClassID = 0x6163746C,            // 'actl'
+  kAudioSelectorControlClassID = 0x736C6374,    // 'slct'
   kAudioClockSourceControlClassID = 0x636C636B  // 'clck'
 };
 

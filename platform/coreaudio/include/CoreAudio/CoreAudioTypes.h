@@ -56,7 +56,43 @@ typedef struct AudioBufferList {
   AudioBuffer mBuffers[1];
 } AudioBufferList;
 
+typedef struct AudioValueRange {
+  Float64 mMinimum;
+  Float64 mMaximum;
+} AudioValueRange;
+
+// A format with the range of rates it covers; 56 bytes.
+typedef struct AudioStreamRangedDescription {
+  AudioStreamBasicDescription mFormat;
+  AudioValueRange mSampleRateRange;
+} AudioStreamRangedDescription;
+
+typedef UInt32 AudioChannelLayoutTag;
+typedef UInt32 AudioChannelLabel;
+typedef UInt32 AudioChannelBitmap;
+typedef UInt32 AudioChannelFlags;
+
+enum { kAudioChannelLayoutTag_UseChannelDescriptions = 0 };
+enum { kAudioChannelLabel_Unknown = 0xFFFFFFFF };
+
+// 20 bytes.
+typedef struct AudioChannelDescription {
+  AudioChannelLabel mChannelLabel;
+  AudioChannelFlags mChannelFlags;
+  Float32 mCoordinates[3];
+} AudioChannelDescription;
+
+// 12 bytes of header followed by mNumberChannelDescriptions descriptions.
+typedef struct AudioChannelLayout {
+  AudioChannelLayoutTag mChannelLayoutTag;
+  AudioChannelBitmap mChannelBitmap;
+  UInt32 mNumberChannelDescriptions;
+  AudioChannelDescription mChannelDescriptions[1];
+} AudioChannelLayout;
+
 #ifdef __cplusplus
 }
 static_assert(sizeof(AudioStreamBasicDescription) == 40);
+static_assert(sizeof(AudioStreamRangedDescription) == 56);
+static_assert(sizeof(AudioChannelDescription) == 20);
 #endif

@@ -1,4 +1,5 @@
 #include <CAPThread.h>
+#include <PlatformClock/PlatformClock.h>
 #include <mach/thread_act.h>
 #include <pthread.h>
 
@@ -34,7 +35,8 @@ CAPThread::~CAPThread() {
 
 void CAPThread::Start() {
   if (mThread.joinable()) return;
-  mThread = std::thread([this] {
+  // Started through the clock, so virtual time waits for its start-up work.
+  mThread = platform::clock::startThread([this] {
     ApplyPolicy();
     mRoutine(mParameter);
   });

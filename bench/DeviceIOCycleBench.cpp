@@ -1,0 +1,135 @@
+// One full IO cycle of the audio server plug-in's device over the real
+// kernel driver and a simulated QK20, as the audio server's IO thread makes
+// it: the zero time stamp, the will-do questions, input of 512 frames behind
+// the kernel's write position and output of 512 frames ahead of it. The
+// "allocations" counter is the number of heap allocations per cycle, which
+// must be 0; the baseline is a memcpy of the cycle's bytes.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtime's hook for every allocation it serves.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                             std::size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
+
+#include "DeviceFixture.h"
+
+namespace {
+
+std::atomic<bool> gCounting{false};
+std::atomic<long> gAllocations{0};
+
+[[maybe_unused]] void* Allocate(std::size_t size) {
+  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1);
+  if (void* memory = std::malloc(size ? size : 1)) return memory;
+  throw std::bad_alloc();
+}
+
+constexpr UInt32 kFrames = 512;
+constexpr UInt32 kFrameBytes = 8 * 4;
+
+// The device tests' computer, driven outside a test.
+class Rig : public halplugin_test::DeviceFixture {
+ public:
+  void TestBody() override {}
+  void Start() {
+    SetUp();
+    plugQK20(0, {48000, 44100}, {24});
+    makeDevice();
+    activate();
+    startIO();
+    platform::clock::advance(100 * halplugin_test::kMs);
+  }
+  void Stop() { TearDown(); }
+  VQUSBAudioDevice& Device() { return *device; }
+};
+
+void BM_DeviceIOCycle(benchmark::State& state) {
+  Rig rig;
+  rig.Start();
+  VQUSBAudioDevice& device = rig.Device();
+  std::vector<UInt8> input(kFrames * kFrameBytes);
+  std::vector<UInt8> output(kFrames * kFrameBytes, 0x33);
+  // The clock stands still: the kernel's write position does too.
+  Float64 zero = 0;
+  UInt64 hostTime = 0;
+  UInt64 seed = 0;
+  device.GetZeroTimeStamp(zero, hostTime, seed);
+  AudioServerPlugInIOCycleInfo cycle{};
+  cycle.mInputTime.mSampleTime = zero + 2048;
+  cycle.mOutputTime.mSampleTime = zero + 8192;
+  gAllocations = 0;
+  gCounting = true;
+  for (auto _ : state) {
+    device.GetZeroTimeStamp(zero, hostTime, seed);
+    bool willDo = false;
+    bool inPlace = false;
+    device.WillDoIOOperation(kAudioServerPlugInIOOperationReadInput, willDo, inPlace);
+    device.WillDoIOOperation(kAudioServerPlugInIOOperationWriteMix, willDo, inPlace);
+    device.BeginIOOperation(kAudioServerPlugInIOOperationReadInput, kFrames, cycle);
+    device.DoIOOperation(0, kAudioServerPlugInIOOperationReadInput, kFrames, cycle, input.data(),
+                         nullptr);
+    device.EndIOOperation(kAudioServerPlugInIOOperationReadInput, kFrames, cycle);
+    device.DoIOOperation(0, kAudioServerPlugInIOOperationWriteMix, kFrames, cycle, output.data(),
+                         nullptr);
+    benchmark::ClobberMemory();
+  }
+  gCounting = false;
+  state.counters["allocations"] =
+      benchmark::Counter(double(gAllocations.load()), benchmark::Counter::kAvgIterations);
+  state.SetBytesProcessed(int64_t(state.iterations()) * 2 * kFrames * kFrameBytes);
+  rig.Stop();
+}
+BENCHMARK(BM_DeviceIOCycle);
+
+void BM_DeviceIOCycleMemcpyBaseline(benchmark::State& state) {
+  std::vector<UInt8> ring(2 * kFrames * kFrameBytes, 0x5A);
+  std::vector<UInt8> buffer(2 * kFrames * kFrameBytes);
+  for (auto _ : state) {
+    std::memcpy(buffer.data(), ring.data(), buffer.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * 2 * kFrames * kFrameBytes);
+}
+BENCHMARK(BM_DeviceIOCycleMemcpyBaseline);
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers own the allocator: count through their hook.
+namespace {
+void CountMalloc(const volatile void*, std::size_t) {
+  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1);
+}
+void IgnoreFree(const volatile void*) {}
+const int gHooks = __sanitizer_install_malloc_and_free_hooks(CountMalloc, IgnoreFree);
+}  // namespace
+#else
+void* operator new(std::size_t size) {
+  return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+  return Allocate(size);
+}
+void operator delete(void* memory) noexcept {
+  std::free(memory);
+}
+void operator delete[](void* memory) noexcept {
+  std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
+#endif
+
+BENCHMARK_MAIN();

@@ -1,0 +1,113 @@
+#pragma once
+// A device object of the plug-in over the real kernel driver on a simulated
+// QK20 (Audio Class 2.0) with the driver's own isochronous streams, on
+// virtual time: made, mapped and activated as the plug-in object does, with
+// a host interface that records what the device reports and requests.
+
+#include <PlatformClock/PlatformClock.h>
+#include <VelmorDeviceIds.h>
+
+#include <memory>
+#include <vector>
+
+#include "KextHarness.h"
+#include "RecordingHost.h"
+#include "TestObjects.h"
+#include "VQUSBAudioDevice.h"
+#include "VQUSBAudioObjectMap.h"
+#include "VQUSBAudioPlugIn.h"
+
+namespace halplugin_test {
+
+constexpr UInt64 kMs = 1'000'000;
+
+class DeviceFixture : public kext_test::DriverTest {
+ protected:
+  // Plugs the QK20 under a personality with these flags, rates and bit
+  // resolutions; registry edits before makeDevice shape what it reads.
+  void plugQK20(UInt32 flags, const std::vector<UInt32>& rates = {48000, 44100},
+                const std::vector<UInt32>& bits = {16, 24}) {
+    kext_test::useIsochronousStreams();
+    addPersonality(velmor_ids::kQK20ProductId, flags, rates, bits);
+    simulated = kext_test::makeQK20();
+    usb = plug(simulated);
+    ASSERT_NE(usb, nullptr);
+    driver = driverOf(usb);
+    ASSERT_NE(driver, nullptr);
+    engine = engineOf(driver);
+    ASSERT_NE(engine, nullptr);
+  }
+
+  // The device over the first kernel device, mapped under its own id.
+  void makeDevice() {
+    io_iterator_t services = 0;
+    ASSERT_EQ(IOServiceGetMatchingServices(kIOMasterPortDefault,
+                                           IOServiceMatching("VelmorUSBAudioDevice3"), &services),
+              kIOReturnSuccess);
+    io_service_t service = IOIteratorNext(services);
+    IOObjectRelease(services);
+    ASSERT_NE(service, 0u);
+    deviceID = VQUSBAudioObjectMap::GetNextObjectID();
+    device = new VQUSBAudioDevice(deviceID, service);
+    ASSERT_TRUE(VQUSBAudioObjectMap::MapObject(deviceID, device));
+  }
+
+  void activate() {
+    VQUSBAudioPlugIn::sHost = host.Ref();
+    platform::clock::runAdvancing([&] { device->Activate(); });
+  }
+
+  void deactivate() {
+    if (device && device->IsActive()) platform::clock::runAdvancing([&] { device->Deactivate(); });
+  }
+
+  void TearDown() override {
+    deactivate();
+    if (device) VQUSBAudioObjectMap::UnmapObject(deviceID, device);
+    device = nullptr;
+    DrainGlobalSerialQueue();
+    VQUSBAudioPlugIn::sHost = nullptr;
+    kext_test::DriverTest::TearDown();
+  }
+
+  // Device operations that call into the kernel, run while the clock moves.
+  void startIO() {
+    platform::clock::runAdvancing([&] { device->StartIO(); });
+  }
+  void stopIO() {
+    platform::clock::runAdvancing([&] { device->StopIO(); });
+  }
+  OSStatus performConfigChange(UInt64 action, UInt32 kind) {
+    return platform::clock::runAdvancing([&]() -> OSStatus {
+      try {
+        device->PerformConfigChange(action, reinterpret_cast<void*>(uintptr_t{kind}));
+        return 0;
+      } catch (const CAException& exception) {
+        return exception.GetError();
+      }
+    });
+  }
+
+  AudioServerPlugInIOCycleInfo cycleAt(Float64 sampleTime) const {
+    AudioServerPlugInIOCycleInfo cycle{};
+    cycle.mInputTime.mSampleTime = sampleTime;
+    cycle.mOutputTime.mSampleTime = sampleTime;
+    return cycle;
+  }
+  // One IO operation as the audio server's IO thread makes it.
+  void io(UInt32 operation, UInt32 frames, Float64 sampleTime, void* buffer) {
+    const AudioServerPlugInIOCycleInfo cycle = cycleAt(sampleTime);
+    platform::clock::runAdvancing(
+        [&] { device->DoIOOperation(0, operation, frames, cycle, buffer, nullptr); });
+  }
+
+  RecordingHost host;
+  std::shared_ptr<sim::SimulatedUsbDevice> simulated;
+  IOUSBHostDevice* usb = nullptr;
+  VelmorUSBAudioDevice3* driver = nullptr;
+  VelmorUSBAudioEngine3* engine = nullptr;
+  AudioObjectID deviceID = 0;
+  VQUSBAudioDevice* device = nullptr;
+};
+
+}  // namespace halplugin_test

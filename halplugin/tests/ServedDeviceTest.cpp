@@ -1,0 +1,205 @@
+// The device through the audio server, end to end: the staged plug-in loaded
+// by the server over the real kernel driver and a simulated QK20, and an
+// application's IO proc on the device the server publishes.
+#include <CoreAudio/AudioHardware.h>
+#include <PlatformClock/RunAdvancing.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "KextHarness.h"
+#include "ServedPlugIn.h"
+#include "StreamingFixture.h"
+
+namespace {
+
+namespace clk = platform::clock;
+constexpr UInt64 kMs = 1'000'000;
+
+// What the application's IO proc saw and played.
+struct Application {
+  std::mutex lock;
+  std::vector<UInt8> lastInput;
+  UInt32 cycles = 0;
+  UInt32 nextWord = 0xC3000000u;
+  std::vector<UInt8> played;
+
+  static OSStatus proc(AudioObjectID, const AudioTimeStamp*, const AudioBufferList* input,
+                       const AudioTimeStamp*, AudioBufferList* output, const AudioTimeStamp*,
+                       void* data) {
+    auto* self = static_cast<Application*>(data);
+    std::lock_guard hold(self->lock);
+    ++self->cycles;
+    const auto* in = static_cast<const UInt8*>(input->mBuffers[0].mData);
+    self->lastInput.assign(in, in + input->mBuffers[0].mDataByteSize);
+    auto* out = static_cast<UInt8*>(output->mBuffers[0].mData);
+    for (UInt32 i = 0; i + 4 <= output->mBuffers[0].mDataByteSize; i += 4) {
+      const UInt32 word = self->nextWord++;
+      std::memcpy(out + i, &word, 4);
+      self->played.insert(self->played.end(), out + i, out + i + 4);
+    }
+    return 0;
+  }
+};
+
+class ServedDeviceTest : public kext_test::DriverTest {
+ protected:
+  void SetUp() override {
+    kext_test::DriverTest::SetUp();
+    kext_test::useIsochronousStreams();
+    addPersonality(velmor_ids::kQK20ProductId, 0, {48000, 44100}, {24});
+    simulated = kext_test::makeQK20();
+    usb = plug(simulated);
+    ASSERT_NE(usb, nullptr);
+    served = std::make_unique<ServedPlugIn>(std::vector<std::string>{VQUSBAUDIO_BUNDLE});
+    served->server->useManualCycles(true);
+    ASSERT_EQ(clk::runAdvancing([&] { return served->server->loadPlugIns(); }), 1);
+    ASSERT_EQ(served->registry.devices().size(), 1u);
+    device = served->registry.devices().front();
+  }
+  void TearDown() override {
+    served.reset();
+    kext_test::DriverTest::TearDown();
+  }
+
+  std::shared_ptr<sim::SimulatedUsbDevice> simulated;
+  IOUSBHostDevice* usb = nullptr;
+  std::unique_ptr<ServedPlugIn> served;
+  AudioObjectID device = kAudioObjectUnknown;
+};
+
+TEST_F(ServedDeviceTest, TheDevicesToneReachesTheApplicationAndItsOutputTheDevice) {
+  Application application;
+  AudioDeviceIOProcID procID = nullptr;
+  ASSERT_EQ(AudioDeviceCreateIOProcID(device, Application::proc, &application, &procID), 0);
+  ASSERT_EQ(clk::runAdvancing([&] { return AudioDeviceStart(device, procID); }), 0);
+  clk::advance(100 * kMs);
+  for (int cycle = 0; cycle < 40; ++cycle) {
+    ASSERT_TRUE(clk::runAdvancing([&] { return served->server->runIOCycle(device); }));
+    clk::advance(10 * kMs);
+  }
+  {
+    std::lock_guard hold(application.lock);
+    ASSERT_FALSE(application.lastInput.empty());
+    // 8 channels of 4 bytes: every frame continues the one before it.
+    const kext_test::PatternReader frames(application.lastInput.data(),
+                                          UInt32(application.lastInput.size() / 32), 8, 4);
+    EXPECT_TRUE(frames.continues(1, 0));
+  }
+  clk::advance(1000 * kMs);
+  const sim::Bytes sent = simulated->isochronous().captured(kext_test::kAudioOut);
+  std::lock_guard hold(application.lock);
+  // The server asks every cycle for output at the same distance from the
+  // last ring wrap, so cycles of one wrap period overwrite each other: the
+  // one the kernel read last before the next overwrite arrives whole and
+  // byte-exact.
+  constexpr size_t kCycleBytes = 512 * 32;
+  size_t arrived = 0;
+  for (size_t k = 0; k + kCycleBytes <= application.played.size(); k += kCycleBytes) {
+    const auto cycle = application.played.begin() + k;
+    const auto at = std::search(sent.begin(), sent.end(), cycle, cycle + 16);
+    if (sent.end() - at >= std::ptrdiff_t(kCycleBytes) &&
+        std::equal(cycle, cycle + kCycleBytes, at)) {
+      ++arrived;
+    }
+  }
+  EXPECT_GE(arrived, 1u);
+  EXPECT_EQ(clk::runAdvancing([&] { return AudioDeviceStop(device, procID); }), 0);
+  EXPECT_EQ(AudioDeviceDestroyIOProcID(device, procID), 0);
+}
+
+// Counts the notifications of one selector.
+struct Listener {
+  std::atomic<int> calls{0};
+  static OSStatus proc(AudioObjectID, UInt32, const AudioObjectPropertyAddress*, void* data) {
+    ++static_cast<Listener*>(data)->calls;
+    return 0;
+  }
+};
+
+TEST_F(ServedDeviceTest, ARateChangeReachesTheKernelAndComesBackAsADeviceChange) {
+  Listener changed;
+  const AudioObjectPropertyAddress diff{kAudioDevicePropertyDeviceHasChanged,
+                                        kAudioObjectPropertyScopeGlobal, 0};
+  ASSERT_EQ(AudioObjectAddPropertyListener(device, &diff, Listener::proc, &changed), 0);
+  const AudioObjectPropertyAddress rate{kAudioDevicePropertyNominalSampleRate,
+                                        kAudioObjectPropertyScopeGlobal, 0};
+  const Float64 requested = 44100;
+  ASSERT_EQ(AudioObjectSetPropertyData(device, &rate, 0, nullptr, sizeof requested, &requested), 0);
+  // The request, the kernel's restart and message, the kernel format change.
+  EXPECT_TRUE(kext_test::advanceUntil(
+      [&] {
+        clk::runAdvancing([&] { served->server->drain(); });
+        Float64 now = 0;
+        UInt32 size = sizeof now;
+        AudioObjectGetPropertyData(device, &rate, 0, nullptr, &size, &now);
+        return now == 44100 && changed.calls >= 2;
+      },
+      2000 * kMs));
+  EXPECT_EQ(AudioObjectRemovePropertyListener(device, &diff, Listener::proc, &changed), 0);
+}
+
+// As the bulk plug-in and the control panel set it: the stream format on
+// the device's scope only asks for a change, which the server then makes.
+TEST_F(ServedDeviceTest, AFormatSetOnTheDeviceScopeIsMadeAsAConfigurationChange) {
+  Listener changed;
+  const AudioObjectPropertyAddress diff{kAudioDevicePropertyDeviceHasChanged,
+                                        kAudioObjectPropertyScopeGlobal, 0};
+  ASSERT_EQ(AudioObjectAddPropertyListener(device, &diff, Listener::proc, &changed), 0);
+  const AudioObjectPropertyAddress format{kAudioStreamPropertyVirtualFormat,
+                                          kAudioObjectPropertyScopeOutput, 0};
+  AudioStreamBasicDescription current{};
+  UInt32 size = sizeof current;
+  ASSERT_EQ(AudioObjectGetPropertyData(device, &format, 0, nullptr, &size, &current), 0);
+  // The non-mixable integer form at the rate it runs: one mixability change.
+  AudioStreamBasicDescription integer = current;
+  integer.mFormatFlags =
+      kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonMixable;
+  ASSERT_EQ(AudioObjectSetPropertyData(device, &format, 0, nullptr, sizeof integer, &integer), 0);
+  EXPECT_TRUE(kext_test::advanceUntil(
+      [&] {
+        clk::runAdvancing([&] { served->server->drain(); });
+        return changed.calls >= 1;
+      },
+      1000 * kMs));
+  // Made by the server, not by the set: the rate stays.
+  const AudioObjectPropertyAddress rate{kAudioDevicePropertyNominalSampleRate,
+                                        kAudioObjectPropertyScopeGlobal, 0};
+  Float64 now = 0;
+  UInt32 bytes = sizeof now;
+  ASSERT_EQ(AudioObjectGetPropertyData(device, &rate, 0, nullptr, &bytes, &now), 0);
+  EXPECT_EQ(now, 48000.0);
+  EXPECT_EQ(AudioObjectRemovePropertyListener(device, &diff, Listener::proc, &changed), 0);
+}
+
+TEST_F(ServedDeviceTest, RunningSomewhereChangesOnTheFirstStartAndTheLastStop) {
+  Listener running;
+  const AudioObjectPropertyAddress gone{kAudioDevicePropertyDeviceIsRunningSomewhere,
+                                        kAudioObjectPropertyScopeGlobal, 0};
+  ASSERT_EQ(AudioObjectAddPropertyListener(device, &gone, Listener::proc, &running), 0);
+  Application first;
+  Application second;
+  AudioDeviceIOProcID one = nullptr;
+  AudioDeviceIOProcID two = nullptr;
+  ASSERT_EQ(AudioDeviceCreateIOProcID(device, Application::proc, &first, &one), 0);
+  ASSERT_EQ(AudioDeviceCreateIOProcID(device, Application::proc, &second, &two), 0);
+  auto calls = [&] {
+    kext_test::advanceUntil([] { return false; }, 20 * kMs);
+    return running.calls.load();
+  };
+  ASSERT_EQ(clk::runAdvancing([&] { return AudioDeviceStart(device, one); }), 0);
+  EXPECT_EQ(calls(), 1);
+  ASSERT_EQ(clk::runAdvancing([&] { return AudioDeviceStart(device, two); }), 0);
+  ASSERT_EQ(clk::runAdvancing([&] { return AudioDeviceStop(device, one); }), 0);
+  EXPECT_EQ(calls(), 1);
+  ASSERT_EQ(clk::runAdvancing([&] { return AudioDeviceStop(device, two); }), 0);
+  EXPECT_EQ(calls(), 2);
+  EXPECT_EQ(AudioObjectRemovePropertyListener(device, &gone, Listener::proc, &running), 0);
+  AudioDeviceDestroyIOProcID(device, one);
+  AudioDeviceDestroyIOProcID(device, two);
+}
+
+}  // namespace
