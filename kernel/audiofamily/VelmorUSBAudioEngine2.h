@@ -1,0 +1,42 @@
+#pragma once
+// The audio family front-end's engine: it converts between the family's
+// float mix buffers and the device's integer rings, erases played output in
+// the ring's extension too, answers the family's position from the first
+// output stream, and stays silent while its mute timer runs.
+
+#include <IOKit/audio/IOAudioEngine.h>
+
+#include "TimeOutChecker.h"
+
+class VelmorUSBAudioDevice2;
+class VelmorUSBAudioOutputStream;
+
+class VelmorUSBAudioEngine2 : public IOAudioEngine {
+  OSDeclareDefaultStructors(VelmorUSBAudioEngine2)
+
+ public:
+  // The first output stream's current sample frame; 0 without one.
+  UInt32 getCurrentSampleFrame() override;
+  IOReturn clipOutputSamples(const void* mixBuf, void* sampleBuf, UInt32 firstSampleFrame,
+                             UInt32 numSampleFrames, const IOAudioStreamFormat* streamFormat,
+                             IOAudioStream* audioStream) override;
+  IOReturn convertInputSamples(const void* sampleBuf, void* destBuf, UInt32 firstSampleFrame,
+                               UInt32 numSampleFrames, const IOAudioStreamFormat* streamFormat,
+                               IOAudioStream* audioStream) override;
+  UInt32 eraseOutputSamples(const void* mixBuf, void* sampleBuf, UInt32 firstSampleFrame,
+                            UInt32 numSampleFrames, const IOAudioStreamFormat* streamFormat,
+                            IOAudioStream* audioStream) override;
+
+  // Until it expires the conversions leave the buffers alone.
+  void setMuteTimeoutMS(UInt32 ms) { m_muteTimer.setTimeoutMS(ms); }
+  bool isMuted() { return !m_muteTimer.isTimeout(); }
+  void eraseInputSampleBuffer();
+  void eraseOutputSampleBuffer();
+
+ private:
+  VelmorUSBAudioDevice2* device() const;
+  VelmorUSBAudioOutputStream* firstOutputStream() const;
+  void eraseStreams(IOAudioStreamDirection direction);
+
+  TimeOutChecker m_muteTimer;
+};
