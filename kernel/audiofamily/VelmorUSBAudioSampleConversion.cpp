@@ -1,7 +1,12 @@
 #include "VelmorUSBAudioSampleConversion.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <type_traits>
+
+// The typed stores and loads below take the host for little endian.
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
@@ -15,24 +20,77 @@ struct Width {
   static constexpr float kLower = -kScale;
 };
 
+// The value's integer type for widths the host stores in one piece, as an
+// unaligned type that may alias the ring's bytes.
 template <UInt32 kWidth>
-inline void encodeSample(float x, UInt8* out) {
+struct Stored;
+template <>
+struct Stored<8> {
+  typedef SInt8 Type;
+};
+template <>
+struct Stored<16> {
+  typedef SInt16 __attribute__((aligned(1), may_alias)) Type;
+};
+template <>
+struct Stored<32> {
+  typedef SInt32 __attribute__((aligned(1), may_alias)) Type;
+};
+
+// The sample as the integer the ring holds (32-bit: the 24-bit value in the
+// top three bytes).
+template <UInt32 kWidth>
+inline SInt32 encodeValue(float x) {
   using W = Width<kWidth>;
   // NaN compares false, so it becomes 0; the clamp before the truncation
   // gives the limits for everything beyond them, the infinities included.
-  const float s = std::clamp((x == x ? x : 0.0f) * W::kScale, W::kLower, W::kUpper);
+  float s = x * W::kScale;
+  s = s > W::kUpper ? W::kUpper : s;
+  s = s < W::kLower ? W::kLower : s;
+  s = x == x ? s : 0.0f;
   const auto value = static_cast<SInt32>(s);
-  UInt32 bits = static_cast<UInt32>(value);
-  if constexpr (kWidth == 32) bits <<= 8;
-  for (UInt32 b = 0; b < W::kBytes; ++b) out[b] = static_cast<UInt8>(bits >> (8 * b));
+  return kWidth == 32 ? static_cast<SInt32>(static_cast<UInt32>(value) << 8) : value;
+}
+
+template <UInt32 kWidth>
+inline void encodeSample(float x, UInt8* out) {
+  const SInt32 value = encodeValue<kWidth>(x);
+  if constexpr (kWidth == 24) {
+    const auto bits = static_cast<UInt32>(value);
+    out[0] = static_cast<UInt8>(bits);
+    out[1] = static_cast<UInt8>(bits >> 8);
+    out[2] = static_cast<UInt8>(bits >> 16);
+  } else {
+    // Little endian: the host's own order.
+    *reinterpret_cast<typename Stored<kWidth>::Type*>(out) =
+        static_cast<typename Stored<kWidth>::Type>(value);
+  }
 }
 
 template <UInt32 kWidth>
 inline float decodeSample(const UInt8* in) {
-  UInt32 bits = 0;
-  for (UInt32 b = 0; b < kWidth / 8; ++b) bits |= static_cast<UInt32>(in[b]) << (8 * b);
-  bits <<= 32 - kWidth;
-  return static_cast<float>(static_cast<SInt32>(bits)) * (1.0f / 2147483648.0f);
+  SInt32 value;
+  if constexpr (kWidth == 24) {
+    value =
+        static_cast<SInt32>((static_cast<UInt32>(in[0]) << 8) | (static_cast<UInt32>(in[1]) << 16) |
+                            (static_cast<UInt32>(in[2]) << 24));
+  } else {
+    const auto stored = *reinterpret_cast<const typename Stored<kWidth>::Type*>(in);
+    value = static_cast<SInt32>(static_cast<UInt32>(stored) << (32 - kWidth));
+  }
+  return static_cast<float>(value) * (1.0f / 2147483648.0f);
+}
+
+// Packed runs; the buffers never overlap, which lets the loops vectorise.
+template <UInt32 kWidth>
+void encodeRun(const float* __restrict mix, UInt8* __restrict ring, UInt32 samples) {
+  for (UInt32 i = 0; i < samples; ++i) encodeSample<kWidth>(mix[i], ring + i * (kWidth / 8));
+}
+
+template <UInt32 kWidth>
+void decodeRun(const UInt8* __restrict ring, float* __restrict destination, UInt32 samples) {
+  for (UInt32 i = 0; i < samples; ++i)
+    destination[i] = decodeSample<kWidth>(ring + i * (kWidth / 8));
 }
 
 template <UInt32 kWidth>
@@ -41,8 +99,7 @@ void encodeFrames(const float* mix, UInt8* ring, UInt32 frameCount, UInt32 chann
   constexpr UInt32 kBytes = kWidth / 8;
   const UInt32 formatBytes = channels * kBytes;
   if (!heldRight && ringFrameBytes == formatBytes) {
-    for (UInt32 i = 0; i < frameCount * channels; ++i)
-      encodeSample<kWidth>(mix[i], ring + i * kBytes);
+    encodeRun<kWidth>(mix, ring, frameCount * channels);
     return;
   }
   for (UInt32 f = 0; f < frameCount; ++f) {
@@ -64,9 +121,7 @@ void decodeFrames(const UInt8* ring, float* destination, UInt32 frameCount, UInt
                   UInt32 ringFrameBytes) {
   constexpr UInt32 kBytes = kWidth / 8;
   if (ringFrameBytes == channels * kBytes) {
-    for (UInt32 i = 0; i < frameCount * channels; ++i) {
-      destination[i] = decodeSample<kWidth>(ring + i * kBytes);
-    }
+    decodeRun<kWidth>(ring, destination, frameCount * channels);
     return;
   }
   for (UInt32 f = 0; f < frameCount; ++f) {
