@@ -1,6 +1,7 @@
 #include "VelmorUSBAudioStream3.h"
 
 #include <IOKit/IOLib.h>
+#include <IOKit/audio/IOAudioStream.h>
 #include <IOKit/usb/IOUSBHostDevice.h>
 #include <IOKit/usb/IOUSBHostPipe.h>
 #include <libkern/c++/OSNumber.h>
@@ -28,13 +29,6 @@ bool sameFormat(const IOAudioStreamFormat& a, const IOAudioStreamFormat& b) {
          a.fNumericRepresentation == b.fNumericRepresentation && a.fBitDepth == b.fBitDepth &&
          a.fBitWidth == b.fBitWidth && a.fAlignment == b.fAlignment &&
          a.fByteOrder == b.fByteOrder && a.fIsMixable == b.fIsMixable;
-}
-
-void setNumber(OSDictionary* dictionary, const char* key, UInt64 value, UInt32 bits) {
-  OSNumber* number = OSNumber::withNumber(value, bits);
-  if (!number) return;
-  dictionary->setObject(key, number);
-  number->release();
 }
 
 UInt32 driverTag(UInt32 alternateSetting, UInt32 interfaceNumber) {
@@ -189,19 +183,7 @@ OSDictionary* VelmorUSBAudioStream3::createDictionaryFromFormat(const IOAudioStr
 
 OSDictionary* VelmorUSBAudioStream3::dictionaryFromFormat(const IOAudioStreamFormat* format,
                                                           OSDictionary* dictionary) {
-  if (!format) return nullptr;
-  OSDictionary* target = dictionary ? dictionary : OSDictionary::withCapacity(7);
-  if (!target) return nullptr;
-  setNumber(target, "IOAudioStreamNumChannels", format->fNumChannels, 32);
-  setNumber(target, "IOAudioStreamSampleFormat", format->fSampleFormat, 32);
-  setNumber(target, "IOAudioStreamNumericRepresentation", format->fNumericRepresentation, 32);
-  setNumber(target, "IOAudioStreamBitDepth", format->fBitDepth, 8);
-  setNumber(target, "IOAudioStreamBitWidth", format->fBitWidth, 8);
-  setNumber(target, "IOAudioStreamAlignment", format->fAlignment, 8);
-  setNumber(target, "IOAudioStreamByteOrder", format->fByteOrder, 8);
-  setNumber(target, "IOAudioStreamIsMixable", format->fIsMixable, 8);
-  setNumber(target, "IOAudioStreamDriverTag", format->fDriverTag, 32);
-  return target;
+  return IOAudioStream::createDictionaryFromFormat(format, nullptr, dictionary);
 }
 
 // Pipe.
