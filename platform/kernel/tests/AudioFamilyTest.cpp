@@ -261,6 +261,21 @@ TEST_F(AudioEngineTest, PlayedFramesAreErasedAndTheRampIsInTheRingAhead) {
   engine->stopClient(&client);
 }
 
+// A ring whose frames hold four 16-bit channels under a stereo format.
+TEST_F(AudioEngineTest, EraseClearsWholeRingFramesWiderThanTheFormat) {
+  auto* stream = new IOAudioStream;
+  ASSERT_TRUE(stream->initWithAudioEngine(engine, kIOAudioStreamDirectionOutput, 1));
+  std::vector<UInt8> ring(kRingFrames * 8, 0xAA);
+  stream->setSampleBuffer(ring.data(), static_cast<UInt32>(ring.size()));
+  IOAudioStreamFormat format = stereoFloatFormat();
+  format.fBitDepth = format.fBitWidth = 16;
+  engine->IOAudioEngine::eraseOutputSamples(nullptr, ring.data(), 10, 3, &format, stream);
+  EXPECT_EQ(ring[79], 0xAA);
+  EXPECT_EQ(std::vector<UInt8>(ring.begin() + 80, ring.begin() + 104), std::vector<UInt8>(24, 0));
+  EXPECT_EQ(ring[104], 0xAA);
+  stream->release();
+}
+
 TEST_F(AudioEngineTest, PauseAndResumeStopAndStartOnlyARunningEngine) {
   RampClient client;
   EXPECT_EQ(engine->pauseAudioEngine(), kIOReturnSuccess);
