@@ -206,7 +206,6 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   void stopStatusInterrupt();
   IOReturn armStatusRead();
   void statusTask();
-  OSArray* readNames(UInt8 request, UInt16 valueBase, UInt32 count);
   OSArray* readClockSourceNames();
   IOReturn vendorRequest(UInt8 requestType, UInt8 request, UInt16 value, UInt16 length, void* data,
                          bool retryOnStall, UInt32* bytesTransferred = nullptr);

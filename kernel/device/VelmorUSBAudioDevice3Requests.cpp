@@ -6,15 +6,10 @@
 
 #include "AudioClassDescriptors.h"
 #include "VelmorUSBAudioDevice3.h"
-#include "VelmorUSBStringName.h"
+#include "VelmorUSBAudioVendorRequests.h"
 
 namespace {
 
-constexpr UInt32 kRequestTimeoutMs = 5000;
-constexpr int kStallRetries = 3;
-constexpr UInt32 kStallRetrySleepMs = 2;
-constexpr UInt16 kNameReplyLength = 256;
-constexpr UInt32 kMaxClockSourceNames = 32;
 constexpr UInt16 kLatencyTableLength = 72;
 constexpr UInt32 kLatencyTableEntries = 8;
 constexpr UInt32 kRangeHeaderLength = 14;
@@ -28,17 +23,8 @@ enum : UInt8 { kSamplingFrequencyControl = 1, kValidAlternateSettingsControl = 2
 
 IOReturn VelmorUSBAudioDevice3::deviceRequest(StandardUSB::DeviceRequest& request, void* data,
                                               bool retryOnStall, UInt32* bytesTransferred) {
-  if (bytesTransferred) *bytesTransferred = 0;
-  if (!m_usbDevice) return kIOReturnNoDevice;
-  uint32_t transferred = 0;
-  IOReturn result = m_usbDevice->deviceRequest(this, request, data, transferred, kRequestTimeoutMs);
-  for (int retry = 0; retryOnStall && result == kUSBHostReturnPipeStalled && retry < kStallRetries;
-       ++retry) {
-    IOSleep(kStallRetrySleepMs);
-    result = m_usbDevice->deviceRequest(this, request, data, transferred, kRequestTimeoutMs);
-  }
-  if (bytesTransferred) *bytesTransferred = transferred;
-  return result;
+  return VelmorUSBAudioVendorRequests(m_usbDevice, this)
+      .deviceRequest(request, data, retryOnStall, bytesTransferred);
 }
 
 IOReturn VelmorUSBAudioDevice3::vendorRequest(UInt8 requestType, UInt8 request, UInt16 value,
@@ -184,11 +170,8 @@ IOReturn VelmorUSBAudioDevice3::setDeviceSampleRate(UInt32 rate, UInt8 endpointA
 }
 
 IOReturn VelmorUSBAudioDevice3::getDeviceCurrentSampleRate(UInt32* rate, bool retryOnStall) {
-  UInt8 bytes[3] = {};
-  IOReturn result = vendorRequest(kVendorIn, kVendorRequestCurrentSampleRate, 0, sizeof(bytes),
-                                  bytes, retryOnStall);
-  if (rate) *rate = result == kIOReturnSuccess ? readLE24(bytes) : 0;
-  return result;
+  return VelmorUSBAudioVendorRequests(m_usbDevice, this)
+      .getDeviceCurrentSampleRate(rate, retryOnStall);
 }
 
 UInt32 VelmorUSBAudioDevice3::getDeviceSampleLatency(bool isInput, UInt32 rate) {
@@ -211,31 +194,12 @@ UInt32 VelmorUSBAudioDevice3::getDeviceSampleLatency(bool isInput, UInt32 rate) 
   return latency;
 }
 
-// A failed request ends the names; so does a reply that is no string
-// descriptor, which would otherwise be asked for again and again.
-OSArray* VelmorUSBAudioDevice3::readNames(UInt8 request, UInt16 valueBase, UInt32 count) {
-  OSArray* names = OSArray::withCapacity(count < 8 ? count : 8);
-  for (UInt32 i = 0; names && i < count; ++i) {
-    UInt8 reply[kNameReplyLength] = {};
-    UInt32 received = 0;
-    if (vendorRequest(kVendorIn, request, static_cast<UInt16>(valueBase | i), sizeof(reply), reply,
-                      false, &received) != kIOReturnSuccess) {
-      break;
-    }
-    OSString* name = VelmorUSBStringName::fromReply(reply, received);
-    if (!name) break;
-    names->setObject(name);
-    name->release();
-  }
-  return names;
-}
-
 OSArray* VelmorUSBAudioDevice3::getDeviceChannelNames(bool isInput, UInt32 count) {
-  return readNames(kVendorRequestChannelName, isInput ? 0x8000 : 0, count);
+  return VelmorUSBAudioVendorRequests(m_usbDevice, this).getDeviceChannelNames(isInput, count);
 }
 
 OSArray* VelmorUSBAudioDevice3::readClockSourceNames() {
-  return readNames(kVendorRequestClockSourceName, 0, kMaxClockSourceNames);
+  return VelmorUSBAudioVendorRequests(m_usbDevice, this).readClockSourceNames();
 }
 
 IOReturn VelmorUSBAudioDevice3::updateClockSourceNames() {
@@ -252,19 +216,10 @@ IOReturn VelmorUSBAudioDevice3::updateClockSourceNames() {
 }
 
 IOReturn VelmorUSBAudioDevice3::setDeviceClockSource(UInt32 index) {
-  IOReturn result = vendorRequest(kVendorOut, kVendorRequestSelectClockSource,
-                                  static_cast<UInt16>(index), 0, nullptr, true);
-  if (result != kIOReturnSuccess || (m_recoveryFlags & kRecoveryStatusInterrupt)) return result;
-  SInt32 current = -1;
-  result = getDeviceClockSource(&current, true);
-  if (result != kIOReturnSuccess) return result;
-  return current == static_cast<SInt32>(index) ? kIOReturnSuccess : kIOReturnError;
+  return VelmorUSBAudioVendorRequests(m_usbDevice, this)
+      .selectDeviceClockSource(index, !(m_recoveryFlags & kRecoveryStatusInterrupt));
 }
 
 IOReturn VelmorUSBAudioDevice3::getDeviceClockSource(SInt32* index, bool retryOnStall) {
-  UInt8 byte = 0;
-  IOReturn result =
-      vendorRequest(kVendorIn, kVendorRequestCurrentClockSource, 0, 1, &byte, retryOnStall);
-  if (result == kIOReturnSuccess && index) *index = byte == 255 ? -1 : byte;
-  return result;
+  return VelmorUSBAudioVendorRequests(m_usbDevice, this).getDeviceClockSource(index, retryOnStall);
 }
