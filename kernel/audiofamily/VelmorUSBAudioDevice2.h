@@ -1,10 +1,15 @@
 #pragma once
-// The audio family front-end's device: "RecoveryFlags" and the personality's
-// rates, the error word the streams raise, the recovery on the 8th service
-// tick after a stream error, and its one engine.
+// The audio family front-end's device: it opens the USB device, names itself
+// to the family by "RecoveryFlags", makes its engine with the clock-source
+// selector, and recovers from stream errors on the 8th service tick. The
+// error word is raised by the streams.
 
 #include <IOKit/audio/IOAudioDevice.h>
+#include <IOKit/audio/IOAudioSelectorControl.h>
+#include <IOKit/usb/IOUSBHostDevice.h>
 #include <libkern/c++/OSArray.h>
+
+#include "VelmorUSBAudioVendorRequests.h"
 
 class VelmorUSBAudioEngine2;
 
@@ -12,8 +17,15 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice {
   OSDeclareDefaultStructors(VelmorUSBAudioDevice2)
 
  public:
-  bool init(OSDictionary* dictionary) override;
-  using IOAudioDevice::init;
+  // Finds the USB device among the provider and its providers; none: false.
+  bool start(IOService* provider) override;
+  void stop(IOService* provider) override;
+  bool willTerminate(IOService* provider, IOOptionBits options) override;
+  bool initHardware(IOService* provider) override;
+
+  virtual IOReturn createAudioEngine();
+  virtual bool openUSBDevice(IOService* provider);
+  virtual void closeUSBDevice(IOService* provider);
 
   UInt32 getRecoveryFlags() const { return m_recoveryFlags; }
   // The personality's "SampleRates"; null without one.
@@ -22,6 +34,15 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice {
   void eraseInputSampleBuffer();
   void eraseOutputSampleBuffer();
 
+  // The clock sources.
+  IOReturn createClockSource(VelmorUSBAudioEngine2* engine, bool replace);
+  static IOReturn clockSourceChangeHandler(OSObject* target, IOAudioControl* control,
+                                           SInt32 oldValue, SInt32 newValue);
+  IOReturn setGenericClockSource(UInt32 index);
+  IOReturn updateClockSourceNames();
+  IOAudioSelectorControl* getClockSourceControl() const { return m_clockSourceControl; }
+  UInt32 getClockSourceIndex() const { return m_clockSourceIndex; }
+
   // Bit 0: a stream reported an error. Sets it; true when it was clear.
   bool raiseStreamError() { return !(__atomic_fetch_or(&m_errorWord, 1, __ATOMIC_SEQ_CST) & 1); }
   bool hasStreamError() const { return __atomic_load_n(&m_errorWord, __ATOMIC_SEQ_CST) & 1; }
@@ -29,8 +50,19 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice {
   // paused, reconfigured, muted for 2000 ms and resumed.
   virtual IOReturn errorCheckTimerFired();
 
+ protected:
+  void free() override;
+
  private:
+  VelmorUSBAudioVendorRequests requests() { return {m_usbDevice, this}; }
+  // The clock-source names and current index, as the device answers them.
+  void readClockSources();
+
   UInt32 m_errorCheckTicks = 0;
   volatile UInt64 m_errorWord = 0;
   UInt32 m_recoveryFlags = 0;
+  OSArray* m_clockSourceNames = nullptr;
+  IOAudioSelectorControl* m_clockSourceControl = nullptr;
+  UInt32 m_clockSourceIndex = 0;
+  IOUSBHostDevice* m_usbDevice = nullptr;  // the provider or above it; not retained
 };

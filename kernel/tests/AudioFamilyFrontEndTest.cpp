@@ -3,6 +3,7 @@
 // counter pattern at the virtual clock's pace.
 #include <IOKit/audio/IOAudioStream.h>
 #include <PlatformClock/PlatformClock.h>
+#include <PlatformClock/RunAdvancing.h>
 #include <gtest/gtest.h>
 #include <libkern/c++/OSNumber.h>
 #include <libkern/c++/OSString.h>
@@ -13,12 +14,15 @@
 #include <thread>
 #include <vector>
 
+#include "VelmorDeviceIds.h"
 #include "VelmorUSBAudioDevice2.h"
 #include "VelmorUSBAudioEngine2.h"
 #include "VelmorUSBAudioInputStream.h"
 #include "VelmorUSBAudioOutputStream.h"
 #include "VelmorUSBAudioRecoveryFlags.h"
 #include "VelmorUSBAudioSampleConversion.h"
+#include "sim/AudioDeviceSets.h"
+#include "sim/UsbBus.h"
 
 namespace clk = platform::clock;
 
@@ -143,21 +147,71 @@ SInt16 encoded16(float x) {
   return static_cast<SInt16>(bytes[0] | bytes[1] << 8);
 }
 
-class AudioFamilyFrontEndTest : public testing::Test {
+// The simulated Audio Class 2.0 device with three clock sources.
+std::shared_ptr<sim::SimulatedUsbDevice> makeAudioClass2Device() {
+  sim::UsbDeviceProfile profile =
+      sim::audioClass2Device(sim::AudioClass2Variant::Standard, velmor_ids::kUsbVendorId);
+  profile.productID = velmor_ids::kQK20ProductId;
+  auto device = std::make_shared<sim::SimulatedUsbDevice>(profile);
+  device->responder().setClockSourceNames({"Internal", "ADAT", "Word Clock"});
+  device->responder().setClockSourceIndex(0);
+  device->responder().setSampleRate(48000);
+  return device;
+}
+
+// A device started on a simulated USB device with a personality of the
+// given "RecoveryFlags".
+class FrontEndDeviceTest : public testing::Test {
  protected:
-  void SetUp() override {
-    clk::useVirtualClock();
+  void SetUp() override { clk::useVirtualClock(); }
+  void TearDown() override {
+    if (device) {
+      platform::clock::runAdvancing([&] { device->stop(usb); });
+      device->release();
+    }
+    if (usb) platform::clock::runAdvancing([&] { bus->unplug(usb); });
+  }
+  bool startDevice(UInt32 recoveryFlags) {
+    bus = std::make_unique<sim::UsbBus>();
+    simulated = makeAudioClass2Device();
+    platform::clock::runAdvancing([&] { usb = bus->plug(simulated); });
+    if (!usb) return false;
     OSDictionary* personality = OSDictionary::withCapacity(2);
     OSArray* rates = numbers({44100, 48000});
     personality->setObject("SampleRates", rates);
     rates->release();
+    OSNumber* flags = OSNumber::withNumber(recoveryFlags, 32);
+    personality->setObject("RecoveryFlags", flags);
+    flags->release();
     device = new VelmorUSBAudioDevice2;
-    ASSERT_TRUE(device->init(personality));
+    const bool initialised = device->init(personality);
     personality->release();
-    ASSERT_TRUE(device->start(nullptr));
-    engine = new VelmorUSBAudioEngine2;
-    ASSERT_TRUE(engine->init(nullptr));
-    ASSERT_EQ(device->activateAudioEngine(engine), kIOReturnSuccess);
+    bool started = false;
+    if (initialised) platform::clock::runAdvancing([&] { started = device->start(usb); });
+    return started;
+  }
+  // Vendor requests of one bRequest in the device's log.
+  size_t requestsOf(uint8_t type, uint8_t request) const {
+    size_t count = 0;
+    for (const auto& record : simulated->responder().log()) {
+      count += record.setup.bmRequestType == type && record.setup.bRequest == request;
+    }
+    return count;
+  }
+
+  std::unique_ptr<sim::UsbBus> bus;
+  std::shared_ptr<sim::SimulatedUsbDevice> simulated;
+  IOUSBHostDevice* usb = nullptr;
+  VelmorUSBAudioDevice2* device = nullptr;
+};
+
+class AudioFamilyFrontEndTest : public FrontEndDeviceTest {
+ protected:
+  void SetUp() override {
+    FrontEndDeviceTest::SetUp();
+    ASSERT_TRUE(startDevice(0));
+    engine = device->getCurrentAudioEngine();
+    ASSERT_NE(engine, nullptr);
     const IOAudioSampleRate rate{kRate, 0};
     engine->setSampleRate(&rate);
     engine->setNumSampleFramesPerBuffer(kRingFrames);
@@ -182,11 +236,6 @@ class AudioFamilyFrontEndTest : public testing::Test {
       stream->release();
     }
   }
-  void TearDown() override {
-    engine->release();
-    device->stop(nullptr);
-    device->release();
-  }
   void advanceMs(int ms) {
     for (int i = 0; i < ms; ++i) clk::advance(1'000'000);
   }
@@ -197,7 +246,6 @@ class AudioFamilyFrontEndTest : public testing::Test {
     return i;
   }
 
-  VelmorUSBAudioDevice2* device = nullptr;
   VelmorUSBAudioEngine2* engine = nullptr;
   VelmorUSBAudioOutputStream* output = nullptr;
   VelmorUSBAudioInputStream* input = nullptr;
@@ -314,6 +362,110 @@ TEST_F(AudioFamilyFrontEndTest, ThirtyTwoBitFormatsAreOfferedMixableAndNotAtEach
   }
   output->replaceAvailableFormats(2, 0x0102, device->getSampleRateArray());
   EXPECT_EQ(output->getNumAvailableFormats(), 4u) << "the saved 32-bit format stays";
+}
+
+struct IdentityCase {
+  const char* name;
+  UInt32 flags;
+  const char* deviceName;
+  bool transportType;
+};
+
+class DeviceIdentityTest : public FrontEndDeviceTest,
+                           public testing::WithParamInterface<IdentityCase> {};
+
+TEST_P(DeviceIdentityTest, NamesAndPropertiesFollowTheRecoveryFlags) {
+  const IdentityCase& c = GetParam();
+  ASSERT_TRUE(startDevice(c.flags));
+  const auto text = [&](const char* key) {
+    auto* value = OSDynamicCast(OSString, device->getProperty(key));
+    return value ? std::string(value->getCStringNoCopy()) : std::string("(none)");
+  };
+  EXPECT_EQ(text("IOAudioDeviceName"), c.deviceName);
+  EXPECT_EQ(text("IOAudioDeviceShortName"), c.deviceName);
+  EXPECT_EQ(text("IOAudioDeviceManufacturerName"), "Velmor");
+  EXPECT_EQ(text("IOAudioDeviceConfigurationApplication"),
+            "com.velmor.VelmorQuenhardtUSBControlPanel2");
+  auto* transport = OSDynamicCast(OSNumber, device->getProperty("IOAudioDeviceTransportType"));
+  EXPECT_EQ(transport != nullptr, c.transportType);
+  if (transport) EXPECT_EQ(transport->unsigned32BitValue(), 0x75736220u);
+  EXPECT_EQ(text("IOAudioDeviceIconName"), c.transportType ? "(none)" : "usb");
+  EXPECT_EQ(text("IOAudioDeviceIconType"), c.transportType ? "(none)" : "icns");
+  EXPECT_EQ(text("IOAudioDeviceLocalizedBundle"),
+            c.transportType ? "(none)"
+                            : "../../../Library/Audio/Plug-Ins/HAL/VelmorQuenhardtUSBAudio.driver");
+  EXPECT_NE(device->getCurrentAudioEngine(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, DeviceIdentityTest,
+                         testing::Values(IdentityCase{"None", 0, "Velmor Quenhardt USB", true},
+                                         IdentityCase{"ShortNames", 0x200, "Velmor USB", true},
+                                         IdentityCase{"NoTransportType", 0x4,
+                                                      "Velmor Quenhardt USB", false},
+                                         IdentityCase{"Both", 0x204, "Velmor USB", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrontEndDeviceTest, StartFailsWithoutAUSBDevice) {
+  device = new VelmorUSBAudioDevice2;
+  ASSERT_TRUE(device->init(nullptr));
+  EXPECT_FALSE(device->start(nullptr));
+  device->release();
+  device = nullptr;
+}
+
+class ClockSourceSelectorTest : public FrontEndDeviceTest {
+ protected:
+  void SetUp() override {
+    FrontEndDeviceTest::SetUp();
+    ASSERT_TRUE(startDevice(kRecoveryClockSources));
+    control = device->getClockSourceControl();
+    ASSERT_NE(control, nullptr);
+    simulated->responder().clearLog();
+  }
+  IOReturn select(SInt32 value) {
+    return platform::clock::runAdvancing([&] { return control->setValue(value); });
+  }
+  IOAudioSelectorControl* control = nullptr;
+};
+
+TEST_F(ClockSourceSelectorTest, OffersTheDevicesSourcesAndSelectsWithReadBack) {
+  EXPECT_EQ(control->getNumSelections(), 3u);
+  EXPECT_STREQ(control->getSelectionText(2), "Word Clock");
+  EXPECT_EQ(control->getSubType(), kIOAudioSelectorControlSubTypeClockSource);
+  EXPECT_EQ(control->getUsage(), kIOAudioControlUsageInput);
+  EXPECT_STREQ(control->getChannelName(), "All Channels");
+  EXPECT_EQ(control->getIntValue(), 0);
+  VelmorUSBAudioEngine2* engine = device->getCurrentAudioEngine();
+  EXPECT_EQ(engine->getNumDefaultAudioControls(), 1u);
+  const UInt32 changes = engine->getCompletedConfigurationChanges();
+  EXPECT_EQ(select(2), kIOReturnSuccess);
+  EXPECT_EQ(control->getIntValue(), 2);
+  EXPECT_EQ(device->getClockSourceIndex(), 2u);
+  EXPECT_EQ(requestsOf(0x40, 5), 1u);
+  EXPECT_EQ(requestsOf(0xC0, 4), 1u) << "read back";
+  EXPECT_EQ(engine->getCompletedConfigurationChanges(), changes + 1);
+}
+
+TEST_F(ClockSourceSelectorTest, TheCurrentSourceSendsNoRequest) {
+  EXPECT_EQ(select(0), kIOReturnSuccess);
+  EXPECT_TRUE(simulated->responder().log().empty());
+}
+
+TEST_F(ClockSourceSelectorTest, ARefusedReadBackKeepsTheOldValue) {
+  simulated->responder().reply(0xC0, 4, {1});
+  EXPECT_EQ(select(2), kIOReturnError);
+  EXPECT_EQ(control->getIntValue(), 0);
+  EXPECT_EQ(device->getClockSourceIndex(), 0u);
+}
+
+TEST_F(ClockSourceSelectorTest, AValueOutOfRangeIsRefusedBeforeAnyRequest) {
+  for (SInt32 value : {3, -1, 255}) {
+    EXPECT_EQ(VelmorUSBAudioDevice2::clockSourceChangeHandler(device, control, 0, value),
+              kIOReturnBadArgument);
+  }
+  EXPECT_EQ(VelmorUSBAudioDevice2::clockSourceChangeHandler(device, nullptr, 0, 1),
+            kIOReturnBadArgument);
+  EXPECT_TRUE(simulated->responder().log().empty());
 }
 
 struct NamesCase {
