@@ -468,6 +468,27 @@ TEST_F(ClockSourceSelectorTest, AValueOutOfRangeIsRefusedBeforeAnyRequest) {
   EXPECT_TRUE(simulated->responder().log().empty());
 }
 
+TEST_F(ClockSourceSelectorTest, NewNamesRebuildTheControl) {
+  simulated->responder().setClockSourceNames({"Internal", "S/PDIF"});
+  EXPECT_EQ(platform::clock::runAdvancing([&] { return device->updateClockSourceNames(); }),
+            kIOReturnSuccess);
+  IOAudioSelectorControl* rebuilt = device->getClockSourceControl();
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_EQ(rebuilt->getNumSelections(), 2u);
+  EXPECT_STREQ(rebuilt->getSelectionText(1), "S/PDIF");
+  EXPECT_EQ(device->getCurrentAudioEngine()->getNumDefaultAudioControls(), 1u);
+}
+
+TEST_F(FrontEndDeviceTest, WithTheStatusInterruptASelectionIsNotReadBack) {
+  ASSERT_TRUE(startDevice(kRecoveryClockSources | kRecoveryStatusInterrupt));
+  simulated->responder().clearLog();
+  EXPECT_EQ(
+      platform::clock::runAdvancing([&] { return device->getClockSourceControl()->setValue(1); }),
+      kIOReturnSuccess);
+  EXPECT_EQ(requestsOf(0x40, 5), 1u);
+  EXPECT_EQ(requestsOf(0xC0, 4), 0u);
+}
+
 struct NamesCase {
   const char* name;
   std::vector<const char*> names;
