@@ -82,15 +82,34 @@ inline float decodeSample(const UInt8* in) {
 }
 
 // Packed runs; the buffers never overlap, which lets the loops vectorise.
+// Whole-sample widths go through the ring as arrays of their integer type:
+// the ring is the driver's own untyped allocation and a packed run's start
+// is a multiple of the sample size.
 template <UInt32 kWidth>
 void encodeRun(const float* __restrict mix, UInt8* __restrict ring, UInt32 samples) {
-  for (UInt32 i = 0; i < samples; ++i) encodeSample<kWidth>(mix[i], ring + i * (kWidth / 8));
+  if constexpr (kWidth == 24) {
+    for (UInt32 i = 0; i < samples; ++i) encodeSample<24>(mix[i], ring + i * 3);
+  } else {
+    using Value =
+        std::conditional_t<kWidth == 8, SInt8, std::conditional_t<kWidth == 16, SInt16, SInt32>>;
+    auto* __restrict out = reinterpret_cast<Value*>(ring);
+    for (UInt32 i = 0; i < samples; ++i) out[i] = static_cast<Value>(encodeValue<kWidth>(mix[i]));
+  }
 }
 
 template <UInt32 kWidth>
 void decodeRun(const UInt8* __restrict ring, float* __restrict destination, UInt32 samples) {
-  for (UInt32 i = 0; i < samples; ++i)
-    destination[i] = decodeSample<kWidth>(ring + i * (kWidth / 8));
+  if constexpr (kWidth == 24) {
+    for (UInt32 i = 0; i < samples; ++i) destination[i] = decodeSample<24>(ring + i * 3);
+  } else {
+    using Value =
+        std::conditional_t<kWidth == 8, SInt8, std::conditional_t<kWidth == 16, SInt16, SInt32>>;
+    const auto* __restrict in = reinterpret_cast<const Value*>(ring);
+    for (UInt32 i = 0; i < samples; ++i) {
+      const auto value = static_cast<SInt32>(static_cast<UInt32>(in[i]) << (32 - kWidth));
+      destination[i] = static_cast<float>(value) * (1.0f / 2147483648.0f);
+    }
+  }
 }
 
 template <UInt32 kWidth>
