@@ -11,6 +11,7 @@ OSDefineMetaClassAndStructors(VelmorUSBAudioDevice2, IOAudioDevice)
 namespace {
 
 constexpr UInt32 kErrorCheckTicks = 8;
+constexpr UInt32 kTimerPeriodMs = 128;
 constexpr UInt32 kMuteAfterChangeMs = 2000;
 
 // While a running engine is paused: the change, then a mute and the resume.
@@ -58,7 +59,7 @@ bool VelmorUSBAudioDevice2::initHardware(IOService* provider) {
   } else {
     setDeviceTransportType(kIOAudioDeviceTransportTypeUSB);
   }
-  if (createAudioEngine() != kIOReturnSuccess) {
+  if (createAudioEngine() != kIOReturnSuccess || !startTimer()) {
     closeUSBDevice(provider);
     return false;
   }
@@ -82,6 +83,7 @@ bool VelmorUSBAudioDevice2::willTerminate(IOService* provider, IOOptionBits opti
 }
 
 void VelmorUSBAudioDevice2::stop(IOService* provider) {
+  stopTimer();
   closeUSBDevice(provider);
   IOAudioDevice::stop(provider);
   m_usbDevice = nullptr;
@@ -221,6 +223,55 @@ IOReturn VelmorUSBAudioDevice2::updateClockSourceNames() {
     result = createClockSource(getCurrentAudioEngine(), true);
   }
   OSSafeReleaseNULL(names);
+  return result;
+}
+
+// Service timer and power.
+
+bool VelmorUSBAudioDevice2::startTimer() {
+  IOWorkLoop* loop = getWorkLoop();
+  if (!loop) return false;
+  m_timer = IOTimerEventSource::timerEventSource(this, timerFiredAction);
+  if (!m_timer || loop->addEventSource(m_timer) != kIOReturnSuccess) {
+    OSSafeReleaseNULL(m_timer);
+    return false;
+  }
+  m_timer->setTimeoutMS(kTimerPeriodMs);
+  return true;
+}
+
+void VelmorUSBAudioDevice2::stopTimer() {
+  if (!m_timer) return;
+  m_timer->cancelTimeout();
+  if (IOWorkLoop* loop = getWorkLoop()) loop->removeEventSource(m_timer);
+  OSSafeReleaseNULL(m_timer);
+}
+
+void VelmorUSBAudioDevice2::timerFiredAction(OSObject* owner, IOTimerEventSource* sender) {
+  auto* device = OSDynamicCast(VelmorUSBAudioDevice2, owner);
+  if (!device) return;
+  device->errorCheckTimerFired();
+  sender->setTimeoutMS(kTimerPeriodMs);
+}
+
+IOReturn VelmorUSBAudioDevice2::performPowerStateChange(IOAudioDevicePowerState oldPowerState,
+                                                        IOAudioDevicePowerState newPowerState,
+                                                        UInt32* microsecondsUntilComplete) {
+  IOReturn result = IOAudioDevice::performPowerStateChange(oldPowerState, newPowerState,
+                                                           microsecondsUntilComplete);
+  VelmorUSBAudioEngine2* engine = getCurrentAudioEngine();
+  if (newPowerState == kIOAudioDeviceSleep && m_timer) {
+    if (engine) engine->beginConfigurationChange();
+    m_timer->cancelTimeout();
+    __atomic_store_n(&m_errorWord, 0, __ATOMIC_SEQ_CST);
+  }
+  if (oldPowerState == kIOAudioDeviceSleep && result == kIOReturnSuccess && m_timer) {
+    result = m_timer->setTimeoutMS(kTimerPeriodMs);
+    if (engine) {
+      engine->completeConfigurationChange();
+      if (newPowerState == kIOAudioDeviceActive) engine->setMuteTimeoutMS(kMuteAfterChangeMs);
+    }
+  }
   return result;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The audio family front-end's device: it opens the USB device, names itself
 // to the family by "RecoveryFlags", makes its engine with the clock-source
-// selector, and recovers from stream errors on the 8th service tick. The
-// error word is raised by the streams.
+// selector, runs the 128 ms service timer, recovers from stream errors on
+// its 8th tick and follows the family's power states. The error word is
+// raised by the streams.
 
+#include <IOKit/IOTimerEventSource.h>
 #include <IOKit/audio/IOAudioDevice.h>
 #include <IOKit/audio/IOAudioSelectorControl.h>
 #include <IOKit/usb/IOUSBHostDevice.h>
@@ -22,6 +24,12 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice {
   void stop(IOService* provider) override;
   bool willTerminate(IOService* provider, IOOptionBits options) override;
   bool initHardware(IOService* provider) override;
+  // Sleep brackets the engine in a configuration change and stops the
+  // service timer; waking re-arms it, completes the change and, to the
+  // active state, mutes for 2000 ms.
+  IOReturn performPowerStateChange(IOAudioDevicePowerState oldPowerState,
+                                   IOAudioDevicePowerState newPowerState,
+                                   UInt32* microsecondsUntilComplete) override;
 
   virtual IOReturn createAudioEngine();
   virtual bool openUSBDevice(IOService* provider);
@@ -54,6 +62,9 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice {
   void free() override;
 
  private:
+  static void timerFiredAction(OSObject* owner, IOTimerEventSource* sender);
+  bool startTimer();
+  void stopTimer();
   VelmorUSBAudioVendorRequests requests() { return {m_usbDevice, this}; }
   // The clock-source names and current index, as the device answers them.
   void readClockSources();
@@ -65,4 +76,5 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice {
   IOAudioSelectorControl* m_clockSourceControl = nullptr;
   UInt32 m_clockSourceIndex = 0;
   IOUSBHostDevice* m_usbDevice = nullptr;  // the provider or above it; not retained
+  IOTimerEventSource* m_timer = nullptr;
 };

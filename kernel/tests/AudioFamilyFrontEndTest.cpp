@@ -295,14 +295,11 @@ TEST_F(AudioFamilyFrontEndTest, AStreamErrorGivesSilenceUntilTheRecoveryAndItsMu
   EXPECT_FALSE(device->raiseStreamError()) << "raised once";
   advanceMs(50);  // the ring's written part plays out, then the erased silence
   const size_t silentFrom = simulated.played().size();
-  advanceMs(100);
-  for (int tick = 0; tick < 7; ++tick) device->errorCheckTimerFired();
-  EXPECT_TRUE(device->hasStreamError()) << "recovery waits for the 8th tick";
-  advanceMs(10);
+  // The service timer's next 8th tick recovers.
+  for (int ms = 0; device->hasStreamError() && ms <= 8 * 128; ++ms) advanceMs(1);
+  EXPECT_FALSE(device->hasStreamError());
   std::vector<SInt16> played = simulated.played();
   EXPECT_EQ(firstSound(played, silentFrom), played.size()) << "silent while the error lasts";
-  device->errorCheckTimerFired();
-  EXPECT_FALSE(device->hasStreamError());
   EXPECT_EQ(engine->getState(), kIOAudioEngineRunning);
   const size_t recoveredAt = simulated.played().size();
   advanceMs(1990);
@@ -487,6 +484,38 @@ TEST_F(FrontEndDeviceTest, WithTheStatusInterruptASelectionIsNotReadBack) {
       kIOReturnSuccess);
   EXPECT_EQ(requestsOf(0x40, 5), 1u);
   EXPECT_EQ(requestsOf(0xC0, 4), 0u);
+}
+
+// The service timer's 8th tick, a millisecond at a time.
+void advanceTicks(int ticks) {
+  for (int ms = 0; ms < ticks * 128 + 1; ++ms) clk::advance(1'000'000);
+}
+
+TEST_F(FrontEndDeviceTest, TheServiceTimerRecoversOnItsEighthTick) {
+  ASSERT_TRUE(startDevice(0));
+  VelmorUSBAudioEngine2* engine = device->getCurrentAudioEngine();
+  const UInt32 changes = engine->getCompletedConfigurationChanges();
+  ASSERT_TRUE(device->raiseStreamError());
+  advanceTicks(8);
+  EXPECT_FALSE(device->hasStreamError());
+  EXPECT_EQ(engine->getCompletedConfigurationChanges(), changes + 1);
+  EXPECT_TRUE(engine->isMuted());
+}
+
+TEST_F(FrontEndDeviceTest, SleepStopsTheTimerInsideAChangeAndWakeCompletesItMuted) {
+  ASSERT_TRUE(startDevice(0));
+  VelmorUSBAudioEngine2* engine = device->getCurrentAudioEngine();
+  const UInt32 changes = engine->getCompletedConfigurationChanges();
+  EXPECT_EQ(device->setPowerState(kIOAudioDeviceSleep, device), kIOReturnSuccess);
+  device->raiseStreamError();
+  advanceTicks(16);
+  EXPECT_TRUE(device->hasStreamError()) << "no service tick while asleep";
+  EXPECT_EQ(engine->getCompletedConfigurationChanges(), changes);
+  EXPECT_EQ(device->setPowerState(kIOAudioDeviceActive, device), kIOReturnSuccess);
+  EXPECT_EQ(engine->getCompletedConfigurationChanges(), changes + 1);
+  EXPECT_TRUE(engine->isMuted());
+  advanceTicks(8);
+  EXPECT_FALSE(device->hasStreamError()) << "the timer runs again";
 }
 
 struct NamesCase {
