@@ -50,6 +50,10 @@ VelmorUSBAudioDevice3* VelmorUSBAudioEngine3::device() const {
   return OSDynamicCast(VelmorUSBAudioDevice3, getProvider());
 }
 
+VelmorUSBAudioStreamDevice* VelmorUSBAudioEngine3::streamDevice() const {
+  return device();
+}
+
 bool VelmorUSBAudioEngine3::initHardware(IOService* provider) {
   VelmorUSBAudioDevice3* owner = OSDynamicCast(VelmorUSBAudioDevice3, provider);
   if (!owner) return false;
@@ -117,25 +121,6 @@ void VelmorUSBAudioEngine3::setSampleRate(const IOAudioSampleRate* rate) {
     setProperty("IOAudioSampleRate", dictionary);
     dictionary->release();
   }
-}
-
-OSDictionary* VelmorUSBAudioEngine3::createDictionaryFromSampleRate(const IOAudioSampleRate* rate,
-                                                                    OSDictionary* dictionary) {
-  if (!rate) return nullptr;
-  OSDictionary* target = dictionary;
-  if (!target) {
-    target = OSDictionary::withCapacity(2);
-    if (!target) return nullptr;
-  }
-  for (auto [key, value] :
-       {std::pair<const char*, UInt32>{"IOAudioSampleRateWholeNumber", rate->whole},
-        {"IOAudioSampleRateFraction", rate->fraction}}) {
-    OSNumber* number = OSNumber::withNumber(value, 32);
-    if (!number) continue;
-    target->setObject(key, number);
-    number->release();
-  }
-  return target;
 }
 
 IOAudioSampleRate* VelmorUSBAudioEngine3::createSampleRateFromDictionary(

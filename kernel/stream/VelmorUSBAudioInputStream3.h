@@ -14,7 +14,7 @@ class VelmorUSBAudioInputStream3 : public VelmorUSBAudioStream3 {
   static constexpr UInt32 kFramesPerList = 2;
   static constexpr UInt32 kListsAtStart = 64;
 
-  bool initWithAudioEngine(VelmorUSBAudioEngine3* engine,
+  bool initWithAudioEngine(VelmorUSBAudioStreamEngine* engine,
                            const IOUSBInterfaceDescriptor* interfaceDescriptor, UInt32 direction,
                            UInt32 startChannel, const char* name,
                            OSDictionary* properties) override;

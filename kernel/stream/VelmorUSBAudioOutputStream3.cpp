@@ -7,9 +7,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "VelmorUSBAudioDevice3.h"
-#include "VelmorUSBAudioEngine3.h"
 #include "VelmorUSBAudioRecoveryFlags.h"
+#include "VelmorUSBAudioStreamDevice.h"
+#include "VelmorUSBAudioStreamEngine.h"
 #include "VelmorUSBAudioStreamSizing.h"
 
 OSDefineMetaClassAndStructors(VelmorUSBAudioOutputStream3, VelmorUSBAudioStream3)
@@ -22,9 +22,8 @@ constexpr UInt32 kFramesAheadAtStart = 4;
 }  // namespace
 
 bool VelmorUSBAudioOutputStream3::initWithAudioEngine(
-    VelmorUSBAudioEngine3* engine, const IOUSBInterfaceDescriptor* interfaceDescriptor,
+    VelmorUSBAudioStreamEngine* engine, const IOUSBInterfaceDescriptor* interfaceDescriptor,
     UInt32 direction, UInt32 startChannel, const char* name, OSDictionary* properties) {
-  if (!OSDynamicCast(VelmorUSBAudioEngine3, engine)) return false;
   return VelmorUSBAudioStream3::initWithAudioEngine(engine, interfaceDescriptor, direction,
                                                     startChannel, name, properties);
 }
@@ -67,7 +66,7 @@ IOReturn VelmorUSBAudioOutputStream3::allocateSampleBuffer() {
   void* bytes = m_ioBuffer ? m_ioBuffer->getBytesNoCopy() : nullptr;
   if (!bytes) return kIOReturnNoMemory;
   setSampleBuffer(bytes, m_ringSize);
-  if (VelmorUSBAudioDevice3* owner = device()) owner->setSampleBufferUSD(m_ioBuffer, 0);
+  if (VelmorUSBAudioStreamDevice* owner = device()) owner->setSampleBufferUSD(m_ioBuffer, 0);
   m_ioBuffer->retain();
   m_ringHeld = true;
   return kIOReturnSuccess;
@@ -75,7 +74,7 @@ IOReturn VelmorUSBAudioOutputStream3::allocateSampleBuffer() {
 
 void VelmorUSBAudioOutputStream3::freeSampleBuffer() {
   if (!m_ringHeld) return;
-  if (VelmorUSBAudioDevice3* owner = device()) owner->setSampleBufferUSD(nullptr, 0);
+  if (VelmorUSBAudioStreamDevice* owner = device()) owner->setSampleBufferUSD(nullptr, 0);
   setSampleBuffer(nullptr, 0);
   m_ringHeld = false;
   m_ioBuffer->release();
@@ -270,7 +269,7 @@ void VelmorUSBAudioOutputStream3::writeCompletion(void* parameter, IOReturn stat
     setStreamingErrorFlag();
     return;
   }
-  VelmorUSBAudioDevice3* owner = device();
+  VelmorUSBAudioStreamDevice* owner = device();
   if (owner && owner->hasStreamError()) return;
   const IOReturn result = prepareAndWriteStream(m_nextListIndex, m_startFrames[listIndex], true);
   if (result != kIOReturnSuccess) {

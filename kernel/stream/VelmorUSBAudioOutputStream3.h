@@ -16,7 +16,7 @@ class VelmorUSBAudioOutputStream3 : public VelmorUSBAudioStream3 {
   static constexpr UInt32 kFramesPerList = 20;
   static constexpr UInt32 kListsAtStart = 4;
 
-  bool initWithAudioEngine(VelmorUSBAudioEngine3* engine,
+  bool initWithAudioEngine(VelmorUSBAudioStreamEngine* engine,
                            const IOUSBInterfaceDescriptor* interfaceDescriptor, UInt32 direction,
                            UInt32 startChannel, const char* name,
                            OSDictionary* properties) override;
