@@ -19,6 +19,7 @@
 
 #include "FirFilter.h"
 #include "USDStatusBlock.h"
+#include "VelmorUSBAudioClassRequests.h"
 #include "VelmorUSBAudioConfiguration3.h"
 #include "VelmorUSBAudioRecoveryFlags.h"
 #include "VelmorUSBAudioStreamDevice.h"
@@ -212,14 +213,9 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioStreamDevic
   OSArray* readClockSourceNames();
   IOReturn vendorRequest(UInt8 requestType, UInt8 request, UInt16 value, UInt16 length, void* data,
                          bool retryOnStall, UInt32* bytesTransferred = nullptr);
-  // The Audio Class 2.0 CUR read of length 2 or 4.
-  IOReturn getCurrentSetting(UInt8 interfaceNumber, UInt8 entity, UInt8 controlSelector,
-                             UInt8 channel, UInt16 length, UInt32* value);
   // An engine refresh inside the restart bracket, with notification value 0.
   IOReturn refreshEngine(void (VelmorUSBAudioEngine3::*refresh)());
-  IOReturn classRequest(UInt8 requestType, UInt8 request, UInt8 interfaceNumber, UInt8 entity,
-                        UInt8 controlSelector, UInt8 channel, UInt16 length, void* data,
-                        UInt32* bytesTransferred = nullptr);
+  VelmorUSBAudioClassRequests classRequests();
   bool isHardwareRunning() const;
   // The restart bracket around a change of a running engine.
   bool beginEngineChange();

@@ -123,19 +123,6 @@ void VelmorUSBAudioEngine3::setSampleRate(const IOAudioSampleRate* rate) {
   }
 }
 
-IOAudioSampleRate* VelmorUSBAudioEngine3::createSampleRateFromDictionary(
-    const OSDictionary* dictionary, IOAudioSampleRate* rate) {
-  if (!dictionary) return nullptr;
-  IOAudioSampleRate* target =
-      rate ? rate : static_cast<IOAudioSampleRate*>(IOMalloc(sizeof(IOAudioSampleRate)));
-  if (!target) return nullptr;
-  auto* whole = OSDynamicCast(OSNumber, dictionary->getObject("IOAudioSampleRateWholeNumber"));
-  auto* fraction = OSDynamicCast(OSNumber, dictionary->getObject("IOAudioSampleRateFraction"));
-  target->whole = whole ? whole->unsigned32BitValue() : 0;
-  target->fraction = fraction ? fraction->unsigned32BitValue() : 0;
-  return target;
-}
-
 void VelmorUSBAudioEngine3::eraseInputSampleBuffer() {
   for (unsigned int i = 0; m_inputStreams && i < m_inputStreams->getCount(); ++i) {
     auto* stream = OSDynamicCast(VelmorUSBAudioStreamControl, m_inputStreams->getObject(i));

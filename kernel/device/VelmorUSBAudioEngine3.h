@@ -53,10 +53,6 @@ class VelmorUSBAudioEngine3 : public IOService, public VelmorUSBAudioStreamEngin
   virtual IOReturn audioEngineStopFunction();
 
   IOReturn createAudioStreamsADCV2(VelmorUSBAudioDevice3* device);
-  // Without a pair to fill, a new one from IOMalloc that the caller frees
-  // with IOFree.
-  IOAudioSampleRate* createSampleRateFromDictionary(const OSDictionary* dictionary,
-                                                    IOAudioSampleRate* rate) override;
   // 0.4 s of audio in frames.
   static UInt32 calcNumOfSamplesInBuffer(UInt32 rate) { return rate / 100 * 40; }
   void eraseInputSampleBuffer();

@@ -181,6 +181,14 @@ UInt32 VelmorUSBAudioInputStream3::copyIntoRing(const UInt8* source, UInt32 leng
   return length;
 }
 
+void VelmorUSBAudioInputStream3::ringPositionChanged() {
+  VelmorUSBAudioStreamDevice* owner = device();
+  if (USDStatusBlock* block = owner ? owner->getStatusBlock() : nullptr) {
+    const UInt32 position = m_bytesPerSampleFrame ? m_ringPosition / m_bytesPerSampleFrame : 0;
+    __atomic_store_n(&block->inputWritePosition, position, __ATOMIC_RELAXED);
+  }
+}
+
 void VelmorUSBAudioInputStream3::checkStarved() {
   if (getOutstandingLists() <= 0) setStreamingErrorFlag();
 }
@@ -191,7 +199,7 @@ void VelmorUSBAudioInputStream3::readCompletion(void* parameter, IOReturn status
   const auto listIndex = reinterpret_cast<UInt64>(parameter);
   if (completionsStop() || !hasPipe() || listIndex >= kLists) return;
   if (!velmorIsAcceptedStreamStatus(status)) {
-    IOLog("[* R I %d, 0x%x *]\n", 404, status);
+    IOLog("[* R I %d, 0x%x *]\n", m_places.list, status);
     setStreamingErrorFlag();
     return;
   }
@@ -222,7 +230,7 @@ void VelmorUSBAudioInputStream3::readCompletion(void* parameter, IOReturn status
           __atomic_load_n(&record.completeCount, __ATOMIC_RELAXED), envelope, m_slotSize,
           m_ringSize);
       if (!velmorIsAcceptedStreamStatus(recordStatus)) {
-        IOLog("[* R I %d, 0x%x *]\n", 463, recordStatus);
+        IOLog("[* R I %d, 0x%x *]\n", m_places.record, recordStatus);
         erroneous = true;
       }
       UInt32 counted = length;
@@ -256,11 +264,7 @@ void VelmorUSBAudioInputStream3::readCompletion(void* parameter, IOReturn status
     if (wrappedInFrame) wrapFrameBytes = frameBytes;
   }
   m_lastCompletedList = static_cast<SInt64>(listIndex);
-  VelmorUSBAudioStreamDevice* owner = device();
-  if (USDStatusBlock* block = owner ? owner->getStatusBlock() : nullptr) {
-    const UInt32 position = m_bytesPerSampleFrame ? m_ringPosition / m_bytesPerSampleFrame : 0;
-    __atomic_store_n(&block->inputWritePosition, position, __ATOMIC_RELAXED);
-  }
+  ringPositionChanged();
   IOLockUnlock(m_streamLock);
 
   if (m_bytesPerSampleFrame && (!m_outputsFollowInput || allCarriedData)) {
@@ -306,7 +310,7 @@ void VelmorUSBAudioInputStream3::readCompletion(void* parameter, IOReturn status
   }
   const IOReturn result = prepareAndReadStream(m_nextListIndex, 0);
   if (result != kIOReturnSuccess) {
-    IOLog("[* R I %d, 0x%x *]\n", 593, result);
+    IOLog("[* R I %d, 0x%x *]\n", m_places.resubmission, result);
     setStreamingErrorFlag();
     return;
   }

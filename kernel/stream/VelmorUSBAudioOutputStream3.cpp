@@ -208,6 +208,7 @@ IOReturn VelmorUSBAudioOutputStream3::prepareAndWriteStream(UInt64 listIndex, UI
   }
   m_nextListIndex = listIndex + 1 == kLists ? 0 : listIndex + 1;
   m_nextFirstFrame = firstFrame + kFramesPerList;
+  listSubmitted(offset, total);
   return kIOReturnSuccess;
 }
 
@@ -218,9 +219,13 @@ void VelmorUSBAudioOutputStream3::writeCompletionAction(void* owner, void* param
   if (stream && records) stream->writeCompletion(parameter, status, records);
 }
 
-void VelmorUSBAudioOutputStream3::clearPlayedAudio() {
+void VelmorUSBAudioOutputStream3::completionStarts() {
   // Every list planned from the first completion on follows the input.
   setStarted(true);
+  clearPlayedAudio();
+}
+
+void VelmorUSBAudioOutputStream3::clearPlayedAudio() {
   if (!m_ring || m_ringPosition == m_clearedUpTo) return;
   if (m_ringPosition > m_clearedUpTo) {
     std::memset(m_ring + m_clearedUpTo, 0, m_ringPosition - m_clearedUpTo);
@@ -238,10 +243,10 @@ void VelmorUSBAudioOutputStream3::writeCompletion(void* parameter, IOReturn stat
   if (completionsStop() || !hasPipe() || listIndex >= kLists) return;
   bool erroneous = false;
   if (!velmorIsAcceptedStreamStatus(status)) {
-    IOLog("[* R O %d, 0x%x *]\n", 467, status);
+    IOLog("[* R O %d, 0x%x *]\n", m_places.list, status);
     erroneous = true;
   }
-  clearPlayedAudio();
+  completionStarts();
   UInt64 sent = 0;
   for (UInt32 k = 0; k < m_recordsPerList; ++k) {
     const IOUSBHostIsochronousFrame& record = records[k];
@@ -250,7 +255,7 @@ void VelmorUSBAudioOutputStream3::writeCompletion(void* parameter, IOReturn stat
     if (velmorIsAcceptedStreamStatus(record.status)) {
       sent += record.completeCount;
     } else {
-      IOLog("[* R O %d, 0x%x *]\n", 528, record.status);
+      IOLog("[* R O %d, 0x%x *]\n", m_places.record, record.status);
       erroneous = true;
     }
   }
@@ -261,7 +266,7 @@ void VelmorUSBAudioOutputStream3::writeCompletion(void* parameter, IOReturn stat
         m_engine->getAdjustInputSamples(m_startFrames[listIndex] + kFramesPerList - 1);
     const UInt64 drift = completed > input ? completed - input : input - completed;
     if (drift > m_thresholdSamples) {
-      IOLog("[* R O %d *]\n", 558);
+      IOLog("[* R O %d *]\n", m_places.drift);
       setStreamingErrorFlag();
     }
   }
@@ -273,7 +278,7 @@ void VelmorUSBAudioOutputStream3::writeCompletion(void* parameter, IOReturn stat
   if (owner && owner->hasStreamError()) return;
   const IOReturn result = prepareAndWriteStream(m_nextListIndex, m_startFrames[listIndex], true);
   if (result != kIOReturnSuccess) {
-    IOLog("[* R O %d, 0x%x *]\n", 572, result);
+    IOLog("[* R O %d, 0x%x *]\n", m_places.resubmission, result);
     setStreamingErrorFlag();
   }
 }

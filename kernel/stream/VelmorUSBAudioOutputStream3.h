@@ -52,6 +52,22 @@ class VelmorUSBAudioOutputStream3 : public VelmorUSBAudioStream3 {
   const IOUSBHostIsochronousFrame* getListRecords(UInt32 listIndex) const;
   IOSubMemoryDescriptor* getListDescriptor(UInt32 listIndex) const;
 
+ protected:
+  // At a completion's start, before its records move the transferred
+  // position: clears the audio the previous list carried.
+  virtual void completionStarts();
+  // After a list's submission at listStart (bytes into the ring).
+  virtual void listSubmitted(UInt32, UInt32) {}
+
+  // The log lines' places: list status, record status, drift, resubmission.
+  struct Places {
+    int list;
+    int record;
+    int drift;
+    int resubmission;
+  };
+  Places m_places{467, 528, 558, 572};
+
  private:
   // The most sample frames a list can carry under either sizing and the
   // start adjustment: the extension area holds one such list.

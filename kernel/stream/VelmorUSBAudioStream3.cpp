@@ -376,12 +376,13 @@ IOReturn VelmorUSBAudioStream3::performFormatChange(const IOAudioStreamFormat* f
   m_currentRate = currentRate;
   m_interfaceNumber = interfaceNumber;
   m_alternateSetting = alternateSetting;
-  m_bytesPerSampleFrame = (m_format.fBitWidth / 8) * m_format.fNumChannels;
+  m_alternateChannels =
+      m_ringHoldsAlternateChannels ? streaming->getChannels() : m_format.fNumChannels;
+  m_bytesPerSampleFrame = (m_format.fBitWidth / 8) * m_alternateChannels;
   m_nominalBytesPerTransaction = m_transactionsPerFrame ? m_currentRate * m_bytesPerSampleFrame /
                                                               (m_transactionsPerFrame * 1000)
                                                         : 0;
   m_ringSize = m_bytesPerSampleFrame * ringFrames;
-  m_alternateChannels = m_format.fNumChannels;
   m_transactionCapacity = VelmorUSBAudioStreamSizing::transactionCapacity(
       streaming->getMaxPacketSize(), streaming->getBytesPerInterval(), m_speed);
   freeSampleBuffer();

@@ -159,6 +159,9 @@ class VelmorUSBAudioStream3 : public IOService, public VelmorUSBAudioStreamContr
   IOUSBHostIsochronousFrame* m_frameRecords = nullptr;
   IOUSBHostPipe* m_pipe = nullptr;
   bool m_outputsFollowInput = false;
+  // A ring frame holds every channel of the alternate setting rather than
+  // the format's.
+  bool m_ringHoldsAlternateChannels = false;
   UInt32 m_alternateChannels = 0;
   IOAudioStreamFormat m_savedFormat{};
   UInt8 m_validAlternateSetting = 0;

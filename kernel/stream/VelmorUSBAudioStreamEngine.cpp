@@ -1,5 +1,6 @@
 #include "VelmorUSBAudioStreamEngine.h"
 
+#include <IOKit/IOLib.h>
 #include <libkern/c++/OSNumber.h>
 
 #include <utility>
@@ -20,5 +21,18 @@ OSDictionary* VelmorUSBAudioStreamEngine::createDictionaryFromSampleRate(
     target->setObject(key, number);
     number->release();
   }
+  return target;
+}
+
+IOAudioSampleRate* VelmorUSBAudioStreamEngine::createSampleRateFromDictionary(
+    const OSDictionary* dictionary, IOAudioSampleRate* rate) {
+  if (!dictionary) return nullptr;
+  IOAudioSampleRate* target =
+      rate ? rate : static_cast<IOAudioSampleRate*>(IOMalloc(sizeof(IOAudioSampleRate)));
+  if (!target) return nullptr;
+  auto* whole = OSDynamicCast(OSNumber, dictionary->getObject("IOAudioSampleRateWholeNumber"));
+  auto* fraction = OSDynamicCast(OSNumber, dictionary->getObject("IOAudioSampleRateFraction"));
+  target->whole = whole ? whole->unsigned32BitValue() : 0;
+  target->fraction = fraction ? fraction->unsigned32BitValue() : 0;
   return target;
 }

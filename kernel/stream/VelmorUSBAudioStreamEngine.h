@@ -30,9 +30,10 @@ class VelmorUSBAudioStreamEngine {
   virtual bool isOutputsFollowInput() const = 0;
   virtual const IOAudioSampleRate* getSampleRate() = 0;
   virtual void setSampleRate(const IOAudioSampleRate* rate) = 0;
-  // The pair back from such a dictionary, missing entries as 0.
+  // The pair back from such a dictionary, missing entries as 0. Without a
+  // pair to fill, a new one from IOMalloc that the caller frees with IOFree.
   virtual IOAudioSampleRate* createSampleRateFromDictionary(const OSDictionary* dictionary,
-                                                            IOAudioSampleRate* rate) = 0;
+                                                            IOAudioSampleRate* rate);
   virtual IOReturn performFormatChange(VelmorUSBAudioStreamControl* stream,
                                        const IOAudioStreamFormat* format,
                                        const IOAudioSampleRate* rate) = 0;
