@@ -7,6 +7,7 @@
 #include <IOKit/audio/IOAudioEngine.h>
 
 #include "TimeOutChecker.h"
+#include "VelmorUSBAudioEngine2Hooks.h"
 
 class VelmorUSBAudioDevice2;
 class VelmorUSBAudioOutputStream;
@@ -32,6 +33,8 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   bool isMuted() { return !m_muteTimer.isTimeout(); }
   void eraseInputSampleBuffer();
   void eraseOutputSampleBuffer();
+  // What the streams' isochronous transfers see of this engine.
+  VelmorUSBAudioEngine2Hooks* streamHooks() { return &m_streamHooks; }
 
  private:
   VelmorUSBAudioDevice2* device() const;
@@ -39,4 +42,5 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   void eraseStreams(IOAudioStreamDirection direction);
 
   TimeOutChecker m_muteTimer;
+  VelmorUSBAudioEngine2Hooks m_streamHooks{this};
 };

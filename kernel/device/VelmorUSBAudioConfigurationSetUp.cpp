@@ -1,5 +1,7 @@
 #include "VelmorUSBAudioConfigurationSetUp.h"
 
+#include <libkern/c++/OSNumber.h>
+
 #include "VelmorUSBAudioConfiguration3.h"
 #include "VelmorUSBAudioVendorRequests.h"
 
@@ -36,4 +38,10 @@ IOReturn VelmorUSBAudioConfigurationSetUp::run(IOUSBHostDevice* usb,
     }
   }
   return kIOReturnSuccess;
+}
+
+SInt32 VelmorUSBAudioConfigurationSetUp::adjustStartSamples(const IOService* service) {
+  auto* number = OSDynamicCast(OSNumber, service->getProperty("AdjustStartSamples"));
+  const auto samples = static_cast<SInt32>(number ? number->unsigned32BitValue() : 0);
+  return samples >= -48 && samples <= 48 ? samples : 0;
 }

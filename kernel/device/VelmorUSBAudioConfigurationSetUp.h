@@ -15,4 +15,6 @@ struct VelmorUSBAudioConfigurationSetUp {
   static IOReturn run(IOUSBHostDevice* usb, const VelmorUSBAudioVendorRequests& requests,
                       VelmorUSBAudioConfiguration3** configuration,
                       bool* fullSpeedBehindHighSpeedHub);
+  // The personality's "AdjustStartSamples": -48 to 48, anything else 0.
+  static SInt32 adjustStartSamples(const IOService* service);
 };

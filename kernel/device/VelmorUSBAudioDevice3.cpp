@@ -97,8 +97,7 @@ bool VelmorUSBAudioDevice3::initHardware(IOService*) {
 
   IOReturn result = configureDevice();
   if (result == kIOReturnSuccess) {
-    const SInt32 adjust = static_cast<SInt32>(numberProperty(this, "AdjustStartSamples"));
-    m_adjustStartSamples = adjust >= -48 && adjust <= 48 ? adjust : 0;
+    m_adjustStartSamples = VelmorUSBAudioConfigurationSetUp::adjustStartSamples(this);
     result = createAudioEngine();
   }
   if (result == kIOReturnSuccess) result = startTimer();

@@ -76,7 +76,6 @@ class VelmorUSBAudioEngine3 : public IOService, public VelmorUSBAudioStreamEngin
   void calcurateAndUpdateReferenceSampleInterval(UInt64 frames, UInt32 ringFrames) override;
   UInt64 getAdjustInputSamples(UInt64 frame) override;
   IOReturn audioEngineOutputStartForVariPitch(UInt64 startFrame, SInt32 listIndex) override;
-  IOReturn startIsochronousStream(OSArray* streams, SInt32* listIndex, UInt64 startFrame);
 
   VelmorUSBAudioStreamDevice* streamDevice() const override;
   UInt32 getFlags() const override { return __atomic_load_n(&m_flags, __ATOMIC_SEQ_CST); }
@@ -125,8 +124,6 @@ class VelmorUSBAudioEngine3 : public IOService, public VelmorUSBAudioStreamEngin
   bool pickFormat(VelmorUSBAudioStreamControl* stream, UInt32 rate, bool sendRequests,
                   IOAudioStreamFormat* format);
   void clearStartState();
-  IOReturn prepareStreams(OSArray* streams);
-  void stopStreams(OSArray* streams, IOReturn* result);
   void addChannelNames(OSArray* streams, bool isInput, OSDictionary* names);
 
   IOAudioSampleRate m_sampleRate{0, 0};

@@ -1,0 +1,28 @@
+#include "VelmorUSBAudioEngine2Hooks.h"
+
+#include "VelmorUSBAudioDevice2.h"
+#include "VelmorUSBAudioEngine2.h"
+
+VelmorUSBAudioStreamDevice* VelmorUSBAudioEngine2Hooks::streamDevice() const {
+  return OSDynamicCast(VelmorUSBAudioDevice2, m_engine->getProvider());
+}
+
+void VelmorUSBAudioEngine2Hooks::setStopping(bool stopping) {
+  if (stopping) {
+    __atomic_or_fetch(&m_flags, kVelmorEngineStopping, __ATOMIC_SEQ_CST);
+  } else {
+    __atomic_and_fetch(&m_flags, ~UInt32{kVelmorEngineStopping}, __ATOMIC_SEQ_CST);
+  }
+}
+
+const IOAudioSampleRate* VelmorUSBAudioEngine2Hooks::getSampleRate() {
+  return m_engine->getSampleRate();
+}
+
+void VelmorUSBAudioEngine2Hooks::setSampleRate(const IOAudioSampleRate* rate) {
+  m_engine->setSampleRate(rate);
+}
+
+void VelmorUSBAudioEngine2Hooks::takeTimeStamp(bool wrapped, UInt64, UInt32, UInt32) {
+  m_engine->takeTimeStamp(wrapped);
+}
