@@ -15,6 +15,14 @@ void VelmorUSBAudioEngine2Hooks::setStopping(bool stopping) {
   }
 }
 
+void VelmorUSBAudioEngine2Hooks::resetForStart() {
+  m_lastInputFrame = 0;
+  m_inputSamples = 0;
+  m_outputSamplesPrepared = 0;
+  m_outputSamplesCompleted = 0;
+  setStopping(false);
+}
+
 const IOAudioSampleRate* VelmorUSBAudioEngine2Hooks::getSampleRate() {
   return m_engine->getSampleRate();
 }

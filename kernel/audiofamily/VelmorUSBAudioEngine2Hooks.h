@@ -17,6 +17,8 @@ class VelmorUSBAudioEngine2Hooks : public VelmorUSBAudioStreamEngine {
   VelmorUSBAudioStreamDevice* streamDevice() const override;
   UInt32 getFlags() const override { return __atomic_load_n(&m_flags, __ATOMIC_SEQ_CST); }
   void setStopping(bool stopping);
+  // Counters cleared and the stop flag dropped.
+  void resetForStart();
   // The outputs always follow the nominal rate in this front-end.
   bool isOutputsFollowInput() const override { return false; }
   const IOAudioSampleRate* getSampleRate() override;

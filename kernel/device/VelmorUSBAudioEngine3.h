@@ -53,8 +53,6 @@ class VelmorUSBAudioEngine3 : public IOService, public VelmorUSBAudioStreamEngin
   virtual IOReturn audioEngineStopFunction();
 
   IOReturn createAudioStreamsADCV2(VelmorUSBAudioDevice3* device);
-  // 0.4 s of audio in frames.
-  static UInt32 calcNumOfSamplesInBuffer(UInt32 rate) { return rate / 100 * 40; }
   void eraseInputSampleBuffer();
   void eraseOutputSampleBuffer();
   IOReturn performSampleRateChange(UInt32 rate);

@@ -23,6 +23,8 @@ class VelmorUSBAudioStreamEngine {
   // The rate under the IOAudioSampleRate keys; a new dictionary when given none.
   static OSDictionary* createDictionaryFromSampleRate(const IOAudioSampleRate* rate,
                                                       OSDictionary* dictionary);
+  // 0.4 s of audio in frames.
+  static UInt32 calcNumOfSamplesInBuffer(UInt32 rate) { return rate / 100 * 40; }
 
   // Null when the engine is not attached to a device.
   virtual VelmorUSBAudioStreamDevice* streamDevice() const = 0;
