@@ -48,8 +48,10 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   VelmorUSBAudioDevice2* device() const;
   // The transfers of the streams of a direction; a new array.
   OSArray* copyTransfers(IOAudioStreamDirection direction) const;
+  // Every stream at the rate, or only audioStream; audioStream takes format.
   IOReturn changeTransfersFormat(IOAudioStream* audioStream, const IOAudioStreamFormat* format,
-                                 const IOAudioSampleRate* rate, UInt32 ringFrames);
+                                 const IOAudioSampleRate* rate, bool everyStream,
+                                 UInt32 ringFrames);
   VelmorUSBAudioOutputStream* firstOutputStream() const;
   void eraseStreams(IOAudioStreamDirection direction);
 

@@ -22,11 +22,11 @@ OSArray* VelmorUSBAudioEngine2::copyTransfers(IOAudioStreamDirection direction) 
 IOReturn VelmorUSBAudioEngine2::changeTransfersFormat(IOAudioStream* audioStream,
                                                       const IOAudioStreamFormat* format,
                                                       const IOAudioSampleRate* rate,
-                                                      UInt32 ringFrames) {
+                                                      bool everyStream, UInt32 ringFrames) {
   for (UInt32 i = 0; i < getNumAudioStreams(); ++i) {
     auto* stream = OSDynamicCast(VelmorUSBAudioStream2, getAudioStream(i));
     VelmorUSBAudioStreamControl* transfers = stream ? stream->getTransfers() : nullptr;
-    if (!transfers || (!rate && stream != audioStream)) continue;
+    if (!transfers || (!everyStream && stream != audioStream)) continue;
     const IOReturn result =
         transfers->performFormatChange(stream == audioStream ? format : nullptr, rate, ringFrames);
     if (result != kIOReturnSuccess) return result;
@@ -39,12 +39,13 @@ IOReturn VelmorUSBAudioEngine2::performFormatChange(IOAudioStream* audioStream,
                                                     const IOAudioSampleRate* newSampleRate) {
   VelmorUSBAudioDevice2* owner = device();
   if (!owner || !owner->getConfiguration()) return kIOReturnError;
-  const UInt32 rate = newSampleRate ? newSampleRate->whole : getSampleRate()->whole;
-  if (!rate) return kIOReturnBadArgument;
-  const UInt32 ringFrames = VelmorUSBAudioStreamEngine::calcNumOfSamplesInBuffer(rate);
+  const IOAudioSampleRate rate = newSampleRate ? *newSampleRate : *getSampleRate();
+  if (!rate.whole) return kIOReturnBadArgument;
+  const UInt32 ringFrames = VelmorUSBAudioStreamEngine::calcNumOfSamplesInBuffer(rate.whole);
   const bool running = getState() == kIOAudioEngineRunning;
   if (running) pauseAudioEngine();
-  const IOReturn result = changeTransfersFormat(audioStream, newFormat, newSampleRate, ringFrames);
+  const IOReturn result =
+      changeTransfersFormat(audioStream, newFormat, &rate, newSampleRate != nullptr, ringFrames);
   if (result == kIOReturnSuccess) {
     setNumSampleFramesPerBuffer(ringFrames);
     if (newSampleRate) setSampleRate(newSampleRate);
