@@ -5,12 +5,14 @@
 // output stream, and stays silent while its mute timer runs.
 
 #include <IOKit/audio/IOAudioEngine.h>
+#include <IOKit/usb/USB.h>
 
 #include "TimeOutChecker.h"
 #include "VelmorUSBAudioEngine2Hooks.h"
 
 class VelmorUSBAudioDevice2;
 class VelmorUSBAudioOutputStream;
+class VelmorUSBAudioStream2;
 
 class VelmorUSBAudioEngine2 : public IOAudioEngine {
   OSDeclareDefaultStructors(VelmorUSBAudioEngine2)
@@ -22,6 +24,11 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   // ring of 0.4 s at the rate. With a new rate every stream changes.
   IOReturn performFormatChange(IOAudioStream* audioStream, const IOAudioStreamFormat* newFormat,
                                const IOAudioSampleRate* newSampleRate) override;
+  // A new input or output stream on the AudioStreaming interface, with its
+  // transfers initialised; an output takes the device's start adjustment.
+  virtual VelmorUSBAudioStream2* createAudioStream(
+      const IOUSBInterfaceDescriptor* interfaceDescriptor, IOAudioStreamDirection direction,
+      UInt32 startingChannel);
   IOReturn performAudioEngineStart() override;
   IOReturn performAudioEngineStop() override;
   virtual IOReturn audioEngineStartFunction();

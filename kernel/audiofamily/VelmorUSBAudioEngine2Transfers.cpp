@@ -1,12 +1,38 @@
 // The engine's side of the streams' isochronous transfers: format and rate
 // changes, and the start and stop in step with the USB frame clock.
 #include <IOKit/usb/IOUSBHostDevice.h>
+#include <libkern/c++/OSString.h>
 
 #include "VelmorUSBAudioDevice2.h"
 #include "VelmorUSBAudioEngine2.h"
-#include "VelmorUSBAudioStream2.h"
+#include "VelmorUSBAudioInputStream.h"
+#include "VelmorUSBAudioOutputStream.h"
 #include "VelmorUSBAudioStreamControl.h"
 #include "VelmorUSBAudioTransferStart.h"
+
+VelmorUSBAudioStream2* VelmorUSBAudioEngine2::createAudioStream(
+    const IOUSBInterfaceDescriptor* interfaceDescriptor, IOAudioStreamDirection direction,
+    UInt32 startingChannel) {
+  VelmorUSBAudioDevice2* owner = device();
+  if (!owner) return nullptr;
+  VelmorUSBAudioStream2* stream = nullptr;
+  if (direction == kIOAudioStreamDirectionInput) {
+    stream = new VelmorUSBAudioInputStream;
+  } else {
+    stream = new VelmorUSBAudioOutputStream;
+  }
+  auto* description = OSDynamicCast(OSString, getProperty("IOAudioEngineDescription"));
+  if (!stream->initWithAudioEngine(this, interfaceDescriptor, direction, startingChannel,
+                                   description ? description->getCStringNoCopy() : nullptr,
+                                   nullptr)) {
+    stream->release();
+    return nullptr;
+  }
+  if (direction == kIOAudioStreamDirectionOutput) {
+    stream->getTransfers()->setAdjustStartSamples(owner->getAdjustStartSamples());
+  }
+  return stream;
+}
 
 OSArray* VelmorUSBAudioEngine2::copyTransfers(IOAudioStreamDirection direction) const {
   OSArray* transfers = OSArray::withCapacity(1);

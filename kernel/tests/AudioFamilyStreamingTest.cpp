@@ -131,10 +131,13 @@ class AudioFamilyStreamingTest : public testing::Test {
     // offset covers two.
     engine->setOutputSampleOffset(2 * kListFrames + 48);
     engine->setInputSampleOffset(49);
-    output = new VelmorUSBAudioOutputStream;
-    input = new VelmorUSBAudioInputStream;
-    addStream(output, kIOAudioStreamDirectionOutput, pcm(2, 16, 16, kOutputTag));
-    addStream(input, kIOAudioStreamDirectionInput, pcm(kInputChannels, 24, 32, kInputTag));
+    output = OSDynamicCast(VelmorUSBAudioOutputStream,
+                           addStream(kIOAudioStreamDirectionOutput, pcm(2, 16, 16, kOutputTag)));
+    input = OSDynamicCast(
+        VelmorUSBAudioInputStream,
+        addStream(kIOAudioStreamDirectionInput, pcm(kInputChannels, 24, 32, kInputTag)));
+    ASSERT_NE(output, nullptr);
+    ASSERT_NE(input, nullptr);
   }
   void TearDown() override {
     if (engine) clk::runAdvancing([&] { engine->stopClient(&client); });
@@ -144,23 +147,26 @@ class AudioFamilyStreamingTest : public testing::Test {
     }
     if (usb) clk::runAdvancing([&] { bus->unplug(usb); });
   }
-  void addStream(VelmorUSBAudioStream2* stream, IOAudioStreamDirection direction,
-                 const IOAudioStreamFormat& format) {
+  // The engine's stream on the format's interface, offering the format at
+  // every rate and set to it; null on failure.
+  VelmorUSBAudioStream2* addStream(IOAudioStreamDirection direction,
+                                   const IOAudioStreamFormat& format) {
     const UInt8 interfaceNumber = format.fDriverTag & 0xFF;
     auto* setting =
         device->getConfiguration()->getInterface(interfaceNumber, format.fDriverTag >> 8);
-    ASSERT_NE(setting, nullptr);
-    ASSERT_TRUE(stream->initWithAudioEngine(engine, setting->getInterfaceDescriptor(), direction, 1,
-                                            "Velmor", nullptr));
+    if (!setting) return nullptr;
+    VelmorUSBAudioStream2* stream =
+        engine->createAudioStream(setting->getInterfaceDescriptor(), direction, 1);
+    if (!stream) return nullptr;
     stream->setSavedFormat(&format);
     stream->replaceAvailableFormats(format.fNumChannels, format.fDriverTag,
                                     device->getSampleRateArray());
-    stream->getTransfers()->setAdjustStartSamples(device->getAdjustStartSamples());
-    ASSERT_EQ(engine->addAudioStream(stream), kIOReturnSuccess);
+    const IOReturn added = engine->addAudioStream(stream);
     stream->release();
+    if (added != kIOReturnSuccess) return nullptr;
     IOReturn result = kIOReturnError;
     clk::runAdvancing([&] { result = stream->setFormat(&format, true); });
-    ASSERT_EQ(result, kIOReturnSuccess);
+    return result == kIOReturnSuccess ? stream : nullptr;
   }
   void startClient() {
     IOReturn result = kIOReturnError;
