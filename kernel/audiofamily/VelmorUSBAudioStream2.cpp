@@ -41,9 +41,15 @@ VelmorUSBAudioStreamControl* VelmorUSBAudioStream2::getTransfers() const {
   return m_transfers;
 }
 
+bool VelmorUSBAudioStream2::willTerminate(IOService* provider, IOOptionBits options) {
+  if (m_transfers) m_transfers->willTerminate(this, options);
+  return IOAudioStream::willTerminate(provider, options);
+}
+
 void VelmorUSBAudioStream2::free() {
   if (m_transfers) {
-    m_transfers->freePipe();
+    // Their pipe and interface go with the stream, terminated or not.
+    m_transfers->willTerminate(this, 0);
     OSSafeReleaseNULL(m_transfers);
   }
   if (m_ringAllocation) IOFree(m_ring, m_ringAllocation);

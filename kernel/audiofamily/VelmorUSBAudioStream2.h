@@ -32,6 +32,8 @@ class VelmorUSBAudioStream2 : public IOAudioStream {
   // The transfers' interface, pipe and lists; null for a stream made
   // without an interface.
   VelmorUSBAudioStreamControl* getTransfers() const;
+  // The transfers free their pipe and close their interface.
+  bool willTerminate(IOService* provider, IOOptionBits options) override;
   // The transfers' ring (null when they dropped it) becomes the family's
   // sample buffer: ringSize bytes of frames of ringChannels, then
   // extensionBytes that repeat the ring's start.

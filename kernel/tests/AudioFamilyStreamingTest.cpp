@@ -131,6 +131,8 @@ class AudioFamilyStreamingTest : public testing::Test {
     // offset covers two.
     engine->setOutputSampleOffset(2 * kListFrames + 48);
     engine->setInputSampleOffset(49);
+  }
+  void addStreams() {
     output = OSDynamicCast(VelmorUSBAudioOutputStream,
                            addStream(kIOAudioStreamDirectionOutput, pcm(2, 16, 16, kOutputTag)));
     input = OSDynamicCast(
@@ -201,6 +203,7 @@ class AudioFamilyStreamingTest : public testing::Test {
 };
 
 TEST_F(AudioFamilyStreamingTest, AToneReachesTheDevicesOutputSampleExactAcrossTheRingsWrap) {
+  ASSERT_NO_FATAL_FAILURE(addStreams());
   startClient();
   // The ring holds 0.4 s: a second of play wraps it twice.
   advanceMs(1000);
@@ -218,6 +221,7 @@ TEST_F(AudioFamilyStreamingTest, AToneReachesTheDevicesOutputSampleExactAcrossTh
 }
 
 TEST_F(AudioFamilyStreamingTest, TheDevicesCounterPatternArrivesInTheFloatInput) {
+  ASSERT_NO_FATAL_FAILURE(addStreams());
   startClient();
   advanceMs(1000);
   const std::vector<float> received = client.takeReceived();
@@ -241,6 +245,7 @@ TEST_F(AudioFamilyStreamingTest, TheDevicesCounterPatternArrivesInTheFloatInput)
 }
 
 TEST_F(AudioFamilyStreamingTest, AStreamErrorGivesSilenceThenTheToneIsBackAfterTheMute) {
+  ASSERT_NO_FATAL_FAILURE(addStreams());
   startClient();
   advanceMs(200);
   ASSERT_LT(firstSound(played()), played().size());
@@ -264,6 +269,20 @@ TEST_F(AudioFamilyStreamingTest, AStreamErrorGivesSilenceThenTheToneIsBackAfterT
   advanceMs(300);
   samples = played();
   EXPECT_LT(firstSound(samples, recoveredAt), samples.size()) << "the tone is back";
+}
+
+TEST_F(AudioFamilyStreamingTest, AFreedStreamClosesItsInterfaceForTheNextOne) {
+  auto* setting = device->getConfiguration()->getInterface(kOutputTag & 0xFF, kOutputTag >> 8);
+  ASSERT_NE(setting, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    VelmorUSBAudioStream2* stream = nullptr;
+    clk::runAdvancing([&] {
+      stream = engine->createAudioStream(setting->getInterfaceDescriptor(),
+                                         kIOAudioStreamDirectionOutput, 1);
+    });
+    ASSERT_NE(stream, nullptr) << "round " << round;
+    clk::runAdvancing([&] { stream->release(); });
+  }
 }
 
 }  // namespace
