@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "VelmorUSBAudioStreamControl.h"
 #include "VelmorUSBAudioEngine3.h"
+#include "VelmorUSBAudioStreamControl.h"
 
 class RecordingStream : public IOService, public VelmorUSBAudioStreamControl {
   OSDeclareDefaultStructors(RecordingStream)
