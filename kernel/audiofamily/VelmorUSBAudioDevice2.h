@@ -1,9 +1,10 @@
 #pragma once
 // The audio family front-end's device: it opens the USB device, names itself
 // to the family by "RecoveryFlags", makes its engine with the clock-source
-// selector, runs the 128 ms service timer, recovers from stream errors on
-// its 8th tick and follows the family's power states. The error word is
-// raised by the streams.
+// selector, serves the status interrupt, runs the 128 ms service timer
+// with the frame clock, recovers from stream
+// errors on its 8th tick and follows the family's power states. The error
+// word is raised by the streams.
 
 #include <IOKit/IOTimerEventSource.h>
 #include <IOKit/audio/IOAudioDevice.h>
@@ -11,6 +12,8 @@
 #include <IOKit/usb/IOUSBHostDevice.h>
 #include <libkern/c++/OSArray.h>
 
+#include "VelmorUSBAudioFrameClock.h"
+#include "VelmorUSBAudioStatusInterrupt.h"
 #include "VelmorUSBAudioVendorRequests.h"
 
 class VelmorUSBAudioEngine2;
@@ -19,6 +22,9 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice {
   OSDeclareDefaultStructors(VelmorUSBAudioDevice2)
 
  public:
+  // Allocates the frame clock's lock.
+  bool init(OSDictionary* dictionary) override;
+  using IOAudioDevice::init;
   // Finds the USB device among the provider and its providers; none: false.
   bool start(IOService* provider) override;
   void stop(IOService* provider) override;
@@ -42,6 +48,8 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice {
   void eraseInputSampleBuffer();
   void eraseOutputSampleBuffer();
 
+  VelmorUSBAudioVendorRequests requests() { return {m_usbDevice, this}; }
+
   // The clock sources.
   IOReturn createClockSource(VelmorUSBAudioEngine2* engine, bool replace);
   static IOReturn clockSourceChangeHandler(OSObject* target, IOAudioControl* control,
@@ -58,6 +66,19 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice {
   // paused, reconfigured, muted for 2000 ms and resumed.
   virtual IOReturn errorCheckTimerFired();
 
+  // What the status interrupt's codes 3, 6 and 7 announce; the others are
+  // not served here.
+  virtual IOReturn updatedSampleRate();
+  virtual IOReturn updatedChannelNames();
+  virtual IOReturn updatedClockSourceNames();
+  // Samples the frame clock (false when it could not be read), then the
+  // error check and the status poll.
+  virtual bool timerFiredFunction();
+  virtual UInt64 calcTimeStamp(UInt64 frame, UInt32 position, UInt32 units);
+  // The channels the device names before its first "NA", of channels
+  // asked for with vendor request 6; 0 when it names none.
+  UInt32 getNamedChannelCount(bool isInput, UInt32 channels);
+
  protected:
   void free() override;
 
@@ -65,11 +86,19 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice {
   static void timerFiredAction(OSObject* owner, IOTimerEventSource* sender);
   bool startTimer();
   void stopTimer();
-  VelmorUSBAudioVendorRequests requests() { return {m_usbDevice, this}; }
   // The clock-source names and current index, as the device answers them.
   void readClockSources();
+  // A running engine is paused; resumeAfterChange then mutes it for
+  // 2000 ms and resumes it. A stopped engine is changed as it is.
+  static bool pauseForChange(VelmorUSBAudioEngine2* engine);
+  static void resumeAfterChange(VelmorUSBAudioEngine2* engine, bool paused);
+  IOReturn startStatusInterrupt();
+  static void statusChanged(IOService* owner, UInt8 code);
 
+  VelmorUSBAudioStatusInterrupt m_statusInterrupt;
+  VelmorUSBAudioFrameClock m_frameClock;
   UInt32 m_errorCheckTicks = 0;
+  UInt32 m_statusPollTicks = 0;
   volatile UInt64 m_errorWord = 0;
   UInt32 m_recoveryFlags = 0;
   OSArray* m_clockSourceNames = nullptr;

@@ -2,6 +2,7 @@
 #include "VelmorUSBAudioEngine3.h"
 
 #include <IOKit/IOLib.h>
+#include <IOKit/audio/IOAudioEngine.h>
 #include <libkern/c++/OSNumber.h>
 
 #include <cstring>
@@ -121,21 +122,7 @@ void VelmorUSBAudioEngine3::setSampleRate(const IOAudioSampleRate* rate) {
 
 OSDictionary* VelmorUSBAudioEngine3::createDictionaryFromSampleRate(const IOAudioSampleRate* rate,
                                                                     OSDictionary* dictionary) {
-  if (!rate) return nullptr;
-  OSDictionary* target = dictionary;
-  if (!target) {
-    target = OSDictionary::withCapacity(2);
-    if (!target) return nullptr;
-  }
-  for (auto [key, value] :
-       {std::pair<const char*, UInt32>{"IOAudioSampleRateWholeNumber", rate->whole},
-        {"IOAudioSampleRateFraction", rate->fraction}}) {
-    OSNumber* number = OSNumber::withNumber(value, 32);
-    if (!number) continue;
-    target->setObject(key, number);
-    number->release();
-  }
-  return target;
+  return IOAudioEngine::createDictionaryFromSampleRate(rate, dictionary);
 }
 
 IOAudioSampleRate* VelmorUSBAudioEngine3::createSampleRateFromDictionary(
