@@ -3,6 +3,7 @@
 #include <libkern/c++/OSNumber.h>
 #include <libkern/c++/OSString.h>
 
+#include "VelmorUSBAudioConfiguration3.h"
 #include "VelmorUSBAudioEngine2.h"
 #include "VelmorUSBAudioRecoveryFlags.h"
 
@@ -63,10 +64,12 @@ bool VelmorUSBAudioDevice2::initHardware(IOService* provider) {
   } else {
     setDeviceTransportType(kIOAudioDeviceTransportTypeUSB);
   }
-  if (createAudioEngine() != kIOReturnSuccess || !startTimer() ||
-      startStatusInterrupt() != kIOReturnSuccess) {
+  if (configureDevice() != kIOReturnSuccess || createAudioEngine() != kIOReturnSuccess ||
+      !startTimer() || startStatusInterrupt() != kIOReturnSuccess) {
     m_statusInterrupt.stop();
     stopTimer();
+    // Start fails with the device unconfigured.
+    m_usbDevice->setConfiguration(0, true);
     closeUSBDevice(provider);
     return false;
   }
@@ -105,11 +108,8 @@ void VelmorUSBAudioDevice2::free() {
   m_statusInterrupt.releaseBuffer();
   OSSafeReleaseNULL(m_clockSourceNames);
   OSSafeReleaseNULL(m_clockSourceControl);
+  OSSafeReleaseNULL(m_configuration);
   IOAudioDevice::free();
-}
-
-OSArray* VelmorUSBAudioDevice2::getSampleRateArray() const {
-  return OSDynamicCast(OSArray, getProperty("SampleRates"));
 }
 
 VelmorUSBAudioEngine2* VelmorUSBAudioDevice2::getCurrentAudioEngine() const {
@@ -123,10 +123,6 @@ VelmorUSBAudioEngine2* VelmorUSBAudioDevice2::getCurrentAudioEngine() const {
 
 void VelmorUSBAudioDevice2::eraseInputSampleBuffer() {
   if (VelmorUSBAudioEngine2* engine = getCurrentAudioEngine()) engine->eraseInputSampleBuffer();
-}
-
-void VelmorUSBAudioDevice2::eraseOutputSampleBuffer() {
-  if (VelmorUSBAudioEngine2* engine = getCurrentAudioEngine()) engine->eraseOutputSampleBuffer();
 }
 
 // Engine and clock sources.

@@ -12,13 +12,16 @@
 #include <IOKit/usb/IOUSBHostDevice.h>
 #include <libkern/c++/OSArray.h>
 
+#include "VelmorUSBAudioClassRequests.h"
 #include "VelmorUSBAudioFrameClock.h"
 #include "VelmorUSBAudioStatusInterrupt.h"
+#include "VelmorUSBAudioStreamDevice.h"
 #include "VelmorUSBAudioVendorRequests.h"
 
+class VelmorUSBAudioConfiguration3;
 class VelmorUSBAudioEngine2;
 
-class VelmorUSBAudioDevice2 : public IOAudioDevice {
+class VelmorUSBAudioDevice2 : public IOAudioDevice, public VelmorUSBAudioStreamDevice {
   OSDeclareDefaultStructors(VelmorUSBAudioDevice2)
 
  public:
@@ -41,12 +44,31 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice {
   virtual bool openUSBDevice(IOService* provider);
   virtual void closeUSBDevice(IOService* provider);
 
-  UInt32 getRecoveryFlags() const { return m_recoveryFlags; }
-  // The personality's "SampleRates"; null without one.
-  OSArray* getSampleRateArray() const;
   VelmorUSBAudioEngine2* getCurrentAudioEngine() const;
   void eraseInputSampleBuffer();
-  void eraseOutputSampleBuffer();
+
+  // What the streams ask of the device; this front-end shares no status
+  // block and no rings.
+  UInt32 getRecoveryFlags() const override { return m_recoveryFlags; }
+  // The personality's "SampleRates"; null without one.
+  OSArray* getSampleRateArray() override;
+  VelmorUSBAudioConfiguration3* getConfiguration() override { return m_configuration; }
+  IOUSBHostDevice* getUSBDevice() const override { return m_usbDevice; }
+  bool isTargetUSBAudio0200() const;
+  IOReturn getValidAlternateSettingsControl(UInt8 interfaceNumber, UInt8 entity,
+                                            UInt8* mask) override;
+  IOReturn setDeviceSampleRate(UInt32 rate, UInt8 endpointAddress, bool retryOnStall) override;
+  IOReturn getSamplingFrequencyControlRange(UInt8 interfaceNumber, UInt8 clockID, UInt8** block,
+                                            UInt32* blockSize) override;
+  IOReturn getSamplingFrequencyControlCurrent(UInt8 interfaceNumber, UInt8 clockID,
+                                              UInt32* rate) override;
+  IOReturn setSamplingFrequencyControlCurrent(UInt8 interfaceNumber, UInt8 clockID,
+                                              UInt32 rate) override;
+  void eraseOutputSampleBuffer() override;
+  USDStatusBlock* getStatusBlock() const override { return nullptr; }
+  void setSampleBufferUSD(IOBufferMemoryDescriptor*, UInt32) override {}
+  SInt32 getAdjustStartSamples() const { return m_adjustStartSamples; }
+  bool isFullSpeedBehindHighSpeedHub() const { return m_fullSpeedBehindHighSpeedHub; }
 
   VelmorUSBAudioVendorRequests requests() { return {m_usbDevice, this}; }
 
@@ -60,8 +82,12 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice {
   UInt32 getClockSourceIndex() const { return m_clockSourceIndex; }
 
   // Bit 0: a stream reported an error. Sets it; true when it was clear.
-  bool raiseStreamError() { return !(__atomic_fetch_or(&m_errorWord, 1, __ATOMIC_SEQ_CST) & 1); }
-  bool hasStreamError() const { return __atomic_load_n(&m_errorWord, __ATOMIC_SEQ_CST) & 1; }
+  bool raiseStreamError() override {
+    return !(__atomic_fetch_or(&m_errorWord, 1, __ATOMIC_SEQ_CST) & 1);
+  }
+  bool hasStreamError() const override {
+    return __atomic_load_n(&m_errorWord, __ATOMIC_SEQ_CST) & 1;
+  }
   // Every service tick: on the 8th a raised error is cleared and the engine
   // paused, reconfigured, muted for 2000 ms and resumed.
   virtual IOReturn errorCheckTimerFired();
@@ -86,6 +112,11 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice {
   static void timerFiredAction(OSObject* owner, IOTimerEventSource* sender);
   bool startTimer();
   void stopTimer();
+  VelmorUSBAudioClassRequests classRequests() {
+    return {m_usbDevice, this, isTargetUSBAudio0200()};
+  }
+  // The configuration, its model, the hub byte and "AdjustStartSamples".
+  IOReturn configureDevice();
   // The clock-source names and current index, as the device answers them.
   void readClockSources();
   // A running engine is paused; resumeAfterChange then mutes it for
@@ -106,4 +137,7 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice {
   UInt32 m_clockSourceIndex = 0;
   IOUSBHostDevice* m_usbDevice = nullptr;  // the provider or above it; not retained
   IOTimerEventSource* m_timer = nullptr;
+  VelmorUSBAudioConfiguration3* m_configuration = nullptr;
+  bool m_fullSpeedBehindHighSpeedHub = false;
+  SInt32 m_adjustStartSamples = 0;
 };

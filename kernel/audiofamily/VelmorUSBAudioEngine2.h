@@ -7,6 +7,7 @@
 #include <IOKit/audio/IOAudioEngine.h>
 
 #include "TimeOutChecker.h"
+#include "VelmorUSBAudioEngine2Hooks.h"
 
 class VelmorUSBAudioDevice2;
 class VelmorUSBAudioOutputStream;
@@ -17,6 +18,14 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
  public:
   // The first output stream's current sample frame; 0 without one.
   UInt32 getCurrentSampleFrame() override;
+  // The family validated the format; the streams' transfers take it with a
+  // ring of 0.4 s at the rate. With a new rate every stream changes.
+  IOReturn performFormatChange(IOAudioStream* audioStream, const IOAudioStreamFormat* newFormat,
+                               const IOAudioSampleRate* newSampleRate) override;
+  IOReturn performAudioEngineStart() override;
+  IOReturn performAudioEngineStop() override;
+  virtual IOReturn audioEngineStartFunction();
+  virtual IOReturn audioEngineStopFunction();
   IOReturn clipOutputSamples(const void* mixBuf, void* sampleBuf, UInt32 firstSampleFrame,
                              UInt32 numSampleFrames, const IOAudioStreamFormat* streamFormat,
                              IOAudioStream* audioStream) override;
@@ -38,11 +47,18 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   // The device's channel names read again and published, with a rate.
   void updateChannelNames();
   void performUpdateChannelNames();
+  // What the streams' isochronous transfers see of this engine.
+  VelmorUSBAudioEngine2Hooks* streamHooks() { return &m_streamHooks; }
 
  private:
   VelmorUSBAudioDevice2* device() const;
+  // The transfers of the streams of a direction; a new array.
+  OSArray* copyTransfers(IOAudioStreamDirection direction) const;
+  IOReturn changeTransfersFormat(IOAudioStream* audioStream, const IOAudioStreamFormat* format,
+                                 const IOAudioSampleRate* rate, UInt32 ringFrames);
   VelmorUSBAudioOutputStream* firstOutputStream() const;
   void eraseStreams(IOAudioStreamDirection direction);
 
   TimeOutChecker m_muteTimer;
+  VelmorUSBAudioEngine2Hooks m_streamHooks{this};
 };

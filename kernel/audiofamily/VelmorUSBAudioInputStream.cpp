@@ -1,5 +1,7 @@
 #include "VelmorUSBAudioInputStream.h"
 
+#include "VelmorUSBAudioInputTransfers.h"
+
 OSDefineMetaClassAndStructors(VelmorUSBAudioInputStream, VelmorUSBAudioStream2)
 
 bool VelmorUSBAudioInputStream::initWithAudioEngine(IOAudioEngine* engine,
@@ -33,4 +35,17 @@ void VelmorUSBAudioInputStream::ringWritten(UInt32 writeOffset) {
   IOLockLock(m_lock);
   __atomic_store_n(&m_writeOffset, writeOffset, __ATOMIC_RELEASE);
   IOLockUnlock(m_lock);
+}
+
+void VelmorUSBAudioInputStream::transfersWrote(UInt32 writeOffset) {
+  __atomic_store_n(&m_writeOffset, writeOffset, __ATOMIC_RELEASE);
+}
+
+IOLock* VelmorUSBAudioInputStream::getLock() const {
+  auto* transfers = static_cast<VelmorUSBAudioInputTransfers*>(m_transfers);
+  return transfers ? transfers->getStreamLock() : m_lock;
+}
+
+VelmorUSBAudioStream3* VelmorUSBAudioInputStream::createTransfers() {
+  return VelmorUSBAudioInputTransfers::forStream(this);
 }

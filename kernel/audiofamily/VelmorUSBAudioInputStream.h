@@ -16,13 +16,17 @@ class VelmorUSBAudioInputStream : public VelmorUSBAudioStream2 {
                            OSDictionary* properties) override;
   // The write offset, less the ring size when not below it, in frames.
   UInt32 getCurrentSampleFrame() override;
-  IOLock* getLock() const { return m_lock; }
+  // The transfers' lock when there are transfers.
+  IOLock* getLock() const;
   bool allocateSampleBuffer(UInt32 ringBytes);
   // A completion's new write offset in bytes.
   void ringWritten(UInt32 writeOffset);
+  // The same from the transfers, which hold their lock.
+  void transfersWrote(UInt32 writeOffset);
 
  protected:
   void free() override;
+  VelmorUSBAudioStream3* createTransfers() override;
 
  private:
   IOLock* m_lock = nullptr;

@@ -1,5 +1,7 @@
 #include "VelmorUSBAudioOutputStream.h"
 
+#include "VelmorUSBAudioOutputTransfers.h"
+
 OSDefineMetaClassAndStructors(VelmorUSBAudioOutputStream, VelmorUSBAudioStream2)
 
 UInt32 VelmorUSBAudioOutputStream::getCurrentSampleFrame() {
@@ -21,4 +23,13 @@ void VelmorUSBAudioOutputStream::listSubmitted(UInt32 listStart, UInt32 listByte
 
 void VelmorUSBAudioOutputStream::setTransferredPosition(UInt32 position) {
   __atomic_store_n(&m_currentPosition, position, __ATOMIC_RELEASE);
+}
+
+VelmorUSBAudioStream3* VelmorUSBAudioOutputStream::createTransfers() {
+  return VelmorUSBAudioOutputTransfers::forStream(this);
+}
+
+void VelmorUSBAudioOutputStream::ringReplaced(UInt32 extensionBytes) {
+  m_extension.reset(extensionBytes);
+  __atomic_store_n(&m_currentPosition, 0, __ATOMIC_RELEASE);
 }

@@ -24,6 +24,10 @@ class VelmorUSBAudioOutputStream : public VelmorUSBAudioStream2 {
   // Touched only by the output conversion.
   float* heldRightSample() { return &m_heldRight; }
 
+ protected:
+  VelmorUSBAudioStream3* createTransfers() override;
+  void ringReplaced(UInt32 extensionBytes) override;
+
  private:
   VelmorUSBAudioOutputExtension m_extension;
   UInt32 m_currentPosition = 0;

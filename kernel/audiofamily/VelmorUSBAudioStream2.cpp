@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "VelmorUSBAudioEngine2.h"
+#include "VelmorUSBAudioStream3.h"
 
 OSDefineMetaClassAndStructors(VelmorUSBAudioStream2, IOAudioStream)
 
@@ -20,9 +21,45 @@ UInt32 VelmorUSBAudioStream2::countNamedChannels(const OSArray* names) {
   return count;
 }
 
+bool VelmorUSBAudioStream2::initWithAudioEngine(VelmorUSBAudioEngine2* engine,
+                                                const IOUSBInterfaceDescriptor* interfaceDescriptor,
+                                                IOAudioStreamDirection direction,
+                                                UInt32 startChannel, const char* description,
+                                                OSDictionary* properties) {
+  if (!engine || !IOAudioStream::initWithAudioEngine(engine, direction, startChannel, description,
+                                                     properties)) {
+    return false;
+  }
+  m_transfers = createTransfers();
+  return m_transfers &&
+         m_transfers->initWithAudioEngine(engine->streamHooks(), interfaceDescriptor,
+                                          direction == kIOAudioStreamDirectionInput ? 1 : 0,
+                                          startChannel, description, nullptr);
+}
+
+VelmorUSBAudioStreamControl* VelmorUSBAudioStream2::getTransfers() const {
+  return m_transfers;
+}
+
 void VelmorUSBAudioStream2::free() {
-  IOFree(m_ring, m_ringAllocation);
+  if (m_transfers) {
+    m_transfers->freePipe();
+    OSSafeReleaseNULL(m_transfers);
+  }
+  if (m_ringAllocation) IOFree(m_ring, m_ringAllocation);
   IOAudioStream::free();
+}
+
+void VelmorUSBAudioStream2::transfersRing(UInt8* ring, UInt32 ringSize, UInt32 bytesPerFrame,
+                                          UInt32 ringChannels, UInt32 extensionBytes) {
+  if (m_ringAllocation) IOFree(m_ring, m_ringAllocation);
+  m_ringAllocation = 0;
+  m_ring = ring;
+  m_ringSize = ring ? ringSize : 0;
+  m_bytesPerSampleFrame = bytesPerFrame;
+  m_ringChannels = ringChannels;
+  ringReplaced(ring ? extensionBytes : 0);
+  setSampleBuffer(m_ring, m_ringSize);
 }
 
 VelmorUSBAudioEngine2* VelmorUSBAudioStream2::engine() const {
@@ -39,7 +76,7 @@ void VelmorUSBAudioStream2::setRingLayout(UInt32 ringChannels, UInt32 bitWidth) 
 }
 
 bool VelmorUSBAudioStream2::allocateRing(UInt32 ringBytes, UInt32 extraBytes) {
-  IOFree(m_ring, m_ringAllocation);
+  if (m_ringAllocation) IOFree(m_ring, m_ringAllocation);
   m_ringAllocation = ringBytes + extraBytes;
   m_ring = static_cast<UInt8*>(IOMallocZero(m_ringAllocation));
   m_ringSize = m_ring ? ringBytes : 0;
@@ -49,7 +86,11 @@ bool VelmorUSBAudioStream2::allocateRing(UInt32 ringBytes, UInt32 extraBytes) {
 }
 
 void VelmorUSBAudioStream2::eraseSampleBuffer() {
-  if (m_ring) std::memset(m_ring, 0, m_ringAllocation);
+  if (m_transfers) {
+    m_transfers->eraseSampleBuffer();
+  } else if (m_ring) {
+    std::memset(m_ring, 0, m_ringAllocation);
+  }
 }
 
 void VelmorUSBAudioStream2::setSavedFormat(const IOAudioStreamFormat* format) {

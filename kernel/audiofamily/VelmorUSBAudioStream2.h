@@ -6,11 +6,14 @@
 // format change in a pause of the engine and a mute.
 
 #include <IOKit/audio/IOAudioStream.h>
+#include <IOKit/usb/USB.h>
 #include <libkern/c++/OSArray.h>
 
 #include "VelmorUSBAudioStreamConversion.h"
 
 class VelmorUSBAudioEngine2;
+class VelmorUSBAudioStream3;
+class VelmorUSBAudioStreamControl;
 
 class VelmorUSBAudioStream2 : public IOAudioStream {
   OSDeclareDefaultStructors(VelmorUSBAudioStream2)
@@ -18,6 +21,22 @@ class VelmorUSBAudioStream2 : public IOAudioStream {
  public:
   // The channels before the first name "NA"; all of them without one.
   static UInt32 countNamedChannels(const OSArray* names);
+
+  // The family's stream with its isochronous transfers on the
+  // AudioStreaming interface of interfaceDescriptor.
+  bool initWithAudioEngine(VelmorUSBAudioEngine2* engine,
+                           const IOUSBInterfaceDescriptor* interfaceDescriptor,
+                           IOAudioStreamDirection direction, UInt32 startChannel,
+                           const char* description, OSDictionary* properties);
+  using IOAudioStream::initWithAudioEngine;
+  // The transfers' interface, pipe and lists; null for a stream made
+  // without an interface.
+  VelmorUSBAudioStreamControl* getTransfers() const;
+  // The transfers' ring (null when they dropped it) becomes the family's
+  // sample buffer: ringSize bytes of frames of ringChannels, then
+  // extensionBytes that repeat the ring's start.
+  void transfersRing(UInt8* ring, UInt32 ringSize, UInt32 bytesPerFrame, UInt32 ringChannels,
+                     UInt32 extensionBytes);
 
   virtual UInt32 getCurrentSampleFrame() { return 0; }
   UInt32 getSizeOfSample() const { return m_bytesPerSampleFrame; }
@@ -43,6 +62,9 @@ class VelmorUSBAudioStream2 : public IOAudioStream {
 
  protected:
   void free() override;
+  virtual VelmorUSBAudioStream3* createTransfers() { return nullptr; }
+  // After the ring was replaced.
+  virtual void ringReplaced(UInt32) {}
   // The ring and what lies behind it, from IOMallocZero; handed to the family.
   bool allocateRing(UInt32 ringBytes, UInt32 extraBytes);
   VelmorUSBAudioEngine2* engine() const;
@@ -53,4 +75,5 @@ class VelmorUSBAudioStream2 : public IOAudioStream {
   UInt8* m_ring = nullptr;
   UInt32 m_ringAllocation = 0;
   IOAudioStreamFormat m_savedFormat{};
+  VelmorUSBAudioStream3* m_transfers = nullptr;
 };

@@ -8,7 +8,9 @@
 
 #include <cstring>
 
+#include "VelmorUSBAudioConfigurationSetUp.h"
 #include "VelmorUSBAudioEngine3.h"
+#include "VelmorUSBAudioVendorRequests.h"
 #include "VelmorUSBStringName.h"
 
 OSDefineMetaClassAndStructors(VelmorUSBAudioDevice3, IOService)
@@ -94,8 +96,7 @@ bool VelmorUSBAudioDevice3::initHardware(IOService*) {
 
   IOReturn result = configureDevice();
   if (result == kIOReturnSuccess) {
-    const SInt32 adjust = static_cast<SInt32>(numberProperty(this, "AdjustStartSamples"));
-    m_adjustStartSamples = adjust >= -48 && adjust <= 48 ? adjust : 0;
+    m_adjustStartSamples = VelmorUSBAudioConfigurationSetUp::adjustStartSamples(this);
     result = createAudioEngine();
   }
   if (result == kIOReturnSuccess) result = startTimer();
@@ -108,36 +109,9 @@ bool VelmorUSBAudioDevice3::initHardware(IOService*) {
 }
 
 IOReturn VelmorUSBAudioDevice3::configureDevice() {
-  const IOUSBDeviceDescriptor* device = m_usbDevice->getDeviceDescriptor();
-  m_configuration = new VelmorUSBAudioConfiguration3;
-  if (!m_configuration->init(device->idVendor, device->idProduct, device->bcdDevice)) {
-    return kIOReturnNoMemory;
-  }
-  if (device->bNumConfigurations == 0) return kIOReturnNoDevice;
-  const IOUSBConfigurationDescriptor* configuration =
-      m_usbDevice->getConfigurationDescriptor(device->bNumConfigurations - 1);
-  if (!configuration) return kIOReturnNoDevice;
-  IOReturn result = m_configuration->attach(configuration);
-  if (result != kIOReturnSuccess) return result;
-
-  UInt8 current = 0;
-  StandardUSB::DeviceRequest getConfiguration{0x80, kIOUSBDeviceRequestGetConfiguration, 0, 0, 1};
-  result = deviceRequest(getConfiguration, &current, false);
-  if (result != kIOReturnSuccess || current != configuration->bConfigurationValue) {
-    result = m_usbDevice->setConfiguration(configuration->bConfigurationValue, true);
-    if (result != kIOReturnSuccess) return result;
-  }
-
-  if (m_usbDevice->getSpeed() == kUSBHostConnectionSpeedFull) {
-    for (IORegistryEntry* entry = m_usbDevice->getParentEntry(gIOUSBPlane); entry;
-         entry = entry->getParentEntry(gIOUSBPlane)) {
-      IOUSBHostDevice* hub = OSDynamicCast(IOUSBHostDevice, entry);
-      if (hub && hub->getSpeed() == kUSBHostConnectionSpeedHigh) {
-        m_fullSpeedBehindHighSpeedHub = true;
-      }
-    }
-  }
-  return kIOReturnSuccess;
+  return VelmorUSBAudioConfigurationSetUp::run(m_usbDevice,
+                                               VelmorUSBAudioVendorRequests(m_usbDevice, this),
+                                               &m_configuration, &m_fullSpeedBehindHighSpeedHub);
 }
 
 IOReturn VelmorUSBAudioDevice3::startTimer() {

@@ -51,6 +51,10 @@ VelmorUSBAudioDevice3* VelmorUSBAudioEngine3::device() const {
   return OSDynamicCast(VelmorUSBAudioDevice3, getProvider());
 }
 
+VelmorUSBAudioStreamDevice* VelmorUSBAudioEngine3::streamDevice() const {
+  return device();
+}
+
 bool VelmorUSBAudioEngine3::initHardware(IOService* provider) {
   VelmorUSBAudioDevice3* owner = OSDynamicCast(VelmorUSBAudioDevice3, provider);
   if (!owner) return false;
@@ -118,24 +122,6 @@ void VelmorUSBAudioEngine3::setSampleRate(const IOAudioSampleRate* rate) {
     setProperty("IOAudioSampleRate", dictionary);
     dictionary->release();
   }
-}
-
-OSDictionary* VelmorUSBAudioEngine3::createDictionaryFromSampleRate(const IOAudioSampleRate* rate,
-                                                                    OSDictionary* dictionary) {
-  return IOAudioEngine::createDictionaryFromSampleRate(rate, dictionary);
-}
-
-IOAudioSampleRate* VelmorUSBAudioEngine3::createSampleRateFromDictionary(
-    const OSDictionary* dictionary, IOAudioSampleRate* rate) {
-  if (!dictionary) return nullptr;
-  IOAudioSampleRate* target =
-      rate ? rate : static_cast<IOAudioSampleRate*>(IOMalloc(sizeof(IOAudioSampleRate)));
-  if (!target) return nullptr;
-  auto* whole = OSDynamicCast(OSNumber, dictionary->getObject("IOAudioSampleRateWholeNumber"));
-  auto* fraction = OSDynamicCast(OSNumber, dictionary->getObject("IOAudioSampleRateFraction"));
-  target->whole = whole ? whole->unsigned32BitValue() : 0;
-  target->fraction = fraction ? fraction->unsigned32BitValue() : 0;
-  return target;
 }
 
 void VelmorUSBAudioEngine3::eraseInputSampleBuffer() {
