@@ -13,22 +13,26 @@ namespace {
 
 constexpr UInt32 kErrorCheckTicks = 8;
 constexpr UInt32 kTimerPeriodMs = 128;
+constexpr UInt32 kTimerRetryPeriodMs = 16;
 constexpr UInt32 kMuteAfterChangeMs = 2000;
 
-// While a running engine is paused: the change, then a mute and the resume.
-template <class Change>
-IOReturn pausedChange(VelmorUSBAudioEngine2* engine, Change change) {
-  const bool running = engine && engine->getState() == kIOAudioEngineRunning;
-  if (running) engine->pauseAudioEngine();
-  const IOReturn result = change();
-  if (running) {
-    engine->setMuteTimeoutMS(kMuteAfterChangeMs);
-    engine->resumeAudioEngine();
-  }
-  return result;
+}  // namespace
+
+bool VelmorUSBAudioDevice2::init(OSDictionary* dictionary) {
+  return m_frameClock.init() && IOAudioDevice::init(dictionary);
 }
 
-}  // namespace
+bool VelmorUSBAudioDevice2::pauseForChange(VelmorUSBAudioEngine2* engine) {
+  const bool running = engine && engine->getState() == kIOAudioEngineRunning;
+  if (running) engine->pauseAudioEngine();
+  return running;
+}
+
+void VelmorUSBAudioDevice2::resumeAfterChange(VelmorUSBAudioEngine2* engine, bool paused) {
+  if (!paused) return;
+  engine->setMuteTimeoutMS(kMuteAfterChangeMs);
+  engine->resumeAudioEngine();
+}
 
 bool VelmorUSBAudioDevice2::start(IOService* provider) {
   for (IOService* candidate = provider; candidate && !m_usbDevice;
@@ -61,7 +65,9 @@ bool VelmorUSBAudioDevice2::initHardware(IOService* provider) {
     setDeviceTransportType(kIOAudioDeviceTransportTypeUSB);
   }
   if (configureDevice() != kIOReturnSuccess || createAudioEngine() != kIOReturnSuccess ||
-      !startTimer()) {
+      !startTimer() || startStatusInterrupt() != kIOReturnSuccess) {
+    m_statusInterrupt.stop();
+    stopTimer();
     // Start fails with the device unconfigured.
     m_usbDevice->setConfiguration(0, true);
     closeUSBDevice(provider);
@@ -87,14 +93,19 @@ bool VelmorUSBAudioDevice2::willTerminate(IOService* provider, IOOptionBits opti
 }
 
 void VelmorUSBAudioDevice2::stop(IOService* provider) {
+  // The timer goes first, so no tick runs while the rest is torn down.
   stopTimer();
+  m_statusInterrupt.stop();
   closeUSBDevice(provider);
   IOAudioDevice::stop(provider);
   m_usbDevice = nullptr;
+  m_frameClock.clear();
   __atomic_store_n(&m_errorWord, 0, __ATOMIC_SEQ_CST);
 }
 
 void VelmorUSBAudioDevice2::free() {
+  m_frameClock.free();
+  m_statusInterrupt.releaseBuffer();
   OSSafeReleaseNULL(m_clockSourceNames);
   OSSafeReleaseNULL(m_clockSourceControl);
   OSSafeReleaseNULL(m_configuration);
@@ -201,12 +212,12 @@ IOReturn VelmorUSBAudioDevice2::setGenericClockSource(UInt32 index) {
   m_clockSourceIndex = index;
   VelmorUSBAudioEngine2* engine = getCurrentAudioEngine();
   if (!m_clockSourceControl || !engine) return kIOReturnSuccess;
-  return pausedChange(engine, [&] {
-    engine->beginConfigurationChange();
-    m_clockSourceControl->hardwareValueChanged(static_cast<SInt32>(index));
-    engine->completeConfigurationChange();
-    return kIOReturnSuccess;
-  });
+  const bool paused = pauseForChange(engine);
+  engine->beginConfigurationChange();
+  m_clockSourceControl->hardwareValueChanged(static_cast<SInt32>(index));
+  engine->completeConfigurationChange();
+  resumeAfterChange(engine, paused);
+  return kIOReturnSuccess;
 }
 
 IOReturn VelmorUSBAudioDevice2::updateClockSourceNames() {
@@ -233,6 +244,7 @@ bool VelmorUSBAudioDevice2::startTimer() {
     OSSafeReleaseNULL(m_timer);
     return false;
   }
+  timerFiredFunction();
   m_timer->setTimeoutMS(kTimerPeriodMs);
   return true;
 }
@@ -247,8 +259,17 @@ void VelmorUSBAudioDevice2::stopTimer() {
 void VelmorUSBAudioDevice2::timerFiredAction(OSObject* owner, IOTimerEventSource* sender) {
   auto* device = OSDynamicCast(VelmorUSBAudioDevice2, owner);
   if (!device) return;
-  device->errorCheckTimerFired();
-  sender->setTimeoutMS(kTimerPeriodMs);
+  sender->setTimeoutMS(device->timerFiredFunction() ? kTimerPeriodMs : kTimerRetryPeriodMs);
+}
+
+bool VelmorUSBAudioDevice2::timerFiredFunction() {
+  const bool sampled = m_frameClock.sample(m_usbDevice);
+  errorCheckTimerFired();
+  return sampled;
+}
+
+UInt64 VelmorUSBAudioDevice2::calcTimeStamp(UInt64 frame, UInt32 position, UInt32 units) {
+  return m_frameClock.calcTimeStamp(frame, position, units);
 }
 
 IOReturn VelmorUSBAudioDevice2::performPowerStateChange(IOAudioDevicePowerState oldPowerState,
@@ -260,9 +281,11 @@ IOReturn VelmorUSBAudioDevice2::performPowerStateChange(IOAudioDevicePowerState 
   if (newPowerState == kIOAudioDeviceSleep && m_timer) {
     if (engine) engine->beginConfigurationChange();
     m_timer->cancelTimeout();
+    m_frameClock.clear();
     __atomic_store_n(&m_errorWord, 0, __ATOMIC_SEQ_CST);
   }
   if (oldPowerState == kIOAudioDeviceSleep && result == kIOReturnSuccess && m_timer) {
+    timerFiredFunction();
     result = m_timer->setTimeoutMS(kTimerPeriodMs);
     if (engine) {
       engine->completeConfigurationChange();

@@ -1,9 +1,10 @@
 #pragma once
 // The audio family front-end's device: it opens the USB device, names itself
 // to the family by "RecoveryFlags", makes its engine with the clock-source
-// selector, runs the 128 ms service timer, recovers from stream errors on
-// its 8th tick and follows the family's power states. The error word is
-// raised by the streams.
+// selector, serves the status interrupt, runs the 128 ms service timer
+// with the frame clock, recovers from stream
+// errors on its 8th tick and follows the family's power states. The error
+// word is raised by the streams.
 
 #include <IOKit/IOTimerEventSource.h>
 #include <IOKit/audio/IOAudioDevice.h>
@@ -12,6 +13,8 @@
 #include <libkern/c++/OSArray.h>
 
 #include "VelmorUSBAudioClassRequests.h"
+#include "VelmorUSBAudioFrameClock.h"
+#include "VelmorUSBAudioStatusInterrupt.h"
 #include "VelmorUSBAudioStreamDevice.h"
 #include "VelmorUSBAudioVendorRequests.h"
 
@@ -22,6 +25,9 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice, public VelmorUSBAudioStreamD
   OSDeclareDefaultStructors(VelmorUSBAudioDevice2)
 
  public:
+  // Allocates the frame clock's lock.
+  bool init(OSDictionary* dictionary) override;
+  using IOAudioDevice::init;
   // Finds the USB device among the provider and its providers; none: false.
   bool start(IOService* provider) override;
   void stop(IOService* provider) override;
@@ -64,6 +70,8 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice, public VelmorUSBAudioStreamD
   SInt32 getAdjustStartSamples() const { return m_adjustStartSamples; }
   bool isFullSpeedBehindHighSpeedHub() const { return m_fullSpeedBehindHighSpeedHub; }
 
+  VelmorUSBAudioVendorRequests requests() { return {m_usbDevice, this}; }
+
   // The clock sources.
   IOReturn createClockSource(VelmorUSBAudioEngine2* engine, bool replace);
   static IOReturn clockSourceChangeHandler(OSObject* target, IOAudioControl* control,
@@ -84,6 +92,19 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice, public VelmorUSBAudioStreamD
   // paused, reconfigured, muted for 2000 ms and resumed.
   virtual IOReturn errorCheckTimerFired();
 
+  // What the status interrupt's codes 3, 6 and 7 announce; the others are
+  // not served here.
+  virtual IOReturn updatedSampleRate();
+  virtual IOReturn updatedChannelNames();
+  virtual IOReturn updatedClockSourceNames();
+  // Samples the frame clock (false when it could not be read), then the
+  // error check and the status poll.
+  virtual bool timerFiredFunction();
+  virtual UInt64 calcTimeStamp(UInt64 frame, UInt32 position, UInt32 units);
+  // The channels the device names before its first "NA", of channels
+  // asked for with vendor request 6; 0 when it names none.
+  UInt32 getNamedChannelCount(bool isInput, UInt32 channels);
+
  protected:
   void free() override;
 
@@ -91,7 +112,6 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice, public VelmorUSBAudioStreamD
   static void timerFiredAction(OSObject* owner, IOTimerEventSource* sender);
   bool startTimer();
   void stopTimer();
-  VelmorUSBAudioVendorRequests requests() { return {m_usbDevice, this}; }
   VelmorUSBAudioClassRequests classRequests() {
     return {m_usbDevice, this, isTargetUSBAudio0200()};
   }
@@ -99,8 +119,17 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice, public VelmorUSBAudioStreamD
   IOReturn configureDevice();
   // The clock-source names and current index, as the device answers them.
   void readClockSources();
+  // A running engine is paused; resumeAfterChange then mutes it for
+  // 2000 ms and resumes it. A stopped engine is changed as it is.
+  static bool pauseForChange(VelmorUSBAudioEngine2* engine);
+  static void resumeAfterChange(VelmorUSBAudioEngine2* engine, bool paused);
+  IOReturn startStatusInterrupt();
+  static void statusChanged(IOService* owner, UInt8 code);
 
+  VelmorUSBAudioStatusInterrupt m_statusInterrupt;
+  VelmorUSBAudioFrameClock m_frameClock;
   UInt32 m_errorCheckTicks = 0;
+  UInt32 m_statusPollTicks = 0;
   volatile UInt64 m_errorWord = 0;
   UInt32 m_recoveryFlags = 0;
   OSArray* m_clockSourceNames = nullptr;

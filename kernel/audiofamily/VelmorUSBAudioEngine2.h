@@ -48,6 +48,12 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   bool isMuted() { return !m_muteTimer.isTimeout(); }
   void eraseInputSampleBuffer();
   void eraseOutputSampleBuffer();
+  // Nothing for the current rate; otherwise the first output stream's
+  // format is set again at the rate, then the engine takes the rate.
+  IOReturn performSampleRateChange(UInt32 rate);
+  // The device's channel names read again and published, with a rate.
+  void updateChannelNames();
+  void performUpdateChannelNames();
   // What the streams' isochronous transfers see of this engine.
   VelmorUSBAudioEngine2Hooks* streamHooks() { return &m_streamHooks; }
 

@@ -29,9 +29,8 @@ UInt32 numberProperty(const IOService* service, const char* key) {
 }  // namespace
 
 bool VelmorUSBAudioDevice3::init(OSDictionary* dictionary) {
-  m_frameClockLock = IOLockAlloc();
   m_portLock = IOLockAlloc();
-  if (!m_frameClockLock || !m_portLock) return false;
+  if (!m_frameClock.init() || !m_portLock) return false;
   return initCore(dictionary);
 }
 
@@ -126,48 +125,7 @@ IOReturn VelmorUSBAudioDevice3::startTimer() {
 
 IOReturn VelmorUSBAudioDevice3::startStatusInterrupt() {
   if (!(m_recoveryFlags & kRecoveryStatusInterrupt)) return kIOReturnSuccess;
-  m_statusThreadCall = thread_call_allocate(statusThreadCall, this);
-  if (!m_statusThreadCall) return kIOReturnNoMemory;
-
-  OSArray* children = m_usbDevice->copyChildEntries(gIOServicePlane);
-  for (unsigned int i = 0; i < children->getCount() && !m_controlInterface; ++i) {
-    IOUSBHostInterface* interface = OSDynamicCast(IOUSBHostInterface, children->getObject(i));
-    if (interface && interface->getInterfaceDescriptor()->bInterfaceSubClass == 1) {
-      interface->retain();
-      m_controlInterface = interface;
-    }
-  }
-  children->release();
-  if (!m_controlInterface) return kIOReturnSuccess;
-  if (!m_controlInterface->open(this)) return kIOReturnExclusiveAccess;
-
-  const IOUSBConfigurationDescriptor* configuration =
-      m_controlInterface->getConfigurationDescriptor();
-  const IOUSBInterfaceDescriptor* descriptor = m_controlInterface->getInterfaceDescriptor();
-  const IOUSBEndpointDescriptor* endpoint = nullptr;
-  for (const IOUSBEndpointDescriptor* candidate =
-           StandardUSB::getNextEndpointDescriptor(configuration, descriptor, nullptr);
-       candidate && !endpoint;
-       candidate = StandardUSB::getNextEndpointDescriptor(
-           configuration, descriptor, reinterpret_cast<const IOUSBDescriptorHeader*>(candidate))) {
-    if (StandardUSB::getEndpointDirection(candidate) == kIOUSBEndpointDirectionIn &&
-        StandardUSB::getEndpointType(candidate) == kIOUSBEndpointTypeInterrupt) {
-      endpoint = candidate;
-    }
-  }
-  if (!endpoint) return kIOReturnSuccess;
-  m_interruptPipe = m_controlInterface->copyPipe(StandardUSB::getEndpointAddress(endpoint));
-  if (!m_interruptPipe) return kIOReturnNoResources;
-  m_interruptBuffer = m_controlInterface->createIOBuffer(kIODirectionIn, kInterruptBufferSize);
-  if (!m_interruptBuffer) return kIOReturnNoMemory;
-  m_interruptBytes = static_cast<UInt8*>(m_interruptBuffer->getBytesNoCopy());
-  std::memset(m_interruptBytes, 0, kInterruptBufferSize);
-  m_interruptCompletion = {this, statusInterruptHandler, nullptr};
-  return armStatusRead();
-}
-
-IOReturn VelmorUSBAudioDevice3::armStatusRead() {
-  return m_interruptPipe->io(m_interruptBuffer, kInterruptBufferSize, &m_interruptCompletion);
+  return m_statusInterrupt.start(this, m_usbDevice, m_workLoop, statusChanged);
 }
 
 IOReturn VelmorUSBAudioDevice3::createAudioEngine() {
@@ -217,26 +175,6 @@ void VelmorUSBAudioDevice3::publishClockSource() {
   if (m_clockSourceNames) setProperty("clock source names", m_clockSourceNames);
 }
 
-void VelmorUSBAudioDevice3::stopStatusInterrupt() {
-  // Under the gate, so a status task does not re-arm a pipe going away.
-  m_workLoop->closeGate();
-  if (m_interruptPipe) {
-    m_interruptPipe->abort(0, kIOReturnAborted);
-    OSSafeReleaseNULL(m_interruptPipe);
-  }
-  m_workLoop->openGate();
-  if (m_statusThreadCall) {
-    // A pending call holds a retain of this device.
-    if (thread_call_cancel(m_statusThreadCall)) release();
-    thread_call_free(m_statusThreadCall);
-    m_statusThreadCall = nullptr;
-  }
-  if (m_controlInterface) {
-    m_controlInterface->close(this);
-    OSSafeReleaseNULL(m_controlInterface);
-  }
-}
-
 void VelmorUSBAudioDevice3::cancelTimer() {
   if (!m_timer) return;
   m_timer->cancelTimeout();
@@ -252,14 +190,14 @@ void VelmorUSBAudioDevice3::releaseEngine() {
 }
 
 void VelmorUSBAudioDevice3::undoHardware() {
-  stopStatusInterrupt();
+  m_statusInterrupt.stop();
   cancelTimer();
   releaseEngine();
   // Unconfigured, and one more call on the device: a bus reset, which does
   // not enumerate it again, so matching cannot start over.
   m_usbDevice->setConfiguration(0, true);
   m_usbDevice->reset();
-  clearFrameClockState();
+  m_frameClock.clear();
 }
 
 void VelmorUSBAudioDevice3::undoStart() {
@@ -288,7 +226,7 @@ bool VelmorUSBAudioDevice3::willTerminate(IOService* provider, IOOptionBits opti
 void VelmorUSBAudioDevice3::stop(IOService* provider) {
   // The timer goes first, so no tick runs while the rest is torn down.
   cancelTimer();
-  stopStatusInterrupt();
+  m_statusInterrupt.stop();
   stopCore(provider);
   OSSafeReleaseNULL(m_statusBlock);
   if (m_commandGate) {
@@ -297,7 +235,7 @@ void VelmorUSBAudioDevice3::stop(IOService* provider) {
   }
   m_usbDevice = nullptr;
   m_engine = nullptr;
-  clearFrameClockState();
+  m_frameClock.clear();
   __atomic_store_n(&m_errorWord, 0, __ATOMIC_SEQ_CST);
 }
 
@@ -307,9 +245,9 @@ void VelmorUSBAudioDevice3::stopCore(IOService* provider) {
 }
 
 void VelmorUSBAudioDevice3::free() {
-  if (m_frameClockLock) IOLockFree(m_frameClockLock);
+  m_frameClock.free();
   if (m_portLock) IOLockFree(m_portLock);
-  OSSafeReleaseNULL(m_interruptBuffer);
+  m_statusInterrupt.releaseBuffer();
   OSSafeReleaseNULL(m_clockSourceNames);
   OSSafeReleaseNULL(m_configuration);
   freeCore();

@@ -14,14 +14,14 @@
 #include <IOKit/usb/IOUSBHostDevice.h>
 #include <IOKit/usb/IOUSBHostInterface.h>
 #include <IOKit/usb/IOUSBHostPipe.h>
-#include <kern/thread_call.h>
 #include <mach/port.h>
 
-#include "FirFilter.h"
 #include "USDStatusBlock.h"
 #include "VelmorUSBAudioClassRequests.h"
 #include "VelmorUSBAudioConfiguration3.h"
+#include "VelmorUSBAudioFrameClock.h"
 #include "VelmorUSBAudioRecoveryFlags.h"
+#include "VelmorUSBAudioStatusInterrupt.h"
 #include "VelmorUSBAudioStreamDevice.h"
 
 class VelmorUSBAudioEngine3;
@@ -186,13 +186,9 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioStreamDevic
 
  private:
   static constexpr UInt32 kTimerPeriodMs = 128;
-  static constexpr UInt32 kInterruptBufferSize = 6;
 
   static void timerFiredAction(OSObject* owner, IOTimerEventSource* sender);
-  static void statusInterruptHandler(void* owner, void* parameter, IOReturn status,
-                                     uint32_t bytesTransferred);
-  static void statusThreadCall(thread_call_param_t device, thread_call_param_t);
-  static IOReturn statusTaskAction(OSObject* owner, void*, void*, void*, void*);
+  static void statusChanged(IOService* owner, UInt8 code);
   static IOReturn setPowerStateAction(OSObject* owner, void* state, void*, void*, void*);
   static IOReturn startHardwareAction(OSObject* owner, void*, void*, void*, void*);
   static IOReturn stopHardwareAction(OSObject* owner, void*, void*, void*, void*);
@@ -207,9 +203,6 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioStreamDevic
   IOReturn configureDevice();
   IOReturn startTimer();
   IOReturn startStatusInterrupt();
-  void stopStatusInterrupt();
-  IOReturn armStatusRead();
-  void statusTask();
   OSArray* readClockSourceNames();
   IOReturn vendorRequest(UInt8 requestType, UInt8 request, UInt16 value, UInt16 length, void* data,
                          bool retryOnStall, UInt32* bytesTransferred = nullptr);
@@ -228,33 +221,20 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioStreamDevic
   bool isAdoptableClockSource(SInt32 index) const;
   bool adoptClockSource(SInt32 index);
   bool sampleFrameClock();
-  void clearFrameClockState();
   void publishClockSource();
   void cancelTimer();
   void releaseEngine();
   void undoHardware();
   void undoStart();
 
-  // Status interrupt.
-  thread_call_t m_statusThreadCall = nullptr;
-  IOUSBHostInterface* m_controlInterface = nullptr;
-  IOUSBHostPipe* m_interruptPipe = nullptr;
-  IOBufferMemoryDescriptor* m_interruptBuffer = nullptr;
-  UInt8* m_interruptBytes = nullptr;
-  volatile bool m_pipeStalled = false;
-  IOUSBHostCompletion m_interruptCompletion{};
+  VelmorUSBAudioStatusInterrupt m_statusInterrupt;
   // Work loop and power.
   IOWorkLoop* m_workLoop = nullptr;
   bool m_startingUp = false;
   UInt32 m_currentPowerState = kVelmorAudioPowerIdle;
   UInt32 m_pendingPowerState = kVelmorAudioPowerIdle;
   VelmorUSBAudioEngine3* m_engine = nullptr;  // held by its registry attachment
-  // Frame clock, under m_frameClockLock.
-  UInt64 m_lastFrame = 0;
-  UInt64 m_lastFrameTime = 0;
-  UInt64 m_referenceFrame = 0;
-  UInt64 m_referenceTimeNanos = 0;
-  UInt64 m_nanosPerFrame = 0;
+  VelmorUSBAudioFrameClock m_frameClock;
   UInt32 m_errorCheckTicks = 0;
   UInt32 m_statusPollTicks = 0;
   volatile UInt64 m_errorWord = 0;
@@ -266,8 +246,6 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioStreamDevic
   VelmorUSBAudioConfiguration3* m_configuration = nullptr;
   IOUSBHostDevice* m_usbDevice = nullptr;  // the provider or above it; not retained
   IOTimerEventSource* m_timer = nullptr;
-  FirFilter m_nanosPerFrameFilter;
-  IOLock* m_frameClockLock = nullptr;
   // Shared memory and the hardware start count.
   IOCommandGate* m_commandGate = nullptr;
   IOBufferMemoryDescriptor* m_statusBlock = nullptr;

@@ -2,6 +2,7 @@
 #include "VelmorUSBAudioEngine3.h"
 
 #include <IOKit/IOLib.h>
+#include <IOKit/audio/IOAudioEngine.h>
 #include <libkern/c++/OSNumber.h>
 
 #include <cstring>

@@ -2,6 +2,8 @@
 
 #include <IOKit/IOLib.h>
 
+#include <cstdio>
+
 #include "AudioClassDescriptors.h"
 #include "VelmorUSBStringName.h"
 
@@ -79,6 +81,18 @@ OSArray* VelmorUSBAudioVendorRequests::readNames(UInt8 request, UInt16 valueBase
 
 OSArray* VelmorUSBAudioVendorRequests::getDeviceChannelNames(bool isInput, UInt32 count) const {
   return readNames(kRequestChannelName, isInput ? 0x8000 : 0, count);
+}
+
+void VelmorUSBAudioVendorRequests::addChannelNames(bool isInput, UInt32 count,
+                                                   OSDictionary* names) const {
+  OSArray* read = getDeviceChannelNames(isInput, count);
+  // Only a complete set: a partial one would misname the channels after it.
+  for (unsigned int k = 0; read && read->getCount() == count && k < count; ++k) {
+    char key[32];
+    std::snprintf(key, sizeof(key), isInput ? "InputChannel%u" : "OutputChannel%u", k + 1);
+    names->setObject(key, read->getObject(k));
+  }
+  OSSafeReleaseNULL(read);
 }
 
 OSArray* VelmorUSBAudioVendorRequests::readClockSourceNames() const {

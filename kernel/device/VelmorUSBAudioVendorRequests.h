@@ -7,6 +7,7 @@
 #include <IOKit/IOService.h>
 #include <IOKit/usb/IOUSBHostDevice.h>
 #include <libkern/c++/OSArray.h>
+#include <libkern/c++/OSDictionary.h>
 
 class VelmorUSBAudioVendorRequests {
  public:
@@ -24,6 +25,9 @@ class VelmorUSBAudioVendorRequests {
   // ends at the first failed request or reply that is no name.
   OSArray* readNames(UInt8 request, UInt16 valueBase, UInt32 count) const;
   OSArray* getDeviceChannelNames(bool isInput, UInt32 count) const;
+  // The count names of one stream into names as "InputChannel<n>" or
+  // "OutputChannel<n>" from 1; only a complete set is added.
+  void addChannelNames(bool isInput, UInt32 count, OSDictionary* names) const;
   OSArray* readClockSourceNames() const;
   // Request 5; with readBack, request 4 must then answer the index.
   IOReturn selectDeviceClockSource(UInt32 index, bool readBack) const;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "FrontEndDeviceFixture.h"
 #include "VelmorDeviceIds.h"
 #include "VelmorUSBAudioDevice2.h"
 #include "VelmorUSBAudioEngine2.h"
@@ -28,33 +29,7 @@ namespace clk = platform::clock;
 
 namespace {
 
-constexpr UInt32 kRate = 48000;
-constexpr UInt32 kRingFrames = kRate / 100 * 40;
-constexpr UInt32 kFrameBytes = 4;  // stereo, 16-bit
-constexpr UInt32 kRingBytes = kRingFrames * kFrameBytes;
-constexpr UInt32 kFramesPerMs = kRate / 1000;
-
-IOAudioStreamFormat stereo16(UInt8 mixable = 1, UInt8 depth = 16) {
-  return IOAudioStreamFormat{2,
-                             kIOAudioStreamSampleFormatLinearPCM,
-                             kIOAudioStreamNumericRepresentationSignedInt,
-                             depth,
-                             depth,
-                             kIOAudioStreamAlignmentLowByte,
-                             kIOAudioStreamByteOrderLittleEndian,
-                             mixable,
-                             0x0102};
-}
-
-OSArray* numbers(std::initializer_list<UInt32> values) {
-  OSArray* array = OSArray::withCapacity(static_cast<unsigned int>(values.size()));
-  for (UInt32 value : values) {
-    OSNumber* number = OSNumber::withNumber(value, 32);
-    array->setObject(number);
-    number->release();
-  }
-  return array;
-}
+using namespace frontend_test;
 
 // The device's side of both rings: each millisecond it plays 48 output
 // frames (recording them, as a device's OUT endpoint does) and writes 48
@@ -147,64 +122,6 @@ SInt16 encoded16(float x) {
   return static_cast<SInt16>(bytes[0] | bytes[1] << 8);
 }
 
-// The simulated Audio Class 2.0 device with three clock sources.
-std::shared_ptr<sim::SimulatedUsbDevice> makeAudioClass2Device() {
-  sim::UsbDeviceProfile profile =
-      sim::audioClass2Device(sim::AudioClass2Variant::Standard, velmor_ids::kUsbVendorId);
-  profile.productID = velmor_ids::kQK20ProductId;
-  auto device = std::make_shared<sim::SimulatedUsbDevice>(profile);
-  device->responder().setClockSourceNames({"Internal", "ADAT", "Word Clock"});
-  device->responder().setClockSourceIndex(0);
-  device->responder().setSampleRate(48000);
-  return device;
-}
-
-// A device started on a simulated USB device with a personality of the
-// given "RecoveryFlags".
-class FrontEndDeviceTest : public testing::Test {
- protected:
-  void SetUp() override { clk::useVirtualClock(); }
-  void TearDown() override {
-    if (device) {
-      platform::clock::runAdvancing([&] { device->stop(usb); });
-      device->release();
-    }
-    if (usb) platform::clock::runAdvancing([&] { bus->unplug(usb); });
-  }
-  bool startDevice(UInt32 recoveryFlags) {
-    bus = std::make_unique<sim::UsbBus>();
-    simulated = makeAudioClass2Device();
-    platform::clock::runAdvancing([&] { usb = bus->plug(simulated); });
-    if (!usb) return false;
-    OSDictionary* personality = OSDictionary::withCapacity(2);
-    OSArray* rates = numbers({44100, 48000});
-    personality->setObject("SampleRates", rates);
-    rates->release();
-    OSNumber* flags = OSNumber::withNumber(recoveryFlags, 32);
-    personality->setObject("RecoveryFlags", flags);
-    flags->release();
-    device = new VelmorUSBAudioDevice2;
-    const bool initialised = device->init(personality);
-    personality->release();
-    bool started = false;
-    if (initialised) platform::clock::runAdvancing([&] { started = device->start(usb); });
-    return started;
-  }
-  // Vendor requests of one bRequest in the device's log.
-  size_t requestsOf(uint8_t type, uint8_t request) const {
-    size_t count = 0;
-    for (const auto& record : simulated->responder().log()) {
-      count += record.setup.bmRequestType == type && record.setup.bRequest == request;
-    }
-    return count;
-  }
-
-  std::unique_ptr<sim::UsbBus> bus;
-  std::shared_ptr<sim::SimulatedUsbDevice> simulated;
-  IOUSBHostDevice* usb = nullptr;
-  VelmorUSBAudioDevice2* device = nullptr;
-};
-
 class AudioFamilyFrontEndTest : public FrontEndDeviceTest {
  protected:
   void SetUp() override {
@@ -217,24 +134,7 @@ class AudioFamilyFrontEndTest : public FrontEndDeviceTest {
     engine->setNumSampleFramesPerBuffer(kRingFrames);
     engine->setOutputSampleOffset(48);
     engine->setInputSampleOffset(49);
-    output = new VelmorUSBAudioOutputStream;
-    input = new VelmorUSBAudioInputStream;
-    for (VelmorUSBAudioStream2* stream : {static_cast<VelmorUSBAudioStream2*>(output),
-                                          static_cast<VelmorUSBAudioStream2*>(input)}) {
-      const bool isOutput = stream == output;
-      ASSERT_TRUE(stream->initWithAudioEngine(
-          engine, isOutput ? kIOAudioStreamDirectionOutput : kIOAudioStreamDirectionInput, 1,
-          "Velmor", nullptr));
-      const IOAudioStreamFormat format = stereo16();
-      stream->setSavedFormat(&format);
-      stream->replaceAvailableFormats(2, 0x0102, device->getSampleRateArray());
-      ASSERT_EQ(stream->setFormat(&format, false), kIOReturnSuccess);
-      stream->setRingLayout(2, 16);
-      ASSERT_TRUE(isOutput ? output->allocateSampleBuffer(kRingBytes, 20 * kFrameBytes * 8)
-                           : input->allocateSampleBuffer(kRingBytes));
-      ASSERT_EQ(engine->addAudioStream(stream), kIOReturnSuccess);
-      stream->release();
-    }
+    addStereoStreams(engine, &output, &input);
   }
   void advanceMs(int ms) {
     for (int i = 0; i < ms; ++i) clk::advance(1'000'000);
@@ -385,7 +285,9 @@ TEST_P(DeviceIdentityTest, NamesAndPropertiesFollowTheRecoveryFlags) {
             "com.velmor.VelmorQuenhardtUSBControlPanel2");
   auto* transport = OSDynamicCast(OSNumber, device->getProperty("IOAudioDeviceTransportType"));
   EXPECT_EQ(transport != nullptr, c.transportType);
-  if (transport) EXPECT_EQ(transport->unsigned32BitValue(), 0x75736220u);
+  if (transport) {
+    EXPECT_EQ(transport->unsigned32BitValue(), 0x75736220u);
+  }
   EXPECT_EQ(text("IOAudioDeviceIconName"), c.transportType ? "(none)" : "usb");
   EXPECT_EQ(text("IOAudioDeviceIconType"), c.transportType ? "(none)" : "icns");
   EXPECT_EQ(text("IOAudioDeviceLocalizedBundle"),
@@ -486,11 +388,6 @@ TEST_F(FrontEndDeviceTest, WithTheStatusInterruptASelectionIsNotReadBack) {
   EXPECT_EQ(requestsOf(0xC0, 4), 0u);
 }
 
-// The service timer's 8th tick, a millisecond at a time.
-void advanceTicks(int ticks) {
-  for (int ms = 0; ms < ticks * 128 + 1; ++ms) clk::advance(1'000'000);
-}
-
 TEST_F(FrontEndDeviceTest, TheServiceTimerRecoversOnItsEighthTick) {
   ASSERT_TRUE(startDevice(0));
   VelmorUSBAudioEngine2* engine = device->getCurrentAudioEngine();
@@ -511,7 +408,10 @@ TEST_F(FrontEndDeviceTest, SleepStopsTheTimerInsideAChangeAndWakeCompletesItMute
   advanceTicks(16);
   EXPECT_TRUE(device->hasStreamError()) << "no service tick while asleep";
   EXPECT_EQ(engine->getCompletedConfigurationChanges(), changes);
-  EXPECT_EQ(device->setPowerState(kIOAudioDeviceActive, device), kIOReturnSuccess);
+  // Waking samples the frame clock, which waits for a frame edge.
+  EXPECT_EQ(platform::clock::runAdvancing(
+                [&] { return device->setPowerState(kIOAudioDeviceActive, device); }),
+            kIOReturnSuccess);
   EXPECT_EQ(engine->getCompletedConfigurationChanges(), changes + 1);
   EXPECT_TRUE(engine->isMuted());
   advanceTicks(8);

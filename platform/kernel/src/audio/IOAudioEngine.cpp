@@ -4,6 +4,7 @@
 #include <IOKit/audio/IOAudioEngine.h>
 #include <IOKit/audio/IOAudioStream.h>
 #include <PlatformClock/PlatformClock.h>
+#include <libkern/c++/OSNumber.h>
 
 #include <cstring>
 
@@ -106,6 +107,25 @@ void IOAudioEngine::setSampleRate(const IOAudioSampleRate* newSampleRate) {
   if (!newSampleRate) return;
   std::lock_guard lock(m_mutex);
   sampleRate = *newSampleRate;
+}
+
+OSDictionary* IOAudioEngine::createDictionaryFromSampleRate(const IOAudioSampleRate* rate,
+                                                            OSDictionary* dictionary) {
+  if (!rate) return nullptr;
+  OSDictionary* target = dictionary;
+  if (!target) {
+    target = OSDictionary::withCapacity(2);
+    if (!target) return nullptr;
+  }
+  for (auto [key, value] :
+       {std::pair<const char*, UInt32>{"IOAudioSampleRateWholeNumber", rate->whole},
+        {"IOAudioSampleRateFraction", rate->fraction}}) {
+    OSNumber* number = OSNumber::withNumber(value, 32);
+    if (!number) continue;
+    target->setObject(key, number);
+    number->release();
+  }
+  return target;
 }
 
 IOReturn IOAudioEngine::hardwareSampleRateChanged(const IOAudioSampleRate* newSampleRate) {

@@ -71,6 +71,10 @@ class IOAudioEngine : public IOService {
   IOAudioStream* getAudioStream(UInt32 index) const;
 
   void setSampleRate(const IOAudioSampleRate* newSampleRate);
+  // {"IOAudioSampleRateWholeNumber", "IOAudioSampleRateFraction"}, into the
+  // dictionary given or a new one.
+  static OSDictionary* createDictionaryFromSampleRate(const IOAudioSampleRate* rate,
+                                                      OSDictionary* dictionary = nullptr);
   const IOAudioSampleRate* getSampleRate() const { return &sampleRate; }
   // The rate the hardware took by itself; clients are told.
   virtual IOReturn hardwareSampleRateChanged(const IOAudioSampleRate* newSampleRate);
