@@ -2,13 +2,14 @@
 
 #include "VelmorUptime.h"
 
+// Set on the work loop and asked on the audio family's IO threads, so the
+// deadline is one atomic word; the uptime never goes back, so once reached
+// it stays reached until the next deadline.
 void TimeOutChecker::setTimeoutMS(UInt32 ms) {
-  m_deadlineNanos = velmorUptimeNanos() + UInt64{ms} * 1'000'000;
-  m_timedOut = false;
+  __atomic_store_n(&m_deadlineNanos, velmorUptimeNanos() + UInt64{ms} * 1'000'000,
+                   __ATOMIC_SEQ_CST);
 }
 
 bool TimeOutChecker::isTimeout() {
-  if (m_timedOut) return true;
-  if (velmorUptimeNanos() >= m_deadlineNanos) m_timedOut = true;
-  return m_timedOut;
+  return velmorUptimeNanos() >= __atomic_load_n(&m_deadlineNanos, __ATOMIC_SEQ_CST);
 }

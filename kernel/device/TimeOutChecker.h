@@ -11,5 +11,4 @@ class TimeOutChecker {
 
  private:
   UInt64 m_deadlineNanos = 0;
-  bool m_timedOut = false;
 };

@@ -8,7 +8,9 @@
 
 #include <cstring>
 
+#include "VelmorUSBAudioConfigurationSetUp.h"
 #include "VelmorUSBAudioEngine3.h"
+#include "VelmorUSBAudioVendorRequests.h"
 #include "VelmorUSBStringName.h"
 
 OSDefineMetaClassAndStructors(VelmorUSBAudioDevice3, IOService)
@@ -27,9 +29,8 @@ UInt32 numberProperty(const IOService* service, const char* key) {
 }  // namespace
 
 bool VelmorUSBAudioDevice3::init(OSDictionary* dictionary) {
-  m_frameClockLock = IOLockAlloc();
   m_portLock = IOLockAlloc();
-  if (!m_frameClockLock || !m_portLock) return false;
+  if (!m_frameClock.init() || !m_portLock) return false;
   return initCore(dictionary);
 }
 
@@ -95,8 +96,7 @@ bool VelmorUSBAudioDevice3::initHardware(IOService*) {
 
   IOReturn result = configureDevice();
   if (result == kIOReturnSuccess) {
-    const SInt32 adjust = static_cast<SInt32>(numberProperty(this, "AdjustStartSamples"));
-    m_adjustStartSamples = adjust >= -48 && adjust <= 48 ? adjust : 0;
+    m_adjustStartSamples = VelmorUSBAudioConfigurationSetUp::adjustStartSamples(this);
     result = createAudioEngine();
   }
   if (result == kIOReturnSuccess) result = startTimer();
@@ -109,36 +109,9 @@ bool VelmorUSBAudioDevice3::initHardware(IOService*) {
 }
 
 IOReturn VelmorUSBAudioDevice3::configureDevice() {
-  const IOUSBDeviceDescriptor* device = m_usbDevice->getDeviceDescriptor();
-  m_configuration = new VelmorUSBAudioConfiguration3;
-  if (!m_configuration->init(device->idVendor, device->idProduct, device->bcdDevice)) {
-    return kIOReturnNoMemory;
-  }
-  if (device->bNumConfigurations == 0) return kIOReturnNoDevice;
-  const IOUSBConfigurationDescriptor* configuration =
-      m_usbDevice->getConfigurationDescriptor(device->bNumConfigurations - 1);
-  if (!configuration) return kIOReturnNoDevice;
-  IOReturn result = m_configuration->attach(configuration);
-  if (result != kIOReturnSuccess) return result;
-
-  UInt8 current = 0;
-  StandardUSB::DeviceRequest getConfiguration{0x80, kIOUSBDeviceRequestGetConfiguration, 0, 0, 1};
-  result = deviceRequest(getConfiguration, &current, false);
-  if (result != kIOReturnSuccess || current != configuration->bConfigurationValue) {
-    result = m_usbDevice->setConfiguration(configuration->bConfigurationValue, true);
-    if (result != kIOReturnSuccess) return result;
-  }
-
-  if (m_usbDevice->getSpeed() == kUSBHostConnectionSpeedFull) {
-    for (IORegistryEntry* entry = m_usbDevice->getParentEntry(gIOUSBPlane); entry;
-         entry = entry->getParentEntry(gIOUSBPlane)) {
-      IOUSBHostDevice* hub = OSDynamicCast(IOUSBHostDevice, entry);
-      if (hub && hub->getSpeed() == kUSBHostConnectionSpeedHigh) {
-        m_fullSpeedBehindHighSpeedHub = true;
-      }
-    }
-  }
-  return kIOReturnSuccess;
+  return VelmorUSBAudioConfigurationSetUp::run(m_usbDevice,
+                                               VelmorUSBAudioVendorRequests(m_usbDevice, this),
+                                               &m_configuration, &m_fullSpeedBehindHighSpeedHub);
 }
 
 IOReturn VelmorUSBAudioDevice3::startTimer() {
@@ -152,48 +125,7 @@ IOReturn VelmorUSBAudioDevice3::startTimer() {
 
 IOReturn VelmorUSBAudioDevice3::startStatusInterrupt() {
   if (!(m_recoveryFlags & kRecoveryStatusInterrupt)) return kIOReturnSuccess;
-  m_statusThreadCall = thread_call_allocate(statusThreadCall, this);
-  if (!m_statusThreadCall) return kIOReturnNoMemory;
-
-  OSArray* children = m_usbDevice->copyChildEntries(gIOServicePlane);
-  for (unsigned int i = 0; i < children->getCount() && !m_controlInterface; ++i) {
-    IOUSBHostInterface* interface = OSDynamicCast(IOUSBHostInterface, children->getObject(i));
-    if (interface && interface->getInterfaceDescriptor()->bInterfaceSubClass == 1) {
-      interface->retain();
-      m_controlInterface = interface;
-    }
-  }
-  children->release();
-  if (!m_controlInterface) return kIOReturnSuccess;
-  if (!m_controlInterface->open(this)) return kIOReturnExclusiveAccess;
-
-  const IOUSBConfigurationDescriptor* configuration =
-      m_controlInterface->getConfigurationDescriptor();
-  const IOUSBInterfaceDescriptor* descriptor = m_controlInterface->getInterfaceDescriptor();
-  const IOUSBEndpointDescriptor* endpoint = nullptr;
-  for (const IOUSBEndpointDescriptor* candidate =
-           StandardUSB::getNextEndpointDescriptor(configuration, descriptor, nullptr);
-       candidate && !endpoint;
-       candidate = StandardUSB::getNextEndpointDescriptor(
-           configuration, descriptor, reinterpret_cast<const IOUSBDescriptorHeader*>(candidate))) {
-    if (StandardUSB::getEndpointDirection(candidate) == kIOUSBEndpointDirectionIn &&
-        StandardUSB::getEndpointType(candidate) == kIOUSBEndpointTypeInterrupt) {
-      endpoint = candidate;
-    }
-  }
-  if (!endpoint) return kIOReturnSuccess;
-  m_interruptPipe = m_controlInterface->copyPipe(StandardUSB::getEndpointAddress(endpoint));
-  if (!m_interruptPipe) return kIOReturnNoResources;
-  m_interruptBuffer = m_controlInterface->createIOBuffer(kIODirectionIn, kInterruptBufferSize);
-  if (!m_interruptBuffer) return kIOReturnNoMemory;
-  m_interruptBytes = static_cast<UInt8*>(m_interruptBuffer->getBytesNoCopy());
-  std::memset(m_interruptBytes, 0, kInterruptBufferSize);
-  m_interruptCompletion = {this, statusInterruptHandler, nullptr};
-  return armStatusRead();
-}
-
-IOReturn VelmorUSBAudioDevice3::armStatusRead() {
-  return m_interruptPipe->io(m_interruptBuffer, kInterruptBufferSize, &m_interruptCompletion);
+  return m_statusInterrupt.start(this, m_usbDevice, m_workLoop, statusChanged);
 }
 
 IOReturn VelmorUSBAudioDevice3::createAudioEngine() {
@@ -243,26 +175,6 @@ void VelmorUSBAudioDevice3::publishClockSource() {
   if (m_clockSourceNames) setProperty("clock source names", m_clockSourceNames);
 }
 
-void VelmorUSBAudioDevice3::stopStatusInterrupt() {
-  // Under the gate, so a status task does not re-arm a pipe going away.
-  m_workLoop->closeGate();
-  if (m_interruptPipe) {
-    m_interruptPipe->abort(0, kIOReturnAborted);
-    OSSafeReleaseNULL(m_interruptPipe);
-  }
-  m_workLoop->openGate();
-  if (m_statusThreadCall) {
-    // A pending call holds a retain of this device.
-    if (thread_call_cancel(m_statusThreadCall)) release();
-    thread_call_free(m_statusThreadCall);
-    m_statusThreadCall = nullptr;
-  }
-  if (m_controlInterface) {
-    m_controlInterface->close(this);
-    OSSafeReleaseNULL(m_controlInterface);
-  }
-}
-
 void VelmorUSBAudioDevice3::cancelTimer() {
   if (!m_timer) return;
   m_timer->cancelTimeout();
@@ -278,14 +190,14 @@ void VelmorUSBAudioDevice3::releaseEngine() {
 }
 
 void VelmorUSBAudioDevice3::undoHardware() {
-  stopStatusInterrupt();
+  m_statusInterrupt.stop();
   cancelTimer();
   releaseEngine();
   // Unconfigured, and one more call on the device: a bus reset, which does
   // not enumerate it again, so matching cannot start over.
   m_usbDevice->setConfiguration(0, true);
   m_usbDevice->reset();
-  clearFrameClockState();
+  m_frameClock.clear();
 }
 
 void VelmorUSBAudioDevice3::undoStart() {
@@ -314,7 +226,7 @@ bool VelmorUSBAudioDevice3::willTerminate(IOService* provider, IOOptionBits opti
 void VelmorUSBAudioDevice3::stop(IOService* provider) {
   // The timer goes first, so no tick runs while the rest is torn down.
   cancelTimer();
-  stopStatusInterrupt();
+  m_statusInterrupt.stop();
   stopCore(provider);
   OSSafeReleaseNULL(m_statusBlock);
   if (m_commandGate) {
@@ -323,7 +235,7 @@ void VelmorUSBAudioDevice3::stop(IOService* provider) {
   }
   m_usbDevice = nullptr;
   m_engine = nullptr;
-  clearFrameClockState();
+  m_frameClock.clear();
   __atomic_store_n(&m_errorWord, 0, __ATOMIC_SEQ_CST);
 }
 
@@ -333,9 +245,9 @@ void VelmorUSBAudioDevice3::stopCore(IOService* provider) {
 }
 
 void VelmorUSBAudioDevice3::free() {
-  if (m_frameClockLock) IOLockFree(m_frameClockLock);
+  m_frameClock.free();
   if (m_portLock) IOLockFree(m_portLock);
-  OSSafeReleaseNULL(m_interruptBuffer);
+  m_statusInterrupt.releaseBuffer();
   OSSafeReleaseNULL(m_clockSourceNames);
   OSSafeReleaseNULL(m_configuration);
   freeCore();

@@ -14,14 +14,15 @@
 #include <IOKit/usb/IOUSBHostDevice.h>
 #include <IOKit/usb/IOUSBHostInterface.h>
 #include <IOKit/usb/IOUSBHostPipe.h>
-#include <kern/thread_call.h>
 #include <mach/port.h>
 
-#include "FirFilter.h"
 #include "USDStatusBlock.h"
-#include "VelmorUSBAudioClockRequests.h"
+#include "VelmorUSBAudioClassRequests.h"
 #include "VelmorUSBAudioConfiguration3.h"
+#include "VelmorUSBAudioFrameClock.h"
 #include "VelmorUSBAudioRecoveryFlags.h"
+#include "VelmorUSBAudioStatusInterrupt.h"
+#include "VelmorUSBAudioStreamDevice.h"
 
 class VelmorUSBAudioEngine3;
 
@@ -57,7 +58,7 @@ enum : UInt32 { kUSDBufferStatus = 0, kUSDBufferInput = 1, kUSDBufferOutput = 2 
 
 inline constexpr UInt32 kUSDNotificationPortSlots = 4;
 
-class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockRequests {
+class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioStreamDevice {
   OSDeclareDefaultStructors(VelmorUSBAudioDevice3)
 
  public:
@@ -74,11 +75,11 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   virtual IOReturn performPowerStateChange(UInt32 oldState, UInt32 newState);
   virtual OSArray* getBitResolutionArray();
   virtual UInt32 getNumSpecifiedSamples(const char* key, UInt32 index);
-  virtual OSArray* getSampleRateArray();
-  virtual VelmorUSBAudioConfiguration3* getConfiguration();
+  OSArray* getSampleRateArray() override;
+  VelmorUSBAudioConfiguration3* getConfiguration() override;
   virtual UInt64 calcTimeStamp(UInt64 frame, UInt32 position, UInt32 units);
   virtual void eraseInputSampleBuffer();
-  virtual void eraseOutputSampleBuffer();
+  void eraseOutputSampleBuffer() override;
   // bytesTransferred (when asked) is what the device answered.
   virtual IOReturn deviceRequest(StandardUSB::DeviceRequest& request, void* data, bool retryOnStall,
                                  UInt32* bytesTransferred = nullptr);
@@ -90,8 +91,8 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
                                               UInt32* rate) override;
   IOReturn setSamplingFrequencyControlCurrent(UInt8 interfaceNumber, UInt8 clockID,
                                               UInt32 rate) override;
-  virtual IOReturn getValidAlternateSettingsControl(UInt8 interfaceNumber, UInt8 entity,
-                                                    UInt8* mask);
+  IOReturn getValidAlternateSettingsControl(UInt8 interfaceNumber, UInt8 entity,
+                                            UInt8* mask) override;
   virtual bool isTargetUSBAudio0200();
   virtual IOReturn updatedSampleRate();
   virtual IOReturn updatedClockSource();
@@ -123,7 +124,7 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
                                      UInt8 channel, UInt32* size, UInt8* buffer);
 
   // Device requests of the maker's devices.
-  virtual IOReturn setDeviceSampleRate(UInt32 rate, UInt8 endpointAddress, bool retryOnStall);
+  IOReturn setDeviceSampleRate(UInt32 rate, UInt8 endpointAddress, bool retryOnStall) override;
   virtual IOReturn getDeviceCurrentSampleRate(UInt32* rate, bool retryOnStall);
   virtual UInt32 getDeviceSampleLatency(bool isInput, UInt32 rate);
   // A new array of count names (fewer when a request failed); the caller
@@ -140,7 +141,7 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   // Shared memory, the hardware start count and notifications.
   // Status block, input ring or output ring, retained for the caller.
   virtual IOBufferMemoryDescriptor* getBuffer(UInt32 type);
-  virtual void setSampleBufferUSD(IOBufferMemoryDescriptor* buffer, UInt32 direction);
+  void setSampleBufferUSD(IOBufferMemoryDescriptor* buffer, UInt32 direction) override;
   // Counted across connections; only a start that succeeded counts.
   virtual IOReturn startHardware();
   virtual void stopHardware();
@@ -159,10 +160,10 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   virtual IOReturn setSampleRateU2K(UInt32 rate);
   virtual IOReturn setClockSourceU2K(UInt32 index);
 
-  UInt32 getRecoveryFlags() const { return m_recoveryFlags; }
-  IOUSBHostDevice* getUSBDevice() const { return m_usbDevice; }
+  UInt32 getRecoveryFlags() const override { return m_recoveryFlags; }
+  IOUSBHostDevice* getUSBDevice() const override { return m_usbDevice; }
   // Null outside the device's start and stop.
-  USDStatusBlock* getStatusBlock() const;
+  USDStatusBlock* getStatusBlock() const override;
   // A USB string (language 0x0409) as UTF-8 into text, which holds capacity
   // bytes; empty when the device has none.
   void copyUSBString(UInt8 index, char* text, UInt32 capacity);
@@ -172,9 +173,12 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   bool isFullSpeedBehindHighSpeedHub() const { return m_fullSpeedBehindHighSpeedHub; }
   // Bit 0: a stream reported an error; set by the streams atomically.
   void setStreamError() { __atomic_or_fetch(&m_errorWord, 1, __ATOMIC_SEQ_CST); }
-  // Sets bit 0; true when it was clear before.
-  bool raiseStreamError() { return !(__atomic_fetch_or(&m_errorWord, 1, __ATOMIC_SEQ_CST) & 1); }
-  bool hasStreamError() const { return __atomic_load_n(&m_errorWord, __ATOMIC_SEQ_CST) & 1; }
+  bool raiseStreamError() override {
+    return !(__atomic_fetch_or(&m_errorWord, 1, __ATOMIC_SEQ_CST) & 1);
+  }
+  bool hasStreamError() const override {
+    return __atomic_load_n(&m_errorWord, __ATOMIC_SEQ_CST) & 1;
+  }
   void clearStreamError() { __atomic_and_fetch(&m_errorWord, ~UInt64{1}, __ATOMIC_SEQ_CST); }
 
  protected:
@@ -182,13 +186,9 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
 
  private:
   static constexpr UInt32 kTimerPeriodMs = 128;
-  static constexpr UInt32 kInterruptBufferSize = 6;
 
   static void timerFiredAction(OSObject* owner, IOTimerEventSource* sender);
-  static void statusInterruptHandler(void* owner, void* parameter, IOReturn status,
-                                     uint32_t bytesTransferred);
-  static void statusThreadCall(thread_call_param_t device, thread_call_param_t);
-  static IOReturn statusTaskAction(OSObject* owner, void*, void*, void*, void*);
+  static void statusChanged(IOService* owner, UInt8 code);
   static IOReturn setPowerStateAction(OSObject* owner, void* state, void*, void*, void*);
   static IOReturn startHardwareAction(OSObject* owner, void*, void*, void*, void*);
   static IOReturn stopHardwareAction(OSObject* owner, void*, void*, void*, void*);
@@ -203,21 +203,12 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   IOReturn configureDevice();
   IOReturn startTimer();
   IOReturn startStatusInterrupt();
-  void stopStatusInterrupt();
-  IOReturn armStatusRead();
-  void statusTask();
-  OSArray* readNames(UInt8 request, UInt16 valueBase, UInt32 count);
   OSArray* readClockSourceNames();
   IOReturn vendorRequest(UInt8 requestType, UInt8 request, UInt16 value, UInt16 length, void* data,
                          bool retryOnStall, UInt32* bytesTransferred = nullptr);
-  // The Audio Class 2.0 CUR read of length 2 or 4.
-  IOReturn getCurrentSetting(UInt8 interfaceNumber, UInt8 entity, UInt8 controlSelector,
-                             UInt8 channel, UInt16 length, UInt32* value);
   // An engine refresh inside the restart bracket, with notification value 0.
   IOReturn refreshEngine(void (VelmorUSBAudioEngine3::*refresh)());
-  IOReturn classRequest(UInt8 requestType, UInt8 request, UInt8 interfaceNumber, UInt8 entity,
-                        UInt8 controlSelector, UInt8 channel, UInt16 length, void* data,
-                        UInt32* bytesTransferred = nullptr);
+  VelmorUSBAudioClassRequests classRequests();
   bool isHardwareRunning() const;
   // The restart bracket around a change of a running engine.
   bool beginEngineChange();
@@ -230,33 +221,20 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   bool isAdoptableClockSource(SInt32 index) const;
   bool adoptClockSource(SInt32 index);
   bool sampleFrameClock();
-  void clearFrameClockState();
   void publishClockSource();
   void cancelTimer();
   void releaseEngine();
   void undoHardware();
   void undoStart();
 
-  // Status interrupt.
-  thread_call_t m_statusThreadCall = nullptr;
-  IOUSBHostInterface* m_controlInterface = nullptr;
-  IOUSBHostPipe* m_interruptPipe = nullptr;
-  IOBufferMemoryDescriptor* m_interruptBuffer = nullptr;
-  UInt8* m_interruptBytes = nullptr;
-  volatile bool m_pipeStalled = false;
-  IOUSBHostCompletion m_interruptCompletion{};
+  VelmorUSBAudioStatusInterrupt m_statusInterrupt;
   // Work loop and power.
   IOWorkLoop* m_workLoop = nullptr;
   bool m_startingUp = false;
   UInt32 m_currentPowerState = kVelmorAudioPowerIdle;
   UInt32 m_pendingPowerState = kVelmorAudioPowerIdle;
   VelmorUSBAudioEngine3* m_engine = nullptr;  // held by its registry attachment
-  // Frame clock, under m_frameClockLock.
-  UInt64 m_lastFrame = 0;
-  UInt64 m_lastFrameTime = 0;
-  UInt64 m_referenceFrame = 0;
-  UInt64 m_referenceTimeNanos = 0;
-  UInt64 m_nanosPerFrame = 0;
+  VelmorUSBAudioFrameClock m_frameClock;
   UInt32 m_errorCheckTicks = 0;
   UInt32 m_statusPollTicks = 0;
   volatile UInt64 m_errorWord = 0;
@@ -268,8 +246,6 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioClockReques
   VelmorUSBAudioConfiguration3* m_configuration = nullptr;
   IOUSBHostDevice* m_usbDevice = nullptr;  // the provider or above it; not retained
   IOTimerEventSource* m_timer = nullptr;
-  FirFilter m_nanosPerFrameFilter;
-  IOLock* m_frameClockLock = nullptr;
   // Shared memory and the hardware start count.
   IOCommandGate* m_commandGate = nullptr;
   IOBufferMemoryDescriptor* m_statusBlock = nullptr;

@@ -72,7 +72,7 @@ IOReturn VelmorUSBAudioDevice3::performPowerStateChange(UInt32 oldState, UInt32 
       m_currentPowerState = kVelmorAudioPowerIdle;
     }
     m_timer->cancelTimeout();
-    clearFrameClockState();
+    m_frameClock.clear();
     __atomic_store_n(&m_errorWord, 0, __ATOMIC_SEQ_CST);
     return kIOReturnSuccess;
   }

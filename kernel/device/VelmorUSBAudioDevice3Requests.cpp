@@ -2,43 +2,24 @@
 // Audio Class 1.0 and 2.0 requests, with their replies checked.
 #include <IOKit/IOLib.h>
 
-#include <cstring>
-
 #include "AudioClassDescriptors.h"
+#include "VelmorUSBAudioClassRequests.h"
 #include "VelmorUSBAudioDevice3.h"
-#include "VelmorUSBStringName.h"
+#include "VelmorUSBAudioVendorRequests.h"
 
 namespace {
 
-constexpr UInt32 kRequestTimeoutMs = 5000;
-constexpr int kStallRetries = 3;
-constexpr UInt32 kStallRetrySleepMs = 2;
-constexpr UInt16 kNameReplyLength = 256;
-constexpr UInt32 kMaxClockSourceNames = 32;
 constexpr UInt16 kLatencyTableLength = 72;
 constexpr UInt32 kLatencyTableEntries = 8;
-constexpr UInt32 kRangeHeaderLength = 14;
-constexpr UInt32 kRangeSubrangeLength = 12;
 
-enum : UInt8 { kVendorIn = 0xC0, kVendorOut = 0x40, kClassIn = 0xA1, kClassOut = 0x21 };
-enum : UInt8 { kRequestCur = 1, kRequestRange = 2 };
-enum : UInt8 { kSamplingFrequencyControl = 1, kValidAlternateSettingsControl = 2 };
+enum : UInt8 { kVendorIn = 0xC0, kVendorOut = 0x40 };
 
 }  // namespace
 
 IOReturn VelmorUSBAudioDevice3::deviceRequest(StandardUSB::DeviceRequest& request, void* data,
                                               bool retryOnStall, UInt32* bytesTransferred) {
-  if (bytesTransferred) *bytesTransferred = 0;
-  if (!m_usbDevice) return kIOReturnNoDevice;
-  uint32_t transferred = 0;
-  IOReturn result = m_usbDevice->deviceRequest(this, request, data, transferred, kRequestTimeoutMs);
-  for (int retry = 0; retryOnStall && result == kUSBHostReturnPipeStalled && retry < kStallRetries;
-       ++retry) {
-    IOSleep(kStallRetrySleepMs);
-    result = m_usbDevice->deviceRequest(this, request, data, transferred, kRequestTimeoutMs);
-  }
-  if (bytesTransferred) *bytesTransferred = transferred;
-  return result;
+  return VelmorUSBAudioVendorRequests(m_usbDevice, this)
+      .deviceRequest(request, data, retryOnStall, bytesTransferred);
 }
 
 IOReturn VelmorUSBAudioDevice3::vendorRequest(UInt8 requestType, UInt8 request, UInt16 value,
@@ -48,147 +29,68 @@ IOReturn VelmorUSBAudioDevice3::vendorRequest(UInt8 requestType, UInt8 request, 
   return deviceRequest(setup, data, retryOnStall, bytesTransferred);
 }
 
-IOReturn VelmorUSBAudioDevice3::classRequest(UInt8 requestType, UInt8 request,
-                                             UInt8 interfaceNumber, UInt8 entity,
-                                             UInt8 controlSelector, UInt8 channel, UInt16 length,
-                                             void* data, UInt32* bytesTransferred) {
-  StandardUSB::DeviceRequest setup{requestType, request,
-                                   static_cast<UInt16>(controlSelector << 8 | channel),
-                                   static_cast<UInt16>(entity << 8 | interfaceNumber), length};
-  return deviceRequest(setup, data, true, bytesTransferred);
-}
-
-IOReturn VelmorUSBAudioDevice3::getCurrentSetting(UInt8 interfaceNumber, UInt8 entity,
-                                                  UInt8 controlSelector, UInt8 channel,
-                                                  UInt16 length, UInt32* value) {
-  if (!isTargetUSBAudio0200()) return kIOReturnUnsupported;
-  UInt8 bytes[4] = {};
-  IOReturn result = classRequest(kClassIn, kRequestCur, interfaceNumber, entity, controlSelector,
-                                 channel, length, bytes);
-  if (result == kIOReturnSuccess && value) *value = length == 2 ? readLE16(bytes) : readLE32(bytes);
-  return result;
+VelmorUSBAudioClassRequests VelmorUSBAudioDevice3::classRequests() {
+  return {m_usbDevice, this, isTargetUSBAudio0200()};
 }
 
 IOReturn VelmorUSBAudioDevice3::getCurrentSettingAttribute(UInt8 interfaceNumber, UInt8 entity,
                                                            UInt8 controlSelector, UInt8 channel,
                                                            UInt16* value) {
-  UInt32 wide = 0;
-  IOReturn result = getCurrentSetting(interfaceNumber, entity, controlSelector, channel, 2, &wide);
-  if (result == kIOReturnSuccess && value) *value = static_cast<UInt16>(wide);
-  return result;
+  return classRequests().getCurrentSettingAttribute(interfaceNumber, entity, controlSelector,
+                                                    channel, value);
 }
 
 IOReturn VelmorUSBAudioDevice3::getCurrentSettingAttribute(UInt8 interfaceNumber, UInt8 entity,
                                                            UInt8 controlSelector, UInt8 channel,
                                                            UInt32* value) {
-  return getCurrentSetting(interfaceNumber, entity, controlSelector, channel, 4, value);
+  return classRequests().getCurrentSettingAttribute(interfaceNumber, entity, controlSelector,
+                                                    channel, value);
 }
 
 IOReturn VelmorUSBAudioDevice3::setCurrentSettingAttribute(UInt8 interfaceNumber, UInt8 entity,
                                                            UInt8 controlSelector, UInt8 channel,
                                                            UInt32 value) {
-  if (!isTargetUSBAudio0200()) return kIOReturnUnsupported;
-  UInt8 bytes[4] = {static_cast<UInt8>(value), static_cast<UInt8>(value >> 8),
-                    static_cast<UInt8>(value >> 16), static_cast<UInt8>(value >> 24)};
-  return classRequest(kClassOut, kRequestCur, interfaceNumber, entity, controlSelector, channel,
-                      sizeof(bytes), bytes);
+  return classRequests().setCurrentSettingAttribute(interfaceNumber, entity, controlSelector,
+                                                    channel, value);
 }
 
 IOReturn VelmorUSBAudioDevice3::getRangeAttribute(UInt8 interfaceNumber, UInt8 entity,
                                                   UInt8 controlSelector, UInt8 channel,
                                                   UInt32* size, UInt8* buffer) {
-  if (!isTargetUSBAudio0200()) return kIOReturnUnsupported;
-  if (!size) return kIOReturnBadArgument;
-  if (!buffer) {
-    UInt8 head[kRangeHeaderLength] = {};
-    UInt32 received = 0;
-    IOReturn result = classRequest(kClassIn, kRequestRange, interfaceNumber, entity,
-                                   controlSelector, channel, sizeof(head), head, &received);
-    if (result != kIOReturnSuccess) return result;
-    if (received < 2) return kIOReturnUnderrun;
-    const UInt32 count = readLE16(head);
-    const UInt32 blockSize = count ? count * kRangeSubrangeLength + 2 : kRangeHeaderLength;
-    // A block that would not fit in one request's wLength cannot be read.
-    if (blockSize > UINT16_MAX) return kIOReturnOverrun;
-    *size = blockSize;
-    return kIOReturnSuccess;
-  }
-  if (*size > UINT16_MAX) return kIOReturnBadArgument;
-  UInt32 received = 0;
-  IOReturn result = classRequest(kClassIn, kRequestRange, interfaceNumber, entity, controlSelector,
-                                 channel, static_cast<UInt16>(*size), buffer, &received);
-  *size = received;
-  return result;
+  return classRequests().getRangeAttribute(interfaceNumber, entity, controlSelector, channel, size,
+                                           buffer);
 }
 
 IOReturn VelmorUSBAudioDevice3::getSamplingFrequencyControlRange(UInt8 interfaceNumber,
                                                                  UInt8 clockID, UInt8** block,
                                                                  UInt32* blockSize) {
-  if (!block || !blockSize) return kIOReturnBadArgument;
-  *block = nullptr;
-  *blockSize = 0;
-  UInt32 size = 0;
-  IOReturn result =
-      getRangeAttribute(interfaceNumber, clockID, kSamplingFrequencyControl, 0, &size, nullptr);
-  if (result != kIOReturnSuccess) return result;
-  if (size == 0) return kIOReturnError;
-  auto* bytes = static_cast<UInt8*>(IOMallocZero(size));
-  if (!bytes) return kIOReturnNoMemory;
-  UInt32 received = size;
-  result =
-      getRangeAttribute(interfaceNumber, clockID, kSamplingFrequencyControl, 0, &received, bytes);
-  if (result != kIOReturnSuccess) {
-    IOFree(bytes, size);
-    return result;
-  }
-  if (received < size) {
-    // The caller frees with the size handed back: keep only what came.
-    auto* shorter = received ? static_cast<UInt8*>(IOMalloc(received)) : nullptr;
-    if (shorter) std::memcpy(shorter, bytes, received);
-    IOFree(bytes, size);
-    if (!shorter) return received ? kIOReturnNoMemory : kIOReturnUnderrun;
-    bytes = shorter;
-  }
-  *block = bytes;
-  *blockSize = received;
-  return kIOReturnSuccess;
+  return classRequests().getSamplingFrequencyControlRange(interfaceNumber, clockID, block,
+                                                          blockSize);
 }
 
 IOReturn VelmorUSBAudioDevice3::getSamplingFrequencyControlCurrent(UInt8 interfaceNumber,
                                                                    UInt8 clockID, UInt32* rate) {
-  return getCurrentSettingAttribute(interfaceNumber, clockID, kSamplingFrequencyControl, 0, rate);
+  return classRequests().getSamplingFrequencyControlCurrent(interfaceNumber, clockID, rate);
 }
 
 IOReturn VelmorUSBAudioDevice3::setSamplingFrequencyControlCurrent(UInt8 interfaceNumber,
                                                                    UInt8 clockID, UInt32 rate) {
-  return setCurrentSettingAttribute(interfaceNumber, clockID, kSamplingFrequencyControl, 0, rate);
+  return classRequests().setSamplingFrequencyControlCurrent(interfaceNumber, clockID, rate);
 }
 
 IOReturn VelmorUSBAudioDevice3::getValidAlternateSettingsControl(UInt8 interfaceNumber,
                                                                  UInt8 entity, UInt8* mask) {
-  UInt16 value = 0;
-  IOReturn result = getCurrentSettingAttribute(interfaceNumber, entity,
-                                               kValidAlternateSettingsControl, 0, &value);
-  if (result != kIOReturnSuccess) return result;
-  if ((value & 0xFF) != 1) return kIOReturnError;
-  if (mask) *mask = static_cast<UInt8>(value >> 8);
-  return kIOReturnSuccess;
+  return classRequests().getValidAlternateSettingsControl(interfaceNumber, entity, mask);
 }
 
 IOReturn VelmorUSBAudioDevice3::setDeviceSampleRate(UInt32 rate, UInt8 endpointAddress,
                                                     bool retryOnStall) {
-  UInt8 bytes[3] = {static_cast<UInt8>(rate), static_cast<UInt8>(rate >> 8),
-                    static_cast<UInt8>(rate >> 16)};
-  StandardUSB::DeviceRequest setup{0x22, 1, 0x0100, endpointAddress, sizeof(bytes)};
-  return deviceRequest(setup, bytes, retryOnStall);
+  return classRequests().setDeviceSampleRate(rate, endpointAddress, retryOnStall);
 }
 
 IOReturn VelmorUSBAudioDevice3::getDeviceCurrentSampleRate(UInt32* rate, bool retryOnStall) {
-  UInt8 bytes[3] = {};
-  IOReturn result = vendorRequest(kVendorIn, kVendorRequestCurrentSampleRate, 0, sizeof(bytes),
-                                  bytes, retryOnStall);
-  if (rate) *rate = result == kIOReturnSuccess ? readLE24(bytes) : 0;
-  return result;
+  return VelmorUSBAudioVendorRequests(m_usbDevice, this)
+      .getDeviceCurrentSampleRate(rate, retryOnStall);
 }
 
 UInt32 VelmorUSBAudioDevice3::getDeviceSampleLatency(bool isInput, UInt32 rate) {
@@ -211,31 +113,12 @@ UInt32 VelmorUSBAudioDevice3::getDeviceSampleLatency(bool isInput, UInt32 rate) 
   return latency;
 }
 
-// A failed request ends the names; so does a reply that is no string
-// descriptor, which would otherwise be asked for again and again.
-OSArray* VelmorUSBAudioDevice3::readNames(UInt8 request, UInt16 valueBase, UInt32 count) {
-  OSArray* names = OSArray::withCapacity(count < 8 ? count : 8);
-  for (UInt32 i = 0; names && i < count; ++i) {
-    UInt8 reply[kNameReplyLength] = {};
-    UInt32 received = 0;
-    if (vendorRequest(kVendorIn, request, static_cast<UInt16>(valueBase | i), sizeof(reply), reply,
-                      false, &received) != kIOReturnSuccess) {
-      break;
-    }
-    OSString* name = VelmorUSBStringName::fromReply(reply, received);
-    if (!name) break;
-    names->setObject(name);
-    name->release();
-  }
-  return names;
-}
-
 OSArray* VelmorUSBAudioDevice3::getDeviceChannelNames(bool isInput, UInt32 count) {
-  return readNames(kVendorRequestChannelName, isInput ? 0x8000 : 0, count);
+  return VelmorUSBAudioVendorRequests(m_usbDevice, this).getDeviceChannelNames(isInput, count);
 }
 
 OSArray* VelmorUSBAudioDevice3::readClockSourceNames() {
-  return readNames(kVendorRequestClockSourceName, 0, kMaxClockSourceNames);
+  return VelmorUSBAudioVendorRequests(m_usbDevice, this).readClockSourceNames();
 }
 
 IOReturn VelmorUSBAudioDevice3::updateClockSourceNames() {
@@ -252,19 +135,10 @@ IOReturn VelmorUSBAudioDevice3::updateClockSourceNames() {
 }
 
 IOReturn VelmorUSBAudioDevice3::setDeviceClockSource(UInt32 index) {
-  IOReturn result = vendorRequest(kVendorOut, kVendorRequestSelectClockSource,
-                                  static_cast<UInt16>(index), 0, nullptr, true);
-  if (result != kIOReturnSuccess || (m_recoveryFlags & kRecoveryStatusInterrupt)) return result;
-  SInt32 current = -1;
-  result = getDeviceClockSource(&current, true);
-  if (result != kIOReturnSuccess) return result;
-  return current == static_cast<SInt32>(index) ? kIOReturnSuccess : kIOReturnError;
+  return VelmorUSBAudioVendorRequests(m_usbDevice, this)
+      .selectDeviceClockSource(index, !(m_recoveryFlags & kRecoveryStatusInterrupt));
 }
 
 IOReturn VelmorUSBAudioDevice3::getDeviceClockSource(SInt32* index, bool retryOnStall) {
-  UInt8 byte = 0;
-  IOReturn result =
-      vendorRequest(kVendorIn, kVendorRequestCurrentClockSource, 0, 1, &byte, retryOnStall);
-  if (result == kIOReturnSuccess && index) *index = byte == 255 ? -1 : byte;
-  return result;
+  return VelmorUSBAudioVendorRequests(m_usbDevice, this).getDeviceClockSource(index, retryOnStall);
 }

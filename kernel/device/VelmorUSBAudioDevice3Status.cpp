@@ -1,81 +1,37 @@
 // The status interrupt and its handlers, the service timer and the frame
 // clock it samples.
-#include <IOKit/IOLib.h>
-#include <kern/clock.h>
-
 #include "VelmorUSBAudioDevice3.h"
 #include "VelmorUSBAudioEngine3.h"
-#include "VelmorUptime.h"
 
 namespace {
 
 constexpr UInt32 kTimerRetryPeriodMs = 16;
 constexpr UInt32 kErrorCheckTicks = 8;
 constexpr UInt32 kStatusPollTicks = 2;
-constexpr UInt64 kNanosPerFrame = 1'000'000;
-constexpr UInt64 kEdgeWaitNanos = 1'100'000;
-constexpr UInt64 kMaxReadNanos = 10'000;
-constexpr int kSettleReads = 10;
-constexpr int kReferenceTries = 5;
-
-UInt64 uptime() {
-  UInt64 now = 0;
-  clock_get_uptime(&now);
-  return now;
-}
 
 }  // namespace
 
-void VelmorUSBAudioDevice3::statusInterruptHandler(void* owner, void*, IOReturn status, uint32_t) {
+void VelmorUSBAudioDevice3::statusChanged(IOService* owner, UInt8 code) {
   auto* device = static_cast<VelmorUSBAudioDevice3*>(owner);
-  if (status == kIOReturnAborted || device->isInactive()) return;
-  if (status == kUSBHostReturnPipeStalled) device->m_pipeStalled = true;
-  device->retain();
-  if (thread_call_enter(device->m_statusThreadCall)) device->release();
-}
-
-void VelmorUSBAudioDevice3::statusThreadCall(thread_call_param_t owner, thread_call_param_t) {
-  auto* device = static_cast<VelmorUSBAudioDevice3*>(owner);
-  // The work loop's gate serialises the task as the command gate does; the
-  // loop exists from init, the gate only from the end of start.
-  device->m_workLoop->runAction(statusTaskAction, device);
-  device->release();
-}
-
-IOReturn VelmorUSBAudioDevice3::statusTaskAction(OSObject* owner, void*, void*, void*, void*) {
-  static_cast<VelmorUSBAudioDevice3*>(owner)->statusTask();
-  return kIOReturnSuccess;
-}
-
-void VelmorUSBAudioDevice3::statusTask() {
-  if (!m_interruptPipe || isInactive()) return;
-  if (m_pipeStalled) {
-    m_interruptPipe->clearStall(true);
-    m_pipeStalled = false;
-  }
-  switch (m_interruptBytes[0]) {
+  switch (code) {
     case kVendorRequestClockSourceName:
-      updatedClockSourceNames();
+      device->updatedClockSourceNames();
       break;
     case kVendorRequestCurrentClockSource:
-      updatedClockSource();
+      device->updatedClockSource();
       break;
     case kVendorRequestChannelName:
-      updatedChannelNames();
+      device->updatedChannelNames();
       break;
     case kVendorRequestCurrentSampleRate:
-      updatedSampleRate();
+      device->updatedSampleRate();
       break;
     case kVendorRequestLatencyTable:
-      updatedSampleLatency();
+      device->updatedSampleLatency();
       break;
     default:
       break;
   }
-  for (UInt32 i = 0; i < kInterruptBufferSize; ++i) m_interruptBytes[i] = 0;
-  // One attempt: after unplug the read fails at once, and trying again
-  // would never end.
-  armStatusRead();
 }
 
 bool VelmorUSBAudioDevice3::beginEngineChange() {
@@ -239,91 +195,13 @@ IOReturn VelmorUSBAudioDevice3::checkDeviceStatusChangeHandler(bool retryOnStall
 
 IOReturn VelmorUSBAudioDevice3::getCurrentFrameNumber(UInt64* frame, UInt64* time,
                                                       bool waitForEdge) {
-  if (!m_usbDevice) return kIOReturnError;
-  if (!waitForEdge) {
-    AbsoluteTime readTime = 0;
-    const UInt64 number = m_usbDevice->getFrameNumber(&readTime);
-    if (frame) *frame = number;
-    if (time) *time = readTime;
-    return kIOReturnSuccess;
-  }
-  // A frame number of 0 is the host's answer for a device that is gone; its
-  // frame clock does not advance, so there is no edge to wait for.
-  const UInt64 first = m_usbDevice->getFrameNumber();
-  if (first == 0) return kIOReturnNoDevice;
-  const UInt64 deadline = uptime() + kEdgeWaitNanos;
-  UInt64 before = 0;
-  UInt64 after = 0;
-  UInt64 number = first;
-  do {
-    before = uptime();
-    number = m_usbDevice->getFrameNumber();
-    after = uptime();
-  } while (number == first && after < deadline);
-  if (number == 0) return kIOReturnNoDevice;
-  bool settled = false;
-  UInt64 previous = number;
-  for (int i = 0; i < kSettleReads && !settled; ++i) {
-    const UInt64 next = m_usbDevice->getFrameNumber();
-    settled = next == previous;
-    previous = next;
-  }
-  if (!settled || after >= deadline || after - before > kMaxReadNanos) return kIOReturnError;
-  if (frame) *frame = previous;
-  if (time) *time = after;
-  return kIOReturnSuccess;
+  return VelmorUSBAudioFrameClock::getCurrentFrameNumber(m_usbDevice, frame, time, waitForEdge);
 }
 
 bool VelmorUSBAudioDevice3::sampleFrameClock() {
-  const bool first = m_referenceFrame == 0;
-  UInt64 frame = 0;
-  UInt64 time = 0;
-  bool sampled = false;
-  for (int i = 0; i < (first ? kReferenceTries : 1) && !sampled; ++i) {
-    sampled = getCurrentFrameNumber(&frame, &time, true) == kIOReturnSuccess;
-  }
-  UInt64 nanos = 0;
-  if (sampled) absolutetime_to_nanoseconds(time, &nanos);
-  IOLockLock(m_frameClockLock);
-  if (first) {
-    m_nanosPerFrameFilter.initialize(kNanosPerFrame);
-    if (sampled) m_nanosPerFrame = kNanosPerFrame;
-  } else if (sampled) {
-    const UInt64 perFrame = frame > m_referenceFrame
-                                ? (nanos - m_referenceTimeNanos) / (frame - m_referenceFrame)
-                                : kNanosPerFrame;
-    m_nanosPerFrame = m_nanosPerFrameFilter.calcurate(perFrame);
-  }
-  if (sampled) {
-    m_referenceFrame = frame;
-    m_referenceTimeNanos = nanos;
-    m_lastFrame = frame;
-    m_lastFrameTime = time;
-  }
-  IOLockUnlock(m_frameClockLock);
-  return sampled;
-}
-
-void VelmorUSBAudioDevice3::clearFrameClockState() {
-  IOLockLock(m_frameClockLock);
-  m_lastFrame = 0;
-  m_lastFrameTime = 0;
-  m_referenceFrame = 0;
-  m_referenceTimeNanos = 0;
-  m_nanosPerFrame = 0;
-  IOLockUnlock(m_frameClockLock);
+  return m_frameClock.sample(m_usbDevice);
 }
 
 UInt64 VelmorUSBAudioDevice3::calcTimeStamp(UInt64 frame, UInt32 position, UInt32 units) {
-  IOLockLock(m_frameClockLock);
-  if (m_referenceFrame == 0) {
-    IOLockUnlock(m_frameClockLock);
-    return velmorUptimeNanos();
-  }
-  const auto frames = static_cast<SInt64>(frame - m_referenceFrame);
-  UInt64 stamp =
-      m_referenceTimeNanos + static_cast<UInt64>(frames * static_cast<SInt64>(m_nanosPerFrame));
-  if (units) stamp -= static_cast<UInt64>(units - position) * m_nanosPerFrame / units;
-  IOLockUnlock(m_frameClockLock);
-  return stamp;
+  return m_frameClock.calcTimeStamp(frame, position, units);
 }

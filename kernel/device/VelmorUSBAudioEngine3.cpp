@@ -2,6 +2,7 @@
 #include "VelmorUSBAudioEngine3.h"
 
 #include <IOKit/IOLib.h>
+#include <IOKit/audio/IOAudioEngine.h>
 #include <libkern/c++/OSNumber.h>
 
 #include <cstring>
@@ -48,6 +49,10 @@ void VelmorUSBAudioEngine3::terminateStreams() {
 
 VelmorUSBAudioDevice3* VelmorUSBAudioEngine3::device() const {
   return OSDynamicCast(VelmorUSBAudioDevice3, getProvider());
+}
+
+VelmorUSBAudioStreamDevice* VelmorUSBAudioEngine3::streamDevice() const {
+  return device();
 }
 
 bool VelmorUSBAudioEngine3::initHardware(IOService* provider) {
@@ -117,38 +122,6 @@ void VelmorUSBAudioEngine3::setSampleRate(const IOAudioSampleRate* rate) {
     setProperty("IOAudioSampleRate", dictionary);
     dictionary->release();
   }
-}
-
-OSDictionary* VelmorUSBAudioEngine3::createDictionaryFromSampleRate(const IOAudioSampleRate* rate,
-                                                                    OSDictionary* dictionary) {
-  if (!rate) return nullptr;
-  OSDictionary* target = dictionary;
-  if (!target) {
-    target = OSDictionary::withCapacity(2);
-    if (!target) return nullptr;
-  }
-  for (auto [key, value] :
-       {std::pair<const char*, UInt32>{"IOAudioSampleRateWholeNumber", rate->whole},
-        {"IOAudioSampleRateFraction", rate->fraction}}) {
-    OSNumber* number = OSNumber::withNumber(value, 32);
-    if (!number) continue;
-    target->setObject(key, number);
-    number->release();
-  }
-  return target;
-}
-
-IOAudioSampleRate* VelmorUSBAudioEngine3::createSampleRateFromDictionary(
-    const OSDictionary* dictionary, IOAudioSampleRate* rate) {
-  if (!dictionary) return nullptr;
-  IOAudioSampleRate* target =
-      rate ? rate : static_cast<IOAudioSampleRate*>(IOMalloc(sizeof(IOAudioSampleRate)));
-  if (!target) return nullptr;
-  auto* whole = OSDynamicCast(OSNumber, dictionary->getObject("IOAudioSampleRateWholeNumber"));
-  auto* fraction = OSDynamicCast(OSNumber, dictionary->getObject("IOAudioSampleRateFraction"));
-  target->whole = whole ? whole->unsigned32BitValue() : 0;
-  target->fraction = fraction ? fraction->unsigned32BitValue() : 0;
-  return target;
 }
 
 void VelmorUSBAudioEngine3::eraseInputSampleBuffer() {

@@ -16,18 +16,12 @@
 
 #include "FirFilter.h"
 #include "VelmorUSBAudioStreamControl.h"
+#include "VelmorUSBAudioStreamEngine.h"
 
 class VelmorUSBAudioDevice3;
 class VelmorUSBAudioStreamInterface3;
 
-// Flag word bits.
-enum : UInt32 {
-  kVelmorEngineStopping = 0x1,
-  kVelmorEngineOneShotRunning = 0x2,
-  kVelmorEngineStampParked = 0x4,
-};
-
-class VelmorUSBAudioEngine3 : public IOService {
+class VelmorUSBAudioEngine3 : public IOService, public VelmorUSBAudioStreamEngine {
   OSDeclareDefaultStructors(VelmorUSBAudioEngine3)
 
  public:
@@ -40,18 +34,17 @@ class VelmorUSBAudioEngine3 : public IOService {
   virtual IOReturn performAudioEngineStop();
   // Without a stream: every input, then every output stream. The format and
   // the rate may each be absent.
-  virtual IOReturn performFormatChange(VelmorUSBAudioStreamControl* stream,
-                                       const IOAudioStreamFormat* format,
-                                       const IOAudioSampleRate* rate);
+  IOReturn performFormatChange(VelmorUSBAudioStreamControl* stream,
+                               const IOAudioStreamFormat* format,
+                               const IOAudioSampleRate* rate) override;
   // A new string; the caller releases it.
   virtual OSString* getGlobalUniqueID();
-  // Called by the input stream when its ring wraps (and once after a start).
-  virtual void takeTimeStamp(bool wrapped, UInt64 frame, UInt32 position, UInt32 units);
+  void takeTimeStamp(bool wrapped, UInt64 frame, UInt32 position, UInt32 units) override;
   virtual IOReturn startAudioEngineOneShot(UInt32 runMs, UInt32 holdMs);
-  virtual void stopAudioEngineOneShot();
+  void stopAudioEngineOneShot() override;
   virtual IOReturn addAudioStream(VelmorUSBAudioStreamControl* stream);
-  virtual const IOAudioSampleRate* getSampleRate();
-  virtual void setSampleRate(const IOAudioSampleRate* rate);
+  const IOAudioSampleRate* getSampleRate() override;
+  void setSampleRate(const IOAudioSampleRate* rate) override;
   virtual VelmorUSBAudioStreamControl* createAudioStream(
       const IOUSBInterfaceDescriptor* interfaceDescriptor, UInt32 direction,
       UInt32 startingChannel);
@@ -60,14 +53,6 @@ class VelmorUSBAudioEngine3 : public IOService {
   virtual IOReturn audioEngineStopFunction();
 
   IOReturn createAudioStreamsADCV2(VelmorUSBAudioDevice3* device);
-  static OSDictionary* createDictionaryFromSampleRate(const IOAudioSampleRate* rate,
-                                                      OSDictionary* dictionary);
-  // The pair back from such a dictionary, missing entries as 0. Without a
-  // pair to fill, a new one from IOMalloc that the caller frees with IOFree.
-  virtual IOAudioSampleRate* createSampleRateFromDictionary(const OSDictionary* dictionary,
-                                                            IOAudioSampleRate* rate);
-  // 0.4 s of audio in frames.
-  static UInt32 calcNumOfSamplesInBuffer(UInt32 rate) { return rate / 100 * 40; }
   void eraseInputSampleBuffer();
   void eraseOutputSampleBuffer();
   IOReturn performSampleRateChange(UInt32 rate);
@@ -85,26 +70,19 @@ class VelmorUSBAudioEngine3 : public IOService {
   // False when the status block's lock word could not be had.
   bool takeTimeStampUSD(bool wrapped, UInt64 hostTime);
   void setDelayedTimeStamp(bool wrapped, UInt64 hostTime);
-  virtual void checkAndTakeDelayedTimeStamp();
-  virtual void calcurateAndUpdateReferenceSampleInterval(UInt64 frames, UInt32 ringFrames);
-  virtual UInt64 getAdjustInputSamples(UInt64 frame);
-  virtual IOReturn audioEngineOutputStartForVariPitch(UInt64 startFrame, SInt32 listIndex);
-  IOReturn startIsochronousStream(OSArray* streams, SInt32* listIndex, UInt64 startFrame);
+  void checkAndTakeDelayedTimeStamp() override;
+  void calcurateAndUpdateReferenceSampleInterval(UInt64 frames, UInt32 ringFrames) override;
+  UInt64 getAdjustInputSamples(UInt64 frame) override;
+  IOReturn audioEngineOutputStartForVariPitch(UInt64 startFrame, SInt32 listIndex) override;
 
-  UInt32 getFlags() const { return __atomic_load_n(&m_flags, __ATOMIC_SEQ_CST); }
-  bool isOutputsFollowInput() const { return m_outputsFollowInput; }
+  VelmorUSBAudioStreamDevice* streamDevice() const override;
+  UInt32 getFlags() const override { return __atomic_load_n(&m_flags, __ATOMIC_SEQ_CST); }
+  bool isOutputsFollowInput() const override { return m_outputsFollowInput; }
   UInt32 getRingFrames() const { return m_ringFrames; }
   UInt64 getReferenceRingInterval() const { return m_referenceRingInterval; }
   UInt64 getNanosPerSample() const { return m_nanosPerSample; }
   OSArray* getInputStreams() const { return m_inputStreams; }
   OSArray* getOutputStreams() const { return m_outputStreams; }
-
-  // Counters kept for the streams: each is written by one completion
-  // context and read by the other without a lock.
-  volatile UInt64 m_lastInputFrame = 0;
-  volatile UInt64 m_inputSamples = 0;
-  volatile UInt64 m_outputSamplesPrepared = 0;
-  volatile UInt64 m_outputSamplesCompleted = 0;
 
  protected:
   void free() override;
@@ -144,8 +122,6 @@ class VelmorUSBAudioEngine3 : public IOService {
   bool pickFormat(VelmorUSBAudioStreamControl* stream, UInt32 rate, bool sendRequests,
                   IOAudioStreamFormat* format);
   void clearStartState();
-  IOReturn prepareStreams(OSArray* streams);
-  void stopStreams(OSArray* streams, IOReturn* result);
   void addChannelNames(OSArray* streams, bool isInput, OSDictionary* names);
 
   IOAudioSampleRate m_sampleRate{0, 0};

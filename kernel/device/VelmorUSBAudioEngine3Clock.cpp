@@ -7,6 +7,7 @@
 #include "VelmorUSBAudioDevice3.h"
 #include "VelmorUSBAudioEngine3.h"
 #include "VelmorUSBAudioStatusBlockWriter.h"
+#include "VelmorUSBAudioTransferStart.h"
 #include "VelmorUptime.h"
 
 namespace {
@@ -14,7 +15,6 @@ namespace {
 constexpr UInt64 kReferenceRingIntervalNanos = 400'000'000;
 constexpr SInt64 kWrapWindowLowNanos = 396'000'000;
 constexpr SInt64 kWrapWindowWidthNanos = 8'000'000;
-constexpr int kStartFrameReads = 11;
 constexpr UInt32 kOneShotFollowExtraMs = 80;
 // In the outputs-follow-input mode the input stream starts one output list
 // per 20 input frames, four in all.
@@ -45,22 +45,6 @@ void VelmorUSBAudioEngine3::clearStartState() {
   m_referenceRingInterval = kReferenceRingIntervalNanos;
 }
 
-IOReturn VelmorUSBAudioEngine3::prepareStreams(OSArray* streams) {
-  for (unsigned int i = 0; streams && i < streams->getCount(); ++i) {
-    auto* stream = OSDynamicCast(VelmorUSBAudioStreamControl, streams->getObject(i));
-    if (!stream) return kIOReturnError;
-    IOReturn result = stream->setCurrentAlternateInterface();
-    if (result == kIOReturnSuccess) result = stream->allocatePipe();
-    if (result != kIOReturnSuccess) return result;
-    stream->eraseSampleBuffer();
-    stream->prepareIsochronousStream(m_inputAsynchronous);
-    if (m_outputsFollowInput && stream->getDirection() == kIODirectionIn) {
-      stream->setOutputStart(kFramesPerOutputStart, kOutputListsToStart);
-    }
-  }
-  return kIOReturnSuccess;
-}
-
 IOReturn VelmorUSBAudioEngine3::audioEngineStartFunction() {
   clearStartState();
   VelmorUSBAudioDevice3* owner = device();
@@ -70,48 +54,20 @@ IOReturn VelmorUSBAudioEngine3::audioEngineStartFunction() {
     }
     owner->clearStreamError();
   }
-  IOReturn result = prepareStreams(m_inputStreams);
-  if (result == kIOReturnSuccess) result = prepareStreams(m_outputStreams);
+  const UInt32 framesPerOutputStart = m_outputsFollowInput ? kFramesPerOutputStart : 0;
+  IOReturn result = VelmorUSBAudioTransferStart::prepare(m_inputStreams, m_inputAsynchronous,
+                                                         framesPerOutputStart, kOutputListsToStart);
+  if (result == kIOReturnSuccess) {
+    result = VelmorUSBAudioTransferStart::prepare(m_outputStreams, m_inputAsynchronous,
+                                                  framesPerOutputStart, kOutputListsToStart);
+  }
   if (result != kIOReturnSuccess) return result;
   if (!getProvider()) return kIOReturnSuccess;
   IOUSBHostDevice* usb = owner ? owner->getUSBDevice() : nullptr;
   if (!usb) return kIOReturnNoDevice;
-
-  // A settled frame number: the first read is not used.
-  usb->getFrameNumber();
-  UInt64 frame = usb->getFrameNumber();
-  for (int i = 2; i < kStartFrameReads; ++i) {
-    const UInt64 next = usb->getFrameNumber();
-    if (next == frame) break;
-    frame = next;
-  }
-  SInt32 inputIndex = 0;
-  SInt32 outputIndex = m_outputsFollowInput ? -1 : 0;
-  while (inputIndex != -1 || outputIndex != -1) {
-    result = startIsochronousStream(m_inputStreams, &inputIndex, frame);
-    if (result == kIOReturnSuccess) {
-      result = startIsochronousStream(m_outputStreams, &outputIndex, frame);
-    }
-    if (result != kIOReturnSuccess) return result;
-  }
-  return kIOReturnSuccess;
-}
-
-IOReturn VelmorUSBAudioEngine3::startIsochronousStream(OSArray* streams, SInt32* listIndex,
-                                                       UInt64 startFrame) {
-  if (!streams || streams->getCount() == 0 || *listIndex == -1) {
-    *listIndex = -1;
-    return kIOReturnSuccess;
-  }
-  const SInt32 given = *listIndex;
-  for (unsigned int i = 0; i < streams->getCount(); ++i) {
-    auto* stream = OSDynamicCast(VelmorUSBAudioStreamControl, streams->getObject(i));
-    if (!stream) return kIOReturnError;
-    *listIndex = given;
-    const IOReturn result = stream->startIsochronousStream(listIndex, i == 0 ? startFrame : 0);
-    if (result != kIOReturnSuccess) return result;
-  }
-  return kIOReturnSuccess;
+  return VelmorUSBAudioTransferStart::start(m_inputStreams, m_outputStreams,
+                                            VelmorUSBAudioTransferStart::settledFrameNumber(usb),
+                                            m_outputsFollowInput);
 }
 
 IOReturn VelmorUSBAudioEngine3::audioEngineOutputStartForVariPitch(UInt64 startFrame,
@@ -119,26 +75,14 @@ IOReturn VelmorUSBAudioEngine3::audioEngineOutputStartForVariPitch(UInt64 startF
   if (!getProvider()) return kIOReturnSuccess;
   VelmorUSBAudioDevice3* owner = device();
   if (!owner || !owner->getUSBDevice()) return kIOReturnNoDevice;
-  return startIsochronousStream(m_outputStreams, &listIndex, startFrame);
-}
-
-void VelmorUSBAudioEngine3::stopStreams(OSArray* streams, IOReturn* result) {
-  for (unsigned int i = 0; streams && i < streams->getCount() && *result == kIOReturnSuccess; ++i) {
-    auto* stream = OSDynamicCast(VelmorUSBAudioStreamControl, streams->getObject(i));
-    if (!stream) {
-      *result = kIOReturnError;
-      return;
-    }
-    stream->freePipe();
-    stream->setRootAlternateInterface();
-  }
+  return VelmorUSBAudioTransferStart::startLists(m_outputStreams, &listIndex, startFrame);
 }
 
 IOReturn VelmorUSBAudioEngine3::audioEngineStopFunction() {
   __atomic_or_fetch(&m_flags, kVelmorEngineStopping, __ATOMIC_SEQ_CST);
   IOReturn result = kIOReturnSuccess;
-  stopStreams(m_outputStreams, &result);
-  stopStreams(m_inputStreams, &result);
+  VelmorUSBAudioTransferStart::stop(m_outputStreams, &result);
+  VelmorUSBAudioTransferStart::stop(m_inputStreams, &result);
   return result;
 }
 

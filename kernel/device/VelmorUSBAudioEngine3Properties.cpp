@@ -7,6 +7,7 @@
 
 #include "VelmorUSBAudioDevice3.h"
 #include "VelmorUSBAudioEngine3.h"
+#include "VelmorUSBAudioVendorRequests.h"
 
 namespace {
 
@@ -81,15 +82,8 @@ void VelmorUSBAudioEngine3::addChannelNames(OSArray* streams, bool isInput, OSDi
     auto* stream = OSDynamicCast(VelmorUSBAudioStreamControl, streams->getObject(i));
     const IOAudioStreamFormat* format = stream ? stream->getFormat() : nullptr;
     if (!format) continue;
-    const UInt32 count = format->fNumChannels;
-    OSArray* read = device()->getDeviceChannelNames(isInput, count);
-    // Only a complete set: a partial one would misname the channels after it.
-    for (unsigned int k = 0; read && read->getCount() == count && k < count; ++k) {
-      char key[32];
-      std::snprintf(key, sizeof(key), isInput ? "InputChannel%u" : "OutputChannel%u", k + 1);
-      names->setObject(key, read->getObject(k));
-    }
-    OSSafeReleaseNULL(read);
+    VelmorUSBAudioVendorRequests(device()->getUSBDevice(), device())
+        .addChannelNames(isInput, format->fNumChannels, names);
   }
 }
 

@@ -9,12 +9,12 @@
 #include <IOKit/usb/USB.h>
 #include <libkern/c++/OSDictionary.h>
 
-class VelmorUSBAudioEngine3;
+class VelmorUSBAudioStreamEngine;
 
 class VelmorUSBAudioStreamControl {
  public:
   virtual IOService* streamService() = 0;
-  virtual bool initWithAudioEngine(VelmorUSBAudioEngine3* engine,
+  virtual bool initWithAudioEngine(VelmorUSBAudioStreamEngine* engine,
                                    const IOUSBInterfaceDescriptor* interfaceDescriptor,
                                    UInt32 direction, UInt32 startChannel, const char* name,
                                    OSDictionary* properties) = 0;

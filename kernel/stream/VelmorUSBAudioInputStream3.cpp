@@ -8,9 +8,9 @@
 
 #include "USDStatusBlock.h"
 #include "VelmorUSBAudioConfiguration3.h"
-#include "VelmorUSBAudioDevice3.h"
-#include "VelmorUSBAudioEngine3.h"
 #include "VelmorUSBAudioRecoveryFlags.h"
+#include "VelmorUSBAudioStreamDevice.h"
+#include "VelmorUSBAudioStreamEngine.h"
 #include "VelmorUSBAudioStreamSizing.h"
 
 OSDefineMetaClassAndStructors(VelmorUSBAudioInputStream3, VelmorUSBAudioStream3)
@@ -24,7 +24,7 @@ constexpr UInt32 kFramesAheadAtStart = 4;
 }  // namespace
 
 bool VelmorUSBAudioInputStream3::initWithAudioEngine(
-    VelmorUSBAudioEngine3* engine, const IOUSBInterfaceDescriptor* interfaceDescriptor,
+    VelmorUSBAudioStreamEngine* engine, const IOUSBInterfaceDescriptor* interfaceDescriptor,
     UInt32 direction, UInt32 startChannel, const char* name, OSDictionary* properties) {
   m_lastCompletedList = -1;
   m_streamLock = IOLockAlloc();
@@ -74,7 +74,7 @@ IOReturn VelmorUSBAudioInputStream3::allocateTransferBufferDescriptors() {
 }
 
 IOReturn VelmorUSBAudioInputStream3::allocateSampleBuffer() {
-  VelmorUSBAudioDevice3* owner = device();
+  VelmorUSBAudioStreamDevice* owner = device();
   if (!m_interface || !owner) return kIOReturnNoMemory;
   m_ringBuffer =
       m_interface->createIOBuffer(kIODirectionIn | kIOMemoryKernelUserShared, m_ringSize);
@@ -90,7 +90,8 @@ IOReturn VelmorUSBAudioInputStream3::allocateSampleBuffer() {
 
 void VelmorUSBAudioInputStream3::freeSampleBuffer() {
   if (!m_ringBuffer) return;
-  if (VelmorUSBAudioDevice3* owner = device()) owner->setSampleBufferUSD(nullptr, kIODirectionIn);
+  if (VelmorUSBAudioStreamDevice* owner = device())
+    owner->setSampleBufferUSD(nullptr, kIODirectionIn);
   setSampleBuffer(nullptr, 0);
   m_ringBytesPointer = nullptr;
   OSSafeReleaseNULL(m_ringBuffer);
@@ -180,6 +181,14 @@ UInt32 VelmorUSBAudioInputStream3::copyIntoRing(const UInt8* source, UInt32 leng
   return length;
 }
 
+void VelmorUSBAudioInputStream3::ringPositionChanged() {
+  VelmorUSBAudioStreamDevice* owner = device();
+  if (USDStatusBlock* block = owner ? owner->getStatusBlock() : nullptr) {
+    const UInt32 position = m_bytesPerSampleFrame ? m_ringPosition / m_bytesPerSampleFrame : 0;
+    __atomic_store_n(&block->inputWritePosition, position, __ATOMIC_RELAXED);
+  }
+}
+
 void VelmorUSBAudioInputStream3::checkStarved() {
   if (getOutstandingLists() <= 0) setStreamingErrorFlag();
 }
@@ -190,7 +199,7 @@ void VelmorUSBAudioInputStream3::readCompletion(void* parameter, IOReturn status
   const auto listIndex = reinterpret_cast<UInt64>(parameter);
   if (completionsStop() || !hasPipe() || listIndex >= kLists) return;
   if (!velmorIsAcceptedStreamStatus(status)) {
-    IOLog("[* R I %d, 0x%x *]\n", 404, status);
+    IOLog("[* R I %d, 0x%x *]\n", m_places.list, status);
     setStreamingErrorFlag();
     return;
   }
@@ -221,7 +230,7 @@ void VelmorUSBAudioInputStream3::readCompletion(void* parameter, IOReturn status
           __atomic_load_n(&record.completeCount, __ATOMIC_RELAXED), envelope, m_slotSize,
           m_ringSize);
       if (!velmorIsAcceptedStreamStatus(recordStatus)) {
-        IOLog("[* R I %d, 0x%x *]\n", 463, recordStatus);
+        IOLog("[* R I %d, 0x%x *]\n", m_places.record, recordStatus);
         erroneous = true;
       }
       UInt32 counted = length;
@@ -255,11 +264,7 @@ void VelmorUSBAudioInputStream3::readCompletion(void* parameter, IOReturn status
     if (wrappedInFrame) wrapFrameBytes = frameBytes;
   }
   m_lastCompletedList = static_cast<SInt64>(listIndex);
-  VelmorUSBAudioDevice3* owner = device();
-  if (USDStatusBlock* block = owner ? owner->getStatusBlock() : nullptr) {
-    const UInt32 position = m_bytesPerSampleFrame ? m_ringPosition / m_bytesPerSampleFrame : 0;
-    __atomic_store_n(&block->inputWritePosition, position, __ATOMIC_RELAXED);
-  }
+  ringPositionChanged();
   IOLockUnlock(m_streamLock);
 
   if (m_bytesPerSampleFrame && (!m_outputsFollowInput || allCarriedData)) {
@@ -305,7 +310,7 @@ void VelmorUSBAudioInputStream3::readCompletion(void* parameter, IOReturn status
   }
   const IOReturn result = prepareAndReadStream(m_nextListIndex, 0);
   if (result != kIOReturnSuccess) {
-    IOLog("[* R I %d, 0x%x *]\n", 593, result);
+    IOLog("[* R I %d, 0x%x *]\n", m_places.resubmission, result);
     setStreamingErrorFlag();
     return;
   }

@@ -14,7 +14,7 @@ class VelmorUSBAudioInputStream3 : public VelmorUSBAudioStream3 {
   static constexpr UInt32 kFramesPerList = 2;
   static constexpr UInt32 kListsAtStart = 64;
 
-  bool initWithAudioEngine(VelmorUSBAudioEngine3* engine,
+  bool initWithAudioEngine(VelmorUSBAudioStreamEngine* engine,
                            const IOUSBInterfaceDescriptor* interfaceDescriptor, UInt32 direction,
                            UInt32 startChannel, const char* name,
                            OSDictionary* properties) override;
@@ -40,12 +40,23 @@ class VelmorUSBAudioInputStream3 : public VelmorUSBAudioStream3 {
 
   // For tests.
   UInt32 getSlotSize() const { return m_slotSize; }
+  IOLock* getStreamLock() const { return m_streamLock; }
   UInt32 getOutputStartState() const {
     return __atomic_load_n(&m_outputStartState, __ATOMIC_SEQ_CST);
   }
 
  protected:
   void free() override;
+  // Under the stream's lock, after a completion moved the ring position.
+  virtual void ringPositionChanged();
+
+  // The log lines' places: list status, record status, resubmission.
+  struct Places {
+    int list;
+    int record;
+    int resubmission;
+  };
+  Places m_places{404, 463, 593};
 
  private:
   enum : UInt32 { kWaitingForData = 0, kCounting = 1, kRunning = 2 };

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "VelmorUSBAudioDevice3.h"
-#include "VelmorUSBAudioEngine3.h"
 #include "VelmorUSBAudioRecoveryFlags.h"
+#include "VelmorUSBAudioStreamDevice.h"
+#include "VelmorUSBAudioStreamEngine.h"
 #include "VelmorUSBAudioStreamSizing.h"
 
 OSDefineMetaClassAndStructors(VelmorUSBAudioOutputStream3, VelmorUSBAudioStream3)
@@ -22,9 +22,8 @@ constexpr UInt32 kFramesAheadAtStart = 4;
 }  // namespace
 
 bool VelmorUSBAudioOutputStream3::initWithAudioEngine(
-    VelmorUSBAudioEngine3* engine, const IOUSBInterfaceDescriptor* interfaceDescriptor,
+    VelmorUSBAudioStreamEngine* engine, const IOUSBInterfaceDescriptor* interfaceDescriptor,
     UInt32 direction, UInt32 startChannel, const char* name, OSDictionary* properties) {
-  if (!OSDynamicCast(VelmorUSBAudioEngine3, engine)) return false;
   return VelmorUSBAudioStream3::initWithAudioEngine(engine, interfaceDescriptor, direction,
                                                     startChannel, name, properties);
 }
@@ -67,7 +66,7 @@ IOReturn VelmorUSBAudioOutputStream3::allocateSampleBuffer() {
   void* bytes = m_ioBuffer ? m_ioBuffer->getBytesNoCopy() : nullptr;
   if (!bytes) return kIOReturnNoMemory;
   setSampleBuffer(bytes, m_ringSize);
-  if (VelmorUSBAudioDevice3* owner = device()) owner->setSampleBufferUSD(m_ioBuffer, 0);
+  if (VelmorUSBAudioStreamDevice* owner = device()) owner->setSampleBufferUSD(m_ioBuffer, 0);
   m_ioBuffer->retain();
   m_ringHeld = true;
   return kIOReturnSuccess;
@@ -75,7 +74,7 @@ IOReturn VelmorUSBAudioOutputStream3::allocateSampleBuffer() {
 
 void VelmorUSBAudioOutputStream3::freeSampleBuffer() {
   if (!m_ringHeld) return;
-  if (VelmorUSBAudioDevice3* owner = device()) owner->setSampleBufferUSD(nullptr, 0);
+  if (VelmorUSBAudioStreamDevice* owner = device()) owner->setSampleBufferUSD(nullptr, 0);
   setSampleBuffer(nullptr, 0);
   m_ringHeld = false;
   m_ioBuffer->release();
@@ -209,6 +208,7 @@ IOReturn VelmorUSBAudioOutputStream3::prepareAndWriteStream(UInt64 listIndex, UI
   }
   m_nextListIndex = listIndex + 1 == kLists ? 0 : listIndex + 1;
   m_nextFirstFrame = firstFrame + kFramesPerList;
+  listSubmitted(offset, total);
   return kIOReturnSuccess;
 }
 
@@ -219,9 +219,13 @@ void VelmorUSBAudioOutputStream3::writeCompletionAction(void* owner, void* param
   if (stream && records) stream->writeCompletion(parameter, status, records);
 }
 
-void VelmorUSBAudioOutputStream3::clearPlayedAudio() {
+void VelmorUSBAudioOutputStream3::completionStarts() {
   // Every list planned from the first completion on follows the input.
   setStarted(true);
+  clearPlayedAudio();
+}
+
+void VelmorUSBAudioOutputStream3::clearPlayedAudio() {
   if (!m_ring || m_ringPosition == m_clearedUpTo) return;
   if (m_ringPosition > m_clearedUpTo) {
     std::memset(m_ring + m_clearedUpTo, 0, m_ringPosition - m_clearedUpTo);
@@ -239,10 +243,10 @@ void VelmorUSBAudioOutputStream3::writeCompletion(void* parameter, IOReturn stat
   if (completionsStop() || !hasPipe() || listIndex >= kLists) return;
   bool erroneous = false;
   if (!velmorIsAcceptedStreamStatus(status)) {
-    IOLog("[* R O %d, 0x%x *]\n", 467, status);
+    IOLog("[* R O %d, 0x%x *]\n", m_places.list, status);
     erroneous = true;
   }
-  clearPlayedAudio();
+  completionStarts();
   UInt64 sent = 0;
   for (UInt32 k = 0; k < m_recordsPerList; ++k) {
     const IOUSBHostIsochronousFrame& record = records[k];
@@ -251,7 +255,7 @@ void VelmorUSBAudioOutputStream3::writeCompletion(void* parameter, IOReturn stat
     if (velmorIsAcceptedStreamStatus(record.status)) {
       sent += record.completeCount;
     } else {
-      IOLog("[* R O %d, 0x%x *]\n", 528, record.status);
+      IOLog("[* R O %d, 0x%x *]\n", m_places.record, record.status);
       erroneous = true;
     }
   }
@@ -262,7 +266,7 @@ void VelmorUSBAudioOutputStream3::writeCompletion(void* parameter, IOReturn stat
         m_engine->getAdjustInputSamples(m_startFrames[listIndex] + kFramesPerList - 1);
     const UInt64 drift = completed > input ? completed - input : input - completed;
     if (drift > m_thresholdSamples) {
-      IOLog("[* R O %d *]\n", 558);
+      IOLog("[* R O %d *]\n", m_places.drift);
       setStreamingErrorFlag();
     }
   }
@@ -270,11 +274,11 @@ void VelmorUSBAudioOutputStream3::writeCompletion(void* parameter, IOReturn stat
     setStreamingErrorFlag();
     return;
   }
-  VelmorUSBAudioDevice3* owner = device();
+  VelmorUSBAudioStreamDevice* owner = device();
   if (owner && owner->hasStreamError()) return;
   const IOReturn result = prepareAndWriteStream(m_nextListIndex, m_startFrames[listIndex], true);
   if (result != kIOReturnSuccess) {
-    IOLog("[* R O %d, 0x%x *]\n", 572, result);
+    IOLog("[* R O %d, 0x%x *]\n", m_places.resubmission, result);
     setStreamingErrorFlag();
   }
 }

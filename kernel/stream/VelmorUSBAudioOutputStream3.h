@@ -16,7 +16,7 @@ class VelmorUSBAudioOutputStream3 : public VelmorUSBAudioStream3 {
   static constexpr UInt32 kFramesPerList = 20;
   static constexpr UInt32 kListsAtStart = 4;
 
-  bool initWithAudioEngine(VelmorUSBAudioEngine3* engine,
+  bool initWithAudioEngine(VelmorUSBAudioStreamEngine* engine,
                            const IOUSBInterfaceDescriptor* interfaceDescriptor, UInt32 direction,
                            UInt32 startChannel, const char* name,
                            OSDictionary* properties) override;
@@ -51,6 +51,22 @@ class VelmorUSBAudioOutputStream3 : public VelmorUSBAudioStream3 {
   // The records of a list as last planned.
   const IOUSBHostIsochronousFrame* getListRecords(UInt32 listIndex) const;
   IOSubMemoryDescriptor* getListDescriptor(UInt32 listIndex) const;
+
+ protected:
+  // At a completion's start, before its records move the transferred
+  // position: clears the audio the previous list carried.
+  virtual void completionStarts();
+  // After a list's submission at listStart (bytes into the ring).
+  virtual void listSubmitted(UInt32, UInt32) {}
+
+  // The log lines' places: list status, record status, drift, resubmission.
+  struct Places {
+    int list;
+    int record;
+    int drift;
+    int resubmission;
+  };
+  Places m_places{467, 528, 558, 572};
 
  private:
   // The most sample frames a list can carry under either sizing and the

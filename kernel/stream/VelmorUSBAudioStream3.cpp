@@ -1,6 +1,7 @@
 #include "VelmorUSBAudioStream3.h"
 
 #include <IOKit/IOLib.h>
+#include <IOKit/audio/IOAudioStream.h>
 #include <IOKit/usb/IOUSBHostDevice.h>
 #include <IOKit/usb/IOUSBHostPipe.h>
 #include <libkern/c++/OSNumber.h>
@@ -11,9 +12,9 @@
 #include "VelmorUSBAudio0200ControlInterface3.h"
 #include "VelmorUSBAudio0200StreamInterface3.h"
 #include "VelmorUSBAudioConfiguration3.h"
-#include "VelmorUSBAudioDevice3.h"
-#include "VelmorUSBAudioEngine3.h"
 #include "VelmorUSBAudioRecoveryFlags.h"
+#include "VelmorUSBAudioStreamDevice.h"
+#include "VelmorUSBAudioStreamEngine.h"
 #include "VelmorUSBAudioStreamInterface3.h"
 #include "VelmorUSBAudioStreamSizing.h"
 
@@ -30,13 +31,6 @@ bool sameFormat(const IOAudioStreamFormat& a, const IOAudioStreamFormat& b) {
          a.fByteOrder == b.fByteOrder && a.fIsMixable == b.fIsMixable;
 }
 
-void setNumber(OSDictionary* dictionary, const char* key, UInt64 value, UInt32 bits) {
-  OSNumber* number = OSNumber::withNumber(value, bits);
-  if (!number) return;
-  dictionary->setObject(key, number);
-  number->release();
-}
-
 UInt32 driverTag(UInt32 alternateSetting, UInt32 interfaceNumber) {
   return (alternateSetting << 8) | interfaceNumber;
 }
@@ -48,12 +42,12 @@ bool velmorIsAcceptedStreamStatus(IOReturn status) {
          status == kUSBHostReturnPipeStalled;
 }
 
-VelmorUSBAudioDevice3* VelmorUSBAudioStream3::device() const {
-  return m_engine ? OSDynamicCast(VelmorUSBAudioDevice3, m_engine->getProvider()) : nullptr;
+VelmorUSBAudioStreamDevice* VelmorUSBAudioStream3::device() const {
+  return m_engine ? m_engine->streamDevice() : nullptr;
 }
 
 VelmorUSBAudioConfiguration3* VelmorUSBAudioStream3::getConfiguration() {
-  VelmorUSBAudioDevice3* owner = device();
+  VelmorUSBAudioStreamDevice* owner = device();
   return owner ? owner->getConfiguration() : nullptr;
 }
 
@@ -66,7 +60,7 @@ VelmorUSBAudioStreamInterface3* VelmorUSBAudioStream3::streamingInterface(UInt8 
              : nullptr;
 }
 
-bool VelmorUSBAudioStream3::initWithAudioEngine(VelmorUSBAudioEngine3* engine,
+bool VelmorUSBAudioStream3::initWithAudioEngine(VelmorUSBAudioStreamEngine* engine,
                                                 const IOUSBInterfaceDescriptor* interfaceDescriptor,
                                                 UInt32, UInt32, const char*,
                                                 OSDictionary* properties) {
@@ -76,7 +70,7 @@ bool VelmorUSBAudioStream3::initWithAudioEngine(VelmorUSBAudioEngine3* engine,
   m_pipeLock = IOLockAlloc();
   if (!m_availableFormats || !m_pipeLock) return false;
   setProperty("IOAudioStreamAvailableFormats", m_availableFormats);
-  VelmorUSBAudioDevice3* owner = device();
+  VelmorUSBAudioStreamDevice* owner = device();
   m_recoveryFlags = owner ? owner->getRecoveryFlags() : 0;
   if (allocateTransferParametersArray() != kIOReturnSuccess) return false;
   m_outputsFollowInput = engine->isOutputsFollowInput();
@@ -189,19 +183,7 @@ OSDictionary* VelmorUSBAudioStream3::createDictionaryFromFormat(const IOAudioStr
 
 OSDictionary* VelmorUSBAudioStream3::dictionaryFromFormat(const IOAudioStreamFormat* format,
                                                           OSDictionary* dictionary) {
-  if (!format) return nullptr;
-  OSDictionary* target = dictionary ? dictionary : OSDictionary::withCapacity(7);
-  if (!target) return nullptr;
-  setNumber(target, "IOAudioStreamNumChannels", format->fNumChannels, 32);
-  setNumber(target, "IOAudioStreamSampleFormat", format->fSampleFormat, 32);
-  setNumber(target, "IOAudioStreamNumericRepresentation", format->fNumericRepresentation, 32);
-  setNumber(target, "IOAudioStreamBitDepth", format->fBitDepth, 8);
-  setNumber(target, "IOAudioStreamBitWidth", format->fBitWidth, 8);
-  setNumber(target, "IOAudioStreamAlignment", format->fAlignment, 8);
-  setNumber(target, "IOAudioStreamByteOrder", format->fByteOrder, 8);
-  setNumber(target, "IOAudioStreamIsMixable", format->fIsMixable, 8);
-  setNumber(target, "IOAudioStreamDriverTag", format->fDriverTag, 32);
-  return target;
+  return IOAudioStream::createDictionaryFromFormat(format, nullptr, dictionary);
 }
 
 // Pipe.
@@ -263,7 +245,7 @@ void VelmorUSBAudioStream3::freePipe() {
 
 bool VelmorUSBAudioStream3::completionsStop() const {
   if (!m_engine || (m_engine->getFlags() & kVelmorEngineStopping)) return true;
-  VelmorUSBAudioDevice3* owner = device();
+  VelmorUSBAudioStreamDevice* owner = device();
   return owner && owner->hasStreamError();
 }
 
@@ -298,7 +280,7 @@ bool VelmorUSBAudioStream3::isValidAlternateSetting(UInt8 alternateSetting) {
 IOReturn VelmorUSBAudioStream3::getValidAlternateSetting(UInt8* alternateSetting) {
   if (!alternateSetting) return kIOReturnBadArgument;
   *alternateSetting = 0;
-  VelmorUSBAudioDevice3* owner = device();
+  VelmorUSBAudioStreamDevice* owner = device();
   VelmorUSBAudioConfiguration3* configuration = getConfiguration();
   if (!owner || !configuration) return kIOReturnError;
   UInt8 bitmap = 0;
@@ -337,7 +319,7 @@ IOReturn VelmorUSBAudioStream3::reallocateUSBIsochronousFrames(UInt8 interfaceNu
 IOReturn VelmorUSBAudioStream3::changeRate(VelmorUSBAudioStreamInterface3** streaming,
                                            UInt8 interfaceNumber, UInt8* alternateSetting,
                                            UInt32 rate) {
-  VelmorUSBAudioDevice3* owner = device();
+  VelmorUSBAudioStreamDevice* owner = device();
   VelmorUSBAudioConfiguration3* configuration = getConfiguration();
   if (!*streaming) return kIOReturnError;
   if (!configuration->isValidSampleRate(interfaceNumber, *alternateSetting, rate)) {
@@ -394,12 +376,13 @@ IOReturn VelmorUSBAudioStream3::performFormatChange(const IOAudioStreamFormat* f
   m_currentRate = currentRate;
   m_interfaceNumber = interfaceNumber;
   m_alternateSetting = alternateSetting;
-  m_bytesPerSampleFrame = (m_format.fBitWidth / 8) * m_format.fNumChannels;
+  m_alternateChannels =
+      m_ringHoldsAlternateChannels ? streaming->getChannels() : m_format.fNumChannels;
+  m_bytesPerSampleFrame = (m_format.fBitWidth / 8) * m_alternateChannels;
   m_nominalBytesPerTransaction = m_transactionsPerFrame ? m_currentRate * m_bytesPerSampleFrame /
                                                               (m_transactionsPerFrame * 1000)
                                                         : 0;
   m_ringSize = m_bytesPerSampleFrame * ringFrames;
-  m_alternateChannels = m_format.fNumChannels;
   m_transactionCapacity = VelmorUSBAudioStreamSizing::transactionCapacity(
       streaming->getMaxPacketSize(), streaming->getBytesPerInterval(), m_speed);
   freeSampleBuffer();
@@ -481,9 +464,9 @@ void VelmorUSBAudioStream3::addAvailableFormat(const IOAudioStreamFormat* format
   OSDictionary* entry = createDictionaryFromFormat(format, nullptr);
   if (!entry) return;
   OSDictionary* minimum =
-      VelmorUSBAudioEngine3::createDictionaryFromSampleRate(minimumRate, nullptr);
+      VelmorUSBAudioStreamEngine::createDictionaryFromSampleRate(minimumRate, nullptr);
   OSDictionary* maximum =
-      VelmorUSBAudioEngine3::createDictionaryFromSampleRate(maximumRate, nullptr);
+      VelmorUSBAudioStreamEngine::createDictionaryFromSampleRate(maximumRate, nullptr);
   if (minimum) entry->setObject("IOAudioStreamMinimumSampleRate", minimum);
   if (maximum) entry->setObject("IOAudioStreamMaximumSampleRate", maximum);
   OSSafeReleaseNULL(minimum);
@@ -519,7 +502,7 @@ void VelmorUSBAudioStream3::replaceAvailableFormats(UInt32 channels, UInt32 tag)
   IOAudioStreamFormat format = m_savedFormat;
   format.fNumChannels = channels;
   format.fDriverTag = tag;
-  VelmorUSBAudioDevice3* owner = device();
+  VelmorUSBAudioStreamDevice* owner = device();
   OSArray* rates = owner ? owner->getSampleRateArray() : nullptr;
   for (unsigned int i = 0; rates && i < rates->getCount(); ++i) {
     auto* number = OSDynamicCast(OSNumber, rates->getObject(i));
@@ -530,7 +513,7 @@ void VelmorUSBAudioStream3::replaceAvailableFormats(UInt32 channels, UInt32 tag)
 }
 
 bool VelmorUSBAudioStream3::takeAlternateSettingForRate(UInt32 rate, UInt8* taken) {
-  VelmorUSBAudioDevice3* owner = device();
+  VelmorUSBAudioStreamDevice* owner = device();
   VelmorUSBAudioConfiguration3* configuration = getConfiguration();
   if (!owner || !configuration) return false;
   if (auto* control = OSDynamicCast(VelmorUSBAudio0200ControlInterface3,
@@ -609,7 +592,7 @@ IOReturn VelmorUSBAudioStream3::setFormat(const IOAudioStreamFormat* format,
 // Streaming error.
 
 void VelmorUSBAudioStream3::setStreamingErrorFlag() {
-  VelmorUSBAudioDevice3* owner = device();
+  VelmorUSBAudioStreamDevice* owner = device();
   if (!owner) return;
   if (USDStatusBlock* block = owner->getStatusBlock()) {
     __atomic_store_n(&block->streamingError, 1, __ATOMIC_SEQ_CST);

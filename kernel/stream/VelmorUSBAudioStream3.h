@@ -18,7 +18,7 @@
 #include "VelmorUSBAudioStreamControl.h"
 
 class VelmorUSBAudioConfiguration3;
-class VelmorUSBAudioDevice3;
+class VelmorUSBAudioStreamDevice;
 class VelmorUSBAudioStreamInterface3;
 
 // The statuses a completion takes as success, for a list and for a record.
@@ -39,7 +39,7 @@ class VelmorUSBAudioStream3 : public IOService, public VelmorUSBAudioStreamContr
   void stop(IOService* provider) override;
 
   IOService* streamService() override { return this; }
-  bool initWithAudioEngine(VelmorUSBAudioEngine3* engine,
+  bool initWithAudioEngine(VelmorUSBAudioStreamEngine* engine,
                            const IOUSBInterfaceDescriptor* interfaceDescriptor, UInt32 direction,
                            UInt32 startChannel, const char* name,
                            OSDictionary* properties) override;
@@ -116,7 +116,7 @@ class VelmorUSBAudioStream3 : public IOService, public VelmorUSBAudioStreamContr
  protected:
   void free() override;
 
-  VelmorUSBAudioDevice3* device() const;
+  VelmorUSBAudioStreamDevice* device() const;
   VelmorUSBAudioStreamInterface3* streamingInterface(UInt8 interfaceNumber, UInt8 alternateSetting);
   // The pipe, retained for one submission; null once freePipe began.
   IOUSBHostPipe* retainPipe();
@@ -127,7 +127,7 @@ class VelmorUSBAudioStream3 : public IOService, public VelmorUSBAudioStreamContr
   bool completionsStop() const;
   IOReturn selectAlternateSettingReopening(UInt8 alternateSetting);
 
-  VelmorUSBAudioEngine3* m_engine = nullptr;
+  VelmorUSBAudioStreamEngine* m_engine = nullptr;
   IOAudioStreamFormat m_format{};
   AvailableFormat* m_formats = nullptr;
   OSArray* m_availableFormats = nullptr;
@@ -159,6 +159,9 @@ class VelmorUSBAudioStream3 : public IOService, public VelmorUSBAudioStreamContr
   IOUSBHostIsochronousFrame* m_frameRecords = nullptr;
   IOUSBHostPipe* m_pipe = nullptr;
   bool m_outputsFollowInput = false;
+  // A ring frame holds every channel of the alternate setting rather than
+  // the format's.
+  bool m_ringHoldsAlternateChannels = false;
   UInt32 m_alternateChannels = 0;
   IOAudioStreamFormat m_savedFormat{};
   UInt8 m_validAlternateSetting = 0;

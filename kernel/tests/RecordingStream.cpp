@@ -83,7 +83,7 @@ void RecordingStream::note(const std::string& event) const {
   record().events.push_back(label_ + ":" + event);
 }
 
-bool RecordingStream::initWithAudioEngine(VelmorUSBAudioEngine3* engine,
+bool RecordingStream::initWithAudioEngine(VelmorUSBAudioStreamEngine* engine,
                                           const IOUSBInterfaceDescriptor* interfaceDescriptor,
                                           UInt32, UInt32 startChannel, const char* name,
                                           OSDictionary* properties) {
@@ -187,16 +187,15 @@ IOReturn RecordingStream::performFormatChange(const IOAudioStreamFormat* format,
     const UInt32 bytes = ringFrames * format_.fNumChannels * format_.fBitWidth / 8;
     ring_ =
         IOBufferMemoryDescriptor::withOptions(kIODirectionInOut | kIOMemoryKernelUserShared, bytes);
-    static_cast<VelmorUSBAudioDevice3*>(engine_->getProvider())
-        ->setSampleBufferUSD(ring_, direction_);
+    engine_->streamDevice()->setSampleBufferUSD(ring_, direction_);
   }
   return kIOReturnSuccess;
 }
 
 void RecordingStream::releaseRing() {
   if (!ring_) return;
-  if (IOService* device = engine_ ? engine_->getProvider() : nullptr) {
-    static_cast<VelmorUSBAudioDevice3*>(device)->setSampleBufferUSD(nullptr, direction_);
+  if (VelmorUSBAudioStreamDevice* device = engine_ ? engine_->streamDevice() : nullptr) {
+    device->setSampleBufferUSD(nullptr, direction_);
   }
   OSSafeReleaseNULL(ring_);
 }

@@ -55,7 +55,7 @@ class RecordingStream : public IOService, public VelmorUSBAudioStreamControl {
   void stop(IOService* provider) override;
 
   IOService* streamService() override { return this; }
-  bool initWithAudioEngine(VelmorUSBAudioEngine3* engine,
+  bool initWithAudioEngine(VelmorUSBAudioStreamEngine* engine,
                            const IOUSBInterfaceDescriptor* interfaceDescriptor, UInt32 direction,
                            UInt32 startChannel, const char* name,
                            OSDictionary* properties) override;
@@ -97,7 +97,7 @@ class RecordingStream : public IOService, public VelmorUSBAudioStreamControl {
 
   std::string label_;
   UInt32 direction_ = 0;
-  VelmorUSBAudioEngine3* engine_ = nullptr;
+  VelmorUSBAudioStreamEngine* engine_ = nullptr;
   IOAudioStreamFormat format_{};
   bool hasFormat_ = false;
   UInt32 rate_ = 0;

@@ -1,0 +1,79 @@
+// The status interrupt's codes this front-end serves and the changes they
+// announce, each made with a running engine paused and muted after.
+#include "VelmorUSBAudioDevice2.h"
+#include "VelmorUSBAudioEngine2.h"
+#include "VelmorUSBAudioRecoveryFlags.h"
+#include "VelmorUSBAudioStream2.h"
+
+namespace {
+
+// The codes name what changed by the number of the request that reads it.
+enum : UInt8 {
+  kStatusClockSourceNames = 3,
+  kStatusChannelNames = 6,
+  kStatusSampleRate = 7,
+};
+
+}  // namespace
+
+IOReturn VelmorUSBAudioDevice2::startStatusInterrupt() {
+  if (!(m_recoveryFlags & kRecoveryStatusInterrupt)) return kIOReturnSuccess;
+  return m_statusInterrupt.start(this, m_usbDevice, getWorkLoop(), statusChanged);
+}
+
+void VelmorUSBAudioDevice2::statusChanged(IOService* owner, UInt8 code) {
+  auto* device = static_cast<VelmorUSBAudioDevice2*>(owner);
+  switch (code) {
+    case kStatusClockSourceNames:
+      device->updatedClockSourceNames();
+      break;
+    case kStatusChannelNames:
+      device->updatedChannelNames();
+      break;
+    case kStatusSampleRate:
+      device->updatedSampleRate();
+      break;
+    default:
+      break;
+  }
+}
+
+IOReturn VelmorUSBAudioDevice2::updatedSampleRate() {
+  UInt32 rate = 0;
+  requests().getDeviceCurrentSampleRate(&rate, true);
+  // A failed read answers 0, which is no rate to change to.
+  if (rate == 0) return kIOReturnError;
+  VelmorUSBAudioEngine2* engine = getCurrentAudioEngine();
+  if (!engine || rate == engine->getSampleRate()->whole) return kIOReturnSuccess;
+  const bool paused = pauseForChange(engine);
+  const IOReturn result = engine->performSampleRateChange(rate);
+  resumeAfterChange(engine, paused);
+  return result;
+}
+
+IOReturn VelmorUSBAudioDevice2::updatedChannelNames() {
+  VelmorUSBAudioEngine2* engine = getCurrentAudioEngine();
+  if (!engine) return kIOReturnSuccess;
+  const bool paused = pauseForChange(engine);
+  engine->beginConfigurationChange();
+  engine->performUpdateChannelNames();
+  engine->completeConfigurationChange();
+  resumeAfterChange(engine, paused);
+  return kIOReturnSuccess;
+}
+
+IOReturn VelmorUSBAudioDevice2::updatedClockSourceNames() {
+  VelmorUSBAudioEngine2* engine = getCurrentAudioEngine();
+  const bool paused = pauseForChange(engine);
+  const IOReturn result = updateClockSourceNames();
+  resumeAfterChange(engine, paused);
+  return result;
+}
+
+UInt32 VelmorUSBAudioDevice2::getNamedChannelCount(bool isInput, UInt32 channels) {
+  if (channels == 0) return 0;
+  OSArray* names = requests().getDeviceChannelNames(isInput, channels);
+  const UInt32 count = VelmorUSBAudioStream2::countNamedChannels(names);
+  OSSafeReleaseNULL(names);
+  return count;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The audio family front-end's engine: it converts between the family's
+// float mix buffers and the device's integer rings, erases played output in
+// the ring's extension too, answers the family's position from the first
+// output stream, and stays silent while its mute timer runs.
+
+#include <IOKit/audio/IOAudioEngine.h>
+#include <IOKit/usb/USB.h>
+
+#include "TimeOutChecker.h"
+#include "VelmorUSBAudioEngine2Hooks.h"
+
+class VelmorUSBAudioDevice2;
+class VelmorUSBAudioOutputStream;
+class VelmorUSBAudioStream2;
+
+class VelmorUSBAudioEngine2 : public IOAudioEngine {
+  OSDeclareDefaultStructors(VelmorUSBAudioEngine2)
+
+ public:
+  // The first output stream's current sample frame; 0 without one.
+  UInt32 getCurrentSampleFrame() override;
+  // The family validated the format; the streams' transfers take it with a
+  // ring of 0.4 s at the rate. With a new rate every stream changes.
+  IOReturn performFormatChange(IOAudioStream* audioStream, const IOAudioStreamFormat* newFormat,
+                               const IOAudioSampleRate* newSampleRate) override;
+  // A new input or output stream on the AudioStreaming interface, with its
+  // transfers initialised; an output takes the device's start adjustment.
+  virtual VelmorUSBAudioStream2* createAudioStream(
+      const IOUSBInterfaceDescriptor* interfaceDescriptor, IOAudioStreamDirection direction,
+      UInt32 startingChannel);
+  IOReturn performAudioEngineStart() override;
+  IOReturn performAudioEngineStop() override;
+  virtual IOReturn audioEngineStartFunction();
+  virtual IOReturn audioEngineStopFunction();
+  IOReturn clipOutputSamples(const void* mixBuf, void* sampleBuf, UInt32 firstSampleFrame,
+                             UInt32 numSampleFrames, const IOAudioStreamFormat* streamFormat,
+                             IOAudioStream* audioStream) override;
+  IOReturn convertInputSamples(const void* sampleBuf, void* destBuf, UInt32 firstSampleFrame,
+                               UInt32 numSampleFrames, const IOAudioStreamFormat* streamFormat,
+                               IOAudioStream* audioStream) override;
+  UInt32 eraseOutputSamples(const void* mixBuf, void* sampleBuf, UInt32 firstSampleFrame,
+                            UInt32 numSampleFrames, const IOAudioStreamFormat* streamFormat,
+                            IOAudioStream* audioStream) override;
+
+  // Until it expires the conversions leave the buffers alone.
+  void setMuteTimeoutMS(UInt32 ms) { m_muteTimer.setTimeoutMS(ms); }
+  bool isMuted() { return !m_muteTimer.isTimeout(); }
+  void eraseInputSampleBuffer();
+  void eraseOutputSampleBuffer();
+  // Nothing for the current rate; otherwise the first output stream's
+  // format is set again at the rate, then the engine takes the rate.
+  IOReturn performSampleRateChange(UInt32 rate);
+  // The device's channel names read again and published, with a rate.
+  void updateChannelNames();
+  void performUpdateChannelNames();
+  // What the streams' isochronous transfers see of this engine.
+  VelmorUSBAudioEngine2Hooks* streamHooks() { return &m_streamHooks; }
+
+ private:
+  VelmorUSBAudioDevice2* device() const;
+  // The transfers of the streams of a direction; a new array.
+  OSArray* copyTransfers(IOAudioStreamDirection direction) const;
+  // Every stream at the rate, or only audioStream; audioStream takes format.
+  IOReturn changeTransfersFormat(IOAudioStream* audioStream, const IOAudioStreamFormat* format,
+                                 const IOAudioSampleRate* rate, bool everyStream,
+                                 UInt32 ringFrames);
+  VelmorUSBAudioOutputStream* firstOutputStream() const;
+  void eraseStreams(IOAudioStreamDirection direction);
+
+  TimeOutChecker m_muteTimer;
+  VelmorUSBAudioEngine2Hooks m_streamHooks{this};
+};

@@ -1,0 +1,94 @@
+#include <IOKit/audio/IOAudioDevice.h>
+#include <IOKit/audio/IOAudioEngine.h>
+
+OSDefineMetaClassAndStructors(IOAudioDevice, IOService)
+
+bool IOAudioDevice::init(OSDictionary* properties) {
+  if (!IOService::init(properties)) return false;
+  audioEngines = OSArray::withCapacity(2);
+  return audioEngines != nullptr;
+}
+
+void IOAudioDevice::free() {
+  OSSafeReleaseNULL(audioEngines);
+  OSSafeReleaseNULL(commandGate);
+  OSSafeReleaseNULL(workLoop);
+  IOService::free();
+}
+
+bool IOAudioDevice::start(IOService* provider) {
+  if (!IOService::start(provider)) return false;
+  workLoop = IOWorkLoop::workLoop();
+  commandGate = workLoop ? IOCommandGate::commandGate(this) : nullptr;
+  if (!commandGate || workLoop->addEventSource(commandGate) != kIOReturnSuccess) return false;
+  return initHardware(provider);
+}
+
+void IOAudioDevice::stop(IOService* provider) {
+  while (audioEngines && audioEngines->getCount() > 0) {
+    auto* engine = OSDynamicCast(IOAudioEngine, audioEngines->getLastObject());
+    if (engine) {
+      engine->stop(this);
+      engine->detach(this);
+    }
+    audioEngines->removeObject(audioEngines->getCount() - 1);
+  }
+  if (workLoop && commandGate) workLoop->removeEventSource(commandGate);
+  IOService::stop(provider);
+}
+
+bool IOAudioDevice::initHardware(IOService*) {
+  return true;
+}
+
+IOReturn IOAudioDevice::activateAudioEngine(IOAudioEngine* engine) {
+  if (!engine || !audioEngines) return kIOReturnBadArgument;
+  if (!engine->attach(this)) return kIOReturnError;
+  if (!engine->start(this)) {
+    engine->detach(this);
+    return kIOReturnError;
+  }
+  if (!audioEngines->setObject(engine)) return kIOReturnNoMemory;
+  engine->registerService();
+  return kIOReturnSuccess;
+}
+
+IOReturn IOAudioDevice::performPowerStateChange(IOAudioDevicePowerState, IOAudioDevicePowerState,
+                                                UInt32* microsecondsUntilComplete) {
+  if (microsecondsUntilComplete) *microsecondsUntilComplete = 0;
+  return kIOReturnSuccess;
+}
+
+IOReturn IOAudioDevice::setPowerState(unsigned long powerStateOrdinal, IOService*) {
+  if (powerStateOrdinal > kIOAudioDeviceActive || !commandGate) return kIOReturnBadArgument;
+  auto change = [](OSObject* owner, void* state, void*, void*, void*) -> IOReturn {
+    auto* device = static_cast<IOAudioDevice*>(owner);
+    const auto newState = static_cast<IOAudioDevicePowerState>(reinterpret_cast<uintptr_t>(state));
+    UInt32 microseconds = 0;
+    const IOReturn result =
+        device->performPowerStateChange(device->m_powerState, newState, &microseconds);
+    device->m_powerState = newState;
+    return result;
+  };
+  return commandGate->runAction(change, reinterpret_cast<void*>(powerStateOrdinal));
+}
+
+void IOAudioDevice::setDeviceName(const char* name) {
+  if (name) setProperty("IOAudioDeviceName", name);
+}
+
+void IOAudioDevice::setDeviceShortName(const char* shortName) {
+  if (shortName) setProperty("IOAudioDeviceShortName", shortName);
+}
+
+void IOAudioDevice::setManufacturerName(const char* manufacturerName) {
+  if (manufacturerName) setProperty("IOAudioDeviceManufacturerName", manufacturerName);
+}
+
+void IOAudioDevice::setDeviceTransportType(UInt32 transportType) {
+  setProperty("IOAudioDeviceTransportType", transportType, 32);
+}
+
+void IOAudioDevice::setConfigurationApplicationBundle(const char* bundleID) {
+  if (bundleID) setProperty("IOAudioDeviceConfigurationApplication", bundleID);
+}
