@@ -13,6 +13,8 @@
 #include "KextHarness.h"
 #include "ServedPlugIn.h"
 #include "StreamingFixture.h"
+#include "USDStatusBlock.h"
+#include "sim/IsochronousEndpoints.h"
 
 namespace {
 
@@ -26,6 +28,12 @@ struct Application {
   UInt32 cycles = 0;
   UInt32 nextWord = 0xC3000000u;
   std::vector<UInt8> played;
+
+  // What it plays from now on carries this tag in each word's top byte.
+  void playTagged(UInt8 tag) {
+    std::lock_guard hold(lock);
+    nextWord = UInt32{tag} << 24;
+  }
 
   static OSStatus proc(AudioObjectID, const AudioTimeStamp*, const AudioBufferList* input,
                        const AudioTimeStamp*, AudioBufferList* output, const AudioTimeStamp*,
@@ -69,7 +77,22 @@ class ServedDeviceTest : public kext_test::DriverTest {
   IOUSBHostDevice* usb = nullptr;
   std::unique_ptr<ServedPlugIn> served;
   AudioObjectID device = kAudioObjectUnknown;
+
+  // The server's cycles, one each 10 ms, for this long.
+  void runCycles(UInt64 ms) {
+    for (UInt64 at = 0; at < ms; at += 10) {
+      clk::runAdvancing([&] { return served->server->runIOCycle(device); });
+      clk::advance(10 * kMs);
+    }
+  }
 };
+
+// How many words at the device's OUT endpoint carry each top-byte tag.
+std::vector<size_t> tagsSent(const sim::Bytes& sent) {
+  std::vector<size_t> tags(256, 0);
+  for (size_t at = 0; at + 4 <= sent.size(); at += 4) ++tags[sent[at + 3]];
+  return tags;
+}
 
 TEST_F(ServedDeviceTest, TheDevicesToneReachesTheApplicationAndItsOutputTheDevice) {
   Application application;
@@ -173,6 +196,82 @@ TEST_F(ServedDeviceTest, AFormatSetOnTheDeviceScopeIsMadeAsAConfigurationChange)
   ASSERT_EQ(AudioObjectGetPropertyData(device, &rate, 0, nullptr, &bytes, &now), 0);
   EXPECT_EQ(now, 48000.0);
   EXPECT_EQ(AudioObjectRemovePropertyListener(device, &diff, Listener::proc, &changed), 0);
+}
+
+// The kernel restarts its streams after an error and tells the plug-in,
+// whose change of the kind that follows ends the mute 2000 ms after it is
+// made: nothing played between the error and then reaches the device.
+TEST_F(ServedDeviceTest, AStreamingErrorMutesTheOutputUntilTheChangeThatFollows) {
+  constexpr UInt8 kBefore = 0xC1;
+  constexpr UInt8 kMuted = 0xC2;
+  constexpr UInt8 kAfter = 0xC3;
+  Listener changed;
+  const AudioObjectPropertyAddress diff{kAudioDevicePropertyDeviceHasChanged,
+                                        kAudioObjectPropertyScopeGlobal, 0};
+  ASSERT_EQ(AudioObjectAddPropertyListener(device, &diff, Listener::proc, &changed), 0);
+  Application application;
+  application.playTagged(kBefore);
+  AudioDeviceIOProcID procID = nullptr;
+  ASSERT_EQ(AudioDeviceCreateIOProcID(device, Application::proc, &application, &procID), 0);
+  ASSERT_EQ(clk::runAdvancing([&] { return AudioDeviceStart(device, procID); }), 0);
+  clk::advance(100 * kMs);
+  runCycles(1000);
+  VelmorUSBAudioDevice3* driver = driverOf(usb);
+  const USDStatusBlock* status =
+      clk::runAdvancing([&] { return kext_test::statusBlockOf(driver); });
+  simulated->isochronous().scriptListStatuses(kext_test::kAudioIn, {kIOReturnNotResponding});
+  ASSERT_TRUE(kext_test::advanceUntil([&] { return status->streamingError == 1; }, 100 * kMs));
+  application.playTagged(kMuted);
+  const UInt64 errorSeen = clk::nowNanos();
+  while (changed.calls == 0 && clk::nowNanos() - errorSeen < 5000 * kMs) {
+    runCycles(10);
+    clk::runAdvancing([&] { served->server->drain(); });
+  }
+  ASSERT_GE(changed.calls.load(), 1);
+  runCycles(1500);
+  application.playTagged(kAfter);
+  runCycles(1500);
+  EXPECT_EQ(clk::runAdvancing([&] { return AudioDeviceStop(device, procID); }), 0);
+  const std::vector<size_t> tags =
+      tagsSent(simulated->isochronous().captured(kext_test::kAudioOut));
+  EXPECT_GT(tags[kBefore], 0u);
+  EXPECT_EQ(tags[kMuted], 0u);
+  EXPECT_GT(tags[kAfter], 0u);
+  EXPECT_EQ(AudioDeviceDestroyIOProcID(device, procID), 0);
+  EXPECT_EQ(AudioObjectRemovePropertyListener(device, &diff, Listener::proc, &changed), 0);
+}
+
+// Unplugged while an application plays: the cycles that follow run against
+// a device whose kernel side is gone; the application's stop ends its IO,
+// and the server lets go of the device cleanly.
+TEST_F(ServedDeviceTest, AnUnplugWhileTheApplicationPlaysEndsItsIOCleanly) {
+  Application application;
+  AudioDeviceIOProcID procID = nullptr;
+  ASSERT_EQ(AudioDeviceCreateIOProcID(device, Application::proc, &application, &procID), 0);
+  ASSERT_EQ(clk::runAdvancing([&] { return AudioDeviceStart(device, procID); }), 0);
+  clk::advance(100 * kMs);
+  runCycles(200);
+  auto cyclesSoFar = [&] {
+    std::lock_guard hold(application.lock);
+    return application.cycles;
+  };
+  const UInt32 beforeUnplug = cyclesSoFar();
+  unplug(usb);
+  plugged.clear();
+  usb = nullptr;
+  runCycles(200);
+  EXPECT_GT(cyclesSoFar(), beforeUnplug);
+  EXPECT_EQ(clk::runAdvancing([&] { return AudioDeviceStop(device, procID); }), 0);
+  const UInt32 stopped = cyclesSoFar();
+  runCycles(100);
+  EXPECT_EQ(cyclesSoFar(), stopped);
+  const AudioObjectPropertyAddress gone{kAudioDevicePropertyDeviceIsRunningSomewhere,
+                                        kAudioObjectPropertyScopeGlobal, 0};
+  UInt32 running = 1;
+  UInt32 size = sizeof running;
+  EXPECT_EQ(AudioObjectGetPropertyData(device, &gone, 0, nullptr, &size, &running), 0);
+  EXPECT_EQ(running, 0u);
+  EXPECT_EQ(AudioDeviceDestroyIOProcID(device, procID), 0);
 }
 
 TEST_F(ServedDeviceTest, RunningSomewhereChangesOnTheFirstStartAndTheLastStop) {

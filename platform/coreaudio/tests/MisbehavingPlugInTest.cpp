@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CountingIOProc.h"
@@ -31,6 +32,7 @@ enum Misbehaviour : int {
   kReportsInStop = 6,
   kBlocksNameReads = 7,
   kReenumerates = 8,
+  kHoldsStarts = 9,
 };
 
 void misbehave(int misbehaviour) {
@@ -192,6 +194,45 @@ TEST_F(MisbehavingPlugInTest, ADeviceDroppedWhileItsIOProcReadsIt) {
   listFirstDevice(true);
   served->server->drain();
   EXPECT_NE(served->deviceWithUID("TestHAL:1"), kAudioObjectUnknown);
+  served.reset();
+  platform::clock::useRealClock();
+}
+
+// A plug-in whose start waits: the device is not locked meanwhile, so a
+// client reads it, and a stop that comes during the start follows it once
+// it is done, leaving no start behind.
+TEST_F(MisbehavingPlugInTest, AStopDuringAStartThatWaitsFollowsIt) {
+  platform::clock::useVirtualClock();
+  ASSERT_EQ(served->server->loadPlugIns(), 1);
+  const AudioObjectID device = served->deviceWithUID("TestHAL:1");
+  ASSERT_NE(device, kAudioObjectUnknown);
+  const AudioObjectPropertyAddress gone{kAudioDevicePropertyDeviceIsRunningSomewhere,
+                                        kAudioObjectPropertyScopeGlobal,
+                                        kAudioObjectPropertyElementMain};
+  auto running = [&] {
+    UInt32 value = 2;
+    UInt32 size = sizeof value;
+    AudioObjectGetPropertyData(device, &gone, 0, nullptr, &size, &value);
+    return value;
+  };
+  misbehave(kHoldsStarts);
+  std::atomic<OSStatus> started{-1};
+  std::atomic<OSStatus> stopped{-1};
+  std::thread starter =
+      platform::clock::startThread([&] { started = AudioDeviceStart(device, nullptr); });
+  testPlugInHook<void (*)()>("TestHALPlugIn_AwaitHeldStart")();
+  EXPECT_EQ(running(), 0u);
+  std::thread stopper =
+      platform::clock::startThread([&] { stopped = AudioDeviceStop(device, nullptr); });
+  ASSERT_TRUE(platform::clock::waitForThread(stopper.get_id()));
+  misbehave(kBehaves);
+  starter.join();
+  stopper.join();
+  EXPECT_EQ(started, 0);
+  EXPECT_EQ(stopped, 0);
+  testPlugInHook<void (*)(int)>("TestHALPlugIn_AwaitStarts")(0);
+  EXPECT_EQ(running(), 0u);
+  EXPECT_FALSE(served->server->runIOCycle(device));
   served.reset();
   platform::clock::useRealClock();
 }

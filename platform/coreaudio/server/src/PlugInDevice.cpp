@@ -51,7 +51,7 @@ void PlugInDevice::shutDown() {
   std::unique_lock lock(m_lock);
   m_procs.clear();
   m_deviceStarted = false;
-  updateRunning();
+  updateRunning(lock);
   m_quit = true;
   clk::notifyAll(m_wake);
   // Waited for on the clock before the join: this runs on the server's
@@ -308,24 +308,29 @@ OSStatus PlugInDevice::destroyIOProcID(AudioDeviceIOProcID procId) {
   const std::uintptr_t serial = found->serial;
   m_procs.erase(found);
   awaitCallOf(lock, serial);
-  updateRunning();
+  updateRunning(lock);
   return kAudioHardwareNoError;
 }
 
 OSStatus PlugInDevice::start(AudioDeviceIOProcID procId) {
   std::unique_lock lock(m_lock);
-  bool* started = &m_deviceStarted;
-  if (procId) {
+  // Looked up again after the start: the plug-in is called without the
+  // lock, and the proc list may change meanwhile.
+  auto startedFlag = [&]() -> bool* {
+    if (!procId) return &m_deviceStarted;
     auto found = std::find_if(m_procs.begin(), m_procs.end(),
                               [&](const Proc& p) { return idOf(p.serial) == procId; });
-    if (found == m_procs.end()) return kAudioHardwareIllegalOperationError;
-    started = &found->started;
-  }
+    return found == m_procs.end() ? nullptr : &found->started;
+  };
+  bool* started = startedFlag();
+  if (!started) return kAudioHardwareIllegalOperationError;
   const bool before = *started;
   *started = true;
   // The plug-in refused to start its IO: so is the caller.
-  const OSStatus status = updateRunning();
-  if (status != kAudioHardwareNoError) *started = before;
+  const OSStatus status = updateRunning(lock);
+  if (status != kAudioHardwareNoError) {
+    if (bool* still = startedFlag()) *still = before;
+  }
   return status;
 }
 
@@ -340,7 +345,7 @@ OSStatus PlugInDevice::stop(AudioDeviceIOProcID procId) {
     found->started = false;
     awaitCallOf(lock, found->serial);
   }
-  updateRunning();
+  updateRunning(lock);
   return kAudioHardwareNoError;
 }
 
@@ -356,16 +361,17 @@ bool PlugInDevice::wantsIO() const {
 
 bool PlugInDevice::suspendIO() {
   std::unique_lock lock(m_lock);
+  awaitSettled(lock);
   const bool wasRunning = m_running;
   m_suspended = true;
-  updateRunning();
+  updateRunning(lock);
   return wasRunning;
 }
 
 void PlugInDevice::resumeIO() {
   std::unique_lock lock(m_lock);
   m_suspended = false;
-  updateRunning();
+  updateRunning(lock);
 }
 
 void PlugInDevice::manualCyclesChanged() {
@@ -400,30 +406,48 @@ Float64 PlugInDevice::sampleRate() const {
   return rate > 0 ? rate : 48000;
 }
 
-OSStatus PlugInDevice::updateRunning() {
+void PlugInDevice::awaitSettled(std::unique_lock<std::mutex>& lock) {
+  clk::wait(lock, m_wake, [&] { return !m_changing; });
+}
+
+OSStatus PlugInDevice::updateRunning(std::unique_lock<std::mutex>& lock) {
+  // One thread at a time starts or stops the plug-in's IO; the others wait
+  // for it and then compare what is wanted by then with what it left.
+  awaitSettled(lock);
   const bool want = wantsIO() && !m_suspended && !m_quit;
   if (want == m_running) return kAudioHardwareNoError;
+  m_changing = true;
+  OSStatus status = kAudioHardwareNoError;
   if (want) {
-    // Buffers are made here, never in a cycle.
-    m_input.assign(size_t(AudioServer::kIOBufferFrames) * channels(kAudioObjectPropertyScopeInput),
-                   0);
-    m_output.assign(
-        size_t(AudioServer::kIOBufferFrames) * channels(kAudioObjectPropertyScopeOutput), 0);
-    m_period = std::uint64_t(double(AudioServer::kIOBufferFrames) * 1'000'000'000.0 / sampleRate());
-    const OSStatus started =
-        callPlugIn([&] { return (*m_driver)->StartIO(m_driver, m_driverId, 0); });
-    if (started != kAudioHardwareNoError) return started;
-    m_running = true;
-    m_cycles = 0;
-    ++m_starts;
-    if (!m_thread.joinable()) m_thread = std::thread([this] { runThread(); });
+    // The plug-in is called without the lock: its start may wait on the
+    // kernel, and the IO thread and clients must go on meanwhile.
+    lock.unlock();
+    const UInt32 inputChannels = channels(kAudioObjectPropertyScopeInput);
+    const UInt32 outputChannels = channels(kAudioObjectPropertyScopeOutput);
+    const Float64 rate = sampleRate();
+    status = callPlugIn([&] { return (*m_driver)->StartIO(m_driver, m_driverId, 0); });
+    lock.lock();
+    if (status == kAudioHardwareNoError) {
+      // Buffers are made here, never in a cycle.
+      m_input.assign(size_t(AudioServer::kIOBufferFrames) * inputChannels, 0);
+      m_output.assign(size_t(AudioServer::kIOBufferFrames) * outputChannels, 0);
+      m_period = std::uint64_t(double(AudioServer::kIOBufferFrames) * 1'000'000'000.0 / rate);
+      m_running = true;
+      m_cycles = 0;
+      ++m_starts;
+      if (!m_thread.joinable()) m_thread = std::thread([this] { runThread(); });
+    }
   } else {
-    callPlugIn([&] { return (*m_driver)->StopIO(m_driver, m_driverId, 0); });
+    // Not running from here on: no new cycle begins while the plug-in stops.
     m_running = false;
+    lock.unlock();
+    callPlugIn([&] { return (*m_driver)->StopIO(m_driver, m_driverId, 0); });
+    lock.lock();
   }
+  m_changing = false;
   clk::notifyAll(m_wake);
-  reportRunning();
-  return kAudioHardwareNoError;
+  if (status == kAudioHardwareNoError) reportRunning();
+  return status;
 }
 
 void PlugInDevice::reportRunning() {

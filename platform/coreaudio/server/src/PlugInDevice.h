@@ -79,9 +79,11 @@ class PlugInDevice final : public AudioObjectProvider {
   AudioObjectID firstStream(AudioObjectPropertyScope scope) const;
   static AudioObjectPropertyAddress streamAddress(const AudioObjectPropertyAddress& address);
   bool wantsIO() const;  // under m_lock
-  // Starts or stops the plug-in's IO as wanted; the plug-in's refusal to
-  // start.
-  OSStatus updateRunning();                        // under m_lock
+  // Starts or stops the plug-in's IO as wanted, calling the plug-in with
+  // the lock released; the plug-in's refusal to start.
+  OSStatus updateRunning(std::unique_lock<std::mutex>& lock);
+  // Waits until no start or stop of the plug-in's IO is in progress.
+  void awaitSettled(std::unique_lock<std::mutex>& lock);
   void cycle(std::unique_lock<std::mutex>& lock);  // under m_lock
   void runThread();
   // Waits for a call of the proc in progress, unless on the cycle's thread.
@@ -119,6 +121,7 @@ class PlugInDevice final : public AudioObjectProvider {
   bool m_deviceStarted = false;  // started with a null proc id
   bool m_running = false;        // the driver's IO is started
   bool m_suspended = false;      // stopped for a configuration change
+  bool m_changing = false;       // a thread is starting or stopping the plug-in's IO
   bool m_quit = false;
   bool m_threadEnded = false;  // the IO thread has left its loop
   std::uint64_t m_cycles = 0;

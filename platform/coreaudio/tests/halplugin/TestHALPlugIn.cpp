@@ -50,11 +50,13 @@ enum Misbehaviour : int {
   kReportsInStop = 6,    // StopIO reports the device list
   kBlocksNameReads = 7,  // a read of a device's name waits until this ends
   kReenumerates = 8,     // Initialize drops the first device, waits 1 s, lists it again
+  kHoldsStarts = 9,      // StartIO waits until this ends
 };
 std::atomic<int> gMisbehaviour{kBehaves};
 std::mutex gBlockLock;  // guards gBlockedReads, the ends of kBlocksNameReads, gStarts' changes
 std::condition_variable gBlockChanged;
 int gBlockedReads = 0;
+int gHeldStarts = 0;
 
 void blockIfAsked(const AudioObjectPropertyAddress& address) {
   if (address.mSelector != kAudioObjectPropertyName) return;
@@ -257,7 +259,13 @@ OSStatus SetPropertyData(AudioServerPlugInDriverRef, AudioObjectID id, pid_t,
 OSStatus StartIO(AudioServerPlugInDriverRef, AudioObjectID, UInt32) {
   throwIfAsked();
   if (gMisbehaviour == kRefusesStart) return kAudioHardwareIllegalOperationError;
-  std::lock_guard lock(gBlockLock);
+  std::unique_lock lock(gBlockLock);
+  if (gMisbehaviour == kHoldsStarts) {
+    ++gHeldStarts;
+    platform::clock::notifyAll(gBlockChanged);
+    platform::clock::wait(lock, gBlockChanged, [] { return gMisbehaviour != kHoldsStarts; });
+    --gHeldStarts;
+  }
   ++gStarts;
   platform::clock::notifyAll(gBlockChanged);
   return 0;
@@ -405,6 +413,11 @@ __attribute__((visibility("default"))) void TestHALPlugIn_Misbehave(int misbehav
 __attribute__((visibility("default"))) void TestHALPlugIn_AwaitBlockedRead() {
   std::unique_lock lock(gBlockLock);
   platform::clock::wait(lock, gBlockChanged, [] { return gBlockedReads > 0; });
+}
+// Waits until a StartIO is held by kHoldsStarts.
+__attribute__((visibility("default"))) void TestHALPlugIn_AwaitHeldStart() {
+  std::unique_lock lock(gBlockLock);
+  platform::clock::wait(lock, gBlockChanged, [] { return gHeldStarts > 0; });
 }
 // Asks the host to carry out a rate change for this object.
 __attribute__((visibility("default"))) OSStatus TestHALPlugIn_RequestChange(AudioObjectID object,
