@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FrontEndDeviceFixture.h"
+#include "ToneClient.h"
 #include "VelmorDeviceIds.h"
 #include "VelmorUSBAudioDevice2.h"
 #include "VelmorUSBAudioEngine2.h"
@@ -89,38 +90,6 @@ class SimulatedDevice {
   std::vector<SInt16> played_;
   std::thread thread_;
 };
-
-// A 1 kHz tone out; the input's floats kept.
-struct ToneClient : platform::kernel::AudioEngineClient {
-  static float tone(UInt32 n) {
-    return 0.8f * std::sin(2.0f * static_cast<float>(M_PI) * static_cast<float>(n % 48) / 48.0f);
-  }
-  void renderOutput(IOAudioStream*, void* buffer, UInt32 frames) override {
-    auto* samples = static_cast<float*>(buffer);
-    for (UInt32 f = 0; f < frames; ++f, ++rendered) {
-      samples[2 * f] = tone(rendered);
-      samples[2 * f + 1] = -tone(rendered);
-    }
-  }
-  void receiveInput(IOAudioStream*, const void* buffer, UInt32 frames) override {
-    std::lock_guard lock(mutex);
-    const auto* samples = static_cast<const float*>(buffer);
-    received.insert(received.end(), samples, samples + 2 * frames);
-  }
-  std::vector<float> takeReceived() {
-    std::lock_guard lock(mutex);
-    return std::exchange(received, {});
-  }
-  UInt32 rendered = 0;
-  std::mutex mutex;
-  std::vector<float> received;
-};
-
-SInt16 encoded16(float x) {
-  UInt8 bytes[2];
-  VelmorUSBAudioSampleConversion::encode(x, 16, bytes);
-  return static_cast<SInt16>(bytes[0] | bytes[1] << 8);
-}
 
 class AudioFamilyFrontEndTest : public FrontEndDeviceTest {
  protected:

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <vector>
 
+#include "FrontEndDeviceFixture.h"
+#include "ToneClient.h"
 #include "VelmorDeviceIds.h"
 #include "VelmorUSBAudioConfiguration3.h"
 #include "VelmorUSBAudioDevice2.h"
@@ -51,49 +53,6 @@ IOAudioStreamFormat pcm(UInt32 channels, UInt8 depth, UInt8 width, UInt32 tag) {
                              tag};
 }
 
-OSArray* numbers(std::initializer_list<UInt32> values) {
-  OSArray* array = OSArray::withCapacity(static_cast<unsigned int>(values.size()));
-  for (UInt32 value : values) {
-    OSNumber* number = OSNumber::withNumber(value, 32);
-    array->setObject(number);
-    number->release();
-  }
-  return array;
-}
-
-SInt16 encoded16(float x) {
-  UInt8 bytes[2];
-  VelmorUSBAudioSampleConversion::encode(x, 16, bytes);
-  return static_cast<SInt16>(bytes[0] | bytes[1] << 8);
-}
-
-// A 1 kHz tone out on both channels (the right one inverted); the input's
-// floats kept.
-struct ToneClient : platform::kernel::AudioEngineClient {
-  static float tone(UInt32 n) {
-    return 0.8f * std::sin(2.0f * static_cast<float>(M_PI) * static_cast<float>(n % 48) / 48.0f);
-  }
-  void renderOutput(IOAudioStream*, void* buffer, UInt32 frames) override {
-    auto* samples = static_cast<float*>(buffer);
-    for (UInt32 f = 0; f < frames; ++f, ++rendered) {
-      samples[2 * f] = tone(rendered);
-      samples[2 * f + 1] = -tone(rendered);
-    }
-  }
-  void receiveInput(IOAudioStream*, const void* buffer, UInt32 frames) override {
-    std::lock_guard lock(mutex);
-    const auto* samples = static_cast<const float*>(buffer);
-    received.insert(received.end(), samples, samples + kInputChannels * frames);
-  }
-  std::vector<float> takeReceived() {
-    std::lock_guard lock(mutex);
-    return std::exchange(received, {});
-  }
-  UInt32 rendered = 0;
-  std::mutex mutex;
-  std::vector<float> received;
-};
-
 class AudioFamilyStreamingTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -108,7 +67,7 @@ class AudioFamilyStreamingTest : public testing::Test {
     clk::runAdvancing([&] { usb = bus->plug(simulated); });
     ASSERT_NE(usb, nullptr);
     OSDictionary* personality = OSDictionary::withCapacity(1);
-    OSArray* rates = numbers({44100, 48000});
+    OSArray* rates = frontend_test::numbers({44100, 48000});
     personality->setObject("SampleRates", rates);
     rates->release();
     // Longer first packets shift the lists off the ring's multiples, so
@@ -199,7 +158,7 @@ class AudioFamilyStreamingTest : public testing::Test {
   VelmorUSBAudioEngine2* engine = nullptr;
   VelmorUSBAudioOutputStream* output = nullptr;
   VelmorUSBAudioInputStream* input = nullptr;
-  ToneClient client;
+  ToneClient client{kInputChannels};
 };
 
 TEST_F(AudioFamilyStreamingTest, AToneReachesTheDevicesOutputSampleExactAcrossTheRingsWrap) {
