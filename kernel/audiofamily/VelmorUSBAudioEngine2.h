@@ -4,6 +4,7 @@
 // the ring's extension too, answers the family's position from the first
 // output stream, and stays silent while its mute timer runs.
 
+#include <IOKit/IOLocks.h>
 #include <IOKit/audio/IOAudioEngine.h>
 #include <IOKit/usb/USB.h>
 
@@ -18,6 +19,9 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   OSDeclareDefaultStructors(VelmorUSBAudioEngine2)
 
  public:
+  // Only on the front-end's device: the description, the outputs-follow-
+  // input mode and the locks.
+  bool initHardware(IOService* provider) override;
   // The first output stream's current sample frame; 0 without one.
   UInt32 getCurrentSampleFrame() override;
   // The family validated the format; the streams' transfers take it with a
@@ -54,8 +58,12 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   // The device's channel names read again and published, with a rate.
   void updateChannelNames();
   void performUpdateChannelNames();
+  bool isOutputsFollowInput() const { return m_outputsFollowInput; }
   // What the streams' isochronous transfers see of this engine.
   VelmorUSBAudioEngine2Hooks* streamHooks() { return &m_streamHooks; }
+
+ protected:
+  void free() override;
 
  private:
   VelmorUSBAudioDevice2* device() const;
@@ -69,5 +77,8 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   void eraseStreams(IOAudioStreamDirection direction);
 
   TimeOutChecker m_muteTimer;
+  bool m_outputsFollowInput = false;
+  IOLock* m_oneShotLock = nullptr;
+  IORecursiveLock* m_timeStampLock = nullptr;
   VelmorUSBAudioEngine2Hooks m_streamHooks{this};
 };

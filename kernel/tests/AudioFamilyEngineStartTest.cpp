@@ -1,0 +1,100 @@
+// The audio family front-end's engine as its device starts it on a
+// simulated Audio Class 2.0 device: its description, its mode and the time
+// stamps it takes from the device's USB frame clock.
+#include <IOKit/IOService.h>
+#include <PlatformClock/PlatformClock.h>
+#include <PlatformClock/RunAdvancing.h>
+#include <gtest/gtest.h>
+#include <libkern/c++/OSString.h>
+
+#include <optional>
+#include <string>
+
+#include "FrontEndDeviceFixture.h"
+#include "VelmorUSBAudioRecoveryFlags.h"
+
+namespace {
+
+using frontend_test::FrontEndDeviceTest;
+
+struct StartCase {
+  const char* name;
+  UInt32 flags;
+  std::optional<std::string> product;  // the simulated device's own without one
+  const char* description;
+  bool outputsFollowInput;
+};
+
+class EngineStartTest : public FrontEndDeviceTest, public testing::WithParamInterface<StartCase> {};
+
+TEST_P(EngineStartTest, TheEngineIsDescribedAndTakesItsModeFromTheFlags) {
+  const StartCase& c = GetParam();
+  ASSERT_TRUE(startDevice(c.flags, c.product ? &*c.product : nullptr));
+  VelmorUSBAudioEngine2* engine = device->getCurrentAudioEngine();
+  ASSERT_NE(engine, nullptr);
+  auto* description = OSDynamicCast(OSString, engine->getProperty("IOAudioEngineDescription"));
+  ASSERT_NE(description, nullptr);
+  EXPECT_STREQ(description->getCStringNoCopy(), c.description);
+  EXPECT_EQ(engine->isOutputsFollowInput(), c.outputsFollowInput);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, EngineStartTest,
+    testing::Values(
+        StartCase{"ProductString", 0, std::nullopt, "Velmor QK20", false},
+        StartCase{"Utf8ProductString", 0, "Velmor Studio \u00dc", "Velmor Studio \u00dc", false},
+        StartCase{"NoProductString", 0, "", "Velmor Quenhardt USB Audio", false},
+        StartCase{"ShortNames", kRecoveryShortNames, std::nullopt, "Velmor Quenhardt USB Audio",
+                  false},
+        StartCase{"ClockSources", kRecoveryClockSources, std::nullopt, "Velmor QK20", true},
+        StartCase{"InputEnvelope", kRecoveryInputEnvelope, std::nullopt, "Velmor QK20", true},
+        StartCase{"OneShotAfterWake", kRecoveryOneShotAfterWake, std::nullopt, "Velmor QK20",
+                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EngineStartOnAnotherProviderTest, Fails) {
+  auto* provider = new IOService;
+  ASSERT_TRUE(provider->init());
+  auto* engine = new VelmorUSBAudioEngine2;
+  ASSERT_TRUE(engine->init(nullptr));
+  EXPECT_FALSE(engine->start(provider));
+  engine->release();
+  provider->release();
+}
+
+struct StampCase {
+  const char* name;
+  bool wrapped;
+  UInt64 frameAhead;
+  UInt32 position;
+  UInt32 units;
+};
+
+class FrameClockStampTest : public FrontEndDeviceTest,
+                            public testing::WithParamInterface<StampCase> {};
+
+// Frames ahead of the clock give stamps no "now" could give.
+TEST_P(FrameClockStampTest, TheFamilysStampIsTheFrameClocksTimeOfThePosition) {
+  const StampCase& c = GetParam();
+  ASSERT_TRUE(startDevice(0));
+  VelmorUSBAudioEngine2* engine = device->getCurrentAudioEngine();
+  ASSERT_NE(engine, nullptr);
+  // A read of the frame number takes its time on the clock.
+  const UInt64 frame =
+      platform::clock::runAdvancing([&] { return bus->frameClock().frameNumber(); }) + c.frameAhead;
+  const UInt64 now = platform::clock::nowNanos();
+  const UInt64 expected = device->calcTimeStamp(frame, c.position, c.units);
+  ASSERT_GT(expected, now);
+  const UInt32 loops = engine->getLoopCount();
+  engine->streamHooks()->takeTimeStamp(c.wrapped, frame, c.position, c.units);
+  EXPECT_EQ(engine->getTimeStamp(), expected);
+  EXPECT_EQ(engine->getLoopCount(), loops + (c.wrapped ? 1 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stamps, FrameClockStampTest,
+                         testing::Values(StampCase{"WrapInsideAFrame", true, 1000, 48, 192},
+                                         StampCase{"WrapAtAFramesEnd", true, 20, 192, 192},
+                                         StampCase{"FirstListWithoutWrap", false, 500, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
