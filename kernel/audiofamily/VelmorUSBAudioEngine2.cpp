@@ -31,17 +31,15 @@ bool VelmorUSBAudioEngine2::initHardware(IOService* provider) {
   setDescription(product[0] ? product : "Velmor Quenhardt USB Audio");
   m_outputsFollowInput = flags & (kRecoveryClockSources | kRecoveryInputEnvelope);
   if (flags & kRecoveryOneShotAfterWake) {
-    m_oneShotLock = IOLockAlloc();
-    if (!m_oneShotLock) return false;
+    if (!m_oneShot.init()) return false;
   }
   m_timeStampLock = IORecursiveLockAlloc();
   return m_timeStampLock != nullptr;
 }
 
 void VelmorUSBAudioEngine2::free() {
-  if (m_oneShotLock) IOLockFree(m_oneShotLock);
+  m_oneShot.free();
   if (m_timeStampLock) IORecursiveLockFree(m_timeStampLock);
-  m_oneShotLock = nullptr;
   m_timeStampLock = nullptr;
   IOAudioEngine::free();
 }

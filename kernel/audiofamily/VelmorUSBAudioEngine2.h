@@ -10,6 +10,7 @@
 
 #include "TimeOutChecker.h"
 #include "VelmorUSBAudioEngine2Hooks.h"
+#include "VelmorUSBAudioOneShot.h"
 
 class VelmorUSBAudioDevice2;
 class VelmorUSBAudioOutputStream;
@@ -37,6 +38,12 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   IOReturn performAudioEngineStop() override;
   virtual IOReturn audioEngineStartFunction();
   virtual IOReturn audioEngineStopFunction();
+  // The streams run runMs (80 ms more when the outputs follow the input)
+  // and then stay stopped holdMs, muted throughout; a running engine is
+  // stopped first and started again after, so its clients keep it.
+  virtual IOReturn startAudioEngineOneShot(UInt32 runMs, UInt32 holdMs);
+  // A stream error ends the one-shot's waits.
+  virtual void stopAudioEngineOneShot();
   IOReturn clipOutputSamples(const void* mixBuf, void* sampleBuf, UInt32 firstSampleFrame,
                              UInt32 numSampleFrames, const IOAudioStreamFormat* streamFormat,
                              IOAudioStream* audioStream) override;
@@ -78,7 +85,7 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
 
   TimeOutChecker m_muteTimer;
   bool m_outputsFollowInput = false;
-  IOLock* m_oneShotLock = nullptr;
+  VelmorUSBAudioOneShot m_oneShot;
   IORecursiveLock* m_timeStampLock = nullptr;
   VelmorUSBAudioEngine2Hooks m_streamHooks{this};
 };

@@ -41,3 +41,7 @@ void VelmorUSBAudioEngine2Hooks::takeTimeStamp(bool wrapped, UInt64 frame, UInt3
   nanoseconds_to_absolutetime(owner->calcTimeStamp(frame, position, units), &time);
   m_engine->takeTimeStamp(wrapped, &time);
 }
+
+void VelmorUSBAudioEngine2Hooks::stopAudioEngineOneShot() {
+  m_engine->stopAudioEngineOneShot();
+}

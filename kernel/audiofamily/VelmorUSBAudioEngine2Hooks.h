@@ -29,7 +29,7 @@ class VelmorUSBAudioEngine2Hooks : public VelmorUSBAudioStreamEngine {
                                const IOAudioSampleRate*) override {
     return kIOReturnUnsupported;
   }
-  void stopAudioEngineOneShot() override {}
+  void stopAudioEngineOneShot() override;
   void takeTimeStamp(bool wrapped, UInt64 frame, UInt32 position, UInt32 units) override;
   void checkAndTakeDelayedTimeStamp() override {}
   void calcurateAndUpdateReferenceSampleInterval(UInt64, UInt32) override {}

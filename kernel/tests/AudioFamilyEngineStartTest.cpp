@@ -97,4 +97,43 @@ INSTANTIATE_TEST_SUITE_P(Stamps, FrameClockStampTest,
                                          StampCase{"FirstListWithoutWrap", false, 500, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct OneShotCase {
+  const char* name;
+  UInt32 flags;
+  UInt64 waitMs;        // the run and the hold
+  UInt64 mutedAfterMs;  // what is left of the mute when it returns
+};
+
+class OneShotTest : public FrontEndDeviceTest, public testing::WithParamInterface<OneShotCase> {};
+
+// Without the one-shot flag there is no lock to wait on.
+TEST_P(OneShotTest, TheStreamsRunThenHoldOnTheClockMutedThroughout) {
+  const OneShotCase& c = GetParam();
+  ASSERT_TRUE(startDevice(c.flags));
+  VelmorUSBAudioEngine2* engine = device->getCurrentAudioEngine();
+  ASSERT_NE(engine, nullptr);
+  const UInt64 before = platform::clock::nowNanos();
+  const IOReturn result =
+      platform::clock::runAdvancing([&] { return engine->startAudioEngineOneShot(100, 50); });
+  EXPECT_EQ(result, kIOReturnSuccess);
+  const UInt64 elapsedMs = (platform::clock::nowNanos() - before) / 1'000'000;
+  EXPECT_GE(elapsedMs, c.waitMs);
+  EXPECT_LT(elapsedMs, c.waitMs + 10);
+  if (c.mutedAfterMs) {
+    platform::clock::advance((c.mutedAfterMs - 1) * 1'000'000);
+    EXPECT_TRUE(engine->isMuted());
+  }
+  platform::clock::advance(2'000'000);
+  EXPECT_FALSE(engine->isMuted()) << "the mute lasts the run and the hold";
+  EXPECT_NE(engine->getState(), kIOAudioEngineRunning) << "a stopped engine stays stopped";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, OneShotTest,
+    testing::Values(OneShotCase{"NoLock", 0, 0, 150},
+                    OneShotCase{"RunAndHold", kRecoveryOneShotAfterWake, 150, 0},
+                    OneShotCase{"OutputsFollowInput",
+                                kRecoveryOneShotAfterWake | kRecoveryClockSources, 230, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
