@@ -136,4 +136,35 @@ INSTANTIATE_TEST_SUITE_P(
                                 kRecoveryOneShotAfterWake | kRecoveryClockSources, 230, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct WakeCase {
+  const char* name;
+  UInt32 flags;
+  UInt64 wakeMs;  // at least this long on the clock
+};
+
+class WakeOneShotTest : public FrontEndDeviceTest, public testing::WithParamInterface<WakeCase> {};
+
+TEST_P(WakeOneShotTest, WakeRunsTheOneShotOnlyWithItsFlag) {
+  const WakeCase& c = GetParam();
+  ASSERT_TRUE(startDevice(c.flags));
+  VelmorUSBAudioEngine2* engine = device->getCurrentAudioEngine();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_EQ(device->setPowerState(kIOAudioDeviceSleep, device), kIOReturnSuccess);
+  const UInt64 before = platform::clock::nowNanos();
+  EXPECT_EQ(platform::clock::runAdvancing(
+                [&] { return device->setPowerState(kIOAudioDeviceActive, device); }),
+            kIOReturnSuccess);
+  const UInt64 elapsedMs = (platform::clock::nowNanos() - before) / 1'000'000;
+  EXPECT_GE(elapsedMs, c.wakeMs);
+  EXPECT_LT(elapsedMs, c.wakeMs + 20);
+  platform::clock::advance(1'990'000'000);
+  EXPECT_TRUE(engine->isMuted()) << "the wake's mute follows the one-shot";
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, WakeOneShotTest,
+                         testing::Values(WakeCase{"Without", 0, 0},
+                                         WakeCase{"RunAndHold800", kRecoveryOneShotAfterWake,
+                                                  1600}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
