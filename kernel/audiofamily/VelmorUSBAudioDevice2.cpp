@@ -15,6 +15,7 @@ constexpr UInt32 kErrorCheckTicks = 8;
 constexpr UInt32 kTimerPeriodMs = 128;
 constexpr UInt32 kTimerRetryPeriodMs = 16;
 constexpr UInt32 kMuteAfterChangeMs = 2000;
+constexpr UInt32 kOneShotAfterWakeMs = 800;
 
 }  // namespace
 
@@ -289,6 +290,10 @@ IOReturn VelmorUSBAudioDevice2::performPowerStateChange(IOAudioDevicePowerState 
     result = m_timer->setTimeoutMS(kTimerPeriodMs);
     if (engine) {
       engine->completeConfigurationChange();
+      // Runs the engine even without clients, so the device is clocked again.
+      if (m_recoveryFlags & kRecoveryOneShotAfterWake) {
+        result = engine->startAudioEngineOneShot(kOneShotAfterWakeMs, kOneShotAfterWakeMs);
+      }
       if (newPowerState == kIOAudioDeviceActive) engine->setMuteTimeoutMS(kMuteAfterChangeMs);
     }
   }

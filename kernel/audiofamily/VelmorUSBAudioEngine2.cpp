@@ -6,6 +6,7 @@
 #include "VelmorUSBAudioOutputStream.h"
 #include "VelmorUSBAudioRecoveryFlags.h"
 #include "VelmorUSBAudioStreamConversion.h"
+#include "VelmorUSBStringName.h"
 
 OSDefineMetaClassAndStructors(VelmorUSBAudioEngine2, IOAudioEngine)
 
@@ -16,6 +17,32 @@ UInt32 inputPosition(void* stream) {
 }
 
 }  // namespace
+
+bool VelmorUSBAudioEngine2::initHardware(IOService* provider) {
+  auto* owner = OSDynamicCast(VelmorUSBAudioDevice2, provider);
+  if (!owner || !IOAudioEngine::initHardware(provider)) return false;
+  const UInt32 flags = owner->getRecoveryFlags();
+  char product[513] = {};
+  IOUSBHostDevice* usb = owner->getUSBDevice();
+  if (!(flags & kRecoveryShortNames) && usb) {
+    VelmorUSBStringName::copyDeviceString(usb, usb->getDeviceDescriptor()->iProduct, product,
+                                          sizeof(product));
+  }
+  setDescription(product[0] ? product : "Velmor Quenhardt USB Audio");
+  m_outputsFollowInput = flags & (kRecoveryClockSources | kRecoveryInputEnvelope);
+  if (flags & kRecoveryOneShotAfterWake) {
+    if (!m_oneShot.init()) return false;
+  }
+  m_timeStampLock = IORecursiveLockAlloc();
+  return m_timeStampLock != nullptr;
+}
+
+void VelmorUSBAudioEngine2::free() {
+  m_oneShot.free();
+  if (m_timeStampLock) IORecursiveLockFree(m_timeStampLock);
+  m_timeStampLock = nullptr;
+  IOAudioEngine::free();
+}
 
 VelmorUSBAudioDevice2* VelmorUSBAudioEngine2::device() const {
   return OSDynamicCast(VelmorUSBAudioDevice2, getProvider());

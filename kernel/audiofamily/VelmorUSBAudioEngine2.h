@@ -4,11 +4,13 @@
 // the ring's extension too, answers the family's position from the first
 // output stream, and stays silent while its mute timer runs.
 
+#include <IOKit/IOLocks.h>
 #include <IOKit/audio/IOAudioEngine.h>
 #include <IOKit/usb/USB.h>
 
 #include "TimeOutChecker.h"
 #include "VelmorUSBAudioEngine2Hooks.h"
+#include "VelmorUSBAudioOneShot.h"
 
 class VelmorUSBAudioDevice2;
 class VelmorUSBAudioOutputStream;
@@ -18,6 +20,9 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   OSDeclareDefaultStructors(VelmorUSBAudioEngine2)
 
  public:
+  // Only on the front-end's device: the description, the outputs-follow-
+  // input mode and the locks.
+  bool initHardware(IOService* provider) override;
   // The first output stream's current sample frame; 0 without one.
   UInt32 getCurrentSampleFrame() override;
   // The family validated the format; the streams' transfers take it with a
@@ -33,6 +38,12 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   IOReturn performAudioEngineStop() override;
   virtual IOReturn audioEngineStartFunction();
   virtual IOReturn audioEngineStopFunction();
+  // The streams run runMs (80 ms more when the outputs follow the input)
+  // and then stay stopped holdMs, muted throughout; a running engine is
+  // stopped first and started again after, so its clients keep it.
+  virtual IOReturn startAudioEngineOneShot(UInt32 runMs, UInt32 holdMs);
+  // A stream error ends the one-shot's waits.
+  virtual void stopAudioEngineOneShot();
   IOReturn clipOutputSamples(const void* mixBuf, void* sampleBuf, UInt32 firstSampleFrame,
                              UInt32 numSampleFrames, const IOAudioStreamFormat* streamFormat,
                              IOAudioStream* audioStream) override;
@@ -54,8 +65,12 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   // The device's channel names read again and published, with a rate.
   void updateChannelNames();
   void performUpdateChannelNames();
+  bool isOutputsFollowInput() const { return m_outputsFollowInput; }
   // What the streams' isochronous transfers see of this engine.
   VelmorUSBAudioEngine2Hooks* streamHooks() { return &m_streamHooks; }
+
+ protected:
+  void free() override;
 
  private:
   VelmorUSBAudioDevice2* device() const;
@@ -69,5 +84,8 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   void eraseStreams(IOAudioStreamDirection direction);
 
   TimeOutChecker m_muteTimer;
+  bool m_outputsFollowInput = false;
+  VelmorUSBAudioOneShot m_oneShot;
+  IORecursiveLock* m_timeStampLock = nullptr;
   VelmorUSBAudioEngine2Hooks m_streamHooks{this};
 };

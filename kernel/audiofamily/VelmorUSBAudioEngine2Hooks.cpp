@@ -1,5 +1,7 @@
 #include "VelmorUSBAudioEngine2Hooks.h"
 
+#include <kern/clock.h>
+
 #include "VelmorUSBAudioDevice2.h"
 #include "VelmorUSBAudioEngine2.h"
 
@@ -31,6 +33,15 @@ void VelmorUSBAudioEngine2Hooks::setSampleRate(const IOAudioSampleRate* rate) {
   m_engine->setSampleRate(rate);
 }
 
-void VelmorUSBAudioEngine2Hooks::takeTimeStamp(bool wrapped, UInt64, UInt32, UInt32) {
-  m_engine->takeTimeStamp(wrapped);
+void VelmorUSBAudioEngine2Hooks::takeTimeStamp(bool wrapped, UInt64 frame, UInt32 position,
+                                               UInt32 units) {
+  auto* owner = OSDynamicCast(VelmorUSBAudioDevice2, m_engine->getProvider());
+  if (!owner) return;
+  AbsoluteTime time = 0;
+  nanoseconds_to_absolutetime(owner->calcTimeStamp(frame, position, units), &time);
+  m_engine->takeTimeStamp(wrapped, &time);
+}
+
+void VelmorUSBAudioEngine2Hooks::stopAudioEngineOneShot() {
+  m_engine->stopAudioEngineOneShot();
 }

@@ -2,7 +2,8 @@
 // What the front-end's isochronous transfers ask of its engine, kept apart
 // from the engine so the family's own operations of the same names stay
 // untouched: the device, the stop flag, the rate, the time stamps (the
-// family's, taken as the input ring wraps) and the shared counters.
+// family's, at the USB frame clock's time of the input ring's wrap) and
+// the shared counters.
 
 #include <IOKit/IOReturn.h>
 
@@ -28,7 +29,7 @@ class VelmorUSBAudioEngine2Hooks : public VelmorUSBAudioStreamEngine {
                                const IOAudioSampleRate*) override {
     return kIOReturnUnsupported;
   }
-  void stopAudioEngineOneShot() override {}
+  void stopAudioEngineOneShot() override;
   void takeTimeStamp(bool wrapped, UInt64 frame, UInt32 position, UInt32 units) override;
   void checkAndTakeDelayedTimeStamp() override {}
   void calcurateAndUpdateReferenceSampleInterval(UInt64, UInt32) override {}

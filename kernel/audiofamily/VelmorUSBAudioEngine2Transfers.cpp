@@ -128,3 +128,29 @@ IOReturn VelmorUSBAudioEngine2::performAudioEngineStart() {
 IOReturn VelmorUSBAudioEngine2::performAudioEngineStop() {
   return audioEngineStopFunction();
 }
+
+IOReturn VelmorUSBAudioEngine2::startAudioEngineOneShot(UInt32 runMs, UInt32 holdMs) {
+  constexpr UInt32 kFollowExtraMs = 80;
+  const UInt32 runFor = runMs + (m_outputsFollowInput ? kFollowExtraMs : 0);
+  const bool running = getState() == kIOAudioEngineRunning;
+  if (running) {
+    const IOReturn stopped = audioEngineStopFunction();
+    if (stopped != kIOReturnSuccess) return stopped;
+  }
+  setMuteTimeoutMS(runFor + holdMs);
+  const IOReturn result = m_oneShot.run(
+      runFor, holdMs,
+      [](void* engine) {
+        return static_cast<VelmorUSBAudioEngine2*>(engine)->audioEngineStartFunction();
+      },
+      [](void* engine) {
+        return static_cast<VelmorUSBAudioEngine2*>(engine)->audioEngineStopFunction();
+      },
+      this);
+  if (running) audioEngineStartFunction();
+  return result;
+}
+
+void VelmorUSBAudioEngine2::stopAudioEngineOneShot() {
+  m_oneShot.wake();
+}

@@ -19,7 +19,6 @@ namespace {
 
 constexpr UInt32 kStatusBlockSize = 32;
 constexpr UInt32 kTransportTypeUSB = 0x75736220;  // 'usb '
-constexpr UInt16 kEnglishLanguageID = 0x0409;
 
 UInt32 numberProperty(const IOService* service, const char* key) {
   OSNumber* number = OSDynamicCast(OSNumber, service->getProperty(key));
@@ -301,14 +300,7 @@ USDStatusBlock* VelmorUSBAudioDevice3::getStatusBlock() const {
 }
 
 void VelmorUSBAudioDevice3::copyUSBString(UInt8 index, char* text, UInt32 capacity) {
-  if (!text || capacity == 0) return;
-  text[0] = 0;
-  const IOUSBStringDescriptor* descriptor =
-      m_usbDevice ? m_usbDevice->copyStringDescriptor(index, kEnglishLanguageID) : nullptr;
-  if (!descriptor) return;
-  VelmorUSBStringName::textOf(reinterpret_cast<const UInt8*>(descriptor), descriptor->bLength, text,
-                              capacity);
-  m_usbDevice->freeDescriptor(descriptor);
+  VelmorUSBStringName::copyDeviceString(m_usbDevice, index, text, capacity);
 }
 
 void VelmorUSBAudioDevice3::copyProductString(char* text, UInt32 capacity) {

@@ -68,8 +68,7 @@ bool VelmorUSBAudioEngine3::initHardware(IOService* provider) {
   }
   m_outputsFollowInput = flags & (kRecoveryClockSources | kRecoveryInputEnvelope);
   if (flags & kRecoveryOneShotAfterWake) {
-    m_oneShotLock = IOLockAlloc();
-    if (!m_oneShotLock) return false;
+    if (!m_oneShot.init()) return false;
   }
   m_timeStampLock = IORecursiveLockAlloc();
   if (!m_timeStampLock) return false;
@@ -81,7 +80,7 @@ bool VelmorUSBAudioEngine3::initHardware(IOService* provider) {
 void VelmorUSBAudioEngine3::free() {
   OSSafeReleaseNULL(m_inputStreams);
   OSSafeReleaseNULL(m_outputStreams);
-  if (m_oneShotLock) IOLockFree(m_oneShotLock);
+  m_oneShot.free();
   if (m_timeStampLock) IORecursiveLockFree(m_timeStampLock);
   IOService::free();
 }

@@ -15,6 +15,7 @@
 #include <libkern/c++/OSString.h>
 
 #include "FirFilter.h"
+#include "VelmorUSBAudioOneShot.h"
 #include "VelmorUSBAudioStreamControl.h"
 #include "VelmorUSBAudioStreamEngine.h"
 
@@ -133,8 +134,7 @@ class VelmorUSBAudioEngine3 : public IOService, public VelmorUSBAudioStreamEngin
   volatile UInt32 m_flags = 0;
   bool m_parkedWrapped = false;
   UInt64 m_parkedStamp = 0;
-  bool m_oneShotWaiting = false;
-  IOLock* m_oneShotLock = nullptr;
+  VelmorUSBAudioOneShot m_oneShot;
   IORecursiveLock* m_timeStampLock = nullptr;
   // Given to the streams while they are created; empty with short names.
   char m_description[513] = {};

@@ -21,12 +21,6 @@ constexpr UInt32 kOneShotFollowExtraMs = 80;
 constexpr UInt32 kFramesPerOutputStart = 20;
 constexpr UInt32 kOutputListsToStart = 4;
 
-UInt64 deadlineAfterMs(UInt32 ms) {
-  UInt64 deadline = 0;
-  clock_interval_to_deadline(ms, kMillisecondScale, &deadline);
-  return deadline;
-}
-
 }  // namespace
 
 void VelmorUSBAudioEngine3::clearStartState() {
@@ -99,34 +93,21 @@ IOReturn VelmorUSBAudioEngine3::performAudioEngineStop() {
 IOReturn VelmorUSBAudioEngine3::startAudioEngineOneShot(UInt32 runMs, UInt32 holdMs) {
   const UInt32 runFor = runMs + (m_outputsFollowInput ? kOneShotFollowExtraMs : 0);
   __atomic_or_fetch(&m_flags, kVelmorEngineOneShotRunning, __ATOMIC_SEQ_CST);
-  const IOReturn started = audioEngineStartFunction();
-  IOReturn result = started;
-  if (m_oneShotLock) IOLockLock(m_oneShotLock);
-  m_oneShotWaiting = true;
-  bool woken = false;
-  if (started == kIOReturnSuccess && m_oneShotLock) {
-    woken = IOLockSleepDeadline(m_oneShotLock, &m_oneShotWaiting, deadlineAfterMs(runFor),
-                                THREAD_UNINT) == THREAD_AWAKENED;
-  }
-  const IOReturn stopped = audioEngineStopFunction();
-  if (started == kIOReturnSuccess) result = stopped;
-  if (started == kIOReturnSuccess && !woken && stopped == kIOReturnSuccess && m_oneShotLock) {
-    IOLockSleepDeadline(m_oneShotLock, &m_oneShotWaiting, deadlineAfterMs(holdMs), THREAD_UNINT);
-  }
+  const IOReturn result = m_oneShot.run(
+      runFor, holdMs,
+      [](void* engine) {
+        return static_cast<VelmorUSBAudioEngine3*>(engine)->audioEngineStartFunction();
+      },
+      [](void* engine) {
+        return static_cast<VelmorUSBAudioEngine3*>(engine)->audioEngineStopFunction();
+      },
+      this);
   __atomic_and_fetch(&m_flags, ~kVelmorEngineOneShotRunning, __ATOMIC_SEQ_CST);
-  m_oneShotWaiting = false;
-  if (m_oneShotLock) IOLockUnlock(m_oneShotLock);
   return result;
 }
 
 void VelmorUSBAudioEngine3::stopAudioEngineOneShot() {
-  if (!m_oneShotLock) return;
-  IOLockLock(m_oneShotLock);
-  if (m_oneShotWaiting) {
-    m_oneShotWaiting = false;
-    IOLockWakeup(m_oneShotLock, &m_oneShotWaiting, true);
-  }
-  IOLockUnlock(m_oneShotLock);
+  m_oneShot.wake();
 }
 
 void VelmorUSBAudioEngine3::takeTimeStamp(bool wrapped, UInt64 frame, UInt32 position,

@@ -77,3 +77,15 @@ OSString* VelmorUSBStringName::fromReply(const UInt8* reply, UInt32 received) {
   if (!textOf(reply, received, text, sizeof(text))) return nullptr;
   return OSString::withCString(text);
 }
+
+void VelmorUSBStringName::copyDeviceString(IOUSBHostDevice* device, UInt8 index, char* out,
+                                           UInt32 capacity) {
+  constexpr UInt16 kEnglishLanguageID = 0x0409;
+  if (!out || capacity == 0) return;
+  out[0] = 0;
+  const IOUSBStringDescriptor* descriptor =
+      device ? device->copyStringDescriptor(index, kEnglishLanguageID) : nullptr;
+  if (!descriptor) return;
+  textOf(reinterpret_cast<const UInt8*>(descriptor), descriptor->bLength, out, capacity);
+  device->freeDescriptor(descriptor);
+}

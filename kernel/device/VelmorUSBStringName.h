@@ -1,6 +1,7 @@
 #pragma once
 // Names the device sends as USB string descriptors, turned into UTF-8.
 
+#include <IOKit/usb/IOUSBHostDevice.h>
 #include <libkern/c++/OSString.h>
 
 class VelmorUSBStringName {
@@ -17,6 +18,10 @@ class VelmorUSBStringName {
   // before the closing zero. The text ends at a zero unit or before a
   // character that would not leave room for the zero.
   static UInt32 convert(const UInt8* units, UInt32 unitCount, char* out, UInt32 capacity);
+
+  // The device's string of index in US English into out; empty when the
+  // device has none or sends no string descriptor.
+  static void copyDeviceString(IOUSBHostDevice* device, UInt8 index, char* out, UInt32 capacity);
 
   static constexpr UInt32 kMaxNameBytes = 255;
 };

@@ -179,6 +179,20 @@ TEST_F(AudioFamilyStreamingTest, AToneReachesTheDevicesOutputSampleExactAcrossTh
   }
 }
 
+// The engine's stop and start around the one-shot leave it running for the
+// client: the device's output goes on after it.
+TEST_F(AudioFamilyStreamingTest, AOneShotOnARunningEngineLeavesItRunning) {
+  ASSERT_NO_FATAL_FAILURE(addStreams());
+  startClient();
+  advanceMs(100);
+  EXPECT_EQ(clk::runAdvancing([&] { return engine->startAudioEngineOneShot(100, 50); }),
+            kIOReturnSuccess);
+  EXPECT_EQ(engine->getState(), kIOAudioEngineRunning);
+  const size_t before = played().size();
+  advanceMs(200);
+  EXPECT_GT(played().size(), before + 2 * 48 * 150) << "the streams run again";
+}
+
 TEST_F(AudioFamilyStreamingTest, TheDevicesCounterPatternArrivesInTheFloatInput) {
   ASSERT_NO_FATAL_FAILURE(addStreams());
   startClient();

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "VelmorDeviceIds.h"
 #include "VelmorUSBAudioDevice2.h"
@@ -51,10 +52,12 @@ inline OSArray* numbers(std::initializer_list<UInt32> values) {
 
 // The simulated Audio Class 2.0 device with three clock sources, already in
 // its Audio Class 2.0 configuration (the second).
-inline std::shared_ptr<sim::SimulatedUsbDevice> makeAudioClass2Device() {
+inline std::shared_ptr<sim::SimulatedUsbDevice> makeAudioClass2Device(
+    const std::string* product = nullptr) {
   sim::UsbDeviceProfile profile =
       sim::audioClass2Device(sim::AudioClass2Variant::Standard, velmor_ids::kUsbVendorId);
   profile.productID = velmor_ids::kQK20ProductId;
+  if (product) profile.product = *product;
   profile.initialConfiguration = 2;
   auto device = std::make_shared<sim::SimulatedUsbDevice>(profile);
   device->responder().setClockSourceNames({"Internal", "ADAT", "Word Clock"});
@@ -64,7 +67,7 @@ inline std::shared_ptr<sim::SimulatedUsbDevice> makeAudioClass2Device() {
 }
 
 // A device started on a simulated USB device with a personality of the
-// given "RecoveryFlags".
+// given "RecoveryFlags", and the product string when given one.
 class FrontEndDeviceTest : public testing::Test {
  protected:
   void SetUp() override { clk::useVirtualClock(); }
@@ -75,9 +78,9 @@ class FrontEndDeviceTest : public testing::Test {
     }
     if (usb) platform::clock::runAdvancing([&] { bus->unplug(usb); });
   }
-  bool startDevice(UInt32 recoveryFlags) {
+  bool startDevice(UInt32 recoveryFlags, const std::string* product = nullptr) {
     bus = std::make_unique<sim::UsbBus>();
-    simulated = makeAudioClass2Device();
+    simulated = makeAudioClass2Device(product);
     platform::clock::runAdvancing([&] { usb = bus->plug(simulated); });
     if (!usb) return false;
     OSDictionary* personality = OSDictionary::withCapacity(2);
