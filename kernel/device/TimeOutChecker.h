@@ -1,6 +1,6 @@
 #pragma once
-// A deadline on the uptime clock with a timed-out mark that stays set until
-// the next deadline is set.
+// A deadline on the uptime clock; once reached it stays reached until the
+// next deadline is set.
 
 #include <libkern/OSTypes.h>
 
