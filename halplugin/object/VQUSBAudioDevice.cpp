@@ -269,14 +269,20 @@ CFDictionaryRef VQUSBAudioDevice::_HW_GetChannelNames() {
 }
 
 UInt32 VQUSBAudioDevice::_HW_GetVirtualNumChannels(bool inIsInput) {
+  return ChannelsBeforeNA(inIsInput, 0);
+}
+
+UInt32 VQUSBAudioDevice::ChannelsBeforeNA(bool inIsInput, UInt32 inFirstChannel) {
   CAMutex::Locker state(mStateMutex);
   const UInt32 channels = _HW_GetNumChannels(inIsInput);
+  if (inFirstChannel >= channels) return 0;
+  const UInt32 available = channels - inFirstChannel;
   CACFDictionary names(_HW_GetChannelNames());
-  if (!names.GetCFDictionary()) return channels;
-  for (UInt32 i = 0; i < channels; ++i) {
+  if (!names.GetCFDictionary()) return available;
+  for (UInt32 i = 0; i < available; ++i) {
     CACFString key(CFStringCreateWithFormat(
         nullptr, nullptr, inIsInput ? CFSTR("InputChannel%u") : CFSTR("OutputChannel%u"),
-        unsigned(i + 1)));
+        unsigned(inFirstChannel + i + 1)));
     auto* name =
         static_cast<CFStringRef>(CFDictionaryGetValue(names.GetCFDictionary(), key.GetCFString()));
     if (name && CFGetTypeID(name) == CFStringGetTypeID() &&
@@ -284,7 +290,23 @@ UInt32 VQUSBAudioDevice::_HW_GetVirtualNumChannels(bool inIsInput) {
       return i;
     }
   }
-  return channels;
+  return available;
+}
+
+UInt32 VQUSBAudioDevice::StreamChannels(bool inIsInput) {
+  if (inIsInput && mProductID == vqusbaudio::kVirtualInputModelID) {
+    return _HW_GetVirtualNumChannels(true);
+  }
+  return _HW_GetNumChannels(inIsInput);
+}
+
+bool VQUSBAudioDevice::ListsOneIntegerFormatPerEntry() const {
+  return vqusbaudio::IsAltFormatListModel(mProductID);
+}
+
+std::span<const VQUSBAudioDeviceProperties::Override> VQUSBAudioDevice::PropertyOverrides(
+    VQUSBAudioDeviceProperties::Target) const {
+  return {};
 }
 
 UInt32 VQUSBAudioDevice::_HW_GetTransferredOffset() const {
@@ -467,11 +489,19 @@ void VQUSBAudioDevice::ReadInputData(UInt32 inFrameCount, Float64 inSampleTime, 
   CAMutex::Locker io(mIOMutex);
   // Stopped or restarted while waiting: the window is no longer this ring's.
   if (mInputRing.GetFrames() != ringFrames) return;
+  CopyFromInputRing(start, inFrameCount, outBuffer);
+}
+
+void VQUSBAudioDevice::CopyFromInputRing(UInt32 inStart, UInt32 inFrameCount, void* outBuffer) {
   if (mInputSliceBytes != 0) {
-    mInputRing.ReadSlices(start, inFrameCount, mInputSliceOffset, mInputSliceBytes, outBuffer);
+    mInputRing.ReadSlices(inStart, inFrameCount, mInputSliceOffset, mInputSliceBytes, outBuffer);
   } else {
-    mInputRing.ReadFrames(start, inFrameCount, outBuffer);
+    mInputRing.ReadFrames(inStart, inFrameCount, outBuffer);
   }
+}
+
+void VQUSBAudioDevice::CopyToOutputRing(UInt32 inStart, UInt32 inFrameCount, const void* inBuffer) {
+  mOutputRing.WriteFrames(inStart, inFrameCount, inBuffer);
 }
 
 void VQUSBAudioDevice::WriteOutputData(UInt32 inFrameCount, Float64 inSampleTime,
@@ -483,7 +513,7 @@ void VQUSBAudioDevice::WriteOutputData(UInt32 inFrameCount, Float64 inSampleTime
     return;
   }
   if (!mMuteTimer.isTimeout()) return;
-  mOutputRing.WriteFrames(mOutputRing.StartFrame(inSampleTime), inFrameCount, inBuffer);
+  CopyToOutputRing(mOutputRing.StartFrame(inSampleTime), inFrameCount, inBuffer);
 }
 
 void VQUSBAudioDevice::setMute(UInt32 inMilliseconds) {

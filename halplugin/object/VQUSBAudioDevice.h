@@ -18,8 +18,10 @@
 #include <CoreFoundation/CFRunLoop.h>
 
 #include <atomic>
+#include <span>
 
 #include "TimeOutCheckerU.h"
+#include "VQUSBAudioDeviceProperties.h"
 #include "VQUSBAudioIOKitObject.h"
 #include "VQUSBAudioObject.h"
 #include "VQUSBAudioRing.h"
@@ -89,13 +91,19 @@ class VQUSBAudioDevice : public VQUSBAudioObject {
   AudioObjectID GetInputStreamID() const { return mInputStreamID; }
   AudioObjectID GetOutputStreamID() const { return mOutputStreamID; }
   AudioObjectID GetClockControlID() const { return mClockControlID; }
+  // Read once, at construction.
+  UInt32 GetRecoveryFlags() const { return mRecoveryFlags; }
+  UInt32 GetProductID() const { return mProductID; }
 
   // The notification port's callback; inInfo is the device.
   static void KextMsgCallback(CFMachPortRef inPort, void* inMessage, CFIndex inSize, void* inInfo);
 
  protected:
   UInt32 _HW_GetNumChannels(bool inIsInput);
-  UInt32 _HW_GetVirtualNumChannels(bool inIsInput);
+  virtual UInt32 _HW_GetVirtualNumChannels(bool inIsInput);
+  // The channels from inFirstChannel (counted from 0) up to the first one
+  // the engine names "NA", or to the stream's last.
+  UInt32 ChannelsBeforeNA(bool inIsInput, UInt32 inFirstChannel);
   UInt32 _HW_GetBitDepth();
   UInt32 _HW_GetBitWidth();
   UInt64 _HW_GetSampleRate();
@@ -112,6 +120,24 @@ class VQUSBAudioDevice : public VQUSBAudioObject {
   virtual void _HW_StopIO();
   virtual void ReadInputData(UInt32 inFrameCount, Float64 inSampleTime, void* outBuffer);
   virtual void WriteOutputData(UInt32 inFrameCount, Float64 inSampleTime, const void* inBuffer);
+  // The copy of one cycle between a ring and the host's buffer, under the
+  // IO mutex; a sub-device copies its channel slice instead.
+  virtual void CopyFromInputRing(UInt32 inStart, UInt32 inFrameCount, void* outBuffer);
+  virtual void CopyToOutputRing(UInt32 inStart, UInt32 inFrameCount, const void* inBuffer);
+
+  // What the property tables ask a sub-device to answer differently: the
+  // channels each stream announces, whether the format lists hold one
+  // integer entry per available format, and its own readers of selectors.
+  virtual UInt32 StreamChannels(bool inIsInput);
+  virtual bool ListsOneIntegerFormatPerEntry() const;
+  virtual std::span<const VQUSBAudioDeviceProperties::Override> PropertyOverrides(
+      VQUSBAudioDeviceProperties::Target inTarget) const;
+
+  // The sample size of that stream's own current format: the kernel sizes
+  // each ring by its own stream, and under two resolutions the input and
+  // output sizes differ.
+  UInt32 StreamBitDepth(bool inIsInput);
+  UInt32 StreamBitWidth(bool inIsInput);
 
   // Asks the host, from the global serial queue, to make the change.
   void RequestConfigChange(UInt64 inAction, ChangeKind inKind) const;
@@ -138,11 +164,6 @@ class VQUSBAudioDevice : public VQUSBAudioObject {
   void CloseHardware();
   void ReadRateShadow();
   void ReadLatencies();
-  // The sample size of that stream's own current format: the kernel sizes
-  // each ring by its own stream, and under two resolutions the input and
-  // output sizes differ.
-  UInt32 StreamBitDepth(bool inIsInput);
-  UInt32 StreamBitWidth(bool inIsInput);
   // Maps a ring and checks that it holds what the registry says.
   VQUSBAudioRing MapRing(UInt32 inType, UInt32 inFrameBytes, UInt32 inExtensionBytes);
   void ReleaseRings();

@@ -33,25 +33,6 @@ constexpr UInt32 kFlagsPackedInteger = kAudioFormatFlagIsSignedInteger | kAudioF
 constexpr UInt32 kFlagsPackedFloat = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked;
 constexpr UInt32 kFlagsNonMixable = kFlagsPackedInteger | kAudioFormatFlagIsNonMixable;
 
-template <typename T>
-void Put(Value& outValue, const T& inValue) {
-  outValue.mBytes.resize(sizeof inValue);
-  std::memcpy(outValue.mBytes.data(), &inValue, sizeof inValue);
-}
-
-template <typename T>
-void PutList(Value& outValue, std::span<const T> inItems) {
-  outValue.mItemSize = sizeof(T);
-  outValue.mBytes.resize(inItems.size_bytes());
-  if (!inItems.empty()) std::memcpy(outValue.mBytes.data(), inItems.data(), inItems.size_bytes());
-}
-
-// Takes over one reference; null is a valid answer.
-void PutCF(Value& outValue, CFTypeRef inOwned) {
-  outValue.mIsCF = true;
-  outValue.mCF = inOwned;
-}
-
 bool IsInOut(const Request& inRequest) {
   return inRequest.mAddress.mScope == kAudioObjectPropertyScopeInput ||
          inRequest.mAddress.mScope == kAudioObjectPropertyScopeOutput;
@@ -133,10 +114,7 @@ struct VQUSBAudioDeviceProperties::Tables {
   }
 
   static UInt32 Channels(VQUSBAudioDevice& inDevice, bool inIsInput) {
-    if (inIsInput && inDevice.mProductID == vqusbaudio::kVirtualInputModelID) {
-      return inDevice._HW_GetVirtualNumChannels(true);
-    }
-    return inDevice._HW_GetNumChannels(inIsInput);
+    return inDevice.StreamChannels(inIsInput);
   }
 
   static AudioStreamBasicDescription Format(VQUSBAudioDevice& inDevice, bool inIsInput,
@@ -178,7 +156,7 @@ struct VQUSBAudioDeviceProperties::Tables {
     const bool isInput = inRequest.mTarget == Target::InputStream;
     const UInt32 depth = device.StreamBitDepth(isInput);
     const UInt32 width = device.StreamBitWidth(isInput);
-    const bool alternate = vqusbaudio::IsAltFormatListModel(device.mProductID);
+    const bool alternate = device.ListsOneIntegerFormatPerEntry();
     CACFArray formats(
         RegistryArray(device.mInputStream, CFSTR("IOAudioStreamAvailableFormats"), device));
     const CFIndex count = formats.GetCFArray() ? CFArrayGetCount(formats.GetCFArray()) : 0;
@@ -281,18 +259,7 @@ std::span<const Entry> VQUSBAudioDeviceProperties::Tables::For(Target inTarget) 
        },
        nullptr},
       {kAudioObjectPropertyName, nullptr,
-       [](const Request& r, Value& v) {
-         CFStringRef name =
-             RegistryString(r.mDevice.mEngine, CFSTR("IOAudioEngineDescription"), r.mDevice);
-         if (name && CFStringGetLength(name) == 0) {
-           CFRelease(name);
-           name = nullptr;
-         }
-         if (!name)
-           name = RegistryString(r.mDevice.mKernelDevice, CFSTR("IOAudioDeviceName"), r.mDevice);
-         PutCF(v, name);
-       },
-       nullptr},
+       [](const Request& r, Value& v) { PutCF(v, CopyDeviceName(r.mDevice)); }, nullptr},
       {kAudioDevicePropertyModelUID, nullptr,
        [](const Request& r, Value& v) {
          const bool three = (r.mDevice.mRecoveryFlags & kRecoveryModelUID3) != 0;
@@ -369,15 +336,7 @@ std::span<const Entry> VQUSBAudioDeviceProperties::Tables::For(Target inTarget) 
          return (r.mDevice.mRecoveryFlags & kRecoveryChannelNames) != 0 && IsInOut(r);
        },
        [](const Request& r, Value& v) {
-         CAMutex::Locker state(r.mDevice.mStateMutex);
-         CACFDictionary names(r.mDevice._HW_GetChannelNames());
-         CACFString key(ChannelKey(IsInput(r), r.mAddress.mElement));
-         CFTypeRef name = names.GetCFDictionary()
-                              ? CFDictionaryGetValue(names.GetCFDictionary(), key.GetCFString())
-                              : nullptr;
-         if (name && CFGetTypeID(name) != CFStringGetTypeID()) name = nullptr;
-         if (name) CFRetain(name);
-         PutCF(v, name);
+         PutCF(v, CopyChannelName(r.mDevice, IsInput(r), r.mAddress.mElement));
        },
        nullptr},
       {kAudioDevicePropertyPreferredChannelsForStereo, IsInOut,
@@ -523,6 +482,38 @@ std::span<const Entry> VQUSBAudioDeviceProperties::Tables::For(Target inTarget) 
   return {};
 }
 
+CFStringRef VQUSBAudioDeviceProperties::CopyDeviceName(VQUSBAudioDevice& inDevice) {
+  CFStringRef name =
+      Tables::RegistryString(inDevice.mEngine, CFSTR("IOAudioEngineDescription"), inDevice);
+  if (name && CFStringGetLength(name) == 0) {
+    CFRelease(name);
+    name = nullptr;
+  }
+  if (!name)
+    name = Tables::RegistryString(inDevice.mKernelDevice, CFSTR("IOAudioDeviceName"), inDevice);
+  return name;
+}
+
+CFStringRef VQUSBAudioDeviceProperties::CopyChannelName(VQUSBAudioDevice& inDevice, bool inIsInput,
+                                                        UInt32 inChannel) {
+  CAMutex::Locker state(inDevice.mStateMutex);
+  CACFDictionary names(inDevice._HW_GetChannelNames());
+  CACFString key(Tables::ChannelKey(inIsInput, inChannel));
+  CFTypeRef name = names.GetCFDictionary()
+                       ? CFDictionaryGetValue(names.GetCFDictionary(), key.GetCFString())
+                       : nullptr;
+  if (name && CFGetTypeID(name) != CFStringGetTypeID()) return nullptr;
+  if (name) CFRetain(name);
+  return static_cast<CFStringRef>(name);
+}
+
+AudioStreamBasicDescription VQUSBAudioDeviceProperties::StreamFormat(VQUSBAudioDevice& inDevice,
+                                                                     bool inIsInput, Float64 inRate,
+                                                                     UInt32 inFlags,
+                                                                     UInt32 inDepth) {
+  return Tables::Format(inDevice, inIsInput, inRate, inFlags, inDepth);
+}
+
 VQUSBAudioDeviceProperties::VQUSBAudioDeviceProperties(VQUSBAudioDevice& inDevice,
                                                        AudioObjectID inObjectID)
     : mDevice(inDevice), mObjectID(inObjectID) {
@@ -539,12 +530,24 @@ VQUSBAudioDeviceProperties::VQUSBAudioDeviceProperties(VQUSBAudioDevice& inDevic
   }
 }
 
-const Entry* VQUSBAudioDeviceProperties::Find(const AudioObjectPropertyAddress& inAddress) const {
+std::optional<VQUSBAudioDeviceProperties::Found> VQUSBAudioDeviceProperties::Find(
+    const AudioObjectPropertyAddress& inAddress) const {
   const std::span<const Entry> table = Tables::For(mTarget);
   auto found = std::find_if(table.begin(), table.end(), [&](const Entry& entry) {
     return entry.mSelector == inAddress.mSelector;
   });
-  return found == table.end() ? nullptr : &*found;
+  if (found == table.end()) return std::nullopt;
+  Found result{*found, nullptr};
+  const std::span<const Override> overrides = mDevice.PropertyOverrides(mTarget);
+  auto own = std::find_if(overrides.begin(), overrides.end(), [&](const Override& entry) {
+    return entry.mSelector == inAddress.mSelector;
+  });
+  if (own != overrides.end()) {
+    if (own->mAvailable) result.mAvailable = own->mAvailable;
+    result.mRead = own->mRead;
+    result.mSize = own->mSize;
+  }
+  return result;
 }
 
 VQUSBAudioDeviceProperties::Request VQUSBAudioDeviceProperties::MakeRequest(
@@ -555,14 +558,14 @@ VQUSBAudioDeviceProperties::Request VQUSBAudioDeviceProperties::MakeRequest(
 
 bool VQUSBAudioDeviceProperties::Has(pid_t inClientPID,
                                      const AudioObjectPropertyAddress& inAddress) const {
-  const Entry* entry = Find(inAddress);
+  const std::optional<Found> entry = Find(inAddress);
   if (!entry) return mDevice.VQUSBAudioObject::HasProperty(mObjectID, inClientPID, inAddress);
   return !entry->mAvailable || entry->mAvailable(MakeRequest(inAddress, 0, nullptr));
 }
 
 bool VQUSBAudioDeviceProperties::IsSettable(pid_t inClientPID,
                                             const AudioObjectPropertyAddress& inAddress) const {
-  const Entry* entry = Find(inAddress);
+  const std::optional<Found> entry = Find(inAddress);
   if (!entry)
     return mDevice.VQUSBAudioObject::IsPropertySettable(mObjectID, inClientPID, inAddress);
   if (!Has(inClientPID, inAddress)) throw CAException(kAudioHardwareUnknownPropertyError);
@@ -573,7 +576,7 @@ UInt32 VQUSBAudioDeviceProperties::Size(pid_t inClientPID,
                                         const AudioObjectPropertyAddress& inAddress,
                                         UInt32 inQualifierDataSize,
                                         const void* inQualifierData) const {
-  const Entry* entry = Find(inAddress);
+  const std::optional<Found> entry = Find(inAddress);
   if (!entry) {
     return mDevice.VQUSBAudioObject::GetPropertyDataSize(mObjectID, inClientPID, inAddress,
                                                          inQualifierDataSize, inQualifierData);
@@ -585,15 +588,17 @@ UInt32 VQUSBAudioDeviceProperties::Size(pid_t inClientPID,
       !IsInOut(MakeRequest(inAddress, 0, nullptr))) {
     return 0;
   }
+  const Request request = MakeRequest(inAddress, inQualifierDataSize, inQualifierData);
+  if (entry->mSize) return entry->mSize(request);
   Value value;
-  entry->mRead(MakeRequest(inAddress, inQualifierDataSize, inQualifierData), value);
+  entry->mRead(request, value);
   return value.mIsCF ? UInt32(sizeof(CFTypeRef)) : UInt32(value.mBytes.size());
 }
 
 void VQUSBAudioDeviceProperties::Get(pid_t inClientPID, const AudioObjectPropertyAddress& inAddress,
                                      UInt32 inQualifierDataSize, const void* inQualifierData,
                                      UInt32 inDataSize, UInt32& outDataSize, void* outData) const {
-  const Entry* entry = Find(inAddress);
+  const std::optional<Found> entry = Find(inAddress);
   if (!entry) {
     mDevice.VQUSBAudioObject::GetPropertyData(mObjectID, inClientPID, inAddress,
                                               inQualifierDataSize, inQualifierData, inDataSize,
@@ -626,7 +631,7 @@ void VQUSBAudioDeviceProperties::Get(pid_t inClientPID, const AudioObjectPropert
 void VQUSBAudioDeviceProperties::Set(pid_t inClientPID, const AudioObjectPropertyAddress& inAddress,
                                      UInt32 inQualifierDataSize, const void* inQualifierData,
                                      UInt32 inDataSize, const void* inData) const {
-  const Entry* entry = Find(inAddress);
+  const std::optional<Found> entry = Find(inAddress);
   if (!entry || !entry->mWrite) {
     mDevice.VQUSBAudioObject::SetPropertyData(mObjectID, inClientPID, inAddress,
                                               inQualifierDataSize, inQualifierData, inDataSize,

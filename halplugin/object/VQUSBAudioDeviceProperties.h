@@ -9,6 +9,9 @@
 
 #include <CoreAudio/AudioServerPlugIn.h>
 
+#include <cstring>
+#include <optional>
+#include <span>
 #include <vector>
 
 class VQUSBAudioDevice;
@@ -58,10 +61,53 @@ class VQUSBAudioDeviceProperties {
     void (*mWrite)(const Request&, UInt32 inDataSize, const void* inData);
   };
 
+  // A device's own reader of a selector that the tables list: it replaces
+  // the table's read, and where given its availability and size; whether
+  // and how the selector is set stay the table's.
+  struct Override {
+    AudioObjectPropertySelector mSelector;
+    // Null: the table's.
+    bool (*mAvailable)(const Request&);
+    void (*mRead)(const Request&, Value&);
+    // Null: the size of what a read gives.
+    UInt32 (*mSize)(const Request&);
+  };
+
+  // What the device class answers, for the readers of a sub-device.
+  // The device's name, retained, or null.
+  static CFStringRef CopyDeviceName(VQUSBAudioDevice& inDevice);
+  // The engine's name of a channel (counted from 1), retained, or null.
+  static CFStringRef CopyChannelName(VQUSBAudioDevice& inDevice, bool inIsInput, UInt32 inChannel);
+  // A stream's format with the channels the device announces for it.
+  static AudioStreamBasicDescription StreamFormat(VQUSBAudioDevice& inDevice, bool inIsInput,
+                                                  Float64 inRate, UInt32 inFlags, UInt32 inDepth);
+
+  template <typename T>
+  static void Put(Value& outValue, const T& inValue) {
+    outValue.mBytes.resize(sizeof inValue);
+    std::memcpy(outValue.mBytes.data(), &inValue, sizeof inValue);
+  }
+  template <typename T>
+  static void PutList(Value& outValue, std::span<const T> inItems) {
+    outValue.mItemSize = sizeof(T);
+    outValue.mBytes.resize(inItems.size_bytes());
+    if (!inItems.empty()) std::memcpy(outValue.mBytes.data(), inItems.data(), inItems.size_bytes());
+  }
+  // Takes over one reference; null is a valid answer.
+  static void PutCF(Value& outValue, CFTypeRef inOwned) {
+    outValue.mIsCF = true;
+    outValue.mCF = inOwned;
+  }
+
  private:
   struct Tables;
 
-  const Entry* Find(const AudioObjectPropertyAddress& inAddress) const;
+  // The table's entry with the device's override applied; mSize is the
+  // override's size, or null.
+  struct Found : Entry {
+    UInt32 (*mSize)(const Request&);
+  };
+  std::optional<Found> Find(const AudioObjectPropertyAddress& inAddress) const;
   Request MakeRequest(const AudioObjectPropertyAddress& inAddress, UInt32 inQualifierDataSize,
                       const void* inQualifierData) const;
 

@@ -1,5 +1,17 @@
 #include "VQUSBAudioSubDevice.h"
 
+#include <CoreFoundation/CFString.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr UInt32 kFlagsAlignedHigh =
+    kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsAlignedHigh;
+constexpr UInt32 kFlagsPackedInteger = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked;
+
+}  // namespace
+
 VQUSBAudioSubDevice::VQUSBAudioSubDevice(AudioObjectID inObjectID, io_object_t inKernelDevice,
                                          UInt32 inIndex)
     : VQUSBAudioDevice(inObjectID, inKernelDevice), mIndex(inIndex) {
@@ -9,4 +21,91 @@ VQUSBAudioSubDevice::VQUSBAudioSubDevice(AudioObjectID inObjectID, io_object_t i
 
 VQUSBAudioSubDevice::~VQUSBAudioSubDevice() {
   mKernelDeviceReference.Release();
+}
+
+UInt32 VQUSBAudioSubDevice::ReadClockSource() {
+  CAMutex::Locker state(mStateMutex);
+  UInt32 current = 0;
+  mKernelDeviceReference.CopyProperty_UInt32(CFSTR("clock source"), current);
+  return current;
+}
+
+void VQUSBAudioSubDevice::_HW_StartIO() {
+  VQUSBAudioDevice::_HW_StartIO();
+  const UInt32 inputWidth = StreamBitWidth(true);
+  const UInt32 outputWidth = StreamBitWidth(false);
+  const UInt32 inputBytes = SliceChannels(true) * inputWidth / 8;
+  const UInt32 outputBytes = SliceChannels(false) * outputWidth / 8;
+  CAMutex::Locker io(mIOMutex);
+  mInputSliceBytes = inputBytes;
+  mInputSliceOffset = FirstChannel() * inputWidth / 8;
+  mOutputSliceBytes = outputBytes;
+  mOutputSliceOffset = FirstChannel() * outputWidth / 8;
+}
+
+void VQUSBAudioSubDevice::CopyFromInputRing(UInt32 inStart, UInt32 inFrameCount, void* outBuffer) {
+  mInputRing.ReadSlices(inStart, inFrameCount, mInputSliceOffset, mInputSliceBytes, outBuffer);
+}
+
+void VQUSBAudioSubDevice::CopyToOutputRing(UInt32 inStart, UInt32 inFrameCount,
+                                           const void* inBuffer) {
+  mOutputRing.WriteSlices(inStart, inFrameCount, mOutputSliceOffset, mOutputSliceBytes, inBuffer);
+}
+
+void VQUSBAudioSubDevice::ReadIntegerFormat(const Request& inRequest, Value& outValue) {
+  VQUSBAudioSubDevice& device = Of(inRequest);
+  CAMutex::Locker state(device.mStateMutex);
+  const bool isInput = inRequest.mTarget == Target::InputStream;
+  const UInt32 depth = device.StreamBitDepth(isInput);
+  const UInt32 flags =
+      device.StreamBitWidth(isInput) > depth ? kFlagsAlignedHigh : kFlagsPackedInteger;
+  VQUSBAudioDeviceProperties::Put(
+      outValue, VQUSBAudioDeviceProperties::StreamFormat(
+                    device, isInput, Float64(device.GetSampleRateShadow()), flags, depth));
+}
+
+void VQUSBAudioSubDevice::ReadOneRangedFormat(const Request& inRequest, Value& outValue) {
+  AudioStreamRangedDescription entry{};
+  const Float64 rate = Float64(inRequest.mDevice.GetSampleRateShadow());
+  if (rate > 0) {
+    Value current;
+    ReadIntegerFormat(inRequest, current);
+    std::memcpy(&entry.mFormat, current.mBytes.data(), sizeof entry.mFormat);
+    entry.mSampleRateRange = {rate, rate};
+  }
+  const AudioStreamRangedDescription list[] = {entry};
+  VQUSBAudioDeviceProperties::PutList<AudioStreamRangedDescription>(outValue, list);
+}
+
+void VQUSBAudioSubDevice::ReadCurrentRate(const Request& inRequest, Value& outValue) {
+  const Float64 rate = Float64(inRequest.mDevice.GetSampleRateShadow());
+  const AudioValueRange list[] = {{rate, rate}};
+  VQUSBAudioDeviceProperties::PutList<AudioValueRange>(outValue, list);
+}
+
+void VQUSBAudioSubDevice::ReadModelUID(const Request&, Value& outValue) {
+  VQUSBAudioDeviceProperties::PutCF(
+      outValue, CFStringCreateWithCString(nullptr, "VelmorUSBAudioDevice2:Velmor Quenhardt USB",
+                                          kCFStringEncodingUTF8));
+}
+
+void VQUSBAudioSubDevice::ReadSliceChannelName(const Request& inRequest, Value& outValue) {
+  VQUSBAudioSubDevice& device = Of(inRequest);
+  VQUSBAudioDeviceProperties::PutCF(
+      outValue, VQUSBAudioDeviceProperties::CopyChannelName(
+                    device, inRequest.mAddress.mScope == kAudioObjectPropertyScopeInput,
+                    device.FirstChannel() + inRequest.mAddress.mElement));
+}
+
+CFStringRef VQUSBAudioSubDevice::CopyNamed(VQUSBAudioDevice& inDevice, CFStringRef inFormat) {
+  CACFString name(VQUSBAudioDeviceProperties::CopyDeviceName(inDevice));
+  if (!name.GetCFString()) return nullptr;
+  return CFStringCreateWithFormat(nullptr, nullptr, inFormat, name.GetCFString());
+}
+
+CFStringRef VQUSBAudioSubDevice::CopyUID(VQUSBAudioDevice& inDevice, CFStringRef inFormat,
+                                         UInt32 inNumber) {
+  CACFString uid(inDevice.CopyDeviceUID());
+  if (!uid.GetCFString()) return nullptr;
+  return CFStringCreateWithFormat(nullptr, nullptr, inFormat, uid.GetCFString(), int(inNumber));
 }

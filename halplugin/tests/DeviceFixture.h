@@ -27,9 +27,15 @@ class DeviceFixture : public kext_test::DriverTest {
   // resolutions; registry edits before makeDevice shape what it reads.
   void plugQK20(UInt32 flags, const std::vector<UInt32>& rates = {48000, 44100},
                 const std::vector<UInt32>& bits = {16, 24}) {
+    plugDevice(kext_test::makeQK20(), flags, rates, bits);
+  }
+
+  // The same for any simulated device, under a personality for its product.
+  void plugDevice(std::shared_ptr<sim::SimulatedUsbDevice> device, UInt32 flags,
+                  const std::vector<UInt32>& rates, const std::vector<UInt32>& bits) {
     kext_test::useIsochronousStreams();
-    addPersonality(velmor_ids::kQK20ProductId, flags, rates, bits);
-    simulated = kext_test::makeQK20();
+    addPersonality(device->profile().productID, flags, rates, bits);
+    simulated = std::move(device);
     usb = plug(simulated);
     ASSERT_NE(usb, nullptr);
     driver = driverOf(usb);
@@ -40,16 +46,24 @@ class DeviceFixture : public kext_test::DriverTest {
 
   // The device over the first kernel device, mapped under its own id.
   void makeDevice() {
-    io_iterator_t services = 0;
-    ASSERT_EQ(IOServiceGetMatchingServices(kIOMasterPortDefault,
-                                           IOServiceMatching("VelmorUSBAudioDevice3"), &services),
-              kIOReturnSuccess);
-    io_service_t service = IOIteratorNext(services);
-    IOObjectRelease(services);
+    io_service_t service = copyKernelDevice();
     ASSERT_NE(service, 0u);
     deviceID = VQUSBAudioObjectMap::GetNextObjectID();
     device = new VQUSBAudioDevice(deviceID, service);
     ASSERT_TRUE(VQUSBAudioObjectMap::MapObject(deviceID, device));
+  }
+
+  // The first kernel device with a reference for the caller, or 0.
+  static io_service_t copyKernelDevice() {
+    io_iterator_t services = 0;
+    if (IOServiceGetMatchingServices(kIOMasterPortDefault,
+                                     IOServiceMatching("VelmorUSBAudioDevice3"),
+                                     &services) != kIOReturnSuccess) {
+      return 0;
+    }
+    io_service_t service = IOIteratorNext(services);
+    IOObjectRelease(services);
+    return service;
   }
 
   void activate() {

@@ -1,0 +1,35 @@
+#include "VQUSBAudioDeviceD.h"
+
+#include <CoreFoundation/CFString.h>
+
+std::span<const VQUSBAudioDeviceProperties::Override> VQUSBAudioDeviceD::PropertyOverrides(
+    Target inTarget) const {
+  static const Override device[] = {
+      {kAudioObjectPropertyName, nullptr,
+       [](const Request& r, Value& v) {
+         VQUSBAudioDeviceProperties::PutCF(v, CopyNamed(r.mDevice, CFSTR("%@ DAW")));
+       },
+       nullptr},
+      {kAudioDevicePropertyDeviceUID, nullptr,
+       [](const Request& r, Value& v) {
+         VQUSBAudioDeviceProperties::PutCF(v, CopyUID(r.mDevice, CFSTR("%@:ASIO")));
+       },
+       nullptr},
+      {kAudioDevicePropertyModelUID, nullptr, ReadModelUID, nullptr},
+      {kAudioObjectPropertyElementName, nullptr, ReadSliceChannelName, nullptr},
+  };
+  static const Override stream[] = {
+      {kAudioStreamPropertyPhysicalFormat, nullptr, ReadIntegerFormat, nullptr},
+      {kAudioStreamPropertyVirtualFormat, nullptr, ReadIntegerFormat, nullptr},
+  };
+  switch (inTarget) {
+    case Target::Device:
+      return device;
+    case Target::InputStream:
+    case Target::OutputStream:
+      return stream;
+    case Target::Control:
+      break;
+  }
+  return {};
+}
