@@ -1,0 +1,191 @@
+// Sub-devices of one kernel device streaming at once over the real kernel
+// driver: each copies only its slice of the shared rings, siblings write
+// disjoint bytes of the one output ring from their own threads, the mirror
+// behind the ring's end follows, and THRU ignores every output.
+#include <algorithm>
+#include <memory>
+#include <thread>
+
+#include "SubDeviceFixture.h"
+#include "USDStatusBlock.h"
+#include "VQUSBAudioModelGroups.h"
+
+namespace halplugin_test {
+namespace {
+
+namespace clk = platform::clock;
+constexpr UInt32 kCycle = 512;
+// 8 channels of 24 bits in 4-byte containers each way.
+constexpr UInt32 kFrameBytes = 32;
+constexpr UInt32 kSampleBytes = 4;
+
+class SubDeviceIOTest : public SubDeviceFixture {
+ protected:
+  // Starts every sub-device, lets the kernel fill some input, and maps the
+  // rings as a further connection of the kernel device sees them.
+  void startAll() {
+    for (VQUSBAudioDevice* subDevice : subDevices) {
+      clk::runAdvancing([&] { subDevice->StartIO(); });
+    }
+    clk::advance(100 * kMs);
+    ringFrames = engine->getRingFrames();
+    connection = std::make_unique<kext_test::UserClientConnection>();
+    outputRing = connection->map(2, &outputBytes);
+    inputRing = connection->map(1);
+    ASSERT_NE(outputRing, nullptr);
+    ASSERT_NE(inputRing, nullptr);
+    extensionBytes = UInt32(outputBytes - UInt64{ringFrames} * kFrameBytes);
+  }
+  void stopAll() {
+    for (VQUSBAudioDevice* subDevice : subDevices) {
+      clk::runAdvancing([&] { subDevice->StopIO(); });
+    }
+  }
+
+  // A cycle's buffer of one sub-device: words tagged in the top byte.
+  static std::vector<UInt8> tagged(UInt8 tag, UInt32 channels) {
+    std::vector<UInt8> buffer(kCycle * channels * kSampleBytes);
+    for (UInt32 i = 0; i < buffer.size() / 4; ++i) {
+      const UInt32 word = (UInt32{tag} << 24) | i;
+      std::memcpy(buffer.data() + 4 * i, &word, 4);
+    }
+    return buffer;
+  }
+  static void io(VQUSBAudioDevice* subDevice, UInt32 operation, Float64 sampleTime, void* buffer) {
+    AudioServerPlugInIOCycleInfo cycle{};
+    cycle.mInputTime.mSampleTime = sampleTime;
+    cycle.mOutputTime.mSampleTime = sampleTime;
+    subDevice->DoIOOperation(0, operation, kCycle, cycle, buffer, nullptr);
+  }
+  // A window the kernel has written in full.
+  Float64 writtenWindow() {
+    Float64 sampleTime = 0;
+    UInt64 hostTime = 0;
+    UInt64 seed = 0;
+    subDevices.front()->GetZeroTimeStamp(sampleTime, hostTime, seed);
+    const USDStatusBlock* status =
+        clk::runAdvancing([&] { return kext_test::statusBlockOf(driver); });
+    return sampleTime + status->inputWritePosition - kCycle - 8;
+  }
+
+  // The bytes of ring frame f from channel c on.
+  const UInt8* outputAt(UInt32 frame, UInt32 channel) const {
+    return outputRing + frame * kFrameBytes + channel * kSampleBytes;
+  }
+  const UInt8* inputAt(UInt32 frame, UInt32 channel) const {
+    return inputRing + frame * kFrameBytes + channel * kSampleBytes;
+  }
+
+  std::unique_ptr<kext_test::UserClientConnection> connection;
+  UInt32 ringFrames = 0;
+  UInt8* outputRing = nullptr;
+  UInt8* inputRing = nullptr;
+  uint64_t outputBytes = 0;
+  UInt32 extensionBytes = 0;
+};
+
+// Two system pairs and the multichannel part behind them, each on its own
+// IO thread, over a window that crosses the ring's end.
+TEST_F(SubDeviceIOTest, SiblingsStreamingAtOnceWriteDisjointSlicesOfTheSharedRings) {
+  plugInterface("DJ7", velmor_ids::kDJ7AudioViewProductIds[0], 0);
+  makeSubDevices({{'S', 0}, {'S', 1}, {'A', 2}});
+  startAll();
+  ASSERT_FALSE(HasFatalFailure());
+  struct Slice {
+    VQUSBAudioDevice* subDevice;
+    UInt32 first;  // channel, from 0
+    UInt32 channels;
+    std::vector<UInt8> played;
+    std::vector<UInt8> recorded;
+  };
+  std::vector<Slice> slices = {{subDevices[0], 0, 2, tagged(0x10, 2), {}},
+                               {subDevices[1], 2, 2, tagged(0x20, 2), {}},
+                               {subDevices[2], 4, 4, tagged(0x30, 4), {}}};
+  const Float64 output = Float64(ringFrames) * 3 - 100;
+  const Float64 input = writtenWindow();
+  {
+    std::vector<std::thread> threads;
+    for (Slice& slice : slices) {
+      slice.recorded.assign(slice.played.size(), 0);
+      threads.emplace_back([&slice, output, input] {
+        io(slice.subDevice, kAudioServerPlugInIOOperationWriteMix, output, slice.played.data());
+        io(slice.subDevice, kAudioServerPlugInIOOperationReadInput, input, slice.recorded.data());
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
+  const UInt32 outputStart = UInt32(UInt64(output) % ringFrames);
+  const UInt32 inputStart = UInt32(UInt64(input) % ringFrames);
+  const UInt32 mirrored = extensionBytes / kFrameBytes;
+  ASSERT_GT(mirrored, 0u);
+  for (const Slice& slice : slices) {
+    SCOPED_TRACE(slice.first);
+    const UInt32 bytes = slice.channels * kSampleBytes;
+    for (UInt32 i = 0; i < kCycle; ++i) {
+      const UInt32 frame = (outputStart + i) % ringFrames;
+      ASSERT_EQ(std::memcmp(outputAt(frame, slice.first), slice.played.data() + i * bytes, bytes),
+                0)
+          << "output frame " << i;
+      if (frame < mirrored) {
+        ASSERT_EQ(std::memcmp(outputAt(ringFrames + frame, slice.first),
+                              slice.played.data() + i * bytes, bytes),
+                  0)
+            << "mirror of frame " << i;
+      }
+      const UInt32 from = (inputStart + i) % ringFrames;
+      ASSERT_EQ(std::memcmp(inputAt(from, slice.first), slice.recorded.data() + i * bytes, bytes),
+                0)
+          << "input frame " << i;
+    }
+  }
+  // The input is the kernel's, not left as it was.
+  EXPECT_NE(slices[1].recorded, std::vector<UInt8>(slices[1].recorded.size(), 0));
+  stopAll();
+}
+
+TEST_F(SubDeviceIOTest, ThruReadsItsInputSliceAndIgnoresOutput) {
+  std::vector<std::string> inputNames;
+  for (int channel = 1; channel <= 8; ++channel) {
+    inputNames.push_back(channel == 6 ? "NA" : "In " + std::to_string(channel));
+  }
+  plugInterface("TK7Z", vqusbaudio::kDawThruModelIDs[0], kPublishChannelNames, inputNames,
+                inputNames);
+  makeSubDevices({{'D', 0}, {'I', 1}});
+  VQUSBAudioDevice* daw = subDevices[0];
+  VQUSBAudioDevice* thru = subDevices[1];
+  bool willDo = false;
+  bool inPlace = false;
+  thru->WillDoIOOperation(kAudioServerPlugInIOOperationWriteMix, willDo, inPlace);
+  EXPECT_TRUE(willDo);
+  startAll();
+  ASSERT_FALSE(HasFatalFailure());
+  const Float64 output = Float64(ringFrames) * 2 - 40;
+  std::vector<UInt8> dawOutput = tagged(0x44, 2);
+  io(daw, kAudioServerPlugInIOOperationWriteMix, output, dawOutput.data());
+  const std::vector<UInt8> before(outputRing, outputRing + outputBytes);
+  // Whatever THRU is handed to play, the ring stays as the DAW part left it.
+  std::vector<UInt8> thruOutput = tagged(0x55, 8);
+  io(thru, kAudioServerPlugInIOOperationWriteMix, output, thruOutput.data());
+  io(thru, kAudioServerPlugInIOOperationWriteMix, 0, thruOutput.data());
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), outputRing));
+  const UInt32 start = UInt32(UInt64(output) % ringFrames);
+  for (UInt32 i = 0; i < kCycle; ++i) {
+    ASSERT_EQ(std::memcmp(outputAt((start + i) % ringFrames, 0), dawOutput.data() + i * 8, 8), 0);
+  }
+  // THRU's input: channels 3 to 5, before the "NA" of channel 6.
+  const Float64 input = writtenWindow();
+  constexpr UInt32 kThruChannels = 3;
+  std::vector<UInt8> recorded(kCycle * kThruChannels * kSampleBytes + 16, 0xEE);
+  io(thru, kAudioServerPlugInIOOperationReadInput, input, recorded.data());
+  const UInt32 from = UInt32(UInt64(input) % ringFrames);
+  for (UInt32 i = 0; i < kCycle; ++i) {
+    ASSERT_EQ(std::memcmp(inputAt((from + i) % ringFrames, 2), recorded.data() + i * 12, 12), 0)
+        << i;
+  }
+  // Nothing past the slice's frames.
+  EXPECT_EQ(std::vector<UInt8>(recorded.end() - 16, recorded.end()), std::vector<UInt8>(16, 0xEE));
+  stopAll();
+}
+
+}  // namespace
+}  // namespace halplugin_test
