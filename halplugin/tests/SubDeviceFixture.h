@@ -85,12 +85,18 @@ class SubDeviceFixture : public DeviceFixture {
     }
   }
 
-  void TearDown() override {
+  // Deactivates and unmaps them, as the plug-in object removes them; the
+  // map deletes each on the global serial queue.
+  void removeSubDevices() {
     for (VQUSBAudioDevice* subDevice : subDevices) {
       if (subDevice->IsActive()) platform::clock::runAdvancing([&] { subDevice->Deactivate(); });
       VQUSBAudioObjectMap::UnmapObject(subDevice->GetObjectID(), subDevice);
     }
     subDevices.clear();
+  }
+
+  void TearDown() override {
+    removeSubDevices();
     DeviceFixture::TearDown();
   }
 

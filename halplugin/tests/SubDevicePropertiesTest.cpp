@@ -3,6 +3,8 @@
 // clock items, channel names, layouts, formats and the slices that end at
 // the first channel named "NA".
 #include <libkern/c++/OSArray.h>
+#include <libkern/c++/OSDictionary.h>
+#include <libkern/c++/OSNumber.h>
 
 #include "SubDeviceFixture.h"
 #include "VQUSBAudioModelGroups.h"
@@ -381,6 +383,107 @@ INSTANTIATE_TEST_SUITE_P(Groups, SubDevicePropertiesTest, testing::ValuesIn(kGro
                            std::erase(name, ' ');
                            return name;
                          });
+
+}  // namespace
+}  // namespace halplugin_test
+
+namespace halplugin_test {
+namespace {
+
+using SubDeviceEdgeTest = SubDeviceFixture;
+
+// Sets a stream's current format in the registry, where the next read
+// finds it.
+void SetStreamFormat(IOService* inStream, UInt32 inChannels, UInt32 inDepth, UInt32 inWidth) {
+  OSDictionary* format = OSDictionary::withCapacity(3);
+  for (const auto& [key, number] :
+       {std::pair{"IOAudioStreamNumChannels", inChannels},
+        std::pair{"IOAudioStreamBitDepth", inDepth}, std::pair{"IOAudioStreamBitWidth", inWidth}}) {
+    OSNumber* value = OSNumber::withNumber(number, 32);
+    format->setObject(key, value);
+    value->release();
+  }
+  inStream->setProperty("IOAudioStreamFormat", format);
+  format->release();
+}
+
+TEST_F(SubDeviceEdgeTest, APairIsIntegerWhereItsMultichannelSiblingIsFloat) {
+  plugInterface("QK20", velmor_ids::kQK20ProductId, 0);
+  // 24-bit samples in 24-bit containers.
+  SetStreamFormat(static_cast<IOService*>(engine->getInputStreams()->getObject(0)), 8, 24, 24);
+  SetStreamFormat(static_cast<IOService*>(engine->getOutputStreams()->getObject(0)), 8, 24, 24);
+  makeSubDevices({{'S', 0}, {'A', 1}});
+  const AudioObjectPropertyAddress virtualFormat{kAudioStreamPropertyVirtualFormat,
+                                                 kAudioObjectPropertyScopeGlobal, 0};
+  const auto pair = value<AudioStreamBasicDescription>(
+      subDevices[0], subDevices[0]->GetInputStreamID(), virtualFormat);
+  EXPECT_EQ(pair.mFormatFlags, kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked);
+  EXPECT_EQ(pair.mBytesPerFrame, 6u);
+  const auto multichannel = value<AudioStreamBasicDescription>(
+      subDevices[1], subDevices[1]->GetInputStreamID(), virtualFormat);
+  EXPECT_EQ(multichannel.mFormatFlags, kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked);
+  EXPECT_EQ(multichannel.mChannelsPerFrame, 6u);
+}
+
+TEST_F(SubDeviceEdgeTest, APairWithoutClockItemsStillHandsOutTheCurrentOne) {
+  plugInterface("QK20", velmor_ids::kQK20ProductId, 0);
+  driver->setProperty("clock source", 2u, 32);
+  makeSubDevices({{'S', 0}});
+  VQUSBAudioDevice* pair = subDevices[0];
+  const AudioObjectPropertyAddress items{kAudioSelectorControlPropertyAvailableItems,
+                                         kAudioObjectPropertyScopeGlobal, 0};
+  EXPECT_EQ(size(pair, pair->GetClockControlID(), items), 0u);
+  std::vector<UInt8> bytes;
+  ASSERT_EQ(read(pair, pair->GetClockControlID(), items, 8, bytes), 0);
+  ASSERT_EQ(bytes.size(), 4u);
+  UInt32 item = 0;
+  std::memcpy(&item, bytes.data(), 4);
+  EXPECT_EQ(item, 2u);
+  ASSERT_EQ(read(pair, pair->GetClockControlID(), items, 3, bytes), 0);
+  EXPECT_TRUE(bytes.empty());
+}
+
+TEST_F(SubDeviceEdgeTest, APairOutsideTheNamedGroupsHasFixedChannelNames) {
+  plugInterface("TK7Y", velmor_ids::kTK7ZViewProductIds[2], kPublishChannelNames, Names("In "),
+                Names("Out "));
+  makeSubDevices({{'S', 0}});
+  VQUSBAudioDevice* pair = subDevices[0];
+  struct Case {
+    UInt32 scope;
+    UInt32 element;
+    const char* name;
+  };
+  const Case pairCases[] = {
+      {kInput, 2, "LOOPBACK R"}, {kInput, 3, "NA"}, {kOutput, 2, "PC OUT R"}, {kOutput, 9, "NA"}};
+  for (const Case& c : pairCases) {
+    SCOPED_TRACE(c.element);
+    EXPECT_EQ(text(pair, kAudioObjectPropertyElementName, c.scope, c.element), c.name);
+  }
+}
+
+TEST_F(SubDeviceEdgeTest, ThruNamesEveryOutputElementNA) {
+  plugInterface("TK7Z", vqusbaudio::kDawThruModelIDs[0], kPublishChannelNames, Names("In "),
+                Names("Out "));
+  makeSubDevices({{'I', 1}});
+  for (UInt32 element : {1u, 2u, 7u}) {
+    EXPECT_EQ(text(subDevices[0], kAudioObjectPropertyElementName, kOutput, element), "N/A");
+  }
+  EXPECT_EQ(text(subDevices[0], kAudioObjectPropertyElementName, kInput, 2), "In 4");
+}
+
+// The sub-device's own reference to the kernel device goes with it.
+TEST_F(SubDeviceEdgeTest, RemovedSubDevicesGiveBackEveryKernelReference) {
+  plugInterface("LM2V", vqusbaudio::kStreamVoiceAuxModelIDs[0], 0);
+  const io_service_t probe = copyKernelDevice();
+  ASSERT_NE(probe, 0u);
+  const uint32_t before = IOObjectGetUserRetainCount(probe);
+  makeSubDevices({{'S', 0}, {'S', 1}, {'S', 2}, {'A', 3}});
+  EXPECT_GT(IOObjectGetUserRetainCount(probe), before);
+  removeSubDevices();
+  DrainGlobalSerialQueue();
+  EXPECT_EQ(IOObjectGetUserRetainCount(probe), before);
+  IOObjectRelease(probe);
+}
 
 }  // namespace
 }  // namespace halplugin_test
