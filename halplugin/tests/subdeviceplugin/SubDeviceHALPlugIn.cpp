@@ -21,8 +21,8 @@
 
 namespace {
 
-AudioServerPlugInDriverInterface gPlugIn;  // the entry's own operations
-std::vector<AudioObjectID> gSubDevices;    // set once, at Initialize
+AudioServerPlugInDriverInterface gPlugIn;    // the entry's own operations
+std::vector<VQUSBAudioDevice*> gSubDevices;  // made at Initialize
 
 bool IsDeviceList(AudioObjectID inObjectID, const AudioObjectPropertyAddress* inAddress) {
   return inObjectID == kAudioObjectPlugInObject && inAddress &&
@@ -34,7 +34,7 @@ void AddSubDevice(VQUSBAudioDevice* inDevice) {
   VQUSBAudioObjectMap::MapObject(inDevice->GetObjectID(), inDevice);
   try {
     inDevice->Activate();
-    gSubDevices.push_back(inDevice->GetObjectID());
+    gSubDevices.push_back(inDevice);
   } catch (const CAException&) {
     VQUSBAudioObjectMap::UnmapObject(inDevice->GetObjectID(), inDevice);
   }
@@ -43,6 +43,13 @@ void AddSubDevice(VQUSBAudioDevice* inDevice) {
 OSStatus Initialize(AudioServerPlugInDriverRef, AudioServerPlugInHostRef inHost) {
   VQUSBAudioPlugIn::GetInstance();
   VQUSBAudioPlugIn::sHost = inHost;
+  // A host that initialises the bundle again (a later test of the process)
+  // gets the sub-devices of the kernel device present now.
+  for (VQUSBAudioDevice* device : gSubDevices) {
+    device->Deactivate();
+    VQUSBAudioObjectMap::UnmapObject(device->GetObjectID(), device);
+  }
+  gSubDevices.clear();
   io_iterator_t services = 0;
   if (IOServiceGetMatchingServices(kIOMasterPortDefault, IOServiceMatching("VelmorUSBAudioDevice3"),
                                    &services) != kIOReturnSuccess) {
@@ -90,7 +97,8 @@ OSStatus GetPropertyData(AudioServerPlugInDriverRef inDriver, AudioObjectID inOb
   }
   if (!outDataSize || !outData) return kAudioHardwareIllegalOperationError;
   const size_t count = std::min<size_t>(inDataSize / sizeof(AudioObjectID), gSubDevices.size());
-  std::copy_n(gSubDevices.begin(), count, static_cast<AudioObjectID*>(outData));
+  auto* ids = static_cast<AudioObjectID*>(outData);
+  for (size_t i = 0; i < count; ++i) ids[i] = gSubDevices[i]->GetObjectID();
   *outDataSize = UInt32(count * sizeof(AudioObjectID));
   return kAudioHardwareNoError;
 }
