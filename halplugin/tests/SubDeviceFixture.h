@@ -39,10 +39,11 @@ inline std::string Text(CFStringRef inString) {
 class SubDeviceFixture : public DeviceFixture {
  protected:
   // A simulated interface of this model with these channel names (8 each
-  // way, or none), split under these recovery flags.
+  // way, or none) and bit resolutions, split under these recovery flags.
   void plugInterface(const char* model, UInt16 productID, UInt32 flags,
                      const std::vector<std::string>& inputNames = {},
-                     const std::vector<std::string>& outputNames = {}) {
+                     const std::vector<std::string>& outputNames = {},
+                     const std::vector<UInt32>& bits = {24}) {
     auto interface = std::make_shared<sim::SimulatedUsbDevice>(
         sim::mixerUsbProfile(model, velmor_ids::kUsbVendorId, productID));
     // The interface's clock, as the mixers of the same descriptor set have it.
@@ -51,7 +52,7 @@ class SubDeviceFixture : public DeviceFixture {
     interface->responder().setSampleRate(48000);
     interface->responder().setChannelNames(true, inputNames);
     interface->responder().setChannelNames(false, outputNames);
-    plugDevice(interface, flags | kSplitIntoSubDevices, {48000, 44100}, {24});
+    plugDevice(interface, flags | kSplitIntoSubDevices, {48000, 44100}, bits);
   }
 
   // The layout's sub-devices over the first kernel device, mapped and

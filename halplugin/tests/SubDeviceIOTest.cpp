@@ -9,14 +9,14 @@
 #include "SubDeviceFixture.h"
 #include "USDStatusBlock.h"
 #include "VQUSBAudioModelGroups.h"
+#include "VelmorUSBAudioStream3.h"
 
 namespace halplugin_test {
 namespace {
 
 namespace clk = platform::clock;
 constexpr UInt32 kCycle = 512;
-// 8 channels of 24 bits in 4-byte containers each way.
-constexpr UInt32 kFrameBytes = 32;
+// 24 bits in 4-byte containers, unless a test asks for two resolutions.
 constexpr UInt32 kSampleBytes = 4;
 
 class SubDeviceIOTest : public SubDeviceFixture {
@@ -29,12 +29,20 @@ class SubDeviceIOTest : public SubDeviceFixture {
     }
     clk::advance(100 * kMs);
     ringFrames = engine->getRingFrames();
+    const IOAudioStreamFormat* input =
+        static_cast<VelmorUSBAudioStream3*>(engine->getInputStreams()->getObject(0))->getFormat();
+    const IOAudioStreamFormat* output =
+        static_cast<VelmorUSBAudioStream3*>(engine->getOutputStreams()->getObject(0))->getFormat();
+    inputSampleBytes = input->fBitWidth / 8;
+    outputSampleBytes = output->fBitWidth / 8;
+    inputFrameBytes = input->fNumChannels * inputSampleBytes;
+    outputFrameBytes = output->fNumChannels * outputSampleBytes;
     connection = std::make_unique<kext_test::UserClientConnection>();
     outputRing = connection->map(2, &outputBytes);
     inputRing = connection->map(1);
     ASSERT_NE(outputRing, nullptr);
     ASSERT_NE(inputRing, nullptr);
-    extensionBytes = UInt32(outputBytes - UInt64{ringFrames} * kFrameBytes);
+    extensionBytes = UInt32(outputBytes - UInt64{ringFrames} * outputFrameBytes);
   }
   void stopAll() {
     for (VQUSBAudioDevice* subDevice : subDevices) {
@@ -70,10 +78,10 @@ class SubDeviceIOTest : public SubDeviceFixture {
 
   // The bytes of ring frame f from channel c on.
   const UInt8* outputAt(UInt32 frame, UInt32 channel) const {
-    return outputRing + frame * kFrameBytes + channel * kSampleBytes;
+    return outputRing + frame * outputFrameBytes + channel * outputSampleBytes;
   }
   const UInt8* inputAt(UInt32 frame, UInt32 channel) const {
-    return inputRing + frame * kFrameBytes + channel * kSampleBytes;
+    return inputRing + frame * inputFrameBytes + channel * inputSampleBytes;
   }
 
   std::unique_ptr<kext_test::UserClientConnection> connection;
@@ -82,6 +90,10 @@ class SubDeviceIOTest : public SubDeviceFixture {
   UInt8* inputRing = nullptr;
   uint64_t outputBytes = 0;
   UInt32 extensionBytes = 0;
+  UInt32 inputSampleBytes = 0;
+  UInt32 outputSampleBytes = 0;
+  UInt32 inputFrameBytes = 0;
+  UInt32 outputFrameBytes = 0;
 };
 
 // Two system pairs and the multichannel part behind them, each on its own
@@ -116,7 +128,7 @@ TEST_F(SubDeviceIOTest, SiblingsStreamingAtOnceWriteDisjointSlicesOfTheSharedRin
   }
   const UInt32 outputStart = UInt32(UInt64(output) % ringFrames);
   const UInt32 inputStart = UInt32(UInt64(input) % ringFrames);
-  const UInt32 mirrored = extensionBytes / kFrameBytes;
+  const UInt32 mirrored = extensionBytes / outputFrameBytes;
   ASSERT_GT(mirrored, 0u);
   for (const Slice& slice : slices) {
     SCOPED_TRACE(slice.first);
@@ -184,6 +196,69 @@ TEST_F(SubDeviceIOTest, ThruReadsItsInputSliceAndIgnoresOutput) {
   }
   // Nothing past the slice's frames.
   EXPECT_EQ(std::vector<UInt8>(recorded.end() - 16, recorded.end()), std::vector<UInt8>(16, 0xEE));
+  stopAll();
+}
+
+// Under two resolutions the kernel runs its input at 8 channels of 32-bit
+// samples and its output at 2 channels of 16-bit: each slice is sized by its
+// own ring's samples, so pair 0 plays into the narrower ring, and pair 1,
+// whose channels that ring does not have, changes nothing.
+TEST_F(SubDeviceIOTest, EachSliceFollowsItsOwnRingsSampleSize) {
+  plugInterface("DJ7", velmor_ids::kDJ7AudioViewProductIds[0], 0, {}, {}, {16, 24});
+  makeSubDevices({{'S', 0}, {'S', 1}});
+  startAll();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_NE(inputSampleBytes, outputSampleBytes);
+  ASSERT_EQ(outputFrameBytes, 2 * outputSampleBytes);
+  VQUSBAudioDevice* pair = subDevices[0];
+  const auto format = value<AudioStreamBasicDescription>(
+      pair, pair->GetOutputStreamID(),
+      {kAudioStreamPropertyPhysicalFormat, kAudioObjectPropertyScopeGlobal, 0});
+  ASSERT_EQ(format.mBytesPerFrame, outputFrameBytes);
+  std::vector<UInt8> played(kCycle * format.mBytesPerFrame);
+  for (size_t i = 0; i < played.size(); ++i) played[i] = UInt8(0x80 | (i % 0x7F));
+  const Float64 output = Float64(ringFrames) + 64;
+  io(pair, kAudioServerPlugInIOOperationWriteMix, output, played.data());
+  const UInt32 start = UInt32(UInt64(output) % ringFrames);
+  ASSERT_EQ(std::memcmp(outputAt(start, 0), played.data(), played.size()), 0);
+  const std::vector<UInt8> before(outputRing, outputRing + outputBytes);
+  io(subDevices[1], kAudioServerPlugInIOOperationWriteMix, output, played.data());
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), outputRing));
+  std::vector<UInt8> recorded(kCycle * 2 * inputSampleBytes);
+  const Float64 input = writtenWindow();
+  io(pair, kAudioServerPlugInIOOperationReadInput, input, recorded.data());
+  const UInt32 from = UInt32(UInt64(input) % ringFrames);
+  for (UInt32 i = 0; i < kCycle; ++i) {
+    ASSERT_EQ(std::memcmp(inputAt((from + i) % ringFrames, 0),
+                          recorded.data() + i * 2 * inputSampleBytes, 2 * inputSampleBytes),
+              0)
+        << i;
+  }
+  stopAll();
+}
+
+// A multichannel part that sits behind every channel has an empty slice:
+// streams of 0 channels and copies of nothing.
+TEST_F(SubDeviceIOTest, AnEmptySliceCopiesNothing) {
+  plugInterface("DJ7", velmor_ids::kDJ7AudioViewProductIds[0], 0);
+  makeSubDevices({{'A', 4}});
+  VQUSBAudioDevice* multichannel = subDevices[0];
+  const auto format = value<AudioStreamBasicDescription>(
+      multichannel, multichannel->GetInputStreamID(),
+      {kAudioStreamPropertyVirtualFormat, kAudioObjectPropertyScopeGlobal, 0});
+  EXPECT_EQ(format.mChannelsPerFrame, 0u);
+  EXPECT_EQ(format.mBytesPerFrame, 0u);
+  EXPECT_EQ(size(multichannel, multichannel->GetObjectID(),
+                 {kAudioDevicePropertyPreferredChannelLayout, kAudioObjectPropertyScopeOutput, 0}),
+            12u);
+  startAll();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::vector<UInt8> before(outputRing, outputRing + outputBytes);
+  std::vector<UInt8> buffer(kCycle * 64, 0x3C);
+  io(multichannel, kAudioServerPlugInIOOperationWriteMix, 100, buffer.data());
+  io(multichannel, kAudioServerPlugInIOOperationReadInput, writtenWindow(), buffer.data());
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), outputRing));
+  EXPECT_EQ(buffer, std::vector<UInt8>(buffer.size(), 0x3C));
   stopAll();
 }
 

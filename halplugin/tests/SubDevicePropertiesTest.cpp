@@ -471,6 +471,25 @@ TEST_F(SubDeviceEdgeTest, ThruNamesEveryOutputElementNA) {
   EXPECT_EQ(text(subDevices[0], kAudioObjectPropertyElementName, kInput, 2), "In 4");
 }
 
+// Slice channels past the eighth continue their numbers as labels.
+TEST_F(SubDeviceEdgeTest, TheGameLayoutLabelsEveryOutputChannel) {
+  plugInterface("QK20", velmor_ids::kQK20ProductId, 0);
+  SetStreamFormat(static_cast<IOService*>(engine->getOutputStreams()->getObject(0)), 12, 24, 32);
+  makeSubDevices({{'S', 0}, {'A', 1}});
+  std::vector<UInt8> bytes;
+  ASSERT_EQ(read(subDevices[1], subDevices[1]->GetObjectID(),
+                 {kAudioDevicePropertyPreferredChannelLayout, kOutput, 0}, 1024, bytes),
+            0);
+  ASSERT_EQ(bytes.size(), 12u + 20 * 10);
+  std::vector<UInt32> labels;
+  for (UInt32 channel = 0; channel < 10; ++channel) {
+    UInt32 label = 0;
+    std::memcpy(&label, bytes.data() + 12 + 20 * channel, 4);
+    labels.push_back(label);
+  }
+  EXPECT_EQ(labels, (std::vector<UInt32>{1, 2, 3, 4, 33, 34, 5, 6, 9, 10}));
+}
+
 // The sub-device's own reference to the kernel device goes with it.
 TEST_F(SubDeviceEdgeTest, RemovedSubDevicesGiveBackEveryKernelReference) {
   plugInterface("LM2V", vqusbaudio::kStreamVoiceAuxModelIDs[0], 0);
