@@ -154,7 +154,7 @@ class VQUSBAudioDevice : public VQUSBAudioObject {
   // at the hardware start and emptied at its stop and at deactivation.
   VQUSBAudioRing mInputRing;
   VQUSBAudioRing mOutputRing;
-  UInt32 mInputSliceBytes = 0;  // 0: whole frames
+  UInt32 mInputSliceBytes = 0;  // 0: whole frames; a sub-device always copies its slice
   UInt32 mInputSliceOffset = 0;
 
  private:

@@ -12,7 +12,6 @@
 #include <span>
 
 #include "VQUSBAudioDevice.h"
-#include "VQUSBAudioModelGroups.h"
 
 namespace {
 

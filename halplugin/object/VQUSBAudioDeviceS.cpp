@@ -2,6 +2,8 @@
 
 #include <CoreFoundation/CFString.h>
 
+#include <iterator>
+
 #include "VQUSBAudioModelGroups.h"
 
 CFStringRef VQUSBAudioDeviceS::NameFormat() const {
