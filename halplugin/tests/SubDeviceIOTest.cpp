@@ -262,5 +262,41 @@ TEST_F(SubDeviceIOTest, AnEmptySliceCopiesNothing) {
   stopAll();
 }
 
+// A rate change made through one sibling changes the kernel device for all:
+// each hears the kernel's message on its own port and asks for its own
+// kernel format change.
+TEST_F(SubDeviceIOTest, ARateChangeThroughOneSiblingReachesEverySibling) {
+  plugInterface("LM2V", vqusbaudio::kStreamVoiceAuxModelIDs[0], 0);
+  makeSubDevices({{'S', 0}, {'S', 1}, {'S', 2}, {'A', 3}});
+  host.TakeRequests();
+  const OSStatus status = clk::runAdvancing([&]() -> OSStatus {
+    try {
+      subDevices[1]->PerformConfigChange(
+          44100, reinterpret_cast<void*>(uintptr_t{VQUSBAudioDevice::kChangeSampleRate}));
+      return 0;
+    } catch (const CAException& exception) {
+      return exception.GetError();
+    }
+  });
+  ASSERT_EQ(status, 0);
+  std::vector<RecordingHost::Request> requests;
+  const auto heardByAll = [&] {
+    for (const RecordingHost::Request& request : host.TakeRequests()) requests.push_back(request);
+    return std::all_of(subDevices.begin(), subDevices.end(), [&](VQUSBAudioDevice* subDevice) {
+      return std::count(requests.begin(), requests.end(),
+                        RecordingHost::Request{subDevice->GetObjectID(), 44100,
+                                               VQUSBAudioDevice::kChangeKernelFormat}) == 1;
+    });
+  };
+  EXPECT_TRUE(kext_test::advanceUntil(heardByAll, 2000 * kMs));
+  for (VQUSBAudioDevice* subDevice : subDevices) {
+    clk::runAdvancing([&] {
+      subDevice->PerformConfigChange(
+          44100, reinterpret_cast<void*>(uintptr_t{VQUSBAudioDevice::kChangeKernelFormat}));
+    });
+    EXPECT_EQ(subDevice->GetSampleRateShadow(), 44100u);
+  }
+}
+
 }  // namespace
 }  // namespace halplugin_test
