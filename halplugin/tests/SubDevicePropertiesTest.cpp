@@ -471,6 +471,35 @@ TEST_F(SubDeviceEdgeTest, ThruNamesEveryOutputElementNA) {
   EXPECT_EQ(text(subDevices[0], kAudioObjectPropertyElementName, kInput, 2), "In 4");
 }
 
+// At a depth of 32 the multichannel part of the streaming, voice and aux
+// interface lists a float and a non-mixable integer entry per available
+// format, and announces the size of that list.
+TEST_F(SubDeviceEdgeTest, TheAuxMultichannelListsTwoEntriesPerFormatAtDepth32) {
+  plugInterface("LM2V", vqusbaudio::kStreamVoiceAuxModelIDs[0], 0);
+  SetStreamFormat(static_cast<IOService*>(engine->getInputStreams()->getObject(0)), 8, 32, 32);
+  makeSubDevices({{'A', 3}});
+  VQUSBAudioDevice* multichannel = subDevices[0];
+  auto* formats =
+      OSDynamicCast(OSArray, static_cast<IOService*>(engine->getInputStreams()->getObject(0))
+                                 ->getProperty("IOAudioStreamAvailableFormats"));
+  ASSERT_NE(formats, nullptr);
+  const AudioObjectPropertyAddress list{kAudioStreamPropertyAvailableVirtualFormats, kGlobal, 0};
+  std::vector<UInt8> bytes;
+  ASSERT_EQ(read(multichannel, multichannel->GetInputStreamID(), list, 56 * 16, bytes), 0);
+  EXPECT_EQ(bytes.size(), 56u * 2 * formats->getCount());
+  EXPECT_EQ(size(multichannel, multichannel->GetInputStreamID(), list), bytes.size());
+  std::vector<UInt32> flags;
+  for (size_t at = 0; at < bytes.size(); at += 56) {
+    AudioStreamRangedDescription entry{};
+    std::memcpy(&entry, bytes.data() + at, sizeof entry);
+    flags.push_back(entry.mFormat.mFormatFlags);
+  }
+  ASSERT_GE(flags.size(), 2u);
+  EXPECT_EQ(flags[0], kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked);
+  EXPECT_EQ(flags[1], kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked |
+                          kAudioFormatFlagIsNonMixable);
+}
+
 // Slice channels past the eighth continue their numbers as labels.
 TEST_F(SubDeviceEdgeTest, TheGameLayoutLabelsEveryOutputChannel) {
   plugInterface("QK20", velmor_ids::kQK20ProductId, 0);
