@@ -280,15 +280,9 @@ UInt32 VQUSBAudioDevice::ChannelsBeforeNA(bool inIsInput, UInt32 inFirstChannel)
   CACFDictionary names(_HW_GetChannelNames());
   if (!names.GetCFDictionary()) return available;
   for (UInt32 i = 0; i < available; ++i) {
-    CACFString key(CFStringCreateWithFormat(
-        nullptr, nullptr, inIsInput ? CFSTR("InputChannel%u") : CFSTR("OutputChannel%u"),
-        unsigned(inFirstChannel + i + 1)));
-    auto* name =
-        static_cast<CFStringRef>(CFDictionaryGetValue(names.GetCFDictionary(), key.GetCFString()));
-    if (name && CFGetTypeID(name) == CFStringGetTypeID() &&
-        CFStringCompare(name, CFSTR("NA"), 0) == kCFCompareEqualTo) {
-      return i;
-    }
+    CFStringRef name = VQUSBAudioDeviceProperties::ChannelName(names.GetCFDictionary(), inIsInput,
+                                                               inFirstChannel + i + 1);
+    if (name && CFStringCompare(name, CFSTR("NA"), 0) == kCFCompareEqualTo) return i;
   }
   return available;
 }

@@ -2,7 +2,7 @@
 
 #include <CoreFoundation/CFString.h>
 
-#include <cstring>
+#include <iterator>
 
 #include "VQUSBAudioModelGroups.h"
 
@@ -49,20 +49,12 @@ std::span<const VQUSBAudioDeviceProperties::Override> VQUSBAudioDeviceA::Propert
       {kAudioDevicePropertyPreferredChannelLayout, nullptr,
        [](const Request& r, Value& v) {
          auto& multichannel = static_cast<VQUSBAudioDeviceA&>(r.mDevice);
-         const UInt32 channels =
-             multichannel.SliceChannels(r.mAddress.mScope == kAudioObjectPropertyScopeInput);
-         const size_t header = offsetof(AudioChannelLayout, mChannelDescriptions);
-         v.mBytes.assign(header + sizeof(AudioChannelDescription) * channels, 0);
-         std::memcpy(v.mBytes.data() + 8, &channels, sizeof channels);
-         for (UInt32 i = 0; i < channels; ++i) {
-           AudioChannelDescription description{};
-           description.mChannelLabel = ChannelLabel(multichannel.GetProductID(), i);
-           std::memcpy(v.mBytes.data() + header + i * sizeof description, &description,
-                       sizeof description);
-         }
+         const UInt32 product = multichannel.GetProductID();
+         VQUSBAudioDeviceProperties::PutChannelLayout(
+             v, multichannel.SliceChannels(r.mAddress.mScope == kAudioObjectPropertyScopeInput),
+             [product](UInt32 i) { return ChannelLabel(product, i); });
        },
        nullptr},
   };
-  return inTarget == Target::Device ? std::span<const Override>(device)
-                                    : std::span<const Override>();
+  return ForTarget(inTarget, device);
 }

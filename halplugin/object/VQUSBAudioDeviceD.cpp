@@ -22,14 +22,5 @@ std::span<const VQUSBAudioDeviceProperties::Override> VQUSBAudioDeviceD::Propert
       {kAudioStreamPropertyPhysicalFormat, nullptr, ReadIntegerFormat, nullptr},
       {kAudioStreamPropertyVirtualFormat, nullptr, ReadIntegerFormat, nullptr},
   };
-  switch (inTarget) {
-    case Target::Device:
-      return device;
-    case Target::InputStream:
-    case Target::OutputStream:
-      return stream;
-    case Target::Control:
-      break;
-  }
-  return {};
+  return ForTarget(inTarget, device, stream);
 }

@@ -43,14 +43,5 @@ std::span<const VQUSBAudioDeviceProperties::Override> VQUSBAudioDeviceI::Propert
       {kAudioStreamPropertyAvailablePhysicalFormats, nullptr, ReadOneRangedFormat, nullptr},
       {kAudioStreamPropertyAvailableVirtualFormats, nullptr, ReadOneRangedFormat, nullptr},
   };
-  switch (inTarget) {
-    case Target::Device:
-      return device;
-    case Target::InputStream:
-    case Target::OutputStream:
-      return stream;
-    case Target::Control:
-      break;
-  }
-  return {};
+  return ForTarget(inTarget, device, stream);
 }

@@ -19,18 +19,16 @@ using Value = VQUSBAudioDeviceProperties::Value;
 using Request = VQUSBAudioDeviceProperties::Request;
 using Entry = VQUSBAudioDeviceProperties::Entry;
 using Target = VQUSBAudioDeviceProperties::Target;
+constexpr UInt32 kFlagsAlignedHigh = VQUSBAudioDeviceProperties::kFlagsAlignedHigh;
+constexpr UInt32 kFlagsPackedInteger = VQUSBAudioDeviceProperties::kFlagsPackedInteger;
+constexpr UInt32 kFlagsPackedFloat = VQUSBAudioDeviceProperties::kFlagsPackedFloat;
+constexpr UInt32 kFlagsNonMixable = VQUSBAudioDeviceProperties::kFlagsNonMixable;
 
 // Recovery-flag bits that change what the device publishes.
 constexpr UInt32 kRecoveryHasIcon = 0x4;
 constexpr UInt32 kRecoveryChannelNames = 0x10;
 constexpr UInt32 kRecoveryAlwaysAskRate = 0x20;
 constexpr UInt32 kRecoveryModelUID3 = 0x800;
-
-constexpr UInt32 kFlagsAlignedHigh =
-    kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsAlignedHigh;
-constexpr UInt32 kFlagsPackedInteger = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked;
-constexpr UInt32 kFlagsPackedFloat = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked;
-constexpr UInt32 kFlagsNonMixable = kFlagsPackedInteger | kAudioFormatFlagIsNonMixable;
 
 bool IsInOut(const Request& inRequest) {
   return inRequest.mAddress.mScope == kAudioObjectPropertyScopeInput ||
@@ -364,15 +362,8 @@ std::span<const Entry> VQUSBAudioDeviceProperties::Tables::For(Target inTarget) 
        nullptr},
       {kAudioDevicePropertyPreferredChannelLayout, IsInOut,
        [](const Request& r, Value& v) {
-         const UInt32 channels = Channels(r.mDevice, IsInput(r));
-         const size_t header = offsetof(AudioChannelLayout, mChannelDescriptions);
-         v.mBytes.assign(header + sizeof(AudioChannelDescription) * channels, 0);
-         std::memcpy(v.mBytes.data() + 8, &channels, sizeof channels);
-         AudioChannelDescription unknown{};
-         unknown.mChannelLabel = kAudioChannelLabel_Unknown;
-         for (UInt32 i = 0; i < channels; ++i) {
-           std::memcpy(v.mBytes.data() + header + i * sizeof unknown, &unknown, sizeof unknown);
-         }
+         PutChannelLayout(v, Channels(r.mDevice, IsInput(r)),
+                          [](UInt32) { return kAudioChannelLabel_Unknown; });
        },
        nullptr},
   };
@@ -493,17 +484,22 @@ CFStringRef VQUSBAudioDeviceProperties::CopyDeviceName(VQUSBAudioDevice& inDevic
   return name;
 }
 
+CFStringRef VQUSBAudioDeviceProperties::ChannelName(CFDictionaryRef inNames, bool inIsInput,
+                                                    UInt32 inChannel) {
+  if (!inNames) return nullptr;
+  CACFString key(Tables::ChannelKey(inIsInput, inChannel));
+  CFTypeRef name = CFDictionaryGetValue(inNames, key.GetCFString());
+  return name && CFGetTypeID(name) == CFStringGetTypeID() ? static_cast<CFStringRef>(name)
+                                                          : nullptr;
+}
+
 CFStringRef VQUSBAudioDeviceProperties::CopyChannelName(VQUSBAudioDevice& inDevice, bool inIsInput,
                                                         UInt32 inChannel) {
   CAMutex::Locker state(inDevice.mStateMutex);
   CACFDictionary names(inDevice._HW_GetChannelNames());
-  CACFString key(Tables::ChannelKey(inIsInput, inChannel));
-  CFTypeRef name = names.GetCFDictionary()
-                       ? CFDictionaryGetValue(names.GetCFDictionary(), key.GetCFString())
-                       : nullptr;
-  if (name && CFGetTypeID(name) != CFStringGetTypeID()) return nullptr;
+  CFStringRef name = ChannelName(names.GetCFDictionary(), inIsInput, inChannel);
   if (name) CFRetain(name);
-  return static_cast<CFStringRef>(name);
+  return name;
 }
 
 AudioStreamBasicDescription VQUSBAudioDeviceProperties::StreamFormat(VQUSBAudioDevice& inDevice,

@@ -8,7 +8,9 @@
 // not list go to the base object.
 
 #include <CoreAudio/AudioServerPlugIn.h>
+#include <CoreFoundation/CFDictionary.h>
 
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -33,6 +35,14 @@ class VQUSBAudioDeviceProperties {
            const void* inData) const;
 
   enum class Target { Device, InputStream, OutputStream, Control };
+
+  // Format flags the streams announce.
+  static constexpr UInt32 kFlagsAlignedHigh =
+      kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsAlignedHigh;
+  static constexpr UInt32 kFlagsPackedInteger =
+      kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked;
+  static constexpr UInt32 kFlagsPackedFloat = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked;
+  static constexpr UInt32 kFlagsNonMixable = kFlagsPackedInteger | kAudioFormatFlagIsNonMixable;
 
   // What a read produces: the bytes of one value, or of a list of items of
   // mItemSize bytes; a CF value is one owned reference.
@@ -78,9 +88,26 @@ class VQUSBAudioDeviceProperties {
   static CFStringRef CopyDeviceName(VQUSBAudioDevice& inDevice);
   // The engine's name of a channel (counted from 1), retained, or null.
   static CFStringRef CopyChannelName(VQUSBAudioDevice& inDevice, bool inIsInput, UInt32 inChannel);
+  // The engine's name of a channel (counted from 1) in its name dictionary,
+  // not retained, or null.
+  static CFStringRef ChannelName(CFDictionaryRef inNames, bool inIsInput, UInt32 inChannel);
   // A stream's format with the channels the device announces for it.
   static AudioStreamBasicDescription StreamFormat(VQUSBAudioDevice& inDevice, bool inIsInput,
                                                   Float64 inRate, UInt32 inFlags, UInt32 inDepth);
+  // A channel layout of descriptions with these labels by channel (from 0).
+  template <typename Label>
+  static void PutChannelLayout(Value& outValue, UInt32 inChannels, Label inLabel) {
+    const size_t header = offsetof(AudioChannelLayout, mChannelDescriptions);
+    outValue.mBytes.assign(header + sizeof(AudioChannelDescription) * inChannels, 0);
+    std::memcpy(outValue.mBytes.data() + offsetof(AudioChannelLayout, mNumberChannelDescriptions),
+                &inChannels, sizeof inChannels);
+    for (UInt32 i = 0; i < inChannels; ++i) {
+      AudioChannelDescription description{};
+      description.mChannelLabel = inLabel(i);
+      std::memcpy(outValue.mBytes.data() + header + i * sizeof description, &description,
+                  sizeof description);
+    }
+  }
 
   template <typename T>
   static void Put(Value& outValue, const T& inValue) {

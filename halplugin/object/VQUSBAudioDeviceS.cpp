@@ -77,14 +77,5 @@ std::span<const VQUSBAudioDeviceProperties::Override> VQUSBAudioDeviceS::Propert
          return vqusbaudio::IsNoClockItemsModel(r.mDevice.GetProductID()) ? 0 : sizeof(UInt32);
        }},
   };
-  switch (inTarget) {
-    case Target::Device:
-      return device;
-    case Target::InputStream:
-    case Target::OutputStream:
-      return stream;
-    case Target::Control:
-      return control;
-  }
-  return {};
+  return ForTarget(inTarget, device, stream, control);
 }

@@ -2,16 +2,6 @@
 
 #include <CoreFoundation/CFString.h>
 
-#include <cstring>
-
-namespace {
-
-constexpr UInt32 kFlagsAlignedHigh =
-    kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsAlignedHigh;
-constexpr UInt32 kFlagsPackedInteger = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked;
-
-}  // namespace
-
 VQUSBAudioSubDevice::VQUSBAudioSubDevice(AudioObjectID inObjectID, io_object_t inKernelDevice,
                                          UInt32 inIndex)
     : VQUSBAudioDevice(inObjectID, inKernelDevice), mIndex(inIndex) {
@@ -52,27 +42,28 @@ void VQUSBAudioSubDevice::CopyToOutputRing(UInt32 inStart, UInt32 inFrameCount,
   mOutputRing.WriteSlices(inStart, inFrameCount, mOutputSliceOffset, mOutputSliceBytes, inBuffer);
 }
 
-void VQUSBAudioSubDevice::ReadIntegerFormat(const Request& inRequest, Value& outValue) {
+AudioStreamBasicDescription VQUSBAudioSubDevice::IntegerFormat(const Request& inRequest,
+                                                               Float64 inRate) {
   VQUSBAudioSubDevice& device = Of(inRequest);
   CAMutex::Locker state(device.mStateMutex);
   const bool isInput = inRequest.mTarget == Target::InputStream;
   const UInt32 depth = device.StreamBitDepth(isInput);
-  const UInt32 flags =
-      device.StreamBitWidth(isInput) > depth ? kFlagsAlignedHigh : kFlagsPackedInteger;
+  const UInt32 flags = device.StreamBitWidth(isInput) > depth
+                           ? VQUSBAudioDeviceProperties::kFlagsAlignedHigh
+                           : VQUSBAudioDeviceProperties::kFlagsPackedInteger;
+  return VQUSBAudioDeviceProperties::StreamFormat(device, isInput, inRate, flags, depth);
+}
+
+void VQUSBAudioSubDevice::ReadIntegerFormat(const Request& inRequest, Value& outValue) {
   VQUSBAudioDeviceProperties::Put(
-      outValue, VQUSBAudioDeviceProperties::StreamFormat(
-                    device, isInput, Float64(device.GetSampleRateShadow()), flags, depth));
+      outValue, IntegerFormat(inRequest, Float64(inRequest.mDevice.GetSampleRateShadow())));
 }
 
 void VQUSBAudioSubDevice::ReadOneRangedFormat(const Request& inRequest, Value& outValue) {
   AudioStreamRangedDescription entry{};
+  // One read of the shadow, so the format and its range agree.
   const Float64 rate = Float64(inRequest.mDevice.GetSampleRateShadow());
-  if (rate > 0) {
-    Value current;
-    ReadIntegerFormat(inRequest, current);
-    std::memcpy(&entry.mFormat, current.mBytes.data(), sizeof entry.mFormat);
-    entry.mSampleRateRange = {rate, rate};
-  }
+  if (rate > 0) entry = {IntegerFormat(inRequest, rate), {rate, rate}};
   const AudioStreamRangedDescription list[] = {entry};
   VQUSBAudioDeviceProperties::PutList<AudioStreamRangedDescription>(outValue, list);
 }
@@ -108,4 +99,19 @@ CFStringRef VQUSBAudioSubDevice::CopyUID(VQUSBAudioDevice& inDevice, CFStringRef
   CACFString uid(inDevice.CopyDeviceUID());
   if (!uid.GetCFString()) return nullptr;
   return CFStringCreateWithFormat(nullptr, nullptr, inFormat, uid.GetCFString(), int(inNumber));
+}
+
+std::span<const VQUSBAudioSubDevice::Override> VQUSBAudioSubDevice::ForTarget(
+    Target inTarget, std::span<const Override> inDevice, std::span<const Override> inStreams,
+    std::span<const Override> inControl) {
+  switch (inTarget) {
+    case Target::Device:
+      return inDevice;
+    case Target::InputStream:
+    case Target::OutputStream:
+      return inStreams;
+    case Target::Control:
+      return inControl;
+  }
+  return {};
 }

@@ -40,6 +40,7 @@ class VQUSBAudioSubDevice : public VQUSBAudioDevice {
   // Readers the classes share.
   // The stereo (or slice) current format: signed integer, aligned high when
   // the width exceeds the depth, else packed, whatever the mixability.
+  static AudioStreamBasicDescription IntegerFormat(const Request& inRequest, Float64 inRate);
   static void ReadIntegerFormat(const Request& inRequest, Value& outValue);
   // A list of that one format at the rate shadow; the slot stays zero-filled
   // while the rate shadow is 0.
@@ -58,6 +59,12 @@ class VQUSBAudioSubDevice : public VQUSBAudioDevice {
 
   // The kernel device's current "clock source", 0 when it has none.
   UInt32 ReadClockSource();
+
+  // A class's own readers of the target, from its device, stream and
+  // control lists.
+  static std::span<const Override> ForTarget(Target inTarget, std::span<const Override> inDevice,
+                                             std::span<const Override> inStreams = {},
+                                             std::span<const Override> inControl = {});
 
   static VQUSBAudioSubDevice& Of(const Request& inRequest) {
     return static_cast<VQUSBAudioSubDevice&>(inRequest.mDevice);

@@ -6,8 +6,12 @@
 
 #include <PlatformClock/PlatformClock.h>
 #include <VelmorDeviceIds.h>
+#include <libkern/c++/OSArray.h>
+#include <libkern/c++/OSDictionary.h>
+#include <libkern/c++/OSNumber.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "KextHarness.h"
@@ -100,6 +104,44 @@ class DeviceFixture : public kext_test::DriverTest {
         return exception.GetError();
       }
     });
+  }
+
+  // Registry edits the device reads on its next read.
+  IOService* streamOf(bool isInput) const {
+    OSArray* streams = isInput ? engine->getInputStreams() : engine->getOutputStreams();
+    return static_cast<IOService*>(streams->getObject(0));
+  }
+  void setStreamFormat(bool isInput, UInt32 channels, UInt32 depth, UInt32 width) {
+    OSDictionary* format = OSDictionary::withCapacity(3);
+    for (const auto& [key, number] :
+         {std::pair{"IOAudioStreamNumChannels", channels},
+          std::pair{"IOAudioStreamBitDepth", depth}, std::pair{"IOAudioStreamBitWidth", width}}) {
+      OSNumber* value = OSNumber::withNumber(number, 32);
+      format->setObject(key, value);
+      value->release();
+    }
+    streamOf(isInput)->setProperty("IOAudioStreamFormat", format);
+    format->release();
+  }
+  // The input stream's available formats of these rates; 0 makes an entry
+  // without a rate.
+  void setAvailableRates(const std::vector<UInt32>& rates) {
+    OSArray* array = OSArray::withCapacity(UInt32(rates.size()));
+    for (UInt32 rate : rates) {
+      OSDictionary* entry = OSDictionary::withCapacity(1);
+      if (rate != 0) {
+        OSDictionary* maximum = OSDictionary::withCapacity(1);
+        OSNumber* number = OSNumber::withNumber(rate, 32);
+        maximum->setObject("IOAudioSampleRateWholeNumber", number);
+        number->release();
+        entry->setObject("IOAudioStreamMaximumSampleRate", maximum);
+        maximum->release();
+      }
+      array->setObject(entry);
+      entry->release();
+    }
+    streamOf(true)->setProperty("IOAudioStreamAvailableFormats", array);
+    array->release();
   }
 
   AudioServerPlugInIOCycleInfo cycleAt(Float64 sampleTime) const {

@@ -211,7 +211,9 @@ TEST_F(DeviceIOTest, InputWaitsForTheKernelAtMostItsBound) {
     // A wait that reached its bound leaves one notice of what was still
     // missing; one the kernel ended in time leaves none.
     const std::vector<platform::syslog::Line> lines = platform::syslog::lines();
-    if (c.late) EXPECT_EQ(waited, c.longest);
+    if (c.late) {
+      EXPECT_EQ(waited, c.longest);
+    }
     if (waited < c.longest) {
       EXPECT_TRUE(lines.empty());
       continue;

@@ -121,32 +121,6 @@ class DevicePropertiesTest : public DeviceFixture {
     return result;
   }
 
-  // Registry edits the device reads on its next read.
-  void setInputFormat(UInt32 channels, UInt32 depth, UInt32 width) {
-    OSDictionary* format = OSDictionary::withCapacity(3);
-    put(format, "IOAudioStreamNumChannels", OSNumber::withNumber(channels, 32));
-    put(format, "IOAudioStreamBitDepth", OSNumber::withNumber(depth, 32));
-    put(format, "IOAudioStreamBitWidth", OSNumber::withNumber(width, 32));
-    inputStream()->setProperty("IOAudioStreamFormat", format);
-    format->release();
-  }
-  // Available formats of these rates; 0 makes an entry without a rate.
-  void setAvailableRates(const std::vector<UInt32>& rates) {
-    OSArray* array = OSArray::withCapacity(UInt32(rates.size()));
-    for (UInt32 rate : rates) {
-      OSDictionary* entry = OSDictionary::withCapacity(1);
-      if (rate != 0) {
-        OSDictionary* maximum = OSDictionary::withCapacity(1);
-        put(maximum, "IOAudioSampleRateWholeNumber", OSNumber::withNumber(rate, 32));
-        entry->setObject("IOAudioStreamMaximumSampleRate", maximum);
-        maximum->release();
-      }
-      array->setObject(entry);
-      entry->release();
-    }
-    inputStream()->setProperty("IOAudioStreamAvailableFormats", array);
-    array->release();
-  }
   IOService* inputStream() {
     return static_cast<IOService*>(engine->getInputStreams()->getObject(0));
   }
@@ -431,7 +405,7 @@ TEST_F(DevicePropertiesTest, FormatsFollowDepthWidthMixabilityAndModelGroup) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     driver->setProperty("idProduct", c.product, 32);
-    setInputFormat(4, c.depth, c.width);
+    setStreamFormat(true, 4, c.depth, c.width);
     // The alternate list keeps the slot of an entry without a rate.
     setAvailableRates(c.product == alt ? std::vector<UInt32>{48000, 0, 44100}
                                        : std::vector<UInt32>{48000, 0, 44100});
@@ -464,7 +438,7 @@ TEST_F(DevicePropertiesTest, FormatsFollowDepthWidthMixabilityAndModelGroup) {
 
 TEST_F(DevicePropertiesTest, TheVirtualInputModelPublishesTheChannelsBeforeTheFirstNA) {
   driver->setProperty("idProduct", vqusbaudio::kVirtualInputModelID, 32);
-  setInputFormat(6, 24, 32);
+  setStreamFormat(true, 6, 24, 32);
   OSDictionary* names = OSDictionary::withCapacity(3);
   put(names, "InputChannel1", OSString::withCString("In 1"));
   put(names, "InputChannel3", OSString::withCString("In 3"));

@@ -3,6 +3,7 @@
 // disjoint bytes of the one output ring from their own threads, the mirror
 // behind the ring's end follows, and THRU ignores every output.
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -47,6 +48,40 @@ class SubDeviceIOTest : public SubDeviceFixture {
   void stopAll() {
     for (VQUSBAudioDevice* subDevice : subDevices) {
       clk::runAdvancing([&] { subDevice->StopIO(); });
+    }
+  }
+
+  // A rate change made through the second sub-device: every sub-device
+  // hears the kernel's message on its own port, asks for its own kernel
+  // format change and takes the new rate when it makes it.
+  void expectEverySiblingHearsARateChange(UInt64 rate) {
+    host.TakeRequests();
+    const OSStatus status = clk::runAdvancing([&]() -> OSStatus {
+      try {
+        subDevices[1]->PerformConfigChange(
+            rate, reinterpret_cast<void*>(uintptr_t{VQUSBAudioDevice::kChangeSampleRate}));
+        return 0;
+      } catch (const CAException& exception) {
+        return exception.GetError();
+      }
+    });
+    ASSERT_EQ(status, 0);
+    std::vector<RecordingHost::Request> requests;
+    const auto heardByAll = [&] {
+      for (const RecordingHost::Request& request : host.TakeRequests()) requests.push_back(request);
+      return std::all_of(subDevices.begin(), subDevices.end(), [&](VQUSBAudioDevice* subDevice) {
+        return std::count(requests.begin(), requests.end(),
+                          RecordingHost::Request{subDevice->GetObjectID(), rate,
+                                                 VQUSBAudioDevice::kChangeKernelFormat}) == 1;
+      });
+    };
+    EXPECT_TRUE(kext_test::advanceUntil(heardByAll, 2000 * kMs));
+    for (VQUSBAudioDevice* subDevice : subDevices) {
+      clk::runAdvancing([&] {
+        subDevice->PerformConfigChange(
+            rate, reinterpret_cast<void*>(uintptr_t{VQUSBAudioDevice::kChangeKernelFormat}));
+      });
+      EXPECT_EQ(subDevice->GetSampleRateShadow(), rate);
     }
   }
 
@@ -237,6 +272,55 @@ TEST_F(SubDeviceIOTest, EachSliceFollowsItsOwnRingsSampleSize) {
   stopAll();
 }
 
+// One sibling stopping and starting again and again while another plays:
+// the kernel counts starts across connections, so the hardware runs on for
+// the one still playing, whose slice keeps arriving in the output ring, and
+// the kernel keeps writing input after the sibling's last stop.
+TEST_F(SubDeviceIOTest, ASiblingStoppingAndStartingLeavesTheOtherPlaying) {
+  plugInterface("DJ7", velmor_ids::kDJ7AudioViewProductIds[0], 0);
+  makeSubDevices({{'S', 0}, {'S', 1}});
+  startAll();
+  ASSERT_FALSE(HasFatalFailure());
+  VQUSBAudioDevice* playing = subDevices[0];
+  VQUSBAudioDevice* sibling = subDevices[1];
+  const Float64 output = Float64(ringFrames) + 32;
+  const UInt32 start = UInt32(UInt64(output) % ringFrames);
+  const auto landed = [&](const std::vector<UInt8>& played) {
+    for (UInt32 i = 0; i < kCycle; ++i) {
+      if (std::memcmp(outputAt((start + i) % ringFrames, 0), played.data() + i * 8, 8) != 0) {
+        return false;
+      }
+    }
+    return true;
+  };
+  std::atomic<bool> restarting{true};
+  std::thread restarts([&] {
+    for (int round = 0; round < 20; ++round) {
+      clk::runAdvancing([&] { sibling->StopIO(); });
+      clk::runAdvancing([&] { sibling->StartIO(); });
+    }
+    restarting = false;
+  });
+  std::vector<UInt8> played;
+  for (UInt8 tag = 1; restarting; ++tag) {
+    played = tagged(tag, 2);
+    io(playing, kAudioServerPlugInIOOperationWriteMix, output, played.data());
+    EXPECT_TRUE(landed(played)) << int(tag);
+  }
+  restarts.join();
+  clk::runAdvancing([&] { sibling->StopIO(); });
+  const auto inputPosition = [&] {
+    return clk::runAdvancing([&] { return kext_test::statusBlockOf(driver)->inputWritePosition; });
+  };
+  const UInt32 before = inputPosition();
+  clk::advance(50 * kMs);
+  EXPECT_NE(inputPosition(), before);
+  played = tagged(0x77, 2);
+  io(playing, kAudioServerPlugInIOOperationWriteMix, output, played.data());
+  EXPECT_TRUE(landed(played));
+  stopAll();
+}
+
 // A multichannel part that sits behind every channel has an empty slice:
 // streams of 0 channels and copies of nothing.
 TEST_F(SubDeviceIOTest, AnEmptySliceCopiesNothing) {
@@ -268,34 +352,20 @@ TEST_F(SubDeviceIOTest, AnEmptySliceCopiesNothing) {
 TEST_F(SubDeviceIOTest, ARateChangeThroughOneSiblingReachesEverySibling) {
   plugInterface("LM2V", vqusbaudio::kStreamVoiceAuxModelIDs[0], 0);
   makeSubDevices({{'S', 0}, {'S', 1}, {'S', 2}, {'A', 3}});
-  host.TakeRequests();
-  const OSStatus status = clk::runAdvancing([&]() -> OSStatus {
-    try {
-      subDevices[1]->PerformConfigChange(
-          44100, reinterpret_cast<void*>(uintptr_t{VQUSBAudioDevice::kChangeSampleRate}));
-      return 0;
-    } catch (const CAException& exception) {
-      return exception.GetError();
-    }
-  });
-  ASSERT_EQ(status, 0);
-  std::vector<RecordingHost::Request> requests;
-  const auto heardByAll = [&] {
-    for (const RecordingHost::Request& request : host.TakeRequests()) requests.push_back(request);
-    return std::all_of(subDevices.begin(), subDevices.end(), [&](VQUSBAudioDevice* subDevice) {
-      return std::count(requests.begin(), requests.end(),
-                        RecordingHost::Request{subDevice->GetObjectID(), 44100,
-                                               VQUSBAudioDevice::kChangeKernelFormat}) == 1;
-    });
-  };
-  EXPECT_TRUE(kext_test::advanceUntil(heardByAll, 2000 * kMs));
-  for (VQUSBAudioDevice* subDevice : subDevices) {
-    clk::runAdvancing([&] {
-      subDevice->PerformConfigChange(
-          44100, reinterpret_cast<void*>(uintptr_t{VQUSBAudioDevice::kChangeKernelFormat}));
-    });
-    EXPECT_EQ(subDevice->GetSampleRateShadow(), 44100u);
-  }
+  expectEverySiblingHearsARateChange(44100);
+}
+
+// The kernel takes four notification ports per device: the four parts of
+// the aux interface made again, as a restarted audio server makes them,
+// each get theirs back.
+TEST_F(SubDeviceIOTest, AFourPartInterfaceMadeAgainHearsTheKernelOnEveryPort) {
+  plugInterface("LM2V", vqusbaudio::kStreamVoiceAuxModelIDs[0], 0);
+  const std::vector<SubDeviceKind> layout = {{'S', 0}, {'S', 1}, {'S', 2}, {'A', 3}};
+  makeSubDevices(layout);
+  removeSubDevices();
+  DrainGlobalSerialQueue();
+  makeSubDevices(layout);
+  expectEverySiblingHearsARateChange(44100);
 }
 
 }  // namespace

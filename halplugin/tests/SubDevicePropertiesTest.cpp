@@ -392,26 +392,11 @@ namespace {
 
 using SubDeviceEdgeTest = SubDeviceFixture;
 
-// Sets a stream's current format in the registry, where the next read
-// finds it.
-void SetStreamFormat(IOService* inStream, UInt32 inChannels, UInt32 inDepth, UInt32 inWidth) {
-  OSDictionary* format = OSDictionary::withCapacity(3);
-  for (const auto& [key, number] :
-       {std::pair{"IOAudioStreamNumChannels", inChannels},
-        std::pair{"IOAudioStreamBitDepth", inDepth}, std::pair{"IOAudioStreamBitWidth", inWidth}}) {
-    OSNumber* value = OSNumber::withNumber(number, 32);
-    format->setObject(key, value);
-    value->release();
-  }
-  inStream->setProperty("IOAudioStreamFormat", format);
-  format->release();
-}
-
 TEST_F(SubDeviceEdgeTest, APairIsIntegerWhereItsMultichannelSiblingIsFloat) {
   plugInterface("QK20", velmor_ids::kQK20ProductId, 0);
   // 24-bit samples in 24-bit containers.
-  SetStreamFormat(static_cast<IOService*>(engine->getInputStreams()->getObject(0)), 8, 24, 24);
-  SetStreamFormat(static_cast<IOService*>(engine->getOutputStreams()->getObject(0)), 8, 24, 24);
+  setStreamFormat(true, 8, 24, 24);
+  setStreamFormat(false, 8, 24, 24);
   makeSubDevices({{'S', 0}, {'A', 1}});
   const AudioObjectPropertyAddress virtualFormat{kAudioStreamPropertyVirtualFormat,
                                                  kAudioObjectPropertyScopeGlobal, 0};
@@ -476,7 +461,7 @@ TEST_F(SubDeviceEdgeTest, ThruNamesEveryOutputElementNA) {
 // format, and announces the size of that list.
 TEST_F(SubDeviceEdgeTest, TheAuxMultichannelListsTwoEntriesPerFormatAtDepth32) {
   plugInterface("LM2V", vqusbaudio::kStreamVoiceAuxModelIDs[0], 0);
-  SetStreamFormat(static_cast<IOService*>(engine->getInputStreams()->getObject(0)), 8, 32, 32);
+  setStreamFormat(true, 8, 32, 32);
   makeSubDevices({{'A', 3}});
   VQUSBAudioDevice* multichannel = subDevices[0];
   auto* formats =
@@ -503,7 +488,7 @@ TEST_F(SubDeviceEdgeTest, TheAuxMultichannelListsTwoEntriesPerFormatAtDepth32) {
 // Slice channels past the eighth continue their numbers as labels.
 TEST_F(SubDeviceEdgeTest, TheGameLayoutLabelsEveryOutputChannel) {
   plugInterface("QK20", velmor_ids::kQK20ProductId, 0);
-  SetStreamFormat(static_cast<IOService*>(engine->getOutputStreams()->getObject(0)), 12, 24, 32);
+  setStreamFormat(false, 12, 24, 32);
   makeSubDevices({{'S', 0}, {'A', 1}});
   std::vector<UInt8> bytes;
   ASSERT_EQ(read(subDevices[1], subDevices[1]->GetObjectID(),
@@ -517,6 +502,154 @@ TEST_F(SubDeviceEdgeTest, TheGameLayoutLabelsEveryOutputChannel) {
     labels.push_back(label);
   }
   EXPECT_EQ(labels, (std::vector<UInt32>{1, 2, 3, 4, 33, 34, 5, 6, 9, 10}));
+}
+
+struct RateListCase {
+  const char* name;
+  const char* model;
+  UInt16 productID;
+  std::vector<SubDeviceKind> layout;
+  std::vector<Float64> formatRates;  // of the last sub-device's lists; 0: a zero-filled slot
+  UInt32 formatFlags;                // of every 'pfta' entry with a rate
+  std::vector<Float64> nominalRates;
+};
+
+void PrintTo(const RateListCase& inCase, std::ostream* os) {
+  *os << inCase.name;
+}
+
+class SubDeviceRateListTest : public SubDeviceFixture,
+                              public testing::WithParamInterface<RateListCase> {};
+
+// The lists that hold one entry per available format keep an entry
+// without a rate in its slot, zero-filled; the multichannel list of other
+// products skips it, and the pairs and THRU list only the current rate.
+// Every list announces the size of what a read hands out, and a buffer
+// short of one more item gets only whole items.
+TEST_P(SubDeviceRateListTest, AnEntryWithoutARateKeepsItsSlotOnlyWhereEachFormatHasOne) {
+  const RateListCase& c = GetParam();
+  plugInterface(c.model, c.productID, 0);
+  setAvailableRates({48000, 0, 44100});
+  makeSubDevices(c.layout);
+  VQUSBAudioDevice* subDevice = subDevices.back();
+  struct List {
+    AudioObjectID object;
+    AudioObjectPropertySelector selector;
+    size_t itemSize;
+    const std::vector<Float64>& rates;
+  };
+  const List lists[] = {
+      {subDevice->GetObjectID(), kAudioDevicePropertyAvailableNominalSampleRates, 16,
+       c.nominalRates},
+      {subDevice->GetInputStreamID(), kAudioStreamPropertyAvailablePhysicalFormats, 56,
+       c.formatRates},
+      {subDevice->GetOutputStreamID(), kAudioStreamPropertyAvailablePhysicalFormats, 56,
+       c.formatRates},
+      {subDevice->GetOutputStreamID(), kAudioStreamPropertyAvailableVirtualFormats, 56,
+       c.formatRates},
+  };
+  for (const List& list : lists) {
+    SCOPED_TRACE(list.object);
+    const AudioObjectPropertyAddress address{list.selector, kGlobal, 0};
+    std::vector<UInt8> bytes;
+    ASSERT_EQ(read(subDevice, list.object, address, 56 * 16, bytes), 0);
+    ASSERT_EQ(bytes.size(), list.itemSize * list.rates.size());
+    EXPECT_EQ(size(subDevice, list.object, address), bytes.size());
+    for (size_t i = 0; i < list.rates.size(); ++i) {
+      const UInt8* item = bytes.data() + i * list.itemSize;
+      if (list.rates[i] == 0) {
+        EXPECT_EQ(std::vector<UInt8>(item, item + list.itemSize),
+                  std::vector<UInt8>(list.itemSize, 0))
+            << i;
+        continue;
+      }
+      AudioValueRange range{};
+      std::memcpy(&range, item + list.itemSize - sizeof range, sizeof range);
+      EXPECT_EQ(range.mMinimum, list.rates[i]) << i;
+      EXPECT_EQ(range.mMaximum, list.rates[i]) << i;
+      if (list.itemSize != 56) continue;
+      AudioStreamBasicDescription format{};
+      std::memcpy(&format, item, sizeof format);
+      EXPECT_EQ(format.mSampleRate, list.rates[i]) << i;
+      if (list.selector == kAudioStreamPropertyAvailablePhysicalFormats) {
+        EXPECT_EQ(format.mFormatFlags, c.formatFlags) << i;
+      }
+    }
+    std::vector<UInt8> fewer;
+    ASSERT_EQ(read(subDevice, list.object, address, UInt32(bytes.size() - 1), fewer), 0);
+    EXPECT_EQ(fewer.size(), bytes.size() - list.itemSize);
+    EXPECT_TRUE(std::equal(fewer.begin(), fewer.end(), bytes.begin()));
+  }
+}
+
+const std::vector<Float64> kEveryEntry = {48000, 0, 44100};
+const RateListCase kRateListCases[] = {
+    {"Daw", "TK7Z", vqusbaudio::kDawThruModelIDs[0], {{'D', 0}}, kEveryEntry, 12, kEveryEntry},
+    {"Thru", "TK7Z", vqusbaudio::kDawThruModelIDs[0], {{'D', 0}, {'I', 1}}, {48000}, 20, {48000}},
+    {"GameMultichannel",
+     "QK20",
+     velmor_ids::kQK20ProductId,
+     {{'S', 0}, {'A', 1}},
+     kEveryEntry,
+     12,
+     kEveryEntry},
+    {"GamePair", "QK20", velmor_ids::kQK20ProductId, {{'S', 0}}, {48000}, 20, {48000}},
+    {"OtherMultichannel",
+     "TK7Y",
+     velmor_ids::kTK7ZViewProductIds[2],
+     {{'S', 0}, {'A', 1}},
+     {48000, 44100},
+     20,
+     kEveryEntry},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lists, SubDeviceRateListTest, testing::ValuesIn(kRateListCases),
+                         [](const testing::TestParamInfo<RateListCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Single values of the sub-devices' own readers fail with '!siz' one byte
+// short of their size and fill exactly that size otherwise.
+TEST_F(SubDeviceEdgeTest, EachSingleValueNeedsItsWholeSize) {
+  plugInterface("TK7Z", vqusbaudio::kDawThruModelIDs[0], kPublishChannelNames, Names("In ", 6),
+                Names("Out "));
+  makeSubDevices({{'D', 0}, {'I', 1}});
+  struct Case {
+    size_t subDevice;
+    char target;  // 'd' device, 'i' input stream, 'o' output stream
+    AudioObjectPropertyAddress address;
+    UInt32 size;
+  };
+  const Case cases[] = {
+      {0, 'd', {kAudioObjectPropertyName, kGlobal, 0}, 8},
+      {0, 'd', {kAudioDevicePropertyModelUID, kGlobal, 0}, 8},
+      {0, 'd', {kAudioObjectPropertyElementName, kOutput, 2}, 8},
+      {0, 'd', {kAudioDevicePropertyPreferredChannelLayout, kInput, 0}, 52},
+      {0, 'o', {kAudioStreamPropertyVirtualFormat, kGlobal, 0}, 40},
+      {1, 'd', {kAudioDevicePropertyDeviceUID, kGlobal, 0}, 8},
+      // THRU's input runs from channel 3 up to the "NA" of channel 6.
+      {1, 'd', {kAudioDevicePropertyPreferredChannelLayout, kInput, 0}, 12 + 20 * 3},
+      {1, 'd', {kAudioDevicePropertyPreferredChannelLayout, kOutput, 0}, 52},
+      {1, 'i', {kAudioStreamPropertyPhysicalFormat, kGlobal, 0}, 40},
+  };
+  for (const Case& c : cases) {
+    VQUSBAudioDevice* subDevice = subDevices[c.subDevice];
+    const AudioObjectID object = c.target == 'd'   ? subDevice->GetObjectID()
+                                 : c.target == 'i' ? subDevice->GetInputStreamID()
+                                                   : subDevice->GetOutputStreamID();
+    SCOPED_TRACE(std::to_string(c.subDevice) + c.target + " " + std::to_string(c.size));
+    EXPECT_EQ(size(subDevice, object, c.address), c.size);
+    std::vector<UInt8> bytes;
+    EXPECT_EQ(read(subDevice, object, c.address, c.size - 1, bytes),
+              kAudioHardwareBadPropertySizeError);
+    ASSERT_EQ(read(subDevice, object, c.address, c.size + 8, bytes), 0);
+    EXPECT_EQ(bytes.size(), c.size);
+    if (c.size == sizeof(CFTypeRef)) {
+      CFTypeRef handed = nullptr;
+      std::memcpy(&handed, bytes.data(), sizeof handed);
+      if (handed) CFRelease(handed);
+    }
+  }
 }
 
 // The sub-device's own reference to the kernel device goes with it.
