@@ -410,6 +410,129 @@ TEST_F(SubDeviceEdgeTest, APairIsIntegerWhereItsMultichannelSiblingIsFloat) {
   EXPECT_EQ(multichannel.mChannelsPerFrame, 6u);
 }
 
+struct PairNamesCase {
+  const char* name;
+  const char* model;
+  UInt16 productID;
+  const char* names[4];  // of pairs 0 to 3; "%@" is the kernel device's name
+};
+
+void PrintTo(const PairNamesCase& inCase, std::ostream* os) {
+  *os << inCase.name;
+}
+
+class SubDevicePairNamesTest : public SubDeviceFixture,
+                               public testing::WithParamInterface<PairNamesCase> {};
+
+// Four system pairs of one interface: each named by its group and index,
+// each identified by the kernel device's UID and its pair number.
+TEST_P(SubDevicePairNamesTest, EveryPairIsNamedByItsGroupAndIndex) {
+  const PairNamesCase& c = GetParam();
+  plugInterface(c.model, c.productID, 0);
+  makeSubDevices({{'S', 0}, {'S', 1}, {'S', 2}, {'S', 3}});
+  const std::string kernelName = kext_test::stringProperty(engine, "IOAudioEngineDescription");
+  const std::string kernelUID = kext_test::stringProperty(driver, "device UID");
+  const char* suffixes[] = {":System", ":System:1", ":System:2", ":System:3"};
+  for (size_t pair = 0; pair < 4; ++pair) {
+    SCOPED_TRACE(pair);
+    EXPECT_EQ(text(subDevices[pair], kAudioObjectPropertyName), Named(c.names[pair], kernelName));
+    EXPECT_EQ(text(subDevices[pair], kAudioDevicePropertyDeviceUID), kernelUID + suffixes[pair]);
+  }
+}
+
+const PairNamesCase kPairNamesCases[] = {
+    {"StreamVoice",
+     "DJ7",
+     velmor_ids::kDJ7AudioViewProductIds[0],
+     {"%@ Streaming/Music", "%@ Voice", "%@", "%@"}},
+    {"StreamVoiceAux",
+     "LM2V",
+     vqusbaudio::kStreamVoiceAuxModelIDs[0],
+     {"%@ Streaming / CH3-4", "%@ Voice / CH5-6", "%@ AUX / CH7-8", "%@"}},
+    {"GameVoice",
+     "QK20",
+     velmor_ids::kQK20ProductId,
+     {"%@ Voice", "%@ Voice", "%@ Voice", "%@ Voice"}},
+    {"OtherProduct",
+     "TK7Y",
+     velmor_ids::kTK7ZViewProductIds[2],
+     {"%@ 2TR", "%@ 2TR", "%@ 2TR", "%@ 2TR"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Groups, SubDevicePairNamesTest, testing::ValuesIn(kPairNamesCases),
+                         [](const testing::TestParamInfo<PairNamesCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+constexpr UInt32 kInteger = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked;
+constexpr UInt32 kFloat = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked;
+constexpr UInt32 kNonMixable = kInteger | kAudioFormatFlagIsNonMixable;
+
+struct MixableCase {
+  const char* name;
+  const char* model;
+  UInt16 productID;
+  SubDeviceKind kinds[2];
+  // 'pft ' and 'sfmt' of each part, mixable then not.
+  UInt32 flags[2][2][2];
+};
+
+void PrintTo(const MixableCase& inCase, std::ostream* os) {
+  *os << inCase.name;
+}
+
+class SubDeviceMixableTest : public SubDeviceFixture,
+                             public testing::WithParamInterface<MixableCase> {};
+
+// In 24-bit containers the stereo parts and THRU announce packed integers
+// in both current formats whatever the mixable state; the multichannel
+// part follows it as the device class does.
+TEST_P(SubDeviceMixableTest, OnlyTheMultichannelPartFollowsTheMixableState) {
+  const MixableCase& c = GetParam();
+  plugInterface(c.model, c.productID, 0);
+  setStreamFormat(true, 8, 24, 24);
+  setStreamFormat(false, 8, 24, 24);
+  makeSubDevices({c.kinds[0], c.kinds[1]});
+  for (int mixable = 1; mixable >= 0; --mixable) {
+    for (size_t part = 0; part < 2; ++part) {
+      VQUSBAudioDevice* subDevice = subDevices[part];
+      platform::clock::runAdvancing([&] {
+        subDevice->PerformConfigChange(
+            UInt64(mixable),
+            reinterpret_cast<void*>(uintptr_t{VQUSBAudioDevice::kChangeMixability}));
+      });
+      for (AudioObjectID stream : {subDevice->GetInputStreamID(), subDevice->GetOutputStreamID()}) {
+        SCOPED_TRACE(std::string(1, c.kinds[part].kind) + (mixable ? " mixable" : " non-mixable"));
+        const auto physical = value<AudioStreamBasicDescription>(
+            subDevice, stream, {kAudioStreamPropertyPhysicalFormat, kGlobal, 0});
+        const auto current = value<AudioStreamBasicDescription>(
+            subDevice, stream, {kAudioStreamPropertyVirtualFormat, kGlobal, 0});
+        EXPECT_EQ(physical.mFormatFlags, c.flags[part][1 - mixable][0]);
+        EXPECT_EQ(current.mFormatFlags, c.flags[part][1 - mixable][1]);
+      }
+    }
+  }
+}
+
+const MixableCase kMixableCases[] = {
+    {"PairAndMultichannel",
+     "QK20",
+     velmor_ids::kQK20ProductId,
+     {{'S', 0}, {'A', 1}},
+     {{{kInteger, kInteger}, {kInteger, kInteger}},
+      {{kInteger, kFloat}, {kNonMixable, kNonMixable}}}},
+    {"DawAndThru",
+     "TK7Z",
+     vqusbaudio::kDawThruModelIDs[0],
+     {{'D', 0}, {'I', 1}},
+     {{{kInteger, kInteger}, {kInteger, kInteger}}, {{kInteger, kInteger}, {kInteger, kInteger}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Parts, SubDeviceMixableTest, testing::ValuesIn(kMixableCases),
+                         [](const testing::TestParamInfo<MixableCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST_F(SubDeviceEdgeTest, APairWithoutClockItemsStillHandsOutTheCurrentOne) {
   plugInterface("QK20", velmor_ids::kQK20ProductId, 0);
   driver->setProperty("clock source", 2u, 32);
