@@ -10,9 +10,6 @@ class VQUSBAudioDeviceA : public VQUSBAudioSubDevice {
   using VQUSBAudioSubDevice::VQUSBAudioSubDevice;
 
  protected:
-  UInt32 _HW_GetVirtualNumChannels(bool inIsInput) override {
-    return ChannelsBeforeNA(inIsInput, FirstChannel());
-  }
   UInt32 SliceChannels(bool inIsInput) override { return _HW_GetVirtualNumChannels(inIsInput); }
   bool ListsOneIntegerFormatPerEntry() const override;
   std::span<const Override> PropertyOverrides(Target inTarget) const override;

@@ -18,9 +18,5 @@ std::span<const VQUSBAudioDeviceProperties::Override> VQUSBAudioDeviceD::Propert
       {kAudioDevicePropertyModelUID, nullptr, ReadModelUID, nullptr},
       {kAudioObjectPropertyElementName, nullptr, ReadSliceChannelName, nullptr},
   };
-  static const Override stream[] = {
-      {kAudioStreamPropertyPhysicalFormat, nullptr, ReadIntegerFormat, nullptr},
-      {kAudioStreamPropertyVirtualFormat, nullptr, ReadIntegerFormat, nullptr},
-  };
-  return ForTarget(inTarget, device, stream);
+  return ForTarget(inTarget, device, IntegerFormatStreams(false));
 }

@@ -37,11 +37,5 @@ std::span<const VQUSBAudioDeviceProperties::Override> VQUSBAudioDeviceI::Propert
        },
        nullptr},
   };
-  static const Override stream[] = {
-      {kAudioStreamPropertyPhysicalFormat, nullptr, ReadIntegerFormat, nullptr},
-      {kAudioStreamPropertyVirtualFormat, nullptr, ReadIntegerFormat, nullptr},
-      {kAudioStreamPropertyAvailablePhysicalFormats, nullptr, ReadOneRangedFormat, nullptr},
-      {kAudioStreamPropertyAvailableVirtualFormats, nullptr, ReadOneRangedFormat, nullptr},
-  };
-  return ForTarget(inTarget, device, stream);
+  return ForTarget(inTarget, device, IntegerFormatStreams(true));
 }

@@ -14,9 +14,6 @@ class VQUSBAudioDeviceI : public VQUSBAudioSubDevice {
                      void* ioMainBuffer, void* ioSecondaryBuffer) override;
 
  protected:
-  UInt32 _HW_GetVirtualNumChannels(bool inIsInput) override {
-    return ChannelsBeforeNA(inIsInput, FirstChannel());
-  }
   UInt32 SliceChannels(bool inIsInput) override {
     return inIsInput ? _HW_GetVirtualNumChannels(true) : 0;
   }

@@ -59,12 +59,6 @@ std::span<const VQUSBAudioDeviceProperties::Override> VQUSBAudioDeviceS::Propert
        },
        nullptr},
   };
-  static const Override stream[] = {
-      {kAudioStreamPropertyPhysicalFormat, nullptr, ReadIntegerFormat, nullptr},
-      {kAudioStreamPropertyVirtualFormat, nullptr, ReadIntegerFormat, nullptr},
-      {kAudioStreamPropertyAvailablePhysicalFormats, nullptr, ReadOneRangedFormat, nullptr},
-      {kAudioStreamPropertyAvailableVirtualFormats, nullptr, ReadOneRangedFormat, nullptr},
-  };
   static const Override control[] = {
       {kAudioSelectorControlPropertyAvailableItems, nullptr,
        [](const Request& r, Value& v) {
@@ -77,5 +71,5 @@ std::span<const VQUSBAudioDeviceProperties::Override> VQUSBAudioDeviceS::Propert
          return vqusbaudio::IsNoClockItemsModel(r.mDevice.GetProductID()) ? 0 : sizeof(UInt32);
        }},
   };
-  return ForTarget(inTarget, device, stream, control);
+  return ForTarget(inTarget, device, IntegerFormatStreams(true), control);
 }

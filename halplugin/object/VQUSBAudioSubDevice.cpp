@@ -68,6 +68,17 @@ void VQUSBAudioSubDevice::ReadOneRangedFormat(const Request& inRequest, Value& o
   VQUSBAudioDeviceProperties::PutList<AudioStreamRangedDescription>(outValue, list);
 }
 
+std::span<const VQUSBAudioSubDevice::Override> VQUSBAudioSubDevice::IntegerFormatStreams(
+    bool inWithLists) {
+  static const Override streams[] = {
+      {kAudioStreamPropertyPhysicalFormat, nullptr, ReadIntegerFormat, nullptr},
+      {kAudioStreamPropertyVirtualFormat, nullptr, ReadIntegerFormat, nullptr},
+      {kAudioStreamPropertyAvailablePhysicalFormats, nullptr, ReadOneRangedFormat, nullptr},
+      {kAudioStreamPropertyAvailableVirtualFormats, nullptr, ReadOneRangedFormat, nullptr},
+  };
+  return inWithLists ? std::span<const Override>(streams) : std::span<const Override>(streams, 2);
+}
+
 void VQUSBAudioSubDevice::ReadCurrentRate(const Request& inRequest, Value& outValue) {
   const Float64 rate = Float64(inRequest.mDevice.GetSampleRateShadow());
   const AudioValueRange list[] = {{rate, rate}};

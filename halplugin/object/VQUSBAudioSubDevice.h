@@ -27,6 +27,10 @@ class VQUSBAudioSubDevice : public VQUSBAudioDevice {
 
   // The slice's first channel, counted from 0.
   UInt32 FirstChannel() const { return 2 * mIndex; }
+  // The channels from the slice's first up to the first one named "NA".
+  UInt32 _HW_GetVirtualNumChannels(bool inIsInput) override {
+    return ChannelsBeforeNA(inIsInput, FirstChannel());
+  }
   // The channels of each direction that IO copies.
   virtual UInt32 SliceChannels(bool inIsInput) = 0;
   UInt32 StreamChannels(bool inIsInput) override { return SliceChannels(inIsInput); }
@@ -45,6 +49,9 @@ class VQUSBAudioSubDevice : public VQUSBAudioDevice {
   // A list of that one format at the rate shadow; the slot stays zero-filled
   // while the rate shadow is 0.
   static void ReadOneRangedFormat(const Request& inRequest, Value& outValue);
+  // Streams of one integer format: both current formats, and with the
+  // lists, both lists of that format alone.
+  static std::span<const Override> IntegerFormatStreams(bool inWithLists);
   // 'nsr#': only the rate shadow.
   static void ReadCurrentRate(const Request& inRequest, Value& outValue);
   // 'muid': the user-client front-end of the first generation, whatever the
