@@ -533,14 +533,32 @@ INSTANTIATE_TEST_SUITE_P(Parts, SubDeviceMixableTest, testing::ValuesIn(kMixable
                            return std::string(info.param.name);
                          });
 
-TEST_F(SubDeviceEdgeTest, APairWithoutClockItemsStillHandsOutTheCurrentOne) {
-  plugInterface("QK20", velmor_ids::kQK20ProductId, 0);
+struct ClockItemCase {
+  const char* name;
+  const char* model;
+  UInt16 productID;
+  UInt32 announced;  // bytes 'scai' announces
+};
+
+void PrintTo(const ClockItemCase& inCase, std::ostream* os) {
+  *os << inCase.name;
+}
+
+class SubDeviceClockItemTest : public SubDeviceFixture,
+                               public testing::WithParamInterface<ClockItemCase> {};
+
+// A pair's one clock item is the current clock source: announced only
+// outside the products whose pairs offer none, handed out to a buffer of
+// one item by every product.
+TEST_P(SubDeviceClockItemTest, APairHandsOutOnlyTheCurrentClockItem) {
+  const ClockItemCase& c = GetParam();
+  plugInterface(c.model, c.productID, 0);
   driver->setProperty("clock source", 2u, 32);
   makeSubDevices({{'S', 0}});
   VQUSBAudioDevice* pair = subDevices[0];
   const AudioObjectPropertyAddress items{kAudioSelectorControlPropertyAvailableItems,
                                          kAudioObjectPropertyScopeGlobal, 0};
-  EXPECT_EQ(size(pair, pair->GetClockControlID(), items), 0u);
+  EXPECT_EQ(size(pair, pair->GetClockControlID(), items), c.announced);
   std::vector<UInt8> bytes;
   ASSERT_EQ(read(pair, pair->GetClockControlID(), items, 8, bytes), 0);
   ASSERT_EQ(bytes.size(), 4u);
@@ -550,6 +568,16 @@ TEST_F(SubDeviceEdgeTest, APairWithoutClockItemsStillHandsOutTheCurrentOne) {
   ASSERT_EQ(read(pair, pair->GetClockControlID(), items, 3, bytes), 0);
   EXPECT_TRUE(bytes.empty());
 }
+
+const ClockItemCase kClockItemCases[] = {
+    {"WithoutClockItems", "QK20", velmor_ids::kQK20ProductId, 0},
+    {"OtherProduct", "TK7Y", velmor_ids::kTK7ZViewProductIds[2], 4},
+};
+
+INSTANTIATE_TEST_SUITE_P(Products, SubDeviceClockItemTest, testing::ValuesIn(kClockItemCases),
+                         [](const testing::TestParamInfo<ClockItemCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(SubDeviceEdgeTest, APairOutsideTheNamedGroupsHasFixedChannelNames) {
   plugInterface("TK7Y", velmor_ids::kTK7ZViewProductIds[2], kPublishChannelNames, Names("In "),
