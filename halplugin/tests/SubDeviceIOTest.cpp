@@ -29,6 +29,9 @@ class SubDeviceIOTest : public SubDeviceFixture {
       clk::runAdvancing([&] { subDevice->StartIO(); });
     }
     clk::advance(100 * kMs);
+    mapRings();
+  }
+  void mapRings() {
     ringFrames = engine->getRingFrames();
     const IOAudioStreamFormat* input =
         static_cast<VelmorUSBAudioStream3*>(engine->getInputStreams()->getObject(0))->getFormat();
@@ -318,6 +321,53 @@ TEST_F(SubDeviceIOTest, ASiblingStoppingAndStartingLeavesTheOtherPlaying) {
   played = tagged(0x77, 2);
   io(playing, kAudioServerPlugInIOOperationWriteMix, output, played.data());
   EXPECT_TRUE(landed(played));
+  stopAll();
+}
+
+// A rate change through one sibling makes the kernel allocate new rings
+// while the other still streams: until it makes its own change, that
+// sibling copies to and from the rings it mapped, which stay its to use;
+// restarted after its change, its output lands in the kernel's new ring.
+TEST_F(SubDeviceIOTest, ASiblingsRateChangeLeavesTheOthersMappedRingsSafe) {
+  plugInterface("DJ7", velmor_ids::kDJ7AudioViewProductIds[0], 0);
+  makeSubDevices({{'S', 0}, {'S', 1}});
+  startAll();
+  ASSERT_FALSE(HasFatalFailure());
+  VQUSBAudioDevice* playing = subDevices[0];
+  ASSERT_EQ(clk::runAdvancing([&]() -> OSStatus {
+              try {
+                subDevices[1]->PerformConfigChange(
+                    44100, reinterpret_cast<void*>(uintptr_t{VQUSBAudioDevice::kChangeSampleRate}));
+                return 0;
+              } catch (const CAException& exception) {
+                return exception.GetError();
+              }
+            }),
+            0);
+  std::vector<UInt8> played = tagged(0x21, 2);
+  std::vector<UInt8> recorded(played.size());
+  io(playing, kAudioServerPlugInIOOperationWriteMix, 64, played.data());
+  clk::runAdvancing(
+      [&] { io(playing, kAudioServerPlugInIOOperationReadInput, 64, recorded.data()); });
+  for (VQUSBAudioDevice* subDevice : subDevices) {
+    clk::runAdvancing([&] {
+      subDevice->StopIO();
+      subDevice->PerformConfigChange(
+          44100, reinterpret_cast<void*>(uintptr_t{VQUSBAudioDevice::kChangeKernelFormat}));
+      subDevice->StartIO();
+    });
+  }
+  clk::advance(2100 * kMs);
+  connection.reset();
+  mapRings();
+  ASSERT_FALSE(HasFatalFailure());
+  played = tagged(0x22, 2);
+  const Float64 output = Float64(ringFrames) + 16;
+  io(playing, kAudioServerPlugInIOOperationWriteMix, output, played.data());
+  const UInt32 start = UInt32(UInt64(output) % ringFrames);
+  for (UInt32 i = 0; i < kCycle; ++i) {
+    ASSERT_EQ(std::memcmp(outputAt((start + i) % ringFrames, 0), played.data() + i * 8, 8), 0) << i;
+  }
   stopAll();
 }
 
