@@ -803,6 +803,40 @@ TEST_F(SubDeviceEdgeTest, EachSingleValueNeedsItsWholeSize) {
   }
 }
 
+// While the kernel publishes no rate, the lists of only the current rate
+// keep their one slot, zero-filled, and announce it.
+TEST_F(SubDeviceEdgeTest, TheCurrentRateListsKeepOneZeroSlotWhileTheRateIsUnknown) {
+  plugInterface("TK7Z", vqusbaudio::kDawThruModelIDs[0], 0);
+  OSDictionary* rate = OSDictionary::withCapacity(1);
+  OSNumber* zero = OSNumber::withNumber(0u, 32);
+  rate->setObject("IOAudioSampleRateWholeNumber", zero);
+  zero->release();
+  engine->setProperty("IOAudioSampleRate", rate);
+  rate->release();
+  makeSubDevices({{'S', 0}, {'I', 1}});
+  for (VQUSBAudioDevice* subDevice : subDevices) {
+    ASSERT_EQ(subDevice->GetSampleRateShadow(), 0u);
+    struct List {
+      AudioObjectID object;
+      AudioObjectPropertySelector selector;
+      size_t itemSize;
+    };
+    const List lists[] = {
+        {subDevice->GetObjectID(), kAudioDevicePropertyAvailableNominalSampleRates, 16},
+        {subDevice->GetInputStreamID(), kAudioStreamPropertyAvailablePhysicalFormats, 56},
+        {subDevice->GetOutputStreamID(), kAudioStreamPropertyAvailableVirtualFormats, 56},
+    };
+    for (const List& list : lists) {
+      SCOPED_TRACE(list.object);
+      const AudioObjectPropertyAddress address{list.selector, kGlobal, 0};
+      EXPECT_EQ(size(subDevice, list.object, address), list.itemSize);
+      std::vector<UInt8> bytes;
+      ASSERT_EQ(read(subDevice, list.object, address, 56 * 4, bytes), 0);
+      EXPECT_EQ(bytes, std::vector<UInt8>(list.itemSize, 0));
+    }
+  }
+}
+
 // The sub-device's own reference to the kernel device goes with it.
 TEST_F(SubDeviceEdgeTest, RemovedSubDevicesGiveBackEveryKernelReference) {
   plugInterface("LM2V", vqusbaudio::kStreamVoiceAuxModelIDs[0], 0);
