@@ -1,16 +1,23 @@
 // The plug-in object's discovery over the real kernel driver on simulated
 // devices, on virtual time: devices present at its start and plugged later,
 // split devices, removal on unplug, one bad service among good ones, a
-// restart of the plug-in, and the plug-in's own properties.
+// restart of the plug-in, the re-enumeration of listed multi-configuration
+// models, and the plug-in's own properties.
 #include <CACFString.h>
+#include <IOKit/IOCatalogue.h>
 #include <PlatformClock/RunAdvancing.h>
+#include <PlatformIOKit/KernelObjects.h>
 #include <gtest/gtest.h>
+#include <libkern/c++/OSDictionary.h>
+#include <libkern/c++/OSString.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "KextHarness.h"
 #include "RecordingHost.h"
+#include "TemporaryRoot.h"
 #include "TestObjects.h"
 #include "VQUSBAudioDevice.h"
 #include "VQUSBAudioDeviceA.h"
@@ -293,5 +300,160 @@ TEST_F(DiscoveryTest, AHundredPlugCyclesLeaveNoDeviceBehind) {
   clk::runAdvancing([] { DrainGlobalSerialQueue(); });
   EXPECT_EQ(host.TakeChanges().size(), 200u);
 }
+
+const char* const kUSBFamily = "/System/Library/Extensions/IOUSBFamily.kext";
+const char* const kHALBundle = "/Library/Audio/Plug-Ins/HAL/VelmorQuenhardtUSBAudio.driver";
+const SInt32 kQK20Model =
+    SInt32((UInt32{velmor_ids::kUsbVendorId} << 16) | velmor_ids::kQK20ProductId);
+
+// Listed models in their first configuration: no driver takes them until a
+// test adds a personality, which then matches only what is plugged after.
+class ReEnumerationTest : public DiscoveryTest {
+ protected:
+  void SetUp() override {
+    root.copyIn(std::string(VELMOR_STAGE_DIR) + kUSBFamily, kUSBFamily);
+    root.copyIn(NO_DEVICE_INTERFACE_PLUGIN,
+                "/System/Library/Extensions/NoDeviceInterfacePlugIn.bundle");
+    DiscoveryTest::SetUp();
+    gIOCatalogue->removeAllDrivers();
+  }
+  void TearDown() override {
+    adoptCurrentDevices();
+    DiscoveryTest::TearDown();
+  }
+
+  // The plug-in bundle's list, as the XML values of its array.
+  void listModels(const std::string& values) {
+    root.write(std::string(kHALBundle) + "/Contents/Info.plist",
+               plistXML("<dict><key>CFBundleIdentifier</key><string>test</string>"
+                        "<key>MultiConfigModels</key><array>" +
+                        values + "</array></dict>"));
+  }
+  static std::string integer(SInt64 value) {
+    return "<integer>" + std::to_string(value) + "</integer>";
+  }
+
+  // How long the procedure took, in ms of virtual time.
+  UInt64 reEnumerate() {
+    const UInt64 before = clk::nowNanos();
+    clk::runAdvancing([&] { plugIn->ReEnumerateDevices(); });
+    return (clk::nowNanos() - before) / kMs;
+  }
+
+  // Re-enumerated devices are new services: the harness unplugs those.
+  void adoptCurrentDevices() {
+    plugged.clear();
+    io_iterator_t services = 0;
+    if (IOServiceGetMatchingServices(kIOMasterPortDefault, IOServiceMatching("IOUSBDevice"),
+                                     &services) != kIOReturnSuccess) {
+      return;
+    }
+    while (io_service_t service = IOIteratorNext(services)) {
+      OSObject* object = platform::iokit::copyKernelObject(service);
+      if (auto* device = OSDynamicCast(IOUSBHostDevice, object)) plugged.push_back(device);
+      if (object) object->release();
+      IOObjectRelease(service);
+    }
+    IOObjectRelease(services);
+  }
+
+  std::shared_ptr<sim::SimulatedUsbDevice> plugInFirstConfiguration(UInt32 location) {
+    auto device = makeAudioClass2(velmor_ids::kQK20ProductId, location);
+    auto profile = device->profile();
+    profile.initialConfiguration = 1;
+    auto configured = std::make_shared<sim::SimulatedUsbDevice>(profile);
+    configured->responder().setClock(0x29, 48000, {{44100, 48000, 0}, {88200, 96000, 0}});
+    configured->responder().setClock(0x28, 48000, {});
+    configured->responder().setClockSourceNames({"Internal"});
+    configured->responder().setSampleRate(48000);
+    EXPECT_NE(plug(configured), nullptr);
+    return configured;
+  }
+
+  // A USB device whose plug-in gives no device interface.
+  void plugUnaskable(UInt32 location) {
+    IOUSBHostDevice* device = plug(makeAudioClass2(velmor_ids::kTK3ProductId, location));
+    ASSERT_NE(device, nullptr);
+    OSDictionary* types = OSDictionary::withCapacity(1);
+    OSString* path = OSString::withCString("NoDeviceInterfacePlugIn.bundle");
+    types->setObject("9DC7B780-9EC0-11D4-A54F-000A27052861", path);
+    device->setProperty("IOCFPlugInTypes", types);
+    path->release();
+    types->release();
+  }
+
+  TemporaryRoot root;
+};
+
+TEST_F(ReEnumerationTest, WithoutTheListTheDevicesAreScannedOnceAfterTheWait) {
+  auto device = plugInFirstConfiguration(0x14100000);
+  start();
+  EXPECT_EQ(reEnumerate(), 3000u);
+  EXPECT_EQ(device->resetCount(), 0);
+}
+
+TEST_F(ReEnumerationTest, AListedDeviceIsResetAndReEnumeratedIntoTheDriversConfiguration) {
+  auto device = plugInFirstConfiguration(0x14100000);
+  addPersonality(velmor_ids::kQK20ProductId, 0, {48000, 44100}, {24});
+  start();
+  // Skipped entries first: not numbers, another model.
+  listModels("<string>x</string><real>1.5</real>" + integer(kQK20Model + 1) + integer(kQK20Model));
+  // Reset 1.5 s after it was found, re-enumerated 1.5 s later; the scan
+  // after 1.5 s finds it in the driver's configuration (its start takes a
+  // few ms of the re-enumeration).
+  const UInt64 elapsed = reEnumerate();
+  EXPECT_GE(elapsed, 3000u + 4500u);
+  EXPECT_LT(elapsed, 3000u + 4500u + 1500u);
+  EXPECT_GE(device->resetCount(), 1);
+  EXPECT_TRUE(waitForListed(1)) << "the driven device appears";
+}
+
+TEST_F(ReEnumerationTest, ADeviceStuckInItsFirstConfigurationEndsTheProcedureAtTheTenthPass) {
+  auto device = plugInFirstConfiguration(0x14100000);
+  start();
+  listModels(integer(kQK20Model));
+  EXPECT_EQ(reEnumerate(), 3000u + 10 * 4500u);
+  EXPECT_EQ(device->resetCount(), 10);
+  EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(ReEnumerationTest, ADeviceInAnotherConfigurationIsLeftAlone) {
+  addPersonality(velmor_ids::kQK20ProductId, 0, {48000, 44100}, {24});
+  auto device = plugInFirstConfiguration(0x14100000);
+  start();
+  listModels(integer(kQK20Model));
+  const int resets = device->resetCount();
+  EXPECT_EQ(reEnumerate(), 3000u);
+  EXPECT_EQ(device->resetCount(), resets);
+}
+
+struct FailedQueryCase {
+  const char* name;
+  bool unaskableFirst;
+  UInt64 elapsedMs;
+  int resets;
+};
+void PrintTo(const FailedQueryCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FailedQueryTest : public ReEnumerationTest,
+                        public testing::WithParamInterface<FailedQueryCase> {};
+
+TEST_P(FailedQueryTest, ADeviceWithoutItsInterfaceStopsTheProcedure) {
+  if (GetParam().unaskableFirst) plugUnaskable(0x14200000);
+  auto device = plugInFirstConfiguration(0x14100000);
+  if (!GetParam().unaskableFirst) plugUnaskable(0x14200000);
+  start();
+  listModels(integer(kQK20Model));
+  EXPECT_EQ(reEnumerate(), GetParam().elapsedMs);
+  EXPECT_EQ(device->resetCount(), GetParam().resets);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, FailedQueryTest,
+    testing::Values(FailedQueryCase{"BeforeTheListedDevice", true, 3000, 0},
+                    FailedQueryCase{"AfterTheListedDevice", false, 3000 + 4500, 1}),
+    [](const testing::TestParamInfo<FailedQueryCase>& info) { return info.param.name; });
 
 }  // namespace
