@@ -106,4 +106,28 @@ TEST_F(ServedDiscoveryTest, FourSubDevicesArePublishedAfterEveryServerStart) {
   }
 }
 
+// Every cycle a client listens to each published sub-device; the devices go
+// with their unplug, and their listeners with them.
+TEST_F(ServedDiscoveryTest, AHundredPlugCyclesLeaveNoDeviceAndNoListenerBehind) {
+  addPersonality(velmor_ids::kQK20ProductId, 0x2000, {48000, 44100}, {24});
+  startServer();
+  const size_t listenersBefore = served->registry.listenerCount();
+  Listener listener;
+  const AudioObjectPropertyAddress running{kAudioDevicePropertyDeviceIsRunningSomewhere,
+                                           kAudioObjectPropertyScopeGlobal, 0};
+  for (int cycle = 0; cycle < 100; ++cycle) {
+    IOUSBHostDevice* device = plug(makeAudioClass2(velmor_ids::kQK20ProductId, 0x14100000));
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(waitForPublished(2)) << cycle;
+    for (AudioObjectID id : served->registry.devices()) {
+      ASSERT_EQ(AudioObjectAddPropertyListener(id, &running, Listener::proc, &listener), 0);
+    }
+    EXPECT_EQ(served->registry.listenerCount(), listenersBefore + 2);
+    unplug(device);
+    std::erase(plugged, device);
+    ASSERT_TRUE(waitForPublished(0)) << cycle;
+    EXPECT_EQ(served->registry.listenerCount(), listenersBefore) << cycle;
+  }
+}
+
 }  // namespace

@@ -91,6 +91,10 @@ void AudioObjectRegistry::drainNotifications() {
   m_listeners.drain();
 }
 
+size_t AudioObjectRegistry::listenerCount() {
+  return m_listeners.count();
+}
+
 void AudioObjectRegistry::refuseListeners(AudioObjectID id, AudioObjectPropertySelector selector,
                                           OSStatus status) {
   std::lock_guard lock(m_lock);

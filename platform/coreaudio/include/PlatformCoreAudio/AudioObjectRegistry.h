@@ -56,6 +56,8 @@ class AudioObjectRegistry {
   void propertiesChanged(AudioObjectID id, std::span<const AudioObjectPropertyAddress> addresses);
   // For tests: returns once every report made so far has been delivered.
   void drainNotifications();
+  // For tests: how many property listeners are registered.
+  size_t listenerCount();
   // For tests: adding a listener for this selector of a published device
   // fails with status (any selector for the wildcard); noErr lifts it.
   void refuseListeners(AudioObjectID id, AudioObjectPropertySelector selector, OSStatus status);
