@@ -44,16 +44,19 @@ enum {
 };
 
 enum {
-  kAudioObjectPropertyBaseClass = 0x62636C73,             // 'bcls'
-  kAudioObjectPropertyClass = 0x636C6173,                 // 'clas'
-  kAudioObjectPropertyOwner = 0x73746476,                 // 'stdv'
-  kAudioObjectPropertyOwnedObjects = 0x6F776E64,          // 'ownd'
-  kAudioPlugInPropertyDeviceList = 0x64657623,            // 'dev#'
+  kAudioObjectPropertyBaseClass = 0x62636C73,      // 'bcls'
+  kAudioObjectPropertyClass = 0x636C6173,          // 'clas'
+  kAudioObjectPropertyOwner = 0x73746476,          // 'stdv'
+  kAudioObjectPropertyOwnedObjects = 0x6F776E64,   // 'ownd'
+  kAudioPlugInPropertyDeviceList = 0x64657623,     // 'dev#'
+  kAudioDevicePropertyStreams = 0x73746D23,        // 'stm#'
+  kAudioObjectPropertyControlList = 0x6374726C,    // 'ctrl'
+  kAudioDevicePropertyRelatedDevices = 0x616B696E  // 'akin'
+};
+
+enum {
   kAudioPlugInPropertyResourceBundle = 0x72737263,        // 'rsrc'
   kAudioPlugInPropertyTranslateUIDToDevice = 0x75696464,  // 'uidd'
-  kAudioDevicePropertyStreams = 0x73746D23,               // 'stm#'
-  kAudioObjectPropertyControlList = 0x6374726C,           // 'ctrl'
-  kAudioDevicePropertyRelatedDevices = 0x616B696E         // 'akin'
 };
 
 // The IO operations of one cycle, in the order the server runs them.
