@@ -190,16 +190,20 @@ ULONG VQUSBAudio_AddRef(void* inDriver) {
 
 ULONG VQUSBAudio_Release(void* inDriver) {
   if (!IsOurDriver(inDriver)) return 0;
-  return --gAudioServerPlugInDriverRefCount;
+  const ULONG count = --gAudioServerPlugInDriverRefCount;
+  // The host has let go of the driver: nothing is reported to it any more.
+  // Signed: a host loading the plug-in again starts from the count the one
+  // before it left.
+  if (SInt32(count) <= 0) VQUSBAudioPlugIn::sHost = nullptr;
+  return count;
 }
 
 OSStatus VQUSBAudio_Initialize(AudioServerPlugInDriverRef inDriver,
                                AudioServerPlugInHostRef inHost) {
   return Guarded([&] {
     Require(IsOurDriver(inDriver), kAudioHardwareBadObjectError);
-    VQUSBAudioPlugIn& plugIn = VQUSBAudioPlugIn::GetInstance();
+    VQUSBAudioPlugIn::GetInstance();
     VQUSBAudioPlugIn::sHost = inHost;
-    plugIn.AddPresentDevices();
   });
 }
 

@@ -1,72 +1,469 @@
 #include "VQUSBAudioPlugIn.h"
 
 #include <CAException.h>
-#include <IOKit/IOKitLib.h>
+#include <CoreFoundation/CFBundle.h>
+#include <CoreFoundation/CFNumber.h>
+#include <CoreFoundation/CFString.h>
+#include <CoreFoundation/CFURL.h>
+#include <IOKit/IOCFPlugIn.h>
+#include <IOKit/usb/IOUSBLib.h>
+#include <PlatformClock/PlatformClock.h>
 
 #include <algorithm>
-#include <cstring>
-#include <mutex>
+#include <cstdint>
 
 #include "VQUSBAudioDevice.h"
+#include "VQUSBAudioDeviceA.h"
+#include "VQUSBAudioDeviceD.h"
+#include "VQUSBAudioDeviceI.h"
+#include "VQUSBAudioDeviceS.h"
+#include "VQUSBAudioIOKitIterator.h"
+#include "VQUSBAudioIOKitObject.h"
+#include "VQUSBAudioModelGroups.h"
 #include "VQUSBAudioObjectMap.h"
 
+namespace {
+
+constexpr const char* kKernelDeviceClass = "VelmorUSBAudioDevice3";
+constexpr UInt32 kRecoverySubDevices = 0x2000;
+constexpr UInt64 kMicrosecond = 1000;
+constexpr UInt64 kStartWait = 3'000'000 * kMicrosecond;
+constexpr UInt64 kResetWait = 1'500'000 * kMicrosecond;
+constexpr UInt32 kMaxReEnumerationPasses = 10;
+
+enum class SubDeviceKind { S, A, D, I };
+
+struct SubDeviceSlot {
+  SubDeviceKind mKind;
+  UInt32 mIndex;
+};
+
+// The sub-devices a split kernel device presents, in the order they are made.
+std::vector<SubDeviceSlot> SubDeviceLayout(UInt32 inProductID) {
+  using K = SubDeviceKind;
+  if (vqusbaudio::IsDawThruModel(inProductID)) return {{K::D, 0}, {K::I, 1}};
+  if (vqusbaudio::IsStreamVoiceModel(inProductID)) return {{K::S, 0}, {K::S, 1}, {K::A, 2}};
+  if (vqusbaudio::IsStreamVoiceAuxModel(inProductID)) {
+    return {{K::S, 0}, {K::S, 1}, {K::S, 2}, {K::A, 3}};
+  }
+  return {{K::S, 0}, {K::A, 1}};
+}
+
+// Takes over the caller's reference to the kernel device.
+VQUSBAudioDevice* MakeSubDevice(SubDeviceSlot inSlot, AudioObjectID inObjectID,
+                                io_object_t inKernelDevice) {
+  switch (inSlot.mKind) {
+    case SubDeviceKind::S:
+      return new VQUSBAudioDeviceS(inObjectID, inKernelDevice, inSlot.mIndex);
+    case SubDeviceKind::A:
+      return new VQUSBAudioDeviceA(inObjectID, inKernelDevice, inSlot.mIndex);
+    case SubDeviceKind::D:
+      return new VQUSBAudioDeviceD(inObjectID, inKernelDevice, inSlot.mIndex);
+    case SubDeviceKind::I:
+      return new VQUSBAudioDeviceI(inObjectID, inKernelDevice, inSlot.mIndex);
+  }
+  return nullptr;
+}
+
+void* ReferenceFor(AudioObjectID inObjectID) {
+  return reinterpret_cast<void*>(uintptr_t{inObjectID});
+}
+
+AudioObjectID ObjectIDOf(void* inReference) {
+  return AudioObjectID(reinterpret_cast<uintptr_t>(inReference));
+}
+
+// The plug-in object a notification's reference names, held for the caller.
+class PlugInReference {
+ public:
+  explicit PlugInReference(void* inReference) : mHeld(ObjectIDOf(inReference)) {}
+  VQUSBAudioPlugIn* Get() const { return dynamic_cast<VQUSBAudioPlugIn*>(mHeld.Get()); }
+
+ private:
+  VQUSBAudioObjectMap::Reference mHeld;
+};
+
+// The list entry's model when it is a number that a 32-bit value holds.
+bool ModelAt(CFArrayRef inList, CFIndex inIndex, UInt32& outModel) {
+  auto number = static_cast<CFNumberRef>(CFArrayGetValueAtIndex(inList, inIndex));
+  SInt32 model = 0;
+  if (!number || CFGetTypeID(number) != CFNumberGetTypeID() ||
+      !CFNumberGetValue(number, kCFNumberSInt32Type, &model)) {
+    return false;
+  }
+  outModel = UInt32(model);
+  return true;
+}
+
+// Resets and re-enumerates the device when the list names it and it is in
+// its first configuration; true when it did.
+bool ReEnumerateIfListed(IOUSBDeviceInterface** inDevice, CFArrayRef inList, UInt32 inCount) {
+  UInt16 vendor = 0;
+  UInt16 product = 0;
+  if ((*inDevice)->GetDeviceVendor(inDevice, &vendor) != kIOReturnSuccess ||
+      (*inDevice)->GetDeviceProduct(inDevice, &product) != kIOReturnSuccess) {
+    return false;
+  }
+  for (CFIndex i = 0; i < CFIndex(inCount); ++i) {
+    UInt32 model = 0;
+    if (!ModelAt(inList, i, model)) continue;
+    if ((model >> 16) != vendor || (model & 0xFFFF) != product) continue;
+    const bool opened = (*inDevice)->USBDeviceOpen(inDevice) == kIOReturnSuccess;
+    UInt8 configuration = 0;
+    bool reEnumerated = false;
+    if ((*inDevice)->GetConfiguration(inDevice, &configuration) == kIOReturnSuccess &&
+        configuration == 1) {
+      platform::clock::sleepFor(kResetWait);
+      (*inDevice)->ResetDevice(inDevice);
+      platform::clock::sleepFor(kResetWait);
+      (*inDevice)->USBDeviceReEnumerate(inDevice, 0);
+      reEnumerated = true;
+    }
+    if (opened) (*inDevice)->USBDeviceClose(inDevice);
+    return reEnumerated;
+  }
+  return false;
+}
+
+}  // namespace
+
 AudioServerPlugInHostRef VQUSBAudioPlugIn::sHost = nullptr;
+VQUSBAudioPlugIn* VQUSBAudioPlugIn::sInstance = nullptr;
+pthread_once_t VQUSBAudioPlugIn::sStaticInitializer = PTHREAD_ONCE_INIT;
 
 VQUSBAudioPlugIn::VQUSBAudioPlugIn()
     : VQUSBAudioObject(kAudioObjectPlugInObject, kAudioPlugInClassID, kAudioObjectClassID,
                        kAudioObjectUnknown) {}
 
-VQUSBAudioPlugIn& VQUSBAudioPlugIn::GetInstance() {
-  static std::once_flag once;
-  static VQUSBAudioPlugIn* instance = nullptr;
-  std::call_once(once, [] {
-    instance = new VQUSBAudioPlugIn();
-    VQUSBAudioObjectMap::MapObject(kAudioObjectPlugInObject, instance);
-    instance->Activate();
-  });
-  return *instance;
+VQUSBAudioPlugIn::~VQUSBAudioPlugIn() {
+  if (mMultiConfigList) CFRelease(mMultiConfigList);
 }
 
-void VQUSBAudioPlugIn::AddPresentDevices() {
-  CAMutex::Locker lock(mMutex);
-  std::vector<io_service_t> present;
-  io_iterator_t services = 0;
-  if (IOServiceGetMatchingServices(kIOMasterPortDefault, IOServiceMatching("VelmorUSBAudioDevice3"),
-                                   &services) == kIOReturnSuccess) {
-    while (io_service_t service = IOIteratorNext(services)) present.push_back(service);
-    IOObjectRelease(services);
+VQUSBAudioPlugIn* VQUSBAudioPlugIn::GetInstance() {
+  pthread_once(&sStaticInitializer, StaticInitializer);
+  return sInstance;
+}
+
+void VQUSBAudioPlugIn::StaticInitializer() {
+  auto* plugIn = new VQUSBAudioPlugIn();
+  if (!VQUSBAudioObjectMap::MapObject(kAudioObjectPlugInObject, plugIn)) {
+    delete plugIn;
+    return;
   }
-  // A host that initialises the plug-in again finds the devices of kernel
-  // devices that have gone since: they go too.
-  std::erase_if(mDevices, [&](VQUSBAudioDevice* device) {
-    const bool stays = std::any_of(present.begin(), present.end(), [&](io_service_t service) {
-      return IOObjectIsEqualTo(service, device->GetIOKitObject());
-    });
-    if (!stays) {
-      device->Deactivate();
-      VQUSBAudioObjectMap::UnmapObject(device->GetObjectID(), device);
+  try {
+    plugIn->Activate();
+    sInstance = plugIn;
+  } catch (...) {
+    // Its only id goes, and with it the object, deleted on the global
+    // serial queue; the entries find no plug-in from then on.
+    VQUSBAudioObjectMap::UnmapObject(kAudioObjectPlugInObject, plugIn);
+  }
+}
+
+void VQUSBAudioPlugIn::Activate() {
+  ReEnumerateDevices();
+  _StartDeviceListNotifications();
+  VQUSBAudioObject::Activate();
+}
+
+void VQUSBAudioPlugIn::Deactivate() {
+  {
+    CAMutex::Locker lock(mDeviceListMutex);
+    VQUSBAudioObject::Deactivate();
+  }
+  // Not under the mutex: a notification running on the queue may wait for
+  // it, and destroying the port waits for that notification to end.
+  _StopDeviceListNotifications();
+  CAMutex::Locker lock(mDeviceListMutex);
+  _RemoveAllDevices();
+}
+
+void VQUSBAudioPlugIn::ReEnumerateDevices() {
+  CACFString path(CFSTR("/Library/Audio/Plug-Ins/HAL/VelmorQuenhardtUSBAudio.driver"), false);
+  CFURLRef url =
+      CFURLCreateWithFileSystemPath(nullptr, path.GetCFString(), kCFURLPOSIXPathStyle, true);
+  CFBundleRef bundle = url ? CFBundleCreate(nullptr, url) : nullptr;
+  if (url) CFRelease(url);
+  mMultiConfigCount = 0;
+  if (bundle) {
+    auto list = static_cast<CFArrayRef>(
+        CFBundleGetValueForInfoDictionaryKey(bundle, CFSTR("MultiConfigModels")));
+    if (list && CFGetTypeID(list) == CFArrayGetTypeID()) {
+      mMultiConfigList = static_cast<CFArrayRef>(CFRetain(list));
+      mMultiConfigCount = UInt32(CFArrayGetCount(list));
     }
-    return !stays;
-  });
-  for (io_service_t service : present) {
-    const bool known = std::any_of(mDevices.begin(), mDevices.end(), [&](VQUSBAudioDevice* device) {
-      return IOObjectIsEqualTo(service, device->GetIOKitObject());
-    });
-    if (known) {
+    CFRelease(bundle);
+  }
+
+  platform::clock::sleepFor(kStartWait);
+  bool failed = false;
+  for (UInt32 passes = 0; !failed;) {
+    mach_port_t master = 0;
+    if (IOMasterPort(MACH_PORT_NULL, &master) != kIOReturnSuccess) break;
+    CFMutableDictionaryRef matching = IOServiceMatching(kIOUSBDeviceClassName);
+    io_iterator_t services = 0;
+    const bool found = matching != nullptr && IOServiceGetMatchingServices(
+                                                  master, matching, &services) == kIOReturnSuccess;
+    mach_port_deallocate(mach_task_self(), master);
+    if (!found) break;
+    bool anyDevice = false;
+    bool reEnumerated = false;
+    while (io_service_t service = IOIteratorNext(services)) {
+      anyDevice = true;
+      IOCFPlugInInterface** plugIn = nullptr;
+      SInt32 score = 0;
+      const kern_return_t made = IOCreatePlugInInterfaceForService(
+          service, kIOUSBDeviceUserClientTypeID, kIOCFPlugInInterfaceID, &plugIn, &score);
       IOObjectRelease(service);
-      continue;
+      if (made != kIOReturnSuccess || !plugIn) continue;
+      IOUSBDeviceInterface** device = nullptr;
+      const HRESULT queried = (*plugIn)->QueryInterface(
+          plugIn, CFUUIDGetUUIDBytes(kIOUSBDeviceInterfaceID), reinterpret_cast<LPVOID*>(&device));
+      IODestroyPlugInInterface(plugIn);
+      if (queried != 0 || !device) {
+        failed = true;
+        break;
+      }
+      if (mMultiConfigList && ReEnumerateIfListed(device, mMultiConfigList, mMultiConfigCount)) {
+        reEnumerated = true;
+      }
+      (*device)->Release(device);
     }
-    const AudioObjectID id = VQUSBAudioObjectMap::GetNextObjectID();
-    auto* device = new VQUSBAudioDevice(id, service);
-    VQUSBAudioObjectMap::MapObject(id, device);
-    try {
-      device->Activate();
-      mDevices.push_back(device);
-    } catch (const CAException&) {
-      // Undone by the device itself; the map lets it go.
-      VQUSBAudioObjectMap::UnmapObject(id, device);
-    }
+    IOObjectRelease(services);
+    if (!anyDevice || !reEnumerated) break;
+    ++passes;
+    platform::clock::sleepFor(kResetWait);
+    if (passes >= kMaxReEnumerationPasses) break;
   }
+
+  if (mMultiConfigList) CFRelease(mMultiConfigList);
+  mMultiConfigList = nullptr;
+}
+
+void VQUSBAudioPlugIn::_StartDeviceListNotifications() {
+  if (mNotificationPort || mMatchingIterator) return;
+  mach_port_t master = 0;
+  kern_return_t result = IOMasterPort(MACH_PORT_NULL, &master);
+  if (result != kIOReturnSuccess) throw CAException(result);
+  try {
+    IONotificationPortRef port = IONotificationPortCreate(master);
+    mach_port_deallocate(mach_task_self(), master);
+    if (!port) throw CAException(kAudioHardwareUnspecifiedError);
+    {
+      CAMutex::Locker lock(mDeviceListMutex);
+      mNotificationPort = port;
+    }
+    IONotificationPortSetDispatchQueue(port, mNotificationQueue.GetDispatchQueue());
+    CFMutableDictionaryRef matching = IOServiceMatching(kKernelDeviceClass);
+    if (!matching) throw CAException(kAudioHardwareUnspecifiedError);
+    result = IOServiceAddMatchingNotification(port, kIOFirstPublishNotification, matching,
+                                              IOServiceMatchingHandler, ReferenceFor(GetObjectID()),
+                                              &mMatchingIterator);
+    if (result != kIOReturnSuccess) throw CAException(result);
+    IOServiceMatchingHandler(ReferenceFor(GetObjectID()), mMatchingIterator);
+  } catch (...) {
+    _StopDeviceListNotifications();
+    throw;
+  }
+}
+
+void VQUSBAudioPlugIn::_StopDeviceListNotifications() {
+  IONotificationPortRef port = nullptr;
+  io_iterator_t iterator = 0;
+  {
+    // Taken out under the mutex: the matching handler adds interest
+    // notifications on the port under it.
+    CAMutex::Locker lock(mDeviceListMutex);
+    std::swap(port, mNotificationPort);
+    std::swap(iterator, mMatchingIterator);
+  }
+  if (iterator) IOObjectRelease(iterator);
+  if (port) IONotificationPortDestroy(port);
+}
+
+void VQUSBAudioPlugIn::_RemoveAllDevices() {
+  for (DeviceEntry& entry : mDeviceList) {
+    if (entry.mInterestNotification) IOObjectRelease(entry.mInterestNotification);
+    const AudioObjectID id = entry.mDeviceID;
+    entry = {0, 0};
+    if (id == kAudioObjectUnknown) continue;
+    CADispatchQueue::GetGlobalSerialQueue().Dispatch(false, [id] {
+      VQUSBAudioObject* device = VQUSBAudioObjectMap::CopyObjectByObjectID(id);
+      if (!device) return;
+      try {
+        device->Deactivate();
+      } catch (...) {
+        // Gone either way: the map's reference goes below.
+      }
+      VQUSBAudioObjectMap::ReleaseObject(device);
+      VQUSBAudioObjectMap::ReleaseObject(device);
+    });
+  }
+  // No entries of id 0 are kept: 'dev#' would list them after a new
+  // activation.
+  mDeviceList.clear();
+}
+
+void VQUSBAudioPlugIn::AddDevice(VQUSBAudioDevice* inDevice, bool inIsSecondary) {
+  CAMutex::Locker lock(mDeviceListMutex);
+  _AddDevice(inDevice, inIsSecondary);
+}
+
+void VQUSBAudioPlugIn::_AddDevice(VQUSBAudioDevice* inDevice, bool inIsSecondary) {
+  if (!inDevice) return;
+  DeviceEntry entry{inDevice->GetObjectID(), 0};
+  const io_object_t kernelDevice = inDevice->GetIOKitObject();
+  if (kernelDevice && !inIsSecondary) {
+    const kern_return_t result = IOServiceAddInterestNotification(
+        mNotificationPort, kernelDevice, kIOGeneralInterest, IOServiceInterestHandler,
+        ReferenceFor(GetObjectID()), &entry.mInterestNotification);
+    if (result != kIOReturnSuccess) throw CAException(result);
+  }
+  mDeviceList.push_back(entry);
+}
+
+void VQUSBAudioPlugIn::RemoveDevice(VQUSBAudioDevice* inDevice) {
+  CAMutex::Locker lock(mDeviceListMutex);
+  _RemoveDevice(inDevice);
+}
+
+void VQUSBAudioPlugIn::_RemoveDevice(VQUSBAudioDevice* inDevice) {
+  if (!inDevice) return;
+  const auto entry = std::find_if(
+      mDeviceList.begin(), mDeviceList.end(),
+      [&](const DeviceEntry& listed) { return listed.mDeviceID == inDevice->GetObjectID(); });
+  if (entry == mDeviceList.end()) return;
+  if (entry->mInterestNotification) IOObjectRelease(entry->mInterestNotification);
+  mDeviceList.erase(entry);
+}
+
+VQUSBAudioDevice* VQUSBAudioPlugIn::CopyDeviceByIOObject(io_object_t inService) const {
+  CAMutex::Locker lock(mDeviceListMutex);
+  return _CopyDeviceByIOObject(inService);
+}
+
+VQUSBAudioDevice* VQUSBAudioPlugIn::_CopyDeviceByIOObject(io_object_t inService) const {
+  CACFString serviceUID;
+  VQUSBAudioIOKitObject::CopyProperty_CACFString(inService, CFSTR("device UID"), serviceUID);
+  if (!serviceUID.GetCFString()) return nullptr;
+  for (const DeviceEntry& entry : mDeviceList) {
+    VQUSBAudioObject* object = VQUSBAudioObjectMap::CopyObjectByObjectID(entry.mDeviceID);
+    auto* device = dynamic_cast<VQUSBAudioDevice*>(object);
+    if (device) {
+      CACFString deviceUID(device->CopyDeviceUID());
+      if (deviceUID.GetCFString() &&
+          CFStringCompare(deviceUID.GetCFString(), serviceUID.GetCFString(), 0) ==
+              kCFCompareEqualTo) {
+        return device;
+      }
+    }
+    if (object) VQUSBAudioObjectMap::ReleaseObject(object);
+  }
+  return nullptr;
+}
+
+bool VQUSBAudioPlugIn::AddDevicesForService(io_service_t inService) {
+  VQUSBAudioIOKitObject kernelDevice(inService);
+  kernelDevice.Retain();
+  UInt32 recoveryFlags = 0;
+  UInt32 productID = 0;
+  kernelDevice.CopyProperty_UInt32(CFSTR("RecoveryFlags"), recoveryFlags);
+  kernelDevice.CopyProperty_UInt32(CFSTR("idProduct"), productID);
+  const std::vector<SubDeviceSlot> slots = (recoveryFlags & kRecoverySubDevices)
+                                               ? SubDeviceLayout(productID)
+                                               : std::vector<SubDeviceSlot>{};
+  std::vector<VQUSBAudioDevice*> built;
+  try {
+    const size_t count = slots.empty() ? 1 : slots.size();
+    for (size_t i = 0; i < count; ++i) {
+      const AudioObjectID id = VQUSBAudioObjectMap::GetNextObjectID();
+      const io_object_t reference = kernelDevice.CopyObject();
+      VQUSBAudioDevice* device = slots.empty() ? new VQUSBAudioDevice(id, reference)
+                                               : MakeSubDevice(slots[i], id, reference);
+      if (!VQUSBAudioObjectMap::MapObject(id, device)) {
+        delete device;
+        throw CAException(kAudioHardwareIllegalOperationError);
+      }
+      built.push_back(device);
+      AddDevice(device, i != 0);
+      device->Activate();
+    }
+    return true;
+  } catch (...) {
+    // Left out whole: what was made for it so far goes again.
+    for (VQUSBAudioDevice* device : built) {
+      RemoveDevice(device);
+      if (device->IsActive()) device->Deactivate();
+      VQUSBAudioObjectMap::ReleaseObject(device);
+    }
+    return false;
+  }
+}
+
+void VQUSBAudioPlugIn::IOServiceMatchingHandler(void* inReference, io_iterator_t inIterator) {
+  // A callback throws nothing: without its plug-in object there is nobody
+  // to make devices for.
+  PlugInReference plugIn(inReference);
+  if (!plugIn.Get()) return;
+  VQUSBAudioIOKitIterator services(inIterator, false);
+  bool added = false;
+  while (io_service_t next = services.Next()) {
+    VQUSBAudioIOKitObject service(next);
+    if (!service.ConformsTo(kKernelDeviceClass)) continue;
+    if (plugIn.Get()->AddDevicesForService(service.GetObject())) added = true;
+  }
+  if (added) plugIn.Get()->NotifyDeviceListChanged();
+}
+
+void VQUSBAudioPlugIn::IOServiceInterestHandler(void* inReference, io_service_t inService,
+                                                uint32_t inMessageType, void*) {
+  if (inMessageType != kIOMessageServiceIsTerminated || inService == 0 ||
+      inService == io_service_t(~0u)) {
+    return;
+  }
+  try {
+    PlugInReference held(inReference);
+    VQUSBAudioPlugIn* plugIn = held.Get();
+    if (!plugIn) return;
+    VQUSBAudioDevice* first = plugIn->CopyDeviceByIOObject(inService);
+    if (!first) return;
+    if (dynamic_cast<VQUSBAudioSubDevice*>(first)) {
+      // Every sibling answers the same kernel device UID.
+      while (VQUSBAudioDevice* device = plugIn->CopyDeviceByIOObject(inService)) {
+        plugIn->RemoveDevice(device);
+        device->Deactivate();
+        VQUSBAudioObjectMap::ReleaseObject(device);
+        VQUSBAudioObjectMap::ReleaseObject(device);
+      }
+    } else {
+      plugIn->RemoveDevice(first);
+      first->Deactivate();
+      VQUSBAudioObjectMap::ReleaseObject(first);
+    }
+    plugIn->NotifyDeviceListChanged();
+    VQUSBAudioObjectMap::ReleaseObject(first);
+  } catch (...) {
+    // Nothing leaves a notification.
+  }
+}
+
+void VQUSBAudioPlugIn::NotifyDeviceListChanged() const {
+  AudioServerPlugInHostRef host = sHost;
+  if (!host) return;
+  const AudioObjectPropertyAddress changed[] = {
+      {kAudioObjectPropertyOwnedObjects, kAudioObjectPropertyScopeGlobal, 0},
+      {kAudioPlugInPropertyDeviceList, kAudioObjectPropertyScopeGlobal, 0}};
+  host->PropertiesChanged(host, GetObjectID(), 2, changed);
+}
+
+std::vector<AudioObjectID> VQUSBAudioPlugIn::ListedDeviceIDs() const {
+  CAMutex::Locker lock(mDeviceListMutex);
+  std::vector<AudioObjectID> ids;
+  ids.reserve(mDeviceList.size());
+  for (const DeviceEntry& entry : mDeviceList) {
+    if (entry.mDeviceID != kAudioObjectUnknown) ids.push_back(entry.mDeviceID);
+  }
+  return ids;
 }
 
 bool VQUSBAudioPlugIn::IsDeviceList(const AudioObjectPropertyAddress& inAddress) const {
@@ -74,22 +471,45 @@ bool VQUSBAudioPlugIn::IsDeviceList(const AudioObjectPropertyAddress& inAddress)
          inAddress.mSelector == kAudioObjectPropertyOwnedObjects;
 }
 
+bool VQUSBAudioPlugIn::IsOwnProperty(const AudioObjectPropertyAddress& inAddress) const {
+  switch (inAddress.mSelector) {
+    case kAudioObjectPropertyOwnedObjects:
+      return true;
+    case kAudioPlugInPropertyDeviceList:
+    case kAudioObjectPropertyManufacturer:
+    case kAudioPlugInPropertyResourceBundle:
+    case kAudioPlugInPropertyTranslateUIDToDevice:
+      return inAddress.mScope == kAudioObjectPropertyScopeGlobal && inAddress.mElement == 0;
+    default:
+      return false;
+  }
+}
+
 bool VQUSBAudioPlugIn::HasProperty(AudioObjectID inObjectID, pid_t inClientPID,
                                    const AudioObjectPropertyAddress& inAddress) const {
-  return IsDeviceList(inAddress) ||
+  return IsOwnProperty(inAddress) ||
          VQUSBAudioObject::HasProperty(inObjectID, inClientPID, inAddress);
+}
+
+bool VQUSBAudioPlugIn::IsPropertySettable(AudioObjectID inObjectID, pid_t inClientPID,
+                                          const AudioObjectPropertyAddress& inAddress) const {
+  if (IsOwnProperty(inAddress)) return false;
+  return VQUSBAudioObject::IsPropertySettable(inObjectID, inClientPID, inAddress);
 }
 
 UInt32 VQUSBAudioPlugIn::GetPropertyDataSize(AudioObjectID inObjectID, pid_t inClientPID,
                                              const AudioObjectPropertyAddress& inAddress,
                                              UInt32 inQualifierDataSize,
                                              const void* inQualifierData) const {
-  if (!IsDeviceList(inAddress)) {
+  if (!IsOwnProperty(inAddress)) {
     return VQUSBAudioObject::GetPropertyDataSize(inObjectID, inClientPID, inAddress,
                                                  inQualifierDataSize, inQualifierData);
   }
-  CAMutex::Locker lock(mMutex);
-  return UInt32(mDevices.size() * sizeof(AudioObjectID));
+  if (IsDeviceList(inAddress)) return UInt32(ListedDeviceIDs().size() * sizeof(AudioObjectID));
+  if (inAddress.mSelector == kAudioPlugInPropertyTranslateUIDToDevice) {
+    return sizeof(AudioObjectID);
+  }
+  return sizeof(CFStringRef);
 }
 
 void VQUSBAudioPlugIn::GetPropertyData(AudioObjectID inObjectID, pid_t inClientPID,
@@ -97,14 +517,60 @@ void VQUSBAudioPlugIn::GetPropertyData(AudioObjectID inObjectID, pid_t inClientP
                                        UInt32 inQualifierDataSize, const void* inQualifierData,
                                        UInt32 inDataSize, UInt32& outDataSize,
                                        void* outData) const {
-  if (!IsDeviceList(inAddress)) {
+  if (!IsOwnProperty(inAddress)) {
     VQUSBAudioObject::GetPropertyData(inObjectID, inClientPID, inAddress, inQualifierDataSize,
                                       inQualifierData, inDataSize, outDataSize, outData);
     return;
   }
-  CAMutex::Locker lock(mMutex);
-  const size_t count = std::min<size_t>(inDataSize / sizeof(AudioObjectID), mDevices.size());
-  auto* ids = static_cast<AudioObjectID*>(outData);
-  for (size_t i = 0; i < count; ++i) ids[i] = mDevices[i]->GetObjectID();
-  outDataSize = UInt32(count * sizeof(AudioObjectID));
+  switch (inAddress.mSelector) {
+    case kAudioObjectPropertyManufacturer:
+    case kAudioPlugInPropertyResourceBundle: {
+      if (inDataSize < sizeof(CFStringRef)) throw CAException(kAudioHardwareBadPropertySizeError);
+      // The empty string names the plug-in's own bundle.
+      CFStringRef text =
+          inAddress.mSelector == kAudioObjectPropertyManufacturer ? CFSTR("Velmor") : CFSTR("");
+      *static_cast<CFStringRef*>(outData) = static_cast<CFStringRef>(CFRetain(text));
+      outDataSize = sizeof(CFStringRef);
+      return;
+    }
+    case kAudioPlugInPropertyTranslateUIDToDevice: {
+      if (inQualifierDataSize < sizeof(CFStringRef) || inDataSize < sizeof(AudioObjectID)) {
+        throw CAException(kAudioHardwareBadPropertySizeError);
+      }
+      const CFStringRef wanted = *static_cast<const CFStringRef*>(inQualifierData);
+      AudioObjectID found = kAudioObjectUnknown;
+      if (wanted && CFGetTypeID(wanted) == CFStringGetTypeID()) {
+        const AudioObjectPropertyAddress uid{kAudioDevicePropertyDeviceUID,
+                                             kAudioObjectPropertyScopeGlobal, 0};
+        for (AudioObjectID id : ListedDeviceIDs()) {
+          VQUSBAudioObjectMap::Reference device(id);
+          if (!device.Get()) continue;
+          CFStringRef published = nullptr;
+          UInt32 size = 0;
+          try {
+            device.Get()->GetPropertyData(id, inClientPID, uid, 0, nullptr, sizeof published, size,
+                                          &published);
+          } catch (const CAException&) {
+            continue;
+          }
+          CACFString held(size == sizeof published ? published : nullptr);
+          if (held.GetCFString() &&
+              CFStringCompare(held.GetCFString(), wanted, 0) == kCFCompareEqualTo) {
+            found = id;
+            break;
+          }
+        }
+      }
+      *static_cast<AudioObjectID*>(outData) = found;
+      outDataSize = sizeof(AudioObjectID);
+      return;
+    }
+    default: {
+      const std::vector<AudioObjectID> ids = ListedDeviceIDs();
+      const size_t count = std::min<size_t>(inDataSize / sizeof(AudioObjectID), ids.size());
+      std::copy_n(ids.begin(), count, static_cast<AudioObjectID*>(outData));
+      outDataSize = UInt32(count * sizeof(AudioObjectID));
+      return;
+    }
+  }
 }

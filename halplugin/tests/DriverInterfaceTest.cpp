@@ -3,6 +3,7 @@
 // entry against every way it can fail.
 #include <CoreAudio/AudioServerPlugIn.h>
 #include <PlatformCF/CFOwned.h>
+#include <PlatformClock/RunAdvancing.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,9 +22,13 @@ namespace {
 constexpr OSStatus kNoInterface = OSStatus(0x80000004);
 constexpr OSStatus kOwnStatus = 0x6F776E21;  // 'own!'
 
+// The first creation makes the plug-in object, whose start waits on the
+// clock.
 AudioServerPlugInDriverRef CreateDriver() {
-  return static_cast<AudioServerPlugInDriverRef>(
-      VQUSBAudio_Create(kCFAllocatorDefault, kAudioServerPlugInTypeUUID));
+  return platform::clock::runAdvancing([] {
+    return static_cast<AudioServerPlugInDriverRef>(
+        VQUSBAudio_Create(kCFAllocatorDefault, kAudioServerPlugInTypeUUID));
+  });
 }
 
 enum class Failure {
@@ -225,6 +230,7 @@ const char* FailureName(Failure failure) {
 class DriverInterfaceTest : public testing::Test {
  protected:
   void SetUp() override {
+    platform::clock::useVirtualClock();
     driver = CreateDriver();
     ASSERT_NE(driver, nullptr);
     deviceID = VQUSBAudioObjectMap::GetNextObjectID();

@@ -241,9 +241,9 @@ TEST_F(ServedDeviceTest, AStreamingErrorMutesTheOutputUntilTheChangeThatFollows)
   EXPECT_EQ(AudioObjectRemovePropertyListener(device, &diff, Listener::proc, &changed), 0);
 }
 
-// Unplugged while an application plays: the cycles that follow run against
-// a device whose kernel side is gone; the application's stop ends its IO,
-// and the server lets go of the device cleanly.
+// Unplugged while an application plays: the plug-in removes the device,
+// the server unpublishes it and ends its IO, and the application's calls on
+// it answer that it is gone.
 TEST_F(ServedDeviceTest, AnUnplugWhileTheApplicationPlaysEndsItsIOCleanly) {
   Application application;
   AudioDeviceIOProcID procID = nullptr;
@@ -255,23 +255,22 @@ TEST_F(ServedDeviceTest, AnUnplugWhileTheApplicationPlaysEndsItsIOCleanly) {
     std::lock_guard hold(application.lock);
     return application.cycles;
   };
-  const UInt32 beforeUnplug = cyclesSoFar();
+  EXPECT_GT(cyclesSoFar(), 0u);
   unplug(usb);
   plugged.clear();
   usb = nullptr;
-  runCycles(200);
-  EXPECT_GT(cyclesSoFar(), beforeUnplug);
-  EXPECT_EQ(clk::runAdvancing([&] { return AudioDeviceStop(device, procID); }), 0);
+  EXPECT_TRUE(kext_test::advanceUntil(
+      [&] {
+        clk::runAdvancing([&] { served->server->drain(); });
+        return served->registry.devices().empty();
+      },
+      1000 * kMs));
   const UInt32 stopped = cyclesSoFar();
   runCycles(100);
   EXPECT_EQ(cyclesSoFar(), stopped);
-  const AudioObjectPropertyAddress gone{kAudioDevicePropertyDeviceIsRunningSomewhere,
-                                        kAudioObjectPropertyScopeGlobal, 0};
-  UInt32 running = 1;
-  UInt32 size = sizeof running;
-  EXPECT_EQ(AudioObjectGetPropertyData(device, &gone, 0, nullptr, &size, &running), 0);
-  EXPECT_EQ(running, 0u);
-  EXPECT_EQ(AudioDeviceDestroyIOProcID(device, procID), 0);
+  EXPECT_EQ(clk::runAdvancing([&] { return AudioDeviceStop(device, procID); }),
+            kAudioHardwareBadObjectError);
+  EXPECT_EQ(AudioDeviceDestroyIOProcID(device, procID), kAudioHardwareBadObjectError);
 }
 
 TEST_F(ServedDeviceTest, RunningSomewhereChangesOnTheFirstStartAndTheLastStop) {

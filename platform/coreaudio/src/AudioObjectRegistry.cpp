@@ -57,7 +57,29 @@ std::vector<AudioObjectID> AudioObjectRegistry::devices() const {
 }
 
 void AudioObjectRegistry::devicesChanged() {
+  {
+    std::lock_guard lock(m_lock);
+    if (m_listChanges > 0) {
+      m_listChangedMeanwhile = true;
+      return;
+    }
+  }
   m_listeners.notify(kAudioObjectSystemObject, std::span(&kDevicesAddress, 1));
+}
+
+AudioObjectRegistry::DeviceListChange::DeviceListChange(AudioObjectRegistry& registry)
+    : m_registry(registry) {
+  std::lock_guard lock(m_registry.m_lock);
+  ++m_registry.m_listChanges;
+}
+
+AudioObjectRegistry::DeviceListChange::~DeviceListChange() {
+  bool changed = false;
+  {
+    std::lock_guard lock(m_registry.m_lock);
+    if (--m_registry.m_listChanges == 0) std::swap(changed, m_registry.m_listChangedMeanwhile);
+  }
+  if (changed) m_registry.devicesChanged();
 }
 
 void AudioObjectRegistry::propertiesChanged(AudioObjectID id,
@@ -67,6 +89,10 @@ void AudioObjectRegistry::propertiesChanged(AudioObjectID id,
 
 void AudioObjectRegistry::drainNotifications() {
   m_listeners.drain();
+}
+
+size_t AudioObjectRegistry::listenerCount() {
+  return m_listeners.count();
 }
 
 void AudioObjectRegistry::refuseListeners(AudioObjectID id, AudioObjectPropertySelector selector,

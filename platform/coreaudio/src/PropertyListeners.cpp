@@ -71,6 +71,11 @@ void PropertyListeners::removeObject(AudioObjectID id) {
   std::erase_if(m_listeners, [id](const Listener& l) { return l.object == id; });
 }
 
+size_t PropertyListeners::count() {
+  std::lock_guard lock(m_lock);
+  return m_listeners.size();
+}
+
 void PropertyListeners::notify(AudioObjectID id,
                                std::span<const AudioObjectPropertyAddress> changed) {
   std::lock_guard lock(m_lock);

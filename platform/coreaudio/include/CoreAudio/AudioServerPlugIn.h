@@ -54,6 +54,11 @@ enum {
   kAudioDevicePropertyRelatedDevices = 0x616B696E  // 'akin'
 };
 
+enum {
+  kAudioPlugInPropertyResourceBundle = 0x72737263,        // 'rsrc'
+  kAudioPlugInPropertyTranslateUIDToDevice = 0x75696464,  // 'uidd'
+};
+
 // The IO operations of one cycle, in the order the server runs them.
 enum {
   kAudioServerPlugInIOOperationThread = 0x74687264,         // 'thrd'

@@ -37,11 +37,27 @@ class AudioObjectRegistry {
   bool unpublish(AudioObjectID id);
   std::vector<AudioObjectID> devices() const;
 
+  // While one lives, the device list's listeners hear nothing of publishing
+  // and unpublishing; when the last one ends they hear once, if the list
+  // changed meanwhile.
+  class DeviceListChange {
+   public:
+    explicit DeviceListChange(AudioObjectRegistry& registry);
+    ~DeviceListChange();
+    DeviceListChange(const DeviceListChange&) = delete;
+    DeviceListChange& operator=(const DeviceListChange&) = delete;
+
+   private:
+    AudioObjectRegistry& m_registry;
+  };
+
   // Queues a report for the listeners of the object whose address matches
   // one of these; they are called on the notification thread.
   void propertiesChanged(AudioObjectID id, std::span<const AudioObjectPropertyAddress> addresses);
   // For tests: returns once every report made so far has been delivered.
   void drainNotifications();
+  // For tests: how many property listeners are registered.
+  size_t listenerCount();
   // For tests: adding a listener for this selector of a published device
   // fails with status (any selector for the wildcard); noErr lifts it.
   void refuseListeners(AudioObjectID id, AudioObjectPropertySelector selector, OSStatus status);
@@ -85,6 +101,8 @@ class AudioObjectRegistry {
   std::vector<std::pair<AudioObjectID, std::shared_ptr<AudioObjectProvider>>> m_devices;
   std::vector<Refusal> m_refusals;
   AudioObjectID m_nextId = kAudioObjectSystemObject + 1;
+  int m_listChanges = 0;  // DeviceListChange objects alive
+  bool m_listChangedMeanwhile = false;
   PropertyListeners m_listeners;
 };
 

@@ -35,6 +35,8 @@ class PropertyListeners {
   // Never waits: a call in progress finishes on its own.
   void removeObject(AudioObjectID id);
   void notify(AudioObjectID id, std::span<const AudioObjectPropertyAddress> changed);
+  // For tests: how many listeners there are.
+  size_t count();
   // Returns once every report queued so far has been delivered; at once on
   // the notification thread.
   void drain();

@@ -200,6 +200,8 @@ void HALPlugIn::refreshDevices() {
                     kAudioObjectPropertyScopeGlobal);
   // A list that cannot be read says nothing about the devices: keep them.
   if (!listed) return;
+  // Clients hear of one refresh as one change of the device list.
+  AudioObjectRegistry::DeviceListChange change(m_registry);
   std::vector<std::shared_ptr<PlugInDevice>> gone;
   std::vector<AudioObjectID> fresh;
   {
