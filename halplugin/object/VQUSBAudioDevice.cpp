@@ -379,12 +379,12 @@ void VQUSBAudioDevice::_HW_StartIO() {
     VQUSBAudioRing input = MapRing(kMemoryInput, inputFrameBytes, 0);
     VQUSBAudioRing output = MapRing(kMemoryOutput, outputFrameBytes, extension);
     const bool virtualInput = mProductID == vqusbaudio::kVirtualInputModelID;
-    mVirtualInputFrameBytes = virtualInput ? _HW_GetVirtualNumChannels(true) * width / 8 : 0;
+    const Slices slices =
+        _HW_ComputeSlices(virtualInput ? _HW_GetVirtualNumChannels(true) * width / 8 : 0);
     CAMutex::Locker io(mIOMutex);
     mInputRing = input;
     mOutputRing = output;
-    mInputSliceBytes = mVirtualInputFrameBytes;
-    mInputSliceOffset = 0;
+    mSlices = slices;
   } catch (...) {
     ReleaseRings();
     mKernelDevice.CallMethod(kMethodStopHardware, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr,
@@ -392,6 +392,10 @@ void VQUSBAudioDevice::_HW_StartIO() {
     throw;
   }
   NotifyPropertyChanged(GetObjectID(), kAudioDevicePropertyDeviceIsRunning);
+}
+
+VQUSBAudioDevice::Slices VQUSBAudioDevice::_HW_ComputeSlices(UInt32 inVirtualInputFrameBytes) {
+  return {inVirtualInputFrameBytes, 0, 0, 0};
 }
 
 void VQUSBAudioDevice::_HW_StopIO() {
@@ -487,8 +491,9 @@ void VQUSBAudioDevice::ReadInputData(UInt32 inFrameCount, Float64 inSampleTime, 
 }
 
 void VQUSBAudioDevice::CopyFromInputRing(UInt32 inStart, UInt32 inFrameCount, void* outBuffer) {
-  if (mInputSliceBytes != 0) {
-    mInputRing.ReadSlices(inStart, inFrameCount, mInputSliceOffset, mInputSliceBytes, outBuffer);
+  if (mSlices.mInputBytes != 0) {
+    mInputRing.ReadSlices(inStart, inFrameCount, mSlices.mInputOffset, mSlices.mInputBytes,
+                          outBuffer);
   } else {
     mInputRing.ReadFrames(inStart, inFrameCount, outBuffer);
   }

@@ -114,9 +114,21 @@ class VQUSBAudioDevice : public VQUSBAudioObject {
   UInt32 _HW_GetTransferredOffset() const;
   bool _HW_GetIsErrorFlagSet() const;
 
+  // Where in each ring frame IO copies: bytes 0 copy whole frames.
+  struct Slices {
+    UInt32 mInputBytes = 0;
+    UInt32 mInputOffset = 0;
+    UInt32 mOutputBytes = 0;
+    UInt32 mOutputOffset = 0;
+  };
+
   // Starts and stops the hardware for the first start and the last stop,
-  // under the state mutex. A sub-device computes its slices in its own.
+  // under the state mutex. The slices are computed before the rings are
+  // published and published with them, so no cycle sees new rings with
+  // the last start's slices.
   virtual void _HW_StartIO();
+  // The device class copies whole frames, or the virtual input channels.
+  virtual Slices _HW_ComputeSlices(UInt32 inVirtualInputFrameBytes);
   virtual void _HW_StopIO();
   virtual void ReadInputData(UInt32 inFrameCount, Float64 inSampleTime, void* outBuffer);
   virtual void WriteOutputData(UInt32 inFrameCount, Float64 inSampleTime, const void* inBuffer);
@@ -154,8 +166,7 @@ class VQUSBAudioDevice : public VQUSBAudioObject {
   // at the hardware start and emptied at its stop and at deactivation.
   VQUSBAudioRing mInputRing;
   VQUSBAudioRing mOutputRing;
-  UInt32 mInputSliceBytes = 0;  // 0: whole frames; a sub-device always copies its slice
-  UInt32 mInputSliceOffset = 0;
+  Slices mSlices;  // a sub-device always copies its slice
 
  private:
   friend class VQUSBAudioDeviceProperties;
@@ -195,7 +206,6 @@ class VQUSBAudioDevice : public VQUSBAudioObject {
   UInt32 mExtensionBytes = 0;
   UInt32 mInputLatency = 0;
   UInt32 mOutputLatency = 0;
-  UInt32 mVirtualInputFrameBytes = 0;
   UInt32 mRecoveryFlags = 0;
   UInt32 mProductID = 0;
 

@@ -20,26 +20,22 @@ UInt32 VQUSBAudioSubDevice::ReadClockSource() {
   return current;
 }
 
-void VQUSBAudioSubDevice::_HW_StartIO() {
-  VQUSBAudioDevice::_HW_StartIO();
+VQUSBAudioDevice::Slices VQUSBAudioSubDevice::_HW_ComputeSlices(UInt32) {
   const UInt32 inputWidth = StreamBitWidth(true);
   const UInt32 outputWidth = StreamBitWidth(false);
-  const UInt32 inputBytes = SliceChannels(true) * inputWidth / 8;
-  const UInt32 outputBytes = SliceChannels(false) * outputWidth / 8;
-  CAMutex::Locker io(mIOMutex);
-  mInputSliceBytes = inputBytes;
-  mInputSliceOffset = FirstChannel() * inputWidth / 8;
-  mOutputSliceBytes = outputBytes;
-  mOutputSliceOffset = FirstChannel() * outputWidth / 8;
+  return {SliceChannels(true) * inputWidth / 8, FirstChannel() * inputWidth / 8,
+          SliceChannels(false) * outputWidth / 8, FirstChannel() * outputWidth / 8};
 }
 
 void VQUSBAudioSubDevice::CopyFromInputRing(UInt32 inStart, UInt32 inFrameCount, void* outBuffer) {
-  mInputRing.ReadSlices(inStart, inFrameCount, mInputSliceOffset, mInputSliceBytes, outBuffer);
+  mInputRing.ReadSlices(inStart, inFrameCount, mSlices.mInputOffset, mSlices.mInputBytes,
+                        outBuffer);
 }
 
 void VQUSBAudioSubDevice::CopyToOutputRing(UInt32 inStart, UInt32 inFrameCount,
                                            const void* inBuffer) {
-  mOutputRing.WriteSlices(inStart, inFrameCount, mOutputSliceOffset, mOutputSliceBytes, inBuffer);
+  mOutputRing.WriteSlices(inStart, inFrameCount, mSlices.mOutputOffset, mSlices.mOutputBytes,
+                          inBuffer);
 }
 
 AudioStreamBasicDescription VQUSBAudioSubDevice::IntegerFormat(const Request& inRequest,

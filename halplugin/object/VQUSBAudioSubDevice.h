@@ -35,9 +35,8 @@ class VQUSBAudioSubDevice : public VQUSBAudioDevice {
   virtual UInt32 SliceChannels(bool inIsInput) = 0;
   UInt32 StreamChannels(bool inIsInput) override { return SliceChannels(inIsInput); }
 
-  // Starts the hardware as the device class does, then computes the slices
-  // from each stream's own sample width.
-  void _HW_StartIO() override;
+  // The slices from each stream's own sample width.
+  Slices _HW_ComputeSlices(UInt32 inVirtualInputFrameBytes) override;
   void CopyFromInputRing(UInt32 inStart, UInt32 inFrameCount, void* outBuffer) override;
   void CopyToOutputRing(UInt32 inStart, UInt32 inFrameCount, const void* inBuffer) override;
 
@@ -80,7 +79,4 @@ class VQUSBAudioSubDevice : public VQUSBAudioDevice {
  private:
   UInt32 mIndex;
   VQUSBAudioIOKitObject mKernelDeviceReference;
-  // Under the IO mutex, beside the input slice of the device class.
-  UInt32 mOutputSliceBytes = 0;
-  UInt32 mOutputSliceOffset = 0;
 };

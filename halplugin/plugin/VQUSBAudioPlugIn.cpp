@@ -365,28 +365,35 @@ VQUSBAudioDevice* VQUSBAudioPlugIn::_CopyDeviceByIOObject(io_object_t inService)
 bool VQUSBAudioPlugIn::AddDevicesForService(io_service_t inService) {
   VQUSBAudioIOKitObject kernelDevice(inService);
   kernelDevice.Retain();
-  UInt32 recoveryFlags = 0;
-  UInt32 productID = 0;
-  kernelDevice.CopyProperty_UInt32(CFSTR("RecoveryFlags"), recoveryFlags);
-  kernelDevice.CopyProperty_UInt32(CFSTR("idProduct"), productID);
-  const std::vector<SubDeviceSlot> slots = (recoveryFlags & kRecoverySubDevices)
-                                               ? SubDeviceLayout(productID)
-                                               : std::vector<SubDeviceSlot>{};
   std::vector<VQUSBAudioDevice*> built;
+  // The map holds each device from here on.
+  auto map = [&](VQUSBAudioDevice* inDevice) {
+    if (!VQUSBAudioObjectMap::MapObject(inDevice->GetObjectID(), inDevice)) {
+      delete inDevice;
+      throw CAException(kAudioHardwareIllegalOperationError);
+    }
+    built.push_back(inDevice);
+    return inDevice;
+  };
   try {
-    const size_t count = slots.empty() ? 1 : slots.size();
-    for (size_t i = 0; i < count; ++i) {
-      const AudioObjectID id = VQUSBAudioObjectMap::GetNextObjectID();
-      const io_object_t reference = kernelDevice.CopyObject();
-      VQUSBAudioDevice* device = slots.empty() ? new VQUSBAudioDevice(id, reference)
-                                               : MakeSubDevice(slots[i], id, reference);
-      if (!VQUSBAudioObjectMap::MapObject(id, device)) {
-        delete device;
-        throw CAException(kAudioHardwareIllegalOperationError);
-      }
-      built.push_back(device);
-      AddDevice(device, i != 0);
+    VQUSBAudioDevice* device = map(
+        new VQUSBAudioDevice(VQUSBAudioObjectMap::GetNextObjectID(), kernelDevice.CopyObject()));
+    if (!(device->GetRecoveryFlags() & kRecoverySubDevices)) {
+      AddDevice(device, false);
       device->Activate();
+      return true;
+    }
+    // The device only told what the service presents: it goes unactivated,
+    // and the ids it took stay used.
+    const UInt32 productID = device->GetProductID();
+    built.clear();
+    VQUSBAudioObjectMap::ReleaseObject(device);
+    const std::vector<SubDeviceSlot> slots = SubDeviceLayout(productID);
+    for (size_t i = 0; i < slots.size(); ++i) {
+      VQUSBAudioDevice* subDevice = map(MakeSubDevice(
+          slots[i], VQUSBAudioObjectMap::GetNextObjectID(), kernelDevice.CopyObject()));
+      AddDevice(subDevice, i != 0);
+      subDevice->Activate();
     }
     return true;
   } catch (...) {
@@ -427,7 +434,7 @@ void VQUSBAudioPlugIn::IOServiceInterestHandler(void* inReference, io_service_t 
     if (!plugIn) return;
     VQUSBAudioDevice* first = plugIn->CopyDeviceByIOObject(inService);
     if (!first) return;
-    if (dynamic_cast<VQUSBAudioSubDevice*>(first)) {
+    if (first->GetRecoveryFlags() & kRecoverySubDevices) {
       // Every sibling answers the same kernel device UID.
       while (VQUSBAudioDevice* device = plugIn->CopyDeviceByIOObject(inService)) {
         plugIn->RemoveDevice(device);

@@ -179,6 +179,21 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"DawThru", vqusbaudio::kDawThruModelIDs[0], {"D", "I"}}),
     [](const testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
 
+// Each device takes four ids (its own, two streams, the clock control);
+// the split service's device that told its flags took four too, unused.
+TEST_F(DiscoveryTest, ASplitServiceConsumesTheIdsOfTheDeviceItsFlagsWereReadFrom) {
+  ASSERT_NE(plugDevice(velmor_ids::kQK20ProductId, 0x2000, 0x14100000), nullptr);
+  const AudioObjectID before = VQUSBAudioObjectMap::GetNextObjectID();
+  start();
+  const std::vector<AudioObjectID> ids = listed();
+  ASSERT_EQ(ids.size(), 2u);
+  EXPECT_EQ(ids[0], before + 1 + 4);
+  EXPECT_EQ(ids[1], ids[0] + 4);
+  for (AudioObjectID unused = before + 1; unused < ids[0]; ++unused) {
+    EXPECT_FALSE(is<VQUSBAudioObject>(unused)) << unused;
+  }
+}
+
 TEST_F(DiscoveryTest, OneBadServiceDoesNotStopTheOthers) {
   IOUSBHostDevice* bad = plugDevice(velmor_ids::kQK20ProductId, 0x2000, 0x14100000);
   ASSERT_NE(bad, nullptr);

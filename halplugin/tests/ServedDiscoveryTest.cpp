@@ -10,12 +10,12 @@
 
 #include "KextHarness.h"
 #include "ServedPlugIn.h"
+#include "ServedWait.h"
 #include "VQUSBAudioModelGroups.h"
 
 namespace {
 
 namespace clk = platform::clock;
-constexpr UInt64 kMs = 1'000'000;
 
 std::shared_ptr<sim::SimulatedUsbDevice> makeAudioClass2(UInt16 productID, UInt32 location) {
   sim::UsbDeviceProfile profile =
@@ -49,7 +49,15 @@ class ServedDiscoveryTest : public kext_test::DriverTest {
   }
   void TearDown() override {
     served.reset();
+    halplugin_test::KernelDevicesHeld held(drivers());
     kext_test::DriverTest::TearDown();
+  }
+  std::vector<VelmorUSBAudioDevice3*> drivers() const {
+    std::vector<VelmorUSBAudioDevice3*> found;
+    for (IOUSBHostDevice* device : plugged) {
+      if (VelmorUSBAudioDevice3* driver = driverOf(device)) found.push_back(driver);
+    }
+    return found;
   }
 
   IOUSBHostDevice* plugSplit(UInt16 productID, UInt32 location) {
@@ -61,15 +69,7 @@ class ServedDiscoveryTest : public kext_test::DriverTest {
     served->server->useManualCycles(true);
     ASSERT_EQ(clk::runAdvancing([&] { return served->server->loadPlugIns(); }), 1);
   }
-  bool waitForPublished(size_t count) {
-    return kext_test::advanceUntil(
-        [&] {
-          clk::runAdvancing([&] { served->server->drain(); });
-          served->registry.drainNotifications();
-          return served->registry.devices().size() == count;
-        },
-        2000 * kMs);
-  }
+  bool waitForPublished(size_t count) { return halplugin_test::waitForPublished(*served, count); }
 
   std::unique_ptr<ServedPlugIn> served;
 };

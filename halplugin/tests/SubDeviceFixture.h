@@ -44,15 +44,22 @@ class SubDeviceFixture : public DeviceFixture {
                      const std::vector<std::string>& inputNames = {},
                      const std::vector<std::string>& outputNames = {},
                      const std::vector<UInt32>& bits = {24}) {
-    auto interface = std::make_shared<sim::SimulatedUsbDevice>(
-        sim::mixerUsbProfile(model, velmor_ids::kUsbVendorId, productID));
+    plugProfile(sim::mixerUsbProfile(model, velmor_ids::kUsbVendorId, productID),
+                flags | kSplitIntoSubDevices, inputNames, outputNames, bits);
+  }
+  // A device of this profile under exactly these recovery flags.
+  void plugProfile(const sim::UsbDeviceProfile& profile, UInt32 flags,
+                   const std::vector<std::string>& inputNames = {},
+                   const std::vector<std::string>& outputNames = {},
+                   const std::vector<UInt32>& bits = {24}) {
+    auto interface = std::make_shared<sim::SimulatedUsbDevice>(profile);
     // The interface's clock, as the mixers of the same descriptor set have it.
     interface->responder().setClock(0x29, 48000, {{44100, 48000, 0}, {88200, 96000, 0}});
     interface->responder().setClock(0x28, 48000, {});
     interface->responder().setSampleRate(48000);
     interface->responder().setChannelNames(true, inputNames);
     interface->responder().setChannelNames(false, outputNames);
-    plugDevice(interface, flags | kSplitIntoSubDevices, {48000, 44100}, bits);
+    plugDevice(interface, flags, {48000, 44100}, bits);
   }
 
   // The layout's sub-devices over the first kernel device, mapped and

@@ -1,14 +1,16 @@
-// A sub-device through the audio server, end to end: the plug-in's objects
-// in a bundle that publishes a split interface's sub-devices, loaded by the
-// server over the real kernel driver, and an application that plays a
-// file-sized buffer through system pair 1 and records one back through the
-// server's IO cycles, checked sample for sample at the device.
+// A sub-device through the audio server, end to end: the staged plug-in,
+// loaded by the server over the real kernel driver, finds a split
+// streaming-and-voice interface and publishes its sub-devices, and an
+// application that plays a file-sized buffer through system pair 1 and
+// records one back through the server's IO cycles, checked sample for
+// sample at the device.
 #include <CoreAudio/AudioHardware.h>
 
 #include <algorithm>
 #include <mutex>
 
 #include "ServedPlugIn.h"
+#include "ServedWait.h"
 #include "SubDeviceFixture.h"
 #include "USDStatusBlock.h"
 #include "VQUSBAudioModelGroups.h"
@@ -54,13 +56,14 @@ class SubDeviceServedTest : public SubDeviceFixture {
   void SetUp() override {
     SubDeviceFixture::SetUp();
     plugInterface("DJ7", velmor_ids::kDJ7AudioViewProductIds[0], 0);
-    served = std::make_unique<ServedPlugIn>(std::vector<std::string>{SUBDEVICE_BUNDLE});
+    served = std::make_unique<ServedPlugIn>(std::vector<std::string>{VQUSBAUDIO_BUNDLE});
     served->server->useManualCycles(true);
     ASSERT_EQ(clk::runAdvancing([&] { return served->server->loadPlugIns(); }), 1);
     ASSERT_EQ(served->registry.devices().size(), 3u);
   }
   void TearDown() override {
     served.reset();
+    KernelDevicesHeld held(driver ? std::vector{driver} : std::vector<VelmorUSBAudioDevice3*>{});
     SubDeviceFixture::TearDown();
   }
 

@@ -4,8 +4,7 @@
 // (each handed out name holds a reference until IOObjectRelease); the
 // kernel stand-in of the same process answers every call.
 //
-// Departures from the platform: notification ports have no dispatch-queue
-// form; connection memory is always mapped anywhere.
+// Departure from the platform: connection memory is always mapped anywhere.
 
 #include <CoreFoundation/CoreFoundation.h>
 #include <IOKit/IOKitKeys.h>
@@ -133,12 +132,12 @@ IOKIT_EXPORT kern_return_t IOConnectSetNotificationPort(io_connect_t connect, ui
 IOKIT_EXPORT IONotificationPortRef IONotificationPortCreate(mach_port_t masterPort);
 // The port dies: notifications still added on it deliver nothing.
 IOKIT_EXPORT void IONotificationPortDestroy(IONotificationPortRef notify);
-// Owned by the notification port.
 // Delivers the port's notifications on the serial queue (retained) instead
 // of through its run-loop source, each one after the last has run. Set once:
 // a later call, or a null queue, changes nothing.
 IOKIT_EXPORT void IONotificationPortSetDispatchQueue(IONotificationPortRef notify,
                                                      dispatch_queue_t queue);
+// Owned by the notification port.
 IOKIT_EXPORT CFRunLoopSourceRef IONotificationPortGetRunLoopSource(IONotificationPortRef notify);
 IOKIT_EXPORT mach_port_t IONotificationPortGetMachPort(IONotificationPortRef notify);
 
