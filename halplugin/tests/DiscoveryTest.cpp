@@ -17,6 +17,7 @@
 
 #include "KextHarness.h"
 #include "RecordingHost.h"
+#include "SimulatedAudioClass2.h"
 #include "TemporaryRoot.h"
 #include "TestObjects.h"
 #include "VQUSBAudioDevice.h"
@@ -35,19 +36,6 @@ constexpr UInt64 kMs = 1'000'000;
 
 const RecordingHost::Changed kListChanged{
     kAudioObjectPlugInObject, {kAudioObjectPropertyOwnedObjects, kAudioPlugInPropertyDeviceList}};
-
-std::shared_ptr<sim::SimulatedUsbDevice> makeAudioClass2(UInt16 productID, UInt32 location) {
-  sim::UsbDeviceProfile profile =
-      sim::audioClass2Device(sim::AudioClass2Variant::Standard, velmor_ids::kUsbVendorId);
-  profile.productID = productID;
-  profile.locationID = location;
-  auto device = std::make_shared<sim::SimulatedUsbDevice>(profile);
-  device->responder().setClock(0x29, 48000, {{44100, 48000, 0}, {88200, 96000, 0}});
-  device->responder().setClock(0x28, 48000, {});
-  device->responder().setClockSourceNames({"Internal"});
-  device->responder().setSampleRate(48000);
-  return device;
-}
 
 class DiscoveryTest : public kext_test::DriverTest {
  protected:
@@ -88,7 +76,8 @@ class DiscoveryTest : public kext_test::DriverTest {
     return plug(makeAudioClass2(productID, location));
   }
 
-  std::vector<AudioObjectID> listed(AudioObjectPropertySelector selector = 'dev#') const {
+  std::vector<AudioObjectID> listed(
+      AudioObjectPropertySelector selector = kAudioPlugInPropertyDeviceList) const {
     const AudioObjectPropertyAddress address{selector, kAudioObjectPropertyScopeGlobal, 0};
     std::vector<AudioObjectID> ids(16);
     UInt32 size = 0;
@@ -130,7 +119,7 @@ TEST_F(DiscoveryTest, DevicesPresentAtStartAndPluggedLaterAppear) {
   EXPECT_TRUE(host.TakeChanges().empty()) << "the start reports nothing";
   ASSERT_NE(plugDevice(velmor_ids::kTK3ProductId, 0, 0x14200000), nullptr);
   ASSERT_TRUE(waitForListed(2));
-  EXPECT_EQ(listed('ownd'), listed());
+  EXPECT_EQ(listed(kAudioObjectPropertyOwnedObjects), listed());
   EXPECT_EQ(host.TakeChanges(), std::vector<RecordingHost::Changed>{kListChanged});
   for (AudioObjectID id : listed()) EXPECT_TRUE(is<VQUSBAudioDevice>(id));
 }
@@ -268,19 +257,27 @@ TEST_P(PlugInPropertyTest, HasOnlyOnTheGlobalScopeAndNoneIsSettable) {
   start();
   const AudioObjectPropertyAddress address{GetParam().selector, GetParam().scope, 0};
   EXPECT_EQ(plugIn->HasProperty(1, 0, address), GetParam().has);
-  if (GetParam().has) EXPECT_FALSE(plugIn->IsPropertySettable(1, 0, address));
+  if (GetParam().has) {
+    EXPECT_FALSE(plugIn->IsPropertySettable(1, 0, address));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Selectors, PlugInPropertyTest,
-    testing::Values(PropertyCase{"DeviceList", 'dev#', kAudioObjectPropertyScopeGlobal, true},
-                    PropertyCase{"DeviceListInput", 'dev#', kAudioObjectPropertyScopeInput, false},
-                    PropertyCase{"OwnedInput", 'ownd', kAudioObjectPropertyScopeInput, true},
-                    PropertyCase{"Manufacturer", 'lmak', kAudioObjectPropertyScopeGlobal, true},
-                    PropertyCase{"ManufacturerOutput", 'lmak', kAudioObjectPropertyScopeOutput,
-                                 false},
-                    PropertyCase{"ResourceBundle", 'rsrc', kAudioObjectPropertyScopeGlobal, true},
-                    PropertyCase{"TranslateUID", 'uidd', kAudioObjectPropertyScopeGlobal, true}),
+    testing::Values(PropertyCase{"DeviceList", kAudioPlugInPropertyDeviceList,
+                                 kAudioObjectPropertyScopeGlobal, true},
+                    PropertyCase{"DeviceListInput", kAudioPlugInPropertyDeviceList,
+                                 kAudioObjectPropertyScopeInput, false},
+                    PropertyCase{"OwnedInput", kAudioObjectPropertyOwnedObjects,
+                                 kAudioObjectPropertyScopeInput, true},
+                    PropertyCase{"Manufacturer", kAudioObjectPropertyManufacturer,
+                                 kAudioObjectPropertyScopeGlobal, true},
+                    PropertyCase{"ManufacturerOutput", kAudioObjectPropertyManufacturer,
+                                 kAudioObjectPropertyScopeOutput, false},
+                    PropertyCase{"ResourceBundle", kAudioPlugInPropertyResourceBundle,
+                                 kAudioObjectPropertyScopeGlobal, true},
+                    PropertyCase{"TranslateUID", kAudioPlugInPropertyTranslateUIDToDevice,
+                                 kAudioObjectPropertyScopeGlobal, true}),
     [](const testing::TestParamInfo<PropertyCase>& info) { return info.param.name; });
 
 TEST_F(DiscoveryTest, ManufacturerAndResourceBundleAreConstantStrings) {

@@ -12,6 +12,7 @@
 
 #include "KextHarness.h"
 #include "ServedPlugIn.h"
+#include "ServedWait.h"
 #include "StreamingFixture.h"
 #include "USDStatusBlock.h"
 #include "sim/IsochronousEndpoints.h"
@@ -70,6 +71,9 @@ class ServedDeviceTest : public kext_test::DriverTest {
   }
   void TearDown() override {
     served.reset();
+    std::vector<VelmorUSBAudioDevice3*> drivers;
+    for (IOUSBHostDevice* pluggedDevice : plugged) drivers.push_back(driverOf(pluggedDevice));
+    halplugin_test::KernelDevicesHeld held(drivers);
     kext_test::DriverTest::TearDown();
   }
 

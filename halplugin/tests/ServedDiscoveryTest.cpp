@@ -11,24 +11,13 @@
 #include "KextHarness.h"
 #include "ServedPlugIn.h"
 #include "ServedWait.h"
+#include "SimulatedAudioClass2.h"
 #include "VQUSBAudioModelGroups.h"
 
 namespace {
 
+using halplugin_test::makeAudioClass2;
 namespace clk = platform::clock;
-
-std::shared_ptr<sim::SimulatedUsbDevice> makeAudioClass2(UInt16 productID, UInt32 location) {
-  sim::UsbDeviceProfile profile =
-      sim::audioClass2Device(sim::AudioClass2Variant::Standard, velmor_ids::kUsbVendorId);
-  profile.productID = productID;
-  profile.locationID = location;
-  auto device = std::make_shared<sim::SimulatedUsbDevice>(profile);
-  device->responder().setClock(0x29, 48000, {{44100, 48000, 0}, {88200, 96000, 0}});
-  device->responder().setClock(0x28, 48000, {});
-  device->responder().setClockSourceNames({"Internal"});
-  device->responder().setSampleRate(48000);
-  return device;
-}
 
 struct Listener {
   std::atomic<int> calls{0};

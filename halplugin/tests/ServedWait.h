@@ -28,9 +28,12 @@ inline bool waitForPublished(ServedPlugIn& inServed, size_t inCount) {
 // is held by nobody else, so no late release meets the next test.
 class KernelDevicesHeld {
  public:
-  explicit KernelDevicesHeld(const std::vector<VelmorUSBAudioDevice3*>& inDevices)
-      : mDevices(inDevices) {
-    for (VelmorUSBAudioDevice3* device : mDevices) device->retain();
+  explicit KernelDevicesHeld(const std::vector<VelmorUSBAudioDevice3*>& inDevices) {
+    for (VelmorUSBAudioDevice3* device : inDevices) {
+      if (!device) continue;
+      device->retain();
+      mDevices.push_back(device);
+    }
   }
   ~KernelDevicesHeld() {
     for (VelmorUSBAudioDevice3* device : mDevices) {
