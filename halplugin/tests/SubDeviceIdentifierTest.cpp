@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ServedPlugIn.h"
-#include "ServedWait.h"
-#include "SubDeviceFixture.h"
+#include "ServedSubDeviceFixture.h"
 #include "TestDawHost.h"
 #include "sim/DeviceModels.h"
 
@@ -73,17 +71,8 @@ std::string NameOf(AudioObjectID inDevice) {
   return text;
 }
 
-class SubDeviceIdentifierTest : public SubDeviceFixture,
-                                public testing::WithParamInterface<GroupCase> {
- protected:
-  void TearDown() override {
-    served.reset();
-    KernelDevicesHeld held(driver ? std::vector{driver} : std::vector<VelmorUSBAudioDevice3*>{});
-    SubDeviceFixture::TearDown();
-  }
-
-  std::unique_ptr<ServedPlugIn> served;
-};
+class SubDeviceIdentifierTest : public ServedSubDeviceFixture,
+                                public testing::WithParamInterface<GroupCase> {};
 
 TEST_P(SubDeviceIdentifierTest, EachIdentifierAndNameIsFoundAsTheDawHostsTableSays) {
   const GroupCase& c = GetParam();
@@ -95,9 +84,7 @@ TEST_P(SubDeviceIdentifierTest, EachIdentifierAndNameIsFoundAsTheDawHostsTableSa
   if (profile.productID != velmor_ids::kQK20ProductId)
     profile.product = "Quenhardt " + profile.product;
   plugProfile(profile, c.flags);
-  served = std::make_unique<ServedPlugIn>(std::vector<std::string>{VQUSBAUDIO_BUNDLE});
-  served->server->useManualCycles(true);
-  ASSERT_EQ(clk::runAdvancing([&] { return served->server->loadPlugIns(); }), 1);
+  startServer();
   ASSERT_TRUE(waitForPublished(*served, c.devices.size()));
 
   host::TestDawHost daw(ASIOINFO_BUNDLE);

@@ -9,9 +9,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "ServedPlugIn.h"
-#include "ServedWait.h"
-#include "SubDeviceFixture.h"
+#include "ServedSubDeviceFixture.h"
 #include "USDStatusBlock.h"
 #include "VQUSBAudioModelGroups.h"
 #include "sim/IsochronousEndpoints.h"
@@ -51,23 +49,14 @@ struct Application {
   }
 };
 
-class SubDeviceServedTest : public SubDeviceFixture {
+class SubDeviceServedTest : public ServedSubDeviceFixture {
  protected:
   void SetUp() override {
-    SubDeviceFixture::SetUp();
+    ServedSubDeviceFixture::SetUp();
     plugInterface("DJ7", velmor_ids::kDJ7AudioViewProductIds[0], 0);
-    served = std::make_unique<ServedPlugIn>(std::vector<std::string>{VQUSBAUDIO_BUNDLE});
-    served->server->useManualCycles(true);
-    ASSERT_EQ(clk::runAdvancing([&] { return served->server->loadPlugIns(); }), 1);
+    startServer();
     ASSERT_EQ(served->registry.devices().size(), 3u);
   }
-  void TearDown() override {
-    served.reset();
-    KernelDevicesHeld held(driver ? std::vector{driver} : std::vector<VelmorUSBAudioDevice3*>{});
-    SubDeviceFixture::TearDown();
-  }
-
-  std::unique_ptr<ServedPlugIn> served;
 };
 
 TEST_F(SubDeviceServedTest, AnApplicationPlaysAndRecordsAFileThroughASystemPair) {
