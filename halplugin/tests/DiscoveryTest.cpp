@@ -200,6 +200,34 @@ TEST_F(DiscoveryTest, OneBadServiceDoesNotStopTheOthers) {
   EXPECT_TRUE(good->IsActive());
 }
 
+// A device of the test's own holds one of the kernel device's four ports,
+// so the last of four sub-devices cannot activate: the whole set goes with
+// it, giving its three ports back, and the other service stays.
+TEST_F(DiscoveryTest, ALaterSiblingThatFailsTakesItsWholeSetWithIt) {
+  ASSERT_NE(plugDevice(vqusbaudio::kStreamVoiceAuxModelIDs[0], 0x2000, 0x14100000), nullptr);
+  io_iterator_t services = 0;
+  ASSERT_EQ(IOServiceGetMatchingServices(kIOMasterPortDefault,
+                                         IOServiceMatching("VelmorUSBAudioDevice3"), &services),
+            kIOReturnSuccess);
+  const AudioObjectID ownID = VQUSBAudioObjectMap::GetNextObjectID();
+  auto* own = new VQUSBAudioDevice(ownID, IOIteratorNext(services));
+  IOObjectRelease(services);
+  ASSERT_TRUE(VQUSBAudioObjectMap::MapObject(ownID, own));
+  clk::runAdvancing([&] { own->Activate(); });
+  ASSERT_NE(plugDevice(velmor_ids::kTK3ProductId, 0, 0x14200000), nullptr);
+  start();
+  std::vector<AudioObjectID> ids = listed();
+  ASSERT_EQ(ids.size(), 1u);
+  EXPECT_FALSE(is<VQUSBAudioSubDevice>(ids[0]));
+  clk::runAdvancing([&] { own->Deactivate(); });
+  VQUSBAudioObjectMap::UnmapObject(ownID, own);
+  stop();
+  start();
+  ids = listed();
+  ASSERT_EQ(ids.size(), 5u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(is<VQUSBAudioSubDevice>(ids[i])) << i;
+}
+
 // A model of four sub-devices has four connections and four notification
 // ports on one kernel device: a restart brings all four back.
 TEST_F(DiscoveryTest, FourSubDevicesConnectAgainAfterARestart) {
