@@ -21,8 +21,11 @@ struct __CFRunLoopTimer;
 
 namespace cf::runloop {
 
-inline const std::string kDefaultMode = "kCFRunLoopDefaultMode";
-inline const std::string kCommonModes = "kCFRunLoopCommonModes";
+// Never destroyed: run-loop threads of objects that live as long as the
+// process (the audio server plug-in's notification ports) still read them
+// while the process exits.
+inline const std::string& kDefaultMode = *new std::string("kCFRunLoopDefaultMode");
+inline const std::string& kCommonModes = *new std::string("kCFRunLoopCommonModes");
 
 std::mutex& lock();
 
