@@ -34,7 +34,10 @@ bool VelmorUSBAudioEngine2::initHardware(IOService* provider) {
     if (!m_oneShot.init()) return false;
   }
   m_timeStampLock = IORecursiveLockAlloc();
-  return m_timeStampLock != nullptr;
+  if (!m_timeStampLock) return false;
+  const IOReturn result = owner->isTargetUSBAudio0200() ? createAudioStreamsADCV2(owner)
+                                                        : createAudioStreams(owner);
+  return result == kIOReturnSuccess;
 }
 
 void VelmorUSBAudioEngine2::free() {

@@ -68,6 +68,17 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   bool isOutputsFollowInput() const { return m_outputsFollowInput; }
   // What the streams' isochronous transfers see of this engine.
   VelmorUSBAudioEngine2Hooks* streamHooks() { return &m_streamHooks; }
+  // The streams from the descriptor model and the personality, by the
+  // configuration's Audio Class version.
+  virtual IOReturn createAudioStreams(VelmorUSBAudioDevice2* device);
+  IOReturn createAudioStreamsADCV2(VelmorUSBAudioDevice2* device);
+  bool isAvailableSampleRate(UInt32 rate);
+  IOReturn limitAvailableFormats(UInt32 rate);
+  // Whether the input stream's endpoint is asynchronous, handed to the
+  // streams at start.
+  void setInputAsynchronous(bool asynchronous) { m_inputAsynchronous = asynchronous; }
+  // The family's safety offsets and latencies for the rate.
+  void updateSampleOffsets(UInt32 rate);
 
  protected:
   void free() override;
@@ -88,4 +99,5 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   VelmorUSBAudioOneShot m_oneShot;
   IORecursiveLock* m_timeStampLock = nullptr;
   VelmorUSBAudioEngine2Hooks m_streamHooks{this};
+  bool m_inputAsynchronous = true;
 };

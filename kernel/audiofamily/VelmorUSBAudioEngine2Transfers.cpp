@@ -13,8 +13,7 @@
 VelmorUSBAudioStream2* VelmorUSBAudioEngine2::createAudioStream(
     const IOUSBInterfaceDescriptor* interfaceDescriptor, IOAudioStreamDirection direction,
     UInt32 startingChannel) {
-  VelmorUSBAudioDevice2* owner = device();
-  if (!owner) return nullptr;
+  if (!device()) return nullptr;
   VelmorUSBAudioStream2* stream = nullptr;
   if (direction == kIOAudioStreamDirectionInput) {
     stream = new VelmorUSBAudioInputStream;
@@ -27,9 +26,6 @@ VelmorUSBAudioStream2* VelmorUSBAudioEngine2::createAudioStream(
                                    nullptr)) {
     stream->release();
     return nullptr;
-  }
-  if (direction == kIOAudioStreamDirectionOutput) {
-    stream->getTransfers()->setAdjustStartSamples(owner->getAdjustStartSamples());
   }
   return stream;
 }
@@ -91,12 +87,10 @@ IOReturn VelmorUSBAudioEngine2::audioEngineStartFunction() {
   OSArray* inputs = copyTransfers(kIOAudioStreamDirectionInput);
   OSArray* outputs = copyTransfers(kIOAudioStreamDirectionOutput);
   IOReturn result = inputs && outputs ? kIOReturnSuccess : kIOReturnNoMemory;
-  // The outputs follow the nominal rate here: the input is not taken as
-  // asynchronous.
   if (result == kIOReturnSuccess)
-    result = VelmorUSBAudioTransferStart::prepare(inputs, false, 0, 0);
+    result = VelmorUSBAudioTransferStart::prepare(inputs, m_inputAsynchronous, 0, 0);
   if (result == kIOReturnSuccess)
-    result = VelmorUSBAudioTransferStart::prepare(outputs, false, 0, 0);
+    result = VelmorUSBAudioTransferStart::prepare(outputs, m_inputAsynchronous, 0, 0);
   // Streams without transfers have nothing to start on the frame clock.
   if (result == kIOReturnSuccess && inputs->getCount() + outputs->getCount() > 0) {
     result = VelmorUSBAudioTransferStart::start(

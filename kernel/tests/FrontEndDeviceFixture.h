@@ -63,6 +63,7 @@ inline std::shared_ptr<sim::SimulatedUsbDevice> makeAudioClass2Device(
   device->responder().setClockSourceNames({"Internal", "ADAT", "Word Clock"});
   device->responder().setClockSourceIndex(0);
   device->responder().setSampleRate(48000);
+  device->responder().setClock(0x29, 48000, {{44100, 48000, 0}});
   return device;
 }
 
@@ -87,6 +88,9 @@ class FrontEndDeviceTest : public testing::Test {
     OSArray* rates = numbers({44100, 48000});
     personality->setObject("SampleRates", rates);
     rates->release();
+    OSArray* bits = numbers({16, 24});
+    personality->setObject("BitResolutions", bits);
+    bits->release();
     OSNumber* flags = OSNumber::withNumber(recoveryFlags, 32);
     personality->setObject("RecoveryFlags", flags);
     flags->release();
