@@ -35,8 +35,8 @@ bool VelmorUSBAudioEngine2::initHardware(IOService* provider) {
   }
   m_timeStampLock = IORecursiveLockAlloc();
   if (!m_timeStampLock) return false;
-  const IOReturn result = owner->isTargetUSBAudio0200() ? createAudioStreamsADCV2(owner)
-                                                        : createAudioStreams(owner);
+  const IOReturn result =
+      owner->isTargetUSBAudio0200() ? createAudioStreamsADCV2(owner) : createAudioStreams(owner);
   return result == kIOReturnSuccess;
 }
 

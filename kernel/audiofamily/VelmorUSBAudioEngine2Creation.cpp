@@ -37,8 +37,7 @@ void VelmorUSBAudioEngine2Creation::releaseStream(VelmorUSBAudioStreamControl* t
   m_building = nullptr;
 }
 
-VelmorUSBAudioStreamControl* VelmorUSBAudioEngine2Creation::getStream(bool isInput,
-                                                                      UInt32 index) {
+VelmorUSBAudioStreamControl* VelmorUSBAudioEngine2Creation::getStream(bool isInput, UInt32 index) {
   const IOAudioStreamDirection direction =
       isInput ? kIOAudioStreamDirectionInput : kIOAudioStreamDirectionOutput;
   for (UInt32 i = 0; i < m_engine->getNumAudioStreams(); ++i) {

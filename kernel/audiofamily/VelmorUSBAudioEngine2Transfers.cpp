@@ -64,6 +64,7 @@ IOReturn VelmorUSBAudioEngine2::performFormatChange(IOAudioStream* audioStream,
   const IOAudioSampleRate rate = newSampleRate ? *newSampleRate : *getSampleRate();
   if (!rate.whole) return kIOReturnBadArgument;
   const UInt32 ringFrames = VelmorUSBAudioStreamEngine::calcNumOfSamplesInBuffer(rate.whole);
+  const UInt32 oldRate = getSampleRate()->whole;
   const bool running = getState() == kIOAudioEngineRunning;
   if (running) pauseAudioEngine();
   const IOReturn result =
@@ -71,6 +72,7 @@ IOReturn VelmorUSBAudioEngine2::performFormatChange(IOAudioStream* audioStream,
   if (result == kIOReturnSuccess) {
     setNumSampleFramesPerBuffer(ringFrames);
     if (newSampleRate) setSampleRate(newSampleRate);
+    if (rate.whole != oldRate) updateSampleOffsets(rate.whole);
   }
   if (running) {
     setMuteTimeoutMS(2000);

@@ -96,8 +96,7 @@ IOReturn VelmorUSBAudioStreamCreation::closeAlternateSetting(
   return result;
 }
 
-IOReturn VelmorUSBAudioStreamCreation::finishInterfaceStream(
-    VelmorUSBAudioStreamControl** stream) {
+IOReturn VelmorUSBAudioStreamCreation::finishInterfaceStream(VelmorUSBAudioStreamControl** stream) {
   VelmorUSBAudioStreamControl* made = *stream;
   *stream = nullptr;
   return made ? m_engine->addStream(made) : kIOReturnSuccess;

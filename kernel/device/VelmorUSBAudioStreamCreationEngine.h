@@ -15,7 +15,8 @@ class VelmorUSBAudioStreamCreationEngine {
   // A new stream on the interface, held by the caller until addStream or
   // releaseStream; null when it cannot be made.
   virtual VelmorUSBAudioStreamControl* createStream(
-      const IOUSBInterfaceDescriptor* interfaceDescriptor, bool isInput, UInt32 startingChannel) = 0;
+      const IOUSBInterfaceDescriptor* interfaceDescriptor, bool isInput,
+      UInt32 startingChannel) = 0;
   // Attaches the stream and appends it to its direction's list; the
   // caller's reference is given up whatever the answer.
   virtual IOReturn addStream(VelmorUSBAudioStreamControl* stream) = 0;

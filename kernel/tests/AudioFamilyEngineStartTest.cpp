@@ -97,11 +97,15 @@ INSTANTIATE_TEST_SUITE_P(Stamps, FrameClockStampTest,
                                          StampCase{"FirstListWithoutWrap", false, 500, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The stop lets the output lists in flight drain: up to two waits of four
+// 20 ms lists.
+constexpr UInt64 kDrainMs = 2 * 4 * 20;
+
 struct OneShotCase {
   const char* name;
   UInt32 flags;
-  UInt64 waitMs;        // the run and the hold
-  UInt64 mutedAfterMs;  // what is left of the mute when it returns
+  UInt64 waitMs;  // the run and the hold
+  UInt64 muteMs;  // from the start
 };
 
 class OneShotTest : public FrontEndDeviceTest, public testing::WithParamInterface<OneShotCase> {};
@@ -118,12 +122,15 @@ TEST_P(OneShotTest, TheStreamsRunThenHoldOnTheClockMutedThroughout) {
   EXPECT_EQ(result, kIOReturnSuccess);
   const UInt64 elapsedMs = (platform::clock::nowNanos() - before) / 1'000'000;
   EXPECT_GE(elapsedMs, c.waitMs);
-  EXPECT_LT(elapsedMs, c.waitMs + 10);
-  if (c.mutedAfterMs) {
-    platform::clock::advance((c.mutedAfterMs - 1) * 1'000'000);
+  EXPECT_LT(elapsedMs, c.waitMs + kDrainMs + 10);
+  const UInt64 muteEnd = before + c.muteMs * 1'000'000;
+  if (platform::clock::nowNanos() + 1'000'000 < muteEnd) {
+    platform::clock::advance(muteEnd - 1'000'000 - platform::clock::nowNanos());
     EXPECT_TRUE(engine->isMuted());
   }
-  platform::clock::advance(2'000'000);
+  if (platform::clock::nowNanos() < muteEnd + 1'000'000) {
+    platform::clock::advance(muteEnd + 1'000'000 - platform::clock::nowNanos());
+  }
   EXPECT_FALSE(engine->isMuted()) << "the mute lasts the run and the hold";
   EXPECT_NE(engine->getState(), kIOAudioEngineRunning) << "a stopped engine stays stopped";
 }
@@ -131,9 +138,9 @@ TEST_P(OneShotTest, TheStreamsRunThenHoldOnTheClockMutedThroughout) {
 INSTANTIATE_TEST_SUITE_P(
     Flags, OneShotTest,
     testing::Values(OneShotCase{"NoLock", 0, 0, 150},
-                    OneShotCase{"RunAndHold", kRecoveryOneShotAfterWake, 150, 0},
+                    OneShotCase{"RunAndHold", kRecoveryOneShotAfterWake, 150, 150},
                     OneShotCase{"OutputsFollowInput",
-                                kRecoveryOneShotAfterWake | kRecoveryClockSources, 230, 0}),
+                                kRecoveryOneShotAfterWake | kRecoveryClockSources, 230, 230}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct WakeCase {
@@ -156,7 +163,7 @@ TEST_P(WakeOneShotTest, WakeRunsTheOneShotOnlyWithItsFlag) {
             kIOReturnSuccess);
   const UInt64 elapsedMs = (platform::clock::nowNanos() - before) / 1'000'000;
   EXPECT_GE(elapsedMs, c.wakeMs);
-  EXPECT_LT(elapsedMs, c.wakeMs + 20);
+  EXPECT_LT(elapsedMs, c.wakeMs + kDrainMs + 20);
   platform::clock::advance(1'990'000'000);
   EXPECT_TRUE(engine->isMuted()) << "the wake's mute follows the one-shot";
 }

@@ -32,26 +32,19 @@ namespace {
 
 constexpr UInt32 kRate = 48000;
 constexpr UInt64 kMs = 1'000'000;
-// The simulated device's stereo 16-bit output setting and its 8-channel
-// input of 24 bits in 4 bytes.
+// The simulated device's OUT endpoint; the engine plays stereo 16-bit and
+// records 8 channels of 24 bits in 4 bytes.
 constexpr uint8_t kAudioOut = 0x01;
-constexpr uint8_t kAudioIn = 0x82;
-constexpr UInt32 kOutputTag = 0x0201;
-constexpr UInt32 kInputTag = 0x0102;
 constexpr UInt32 kInputChannels = 8;
 constexpr UInt32 kListFrames = kRate / 1000 * 20;
 
-IOAudioStreamFormat pcm(UInt32 channels, UInt8 depth, UInt8 width, UInt32 tag) {
-  return IOAudioStreamFormat{channels,
-                             kIOAudioStreamSampleFormatLinearPCM,
-                             kIOAudioStreamNumericRepresentationSignedInt,
-                             depth,
-                             width,
-                             kIOAudioStreamAlignmentLowByte,
-                             kIOAudioStreamByteOrderLittleEndian,
-                             1,
-                             tag};
-}
+// Longer first packets shift the lists off the ring's multiples, so some
+// run past its end. The family writes ahead of the erase head, which moves
+// once per completed list (20 ms) and trails the device by up to a list:
+// the personality's output offset at 48000 Hz covers two.
+constexpr SInt32 kAdjustStartSamples = 3;
+constexpr UInt32 kOutputOffset = 2 * kListFrames + 48;
+constexpr UInt32 kInputOffset = 49;
 
 class AudioFamilyStreamingTest : public testing::Test {
  protected:
@@ -66,40 +59,34 @@ class AudioFamilyStreamingTest : public testing::Test {
     simulated->responder().setClock(0x29, kRate, {{44100, 48000, 0}});
     clk::runAdvancing([&] { usb = bus->plug(simulated); });
     ASSERT_NE(usb, nullptr);
-    OSDictionary* personality = OSDictionary::withCapacity(1);
-    OSArray* rates = frontend_test::numbers({44100, 48000});
-    personality->setObject("SampleRates", rates);
-    rates->release();
-    // Longer first packets shift the lists off the ring's multiples, so
-    // some run past its end.
-    OSNumber* adjust = OSNumber::withNumber(3, 32);
+    ASSERT_TRUE(startDevice());
+  }
+  // A device on the simulated one whose engine made its streams from the
+  // descriptor model.
+  bool startDevice() {
+    OSDictionary* personality = OSDictionary::withCapacity(5);
+    const std::pair<const char*, std::vector<UInt32>> arrays[] = {
+        {"SampleRates", {44100, 48000}},
+        {"BitResolutions", {16, 24}},
+        {"SampleOffsetO", {0, kOutputOffset}},
+        {"SampleOffsetI", {0, kInputOffset}}};
+    for (const auto& [key, values] : arrays) {
+      OSArray* array = frontend_test::numbers(values);
+      personality->setObject(key, array);
+      array->release();
+    }
+    OSNumber* adjust = OSNumber::withNumber(kAdjustStartSamples, 32);
     personality->setObject("AdjustStartSamples", adjust);
     adjust->release();
     device = new VelmorUSBAudioDevice2;
-    ASSERT_TRUE(device->init(personality));
+    const bool initialised = device->init(personality);
     personality->release();
     bool started = false;
-    clk::runAdvancing([&] { started = device->start(usb); });
-    ASSERT_TRUE(started);
-    engine = device->getCurrentAudioEngine();
-    ASSERT_NE(engine, nullptr);
-    const IOAudioSampleRate rate{kRate, 0};
-    engine->setSampleRate(&rate);
-    // The family writes ahead of the erase head, which moves once per
-    // completed list (20 ms) and trails the device by up to a list: the
-    // offset covers two.
-    engine->setOutputSampleOffset(2 * kListFrames + 48);
-    engine->setInputSampleOffset(49);
+    if (initialised) clk::runAdvancing([&] { started = device->start(usb); });
+    engine = started ? device->getCurrentAudioEngine() : nullptr;
+    return engine != nullptr;
   }
-  void addStreams() {
-    output = OSDynamicCast(VelmorUSBAudioOutputStream,
-                           addStream(kIOAudioStreamDirectionOutput, pcm(2, 16, 16, kOutputTag)));
-    input = OSDynamicCast(
-        VelmorUSBAudioInputStream,
-        addStream(kIOAudioStreamDirectionInput, pcm(kInputChannels, 24, 32, kInputTag)));
-    ASSERT_NE(output, nullptr);
-    ASSERT_NE(input, nullptr);
-  }
+  void takeStreams() { frontend_test::engineStreams(engine, &output, &input); }
   void TearDown() override {
     if (engine) clk::runAdvancing([&] { engine->stopClient(&client); });
     if (device) {
@@ -107,27 +94,6 @@ class AudioFamilyStreamingTest : public testing::Test {
       device->release();
     }
     if (usb) clk::runAdvancing([&] { bus->unplug(usb); });
-  }
-  // The engine's stream on the format's interface, offering the format at
-  // every rate and set to it; null on failure.
-  VelmorUSBAudioStream2* addStream(IOAudioStreamDirection direction,
-                                   const IOAudioStreamFormat& format) {
-    const UInt8 interfaceNumber = format.fDriverTag & 0xFF;
-    auto* setting =
-        device->getConfiguration()->getInterface(interfaceNumber, format.fDriverTag >> 8);
-    if (!setting) return nullptr;
-    VelmorUSBAudioStream2* stream =
-        engine->createAudioStream(setting->getInterfaceDescriptor(), direction, 1);
-    if (!stream) return nullptr;
-    stream->setSavedFormat(&format);
-    stream->replaceAvailableFormats(format.fNumChannels, format.fDriverTag,
-                                    device->getSampleRateArray());
-    const IOReturn added = engine->addAudioStream(stream);
-    stream->release();
-    if (added != kIOReturnSuccess) return nullptr;
-    IOReturn result = kIOReturnError;
-    clk::runAdvancing([&] { result = stream->setFormat(&format, true); });
-    return result == kIOReturnSuccess ? stream : nullptr;
   }
   void startClient() {
     IOReturn result = kIOReturnError;
@@ -162,7 +128,7 @@ class AudioFamilyStreamingTest : public testing::Test {
 };
 
 TEST_F(AudioFamilyStreamingTest, AToneReachesTheDevicesOutputSampleExactAcrossTheRingsWrap) {
-  ASSERT_NO_FATAL_FAILURE(addStreams());
+  ASSERT_NO_FATAL_FAILURE(takeStreams());
   startClient();
   // The ring holds 0.4 s: a second of play wraps it twice.
   advanceMs(1000);
@@ -182,7 +148,7 @@ TEST_F(AudioFamilyStreamingTest, AToneReachesTheDevicesOutputSampleExactAcrossTh
 // The engine's stop and start around the one-shot leave it running for the
 // client: the device's output goes on after it.
 TEST_F(AudioFamilyStreamingTest, AOneShotOnARunningEngineLeavesItRunning) {
-  ASSERT_NO_FATAL_FAILURE(addStreams());
+  ASSERT_NO_FATAL_FAILURE(takeStreams());
   startClient();
   advanceMs(100);
   EXPECT_EQ(clk::runAdvancing([&] { return engine->startAudioEngineOneShot(100, 50); }),
@@ -194,7 +160,7 @@ TEST_F(AudioFamilyStreamingTest, AOneShotOnARunningEngineLeavesItRunning) {
 }
 
 TEST_F(AudioFamilyStreamingTest, TheDevicesCounterPatternArrivesInTheFloatInput) {
-  ASSERT_NO_FATAL_FAILURE(addStreams());
+  ASSERT_NO_FATAL_FAILURE(takeStreams());
   startClient();
   advanceMs(1000);
   const std::vector<float> received = client.takeReceived();
@@ -218,7 +184,7 @@ TEST_F(AudioFamilyStreamingTest, TheDevicesCounterPatternArrivesInTheFloatInput)
 }
 
 TEST_F(AudioFamilyStreamingTest, AStreamErrorGivesSilenceThenTheToneIsBackAfterTheMute) {
-  ASSERT_NO_FATAL_FAILURE(addStreams());
+  ASSERT_NO_FATAL_FAILURE(takeStreams());
   startClient();
   advanceMs(200);
   ASSERT_LT(firstSound(played()), played().size());
@@ -244,18 +210,18 @@ TEST_F(AudioFamilyStreamingTest, AStreamErrorGivesSilenceThenTheToneIsBackAfterT
   EXPECT_LT(firstSound(samples, recoveredAt), samples.size()) << "the tone is back";
 }
 
+// The first device's streams close their interfaces when they go, so the
+// next device's streams open them again.
 TEST_F(AudioFamilyStreamingTest, AFreedStreamClosesItsInterfaceForTheNextOne) {
-  auto* setting = device->getConfiguration()->getInterface(kOutputTag & 0xFF, kOutputTag >> 8);
-  ASSERT_NE(setting, nullptr);
-  for (int round = 0; round < 2; ++round) {
-    VelmorUSBAudioStream2* stream = nullptr;
-    clk::runAdvancing([&] {
-      stream = engine->createAudioStream(setting->getInterfaceDescriptor(),
-                                         kIOAudioStreamDirectionOutput, 1);
-    });
-    ASSERT_NE(stream, nullptr) << "round " << round;
-    clk::runAdvancing([&] { stream->release(); });
-  }
+  clk::runAdvancing([&] { device->stop(usb); });
+  clk::runAdvancing([&] { device->release(); });
+  device = nullptr;
+  engine = nullptr;
+  ASSERT_TRUE(startDevice());
+  ASSERT_NO_FATAL_FAILURE(takeStreams());
+  startClient();
+  advanceMs(100);
+  EXPECT_GT(played().size(), 2u * 48 * 50) << "the second device's output plays";
 }
 
 }  // namespace
