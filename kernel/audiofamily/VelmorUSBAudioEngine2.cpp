@@ -33,8 +33,7 @@ bool VelmorUSBAudioEngine2::initHardware(IOService* provider) {
   if (flags & kRecoveryOneShotAfterWake) {
     if (!m_oneShot.init()) return false;
   }
-  m_timeStampLock = IORecursiveLockAlloc();
-  if (!m_timeStampLock) return false;
+  if (!m_streamHooks.init()) return false;
   const IOReturn result =
       owner->isTargetUSBAudio0200() ? createAudioStreamsADCV2(owner) : createAudioStreams(owner);
   return result == kIOReturnSuccess;
@@ -42,8 +41,7 @@ bool VelmorUSBAudioEngine2::initHardware(IOService* provider) {
 
 void VelmorUSBAudioEngine2::free() {
   m_oneShot.free();
-  if (m_timeStampLock) IORecursiveLockFree(m_timeStampLock);
-  m_timeStampLock = nullptr;
+  m_streamHooks.free();
   IOAudioEngine::free();
 }
 

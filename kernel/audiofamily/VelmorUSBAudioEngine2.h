@@ -15,6 +15,7 @@
 class VelmorUSBAudioDevice2;
 class VelmorUSBAudioOutputStream;
 class VelmorUSBAudioStream2;
+class VelmorUSBAudioStreamControl;
 
 class VelmorUSBAudioEngine2 : public IOAudioEngine {
   OSDeclareDefaultStructors(VelmorUSBAudioEngine2)
@@ -79,6 +80,12 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   void setInputAsynchronous(bool asynchronous) { m_inputAsynchronous = asynchronous; }
   // The family's safety offsets and latencies for the rate.
   void updateSampleOffsets(UInt32 rate);
+  // The family's stream around the transfers; null when none is.
+  VelmorUSBAudioStream2* streamOfTransfers(const VelmorUSBAudioStreamControl* transfers) const;
+  VelmorUSBAudioStreamControl* firstInputTransfers() const;
+  // From the input stream when the outputs follow it: list listIndex
+  // queued on every output stream, the first at startFrame.
+  IOReturn audioEngineOutputStartForVariPitch(UInt64 startFrame, SInt32 listIndex);
 
  protected:
   void free() override;
@@ -97,7 +104,6 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   TimeOutChecker m_muteTimer;
   bool m_outputsFollowInput = false;
   VelmorUSBAudioOneShot m_oneShot;
-  IORecursiveLock* m_timeStampLock = nullptr;
   VelmorUSBAudioEngine2Hooks m_streamHooks{this};
   bool m_inputAsynchronous = true;
 };

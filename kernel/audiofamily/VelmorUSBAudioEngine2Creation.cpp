@@ -8,11 +8,7 @@
 VelmorUSBAudioStream2* VelmorUSBAudioEngine2Creation::streamOf(
     VelmorUSBAudioStreamControl* transfers) const {
   if (m_building && m_building->getTransfers() == transfers) return m_building;
-  for (UInt32 i = 0; i < m_engine->getNumAudioStreams(); ++i) {
-    auto* stream = OSDynamicCast(VelmorUSBAudioStream2, m_engine->getAudioStream(i));
-    if (stream && stream->getTransfers() == transfers) return stream;
-  }
-  return nullptr;
+  return m_engine->streamOfTransfers(transfers);
 }
 
 VelmorUSBAudioStreamControl* VelmorUSBAudioEngine2Creation::createStream(

@@ -30,6 +30,24 @@ VelmorUSBAudioStream2* VelmorUSBAudioEngine2::createAudioStream(
   return stream;
 }
 
+VelmorUSBAudioStream2* VelmorUSBAudioEngine2::streamOfTransfers(
+    const VelmorUSBAudioStreamControl* transfers) const {
+  for (UInt32 i = 0; transfers && i < getNumAudioStreams(); ++i) {
+    auto* stream = OSDynamicCast(VelmorUSBAudioStream2, getAudioStream(i));
+    if (stream && stream->getTransfers() == transfers) return stream;
+  }
+  return nullptr;
+}
+
+VelmorUSBAudioStreamControl* VelmorUSBAudioEngine2::firstInputTransfers() const {
+  for (UInt32 i = 0; i < getNumAudioStreams(); ++i) {
+    auto* stream = OSDynamicCast(VelmorUSBAudioStream2, getAudioStream(i));
+    if (stream && stream->getTransfers() && stream->getDirection() == kIOAudioStreamDirectionInput)
+      return stream->getTransfers();
+  }
+  return nullptr;
+}
+
 OSArray* VelmorUSBAudioEngine2::copyTransfers(IOAudioStreamDirection direction) const {
   OSArray* transfers = OSArray::withCapacity(1);
   for (UInt32 i = 0; transfers && i < getNumAudioStreams(); ++i) {
@@ -89,14 +107,21 @@ IOReturn VelmorUSBAudioEngine2::audioEngineStartFunction() {
   OSArray* inputs = copyTransfers(kIOAudioStreamDirectionInput);
   OSArray* outputs = copyTransfers(kIOAudioStreamDirectionOutput);
   IOReturn result = inputs && outputs ? kIOReturnSuccess : kIOReturnNoMemory;
-  if (result == kIOReturnSuccess)
-    result = VelmorUSBAudioTransferStart::prepare(inputs, m_inputAsynchronous, 0, 0);
-  if (result == kIOReturnSuccess)
-    result = VelmorUSBAudioTransferStart::prepare(outputs, m_inputAsynchronous, 0, 0);
+  // In the outputs-follow-input mode the input starts the outputs' lists.
+  const UInt32 framesPerOutputStart =
+      m_outputsFollowInput ? VelmorUSBAudioTransferStart::kFramesPerOutputStart : 0;
+  for (OSArray* streams : {inputs, outputs}) {
+    if (result == kIOReturnSuccess) {
+      result =
+          VelmorUSBAudioTransferStart::prepare(streams, m_inputAsynchronous, framesPerOutputStart,
+                                               VelmorUSBAudioTransferStart::kOutputListsToStart);
+    }
+  }
   // Streams without transfers have nothing to start on the frame clock.
   if (result == kIOReturnSuccess && inputs->getCount() + outputs->getCount() > 0) {
     result = VelmorUSBAudioTransferStart::start(
-        inputs, outputs, VelmorUSBAudioTransferStart::settledFrameNumber(usb), false);
+        inputs, outputs, VelmorUSBAudioTransferStart::settledFrameNumber(usb),
+        m_outputsFollowInput);
   }
   OSSafeReleaseNULL(inputs);
   OSSafeReleaseNULL(outputs);
@@ -115,6 +140,18 @@ IOReturn VelmorUSBAudioEngine2::audioEngineStopFunction() {
   return result;
 }
 
+IOReturn VelmorUSBAudioEngine2::audioEngineOutputStartForVariPitch(UInt64 startFrame,
+                                                                   SInt32 listIndex) {
+  if (!getProvider()) return kIOReturnSuccess;
+  VelmorUSBAudioDevice2* owner = device();
+  if (!owner || !owner->getUSBDevice()) return kIOReturnNoDevice;
+  OSArray* outputs = copyTransfers(kIOAudioStreamDirectionOutput);
+  if (!outputs) return kIOReturnNoMemory;
+  const IOReturn result = VelmorUSBAudioTransferStart::startLists(outputs, &listIndex, startFrame);
+  outputs->release();
+  return result;
+}
+
 IOReturn VelmorUSBAudioEngine2::performAudioEngineStart() {
   const IOReturn result = audioEngineStartFunction();
   if (result != kIOReturnSuccess) audioEngineStopFunction();
@@ -126,14 +163,15 @@ IOReturn VelmorUSBAudioEngine2::performAudioEngineStop() {
 }
 
 IOReturn VelmorUSBAudioEngine2::startAudioEngineOneShot(UInt32 runMs, UInt32 holdMs) {
-  constexpr UInt32 kFollowExtraMs = 80;
-  const UInt32 runFor = runMs + (m_outputsFollowInput ? kFollowExtraMs : 0);
+  const UInt32 runFor =
+      runMs + (m_outputsFollowInput ? VelmorUSBAudioTransferStart::kOneShotFollowExtraMs : 0);
   const bool running = getState() == kIOAudioEngineRunning;
   if (running) {
     const IOReturn stopped = audioEngineStopFunction();
     if (stopped != kIOReturnSuccess) return stopped;
   }
   setMuteTimeoutMS(runFor + holdMs);
+  m_streamHooks.setOneShotRunning(true);
   const IOReturn result = m_oneShot.run(
       runFor, holdMs,
       [](void* engine) {
@@ -143,6 +181,7 @@ IOReturn VelmorUSBAudioEngine2::startAudioEngineOneShot(UInt32 runMs, UInt32 hol
         return static_cast<VelmorUSBAudioEngine2*>(engine)->audioEngineStopFunction();
       },
       this);
+  m_streamHooks.setOneShotRunning(false);
   if (running) audioEngineStartFunction();
   return result;
 }

@@ -14,8 +14,8 @@
 #include <libkern/c++/OSDictionary.h>
 #include <libkern/c++/OSString.h>
 
-#include "FirFilter.h"
 #include "VelmorUSBAudioOneShot.h"
+#include "VelmorUSBAudioRingStamps.h"
 #include "VelmorUSBAudioStreamControl.h"
 #include "VelmorUSBAudioStreamCreationEngine.h"
 #include "VelmorUSBAudioStreamEngine.h"
@@ -25,7 +25,8 @@ class VelmorUSBAudioStreamInterface3;
 
 class VelmorUSBAudioEngine3 : public IOService,
                               public VelmorUSBAudioStreamEngine,
-                              public VelmorUSBAudioStreamCreationEngine {
+                              public VelmorUSBAudioStreamCreationEngine,
+                              protected VelmorUSBAudioRingStamps::Writer {
   OSDeclareDefaultStructors(VelmorUSBAudioEngine3)
 
  public:
@@ -98,13 +99,18 @@ class VelmorUSBAudioEngine3 : public IOService,
   UInt32 getFlags() const override { return __atomic_load_n(&m_flags, __ATOMIC_SEQ_CST); }
   bool isOutputsFollowInput() const override { return m_outputsFollowInput; }
   UInt32 getRingFrames() const { return m_ringFrames; }
-  UInt64 getReferenceRingInterval() const { return m_referenceRingInterval; }
-  UInt64 getNanosPerSample() const { return m_nanosPerSample; }
+  UInt64 getReferenceRingInterval() const { return m_stamps.getReferenceRingInterval(); }
+  UInt64 getNanosPerSample() const { return m_stamps.getNanosPerSample(); }
   OSArray* getInputStreams() const { return m_inputStreams; }
   OSArray* getOutputStreams() const { return m_outputStreams; }
 
  protected:
   void free() override;
+  // The stamps' frame-clock time and the status block they go to.
+  UInt64 calcTimeStamp(UInt64 frame, UInt32 position, UInt32 units) override;
+  bool writeTimeStamp(bool wrapped, UInt64 hostTime) override {
+    return takeTimeStampUSD(wrapped, hostTime);
+  }
 
  private:
   VelmorUSBAudioDevice3* device() const;
@@ -124,17 +130,11 @@ class VelmorUSBAudioEngine3 : public IOService,
   OSArray* m_outputStreams = nullptr;
   bool m_inputAsynchronous = true;
   // Time stamps.
-  UInt64 m_lastRawStamp = 0;
   volatile UInt32 m_flags = 0;
-  bool m_parkedWrapped = false;
-  UInt64 m_parkedStamp = 0;
   VelmorUSBAudioOneShot m_oneShot;
-  IORecursiveLock* m_timeStampLock = nullptr;
+  VelmorUSBAudioRingStamps m_stamps;
   // Given to the streams while they are created; empty with short names.
   char m_description[513] = {};
   bool m_outputsFollowInput = false;
-  FirFilter m_ringIntervalFilter;
-  UInt64 m_nanosPerSample = 0;
-  UInt64 m_referenceRingInterval = 0;
   UInt32 m_ringFrames = 0;
 };

@@ -73,7 +73,8 @@ struct StampCase {
 class FrameClockStampTest : public FrontEndDeviceTest,
                             public testing::WithParamInterface<StampCase> {};
 
-// Frames ahead of the clock give stamps no "now" could give.
+// Frames ahead of the clock give stamps no "now" could give: each waits,
+// parked, until the clock reaches it, and then reaches the family.
 TEST_P(FrameClockStampTest, TheFamilysStampIsTheFrameClocksTimeOfThePosition) {
   const StampCase& c = GetParam();
   ASSERT_TRUE(startDevice(0));
@@ -86,7 +87,16 @@ TEST_P(FrameClockStampTest, TheFamilysStampIsTheFrameClocksTimeOfThePosition) {
   const UInt64 expected = device->calcTimeStamp(frame, c.position, c.units);
   ASSERT_GT(expected, now);
   const UInt32 loops = engine->getLoopCount();
-  engine->streamHooks()->takeTimeStamp(c.wrapped, frame, c.position, c.units);
+  VelmorUSBAudioEngine2Hooks* hooks = engine->streamHooks();
+  hooks->takeTimeStamp(c.wrapped, frame, c.position, c.units);
+  EXPECT_TRUE(hooks->getFlags() & kVelmorEngineStampParked);
+  EXPECT_EQ(engine->getLoopCount(), loops) << "not before its time";
+  platform::clock::advance(expected - 1 - platform::clock::nowNanos());
+  hooks->checkAndTakeDelayedTimeStamp();
+  EXPECT_EQ(engine->getLoopCount(), loops);
+  platform::clock::advance(1);
+  hooks->checkAndTakeDelayedTimeStamp();
+  EXPECT_FALSE(hooks->getFlags() & kVelmorEngineStampParked);
   EXPECT_EQ(engine->getTimeStamp(), expected);
   EXPECT_EQ(engine->getLoopCount(), loops + (c.wrapped ? 1 : 0));
 }
