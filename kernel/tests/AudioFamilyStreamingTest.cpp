@@ -21,6 +21,7 @@
 #include "VelmorUSBAudioInputStream.h"
 #include "VelmorUSBAudioInterface3.h"
 #include "VelmorUSBAudioOutputStream.h"
+#include "VelmorUSBAudioRecoveryFlags.h"
 #include "VelmorUSBAudioSampleConversion.h"
 #include "VelmorUSBAudioStreamControl.h"
 #include "sim/AudioDeviceSets.h"
@@ -78,6 +79,9 @@ class AudioFamilyStreamingTest : public testing::Test {
     OSNumber* adjust = OSNumber::withNumber(kAdjustStartSamples, 32);
     personality->setObject("AdjustStartSamples", adjust);
     adjust->release();
+    OSNumber* flags = OSNumber::withNumber(recoveryFlags, 32);
+    personality->setObject("RecoveryFlags", flags);
+    flags->release();
     device = new VelmorUSBAudioDevice2;
     const bool initialised = device->init(personality);
     personality->release();
@@ -125,10 +129,29 @@ class AudioFamilyStreamingTest : public testing::Test {
   VelmorUSBAudioOutputStream* output = nullptr;
   VelmorUSBAudioInputStream* input = nullptr;
   ToneClient client{kInputChannels};
+  UInt32 recoveryFlags = 0;
 };
 
-TEST_F(AudioFamilyStreamingTest, AToneReachesTheDevicesOutputSampleExactAcrossTheRingsWrap) {
+struct ModeCase {
+  const char* name;
+  UInt32 flags;
+  bool outputsFollowInput;
+};
+
+// The outputs run on their own, or the input's completions start them and
+// measure the ring's interval on the way.
+class TransferModeTest : public AudioFamilyStreamingTest,
+                         public testing::WithParamInterface<ModeCase> {
+ protected:
+  void SetUp() override {
+    recoveryFlags = GetParam().flags;
+    AudioFamilyStreamingTest::SetUp();
+  }
+};
+
+TEST_P(TransferModeTest, AToneReachesTheDevicesOutputSampleExactAcrossTheRingsWrap) {
   ASSERT_NO_FATAL_FAILURE(takeStreams());
+  EXPECT_EQ(engine->isOutputsFollowInput(), GetParam().outputsFollowInput);
   startClient();
   // The ring holds 0.4 s: a second of play wraps it twice.
   advanceMs(1000);
@@ -136,14 +159,31 @@ TEST_F(AudioFamilyStreamingTest, AToneReachesTheDevicesOutputSampleExactAcrossTh
   const size_t start = firstSound(samples);
   const size_t checked = 2 * 48 * 800;
   ASSERT_LT(start + checked, samples.size()) << "800 ms of the tone reached the device";
-  EXPECT_GT(output->getSizeOfExtendSampleBuffer(), 0u) << "a list ran past the ring's end";
+  // The start adjustment shifts the lists of outputs that run on their own.
+  if (!GetParam().outputsFollowInput) {
+    EXPECT_GT(output->getSizeOfExtendSampleBuffer(), 0u) << "a list ran past the ring's end";
+  }
   // The tone's first frame (0, -0) is silent; its second is the first heard.
   for (size_t i = 0; i < checked; i += 2) {
     const UInt32 n = static_cast<UInt32>(i / 2 + 1);
     ASSERT_EQ(samples[start + i], encoded16(ToneClient::tone(n))) << i;
     ASSERT_EQ(samples[start + i + 1], encoded16(-ToneClient::tone(n))) << i;
   }
+  // 19200 frames at the frame clock's 48 per millisecond.
+  const UInt64 interval = engine->streamHooks()->getReferenceRingInterval();
+  if (GetParam().outputsFollowInput) {
+    EXPECT_NEAR(static_cast<double>(interval), 400e6, 400e6 * 0.001);
+  } else {
+    EXPECT_EQ(interval, 400'000'000u) << "nominal without the measurement";
+  }
+  EXPECT_GT(engine->getLoopCount(), 1u) << "the input's wraps stamp the family's loops";
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, TransferModeTest,
+                         testing::Values(ModeCase{"OutputsOnTheirOwn", 0, false},
+                                         ModeCase{"OutputsFollowTheInput", kRecoveryClockSources,
+                                                  true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The engine's stop and start around the one-shot leave it running for the
 // client: the device's output goes on after it.
