@@ -22,7 +22,7 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
 
  public:
   // Only on the front-end's device: the description, the outputs-follow-
-  // input mode and the locks.
+  // input mode, the locks and the streams.
   bool initHardware(IOService* provider) override;
   // The first output stream's current sample frame; 0 without one.
   UInt32 getCurrentSampleFrame() override;
@@ -31,7 +31,7 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   IOReturn performFormatChange(IOAudioStream* audioStream, const IOAudioStreamFormat* newFormat,
                                const IOAudioSampleRate* newSampleRate) override;
   // A new input or output stream on the AudioStreaming interface, with its
-  // transfers initialised; an output takes the device's start adjustment.
+  // transfers initialised.
   virtual VelmorUSBAudioStream2* createAudioStream(
       const IOUSBInterfaceDescriptor* interfaceDescriptor, IOAudioStreamDirection direction,
       UInt32 startingChannel);
