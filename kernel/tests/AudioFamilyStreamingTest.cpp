@@ -250,6 +250,27 @@ TEST_F(AudioFamilyStreamingTest, AStreamErrorGivesSilenceThenTheToneIsBackAfterT
   EXPECT_LT(firstSound(samples, recoveredAt), samples.size()) << "the tone is back";
 }
 
+// With the one-shot flag a stream error wakes the one-shot's waits: the
+// streams stop at once instead of after the run and the hold.
+class OneShotStreamErrorTest : public AudioFamilyStreamingTest {
+ protected:
+  void SetUp() override {
+    recoveryFlags = kRecoveryOneShotAfterWake;
+    AudioFamilyStreamingTest::SetUp();
+  }
+};
+
+TEST_F(OneShotStreamErrorTest, AStreamErrorEndsTheOneShotsWaits) {
+  simulated->isochronous().scriptListStatuses(kAudioOut, {kIOReturnNotResponding});
+  const UInt64 before = clk::nowNanos();
+  EXPECT_EQ(clk::runAdvancing([&] { return engine->startAudioEngineOneShot(800, 800); }),
+            kIOReturnSuccess);
+  const UInt64 elapsedMs = (clk::nowNanos() - before) / kMs;
+  EXPECT_TRUE(device->hasStreamError());
+  EXPECT_LT(elapsedMs, 800u) << "neither the run nor the hold was waited out";
+  EXPECT_NE(engine->getState(), kIOAudioEngineRunning);
+}
+
 // The first device's streams close their interfaces when they go, so the
 // next device's streams open them again.
 TEST_F(AudioFamilyStreamingTest, AFreedStreamClosesItsInterfaceForTheNextOne) {
