@@ -20,6 +20,10 @@ OSArray* VelmorUSBAudioDevice2::getSampleRateArray() {
   return OSDynamicCast(OSArray, getProperty("SampleRates"));
 }
 
+OSArray* VelmorUSBAudioDevice2::getBitResolutionArray() {
+  return OSDynamicCast(OSArray, getProperty("BitResolutions"));
+}
+
 IOReturn VelmorUSBAudioDevice2::getValidAlternateSettingsControl(UInt8 interfaceNumber,
                                                                  UInt8 entity, UInt8* mask) {
   return classRequests().getValidAlternateSettingsControl(interfaceNumber, entity, mask);
