@@ -55,6 +55,9 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice, public VelmorUSBAudioStreamD
   OSArray* getSampleRateArray() override;
   // The personality's "BitResolutions"; null without one.
   OSArray* getBitResolutionArray();
+  // Element index of a personality array of numbers ("SampleOffsetO" and
+  // the like); 0 when the array or the element is missing.
+  UInt32 getNumSpecifiedSamples(const char* key, UInt32 index);
   VelmorUSBAudioConfiguration3* getConfiguration() override { return m_configuration; }
   IOUSBHostDevice* getUSBDevice() const override { return m_usbDevice; }
   bool isTargetUSBAudio0200() const;
