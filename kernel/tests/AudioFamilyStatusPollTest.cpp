@@ -70,6 +70,24 @@ TEST_F(StatusPollTest, OnlyEverySecondTickPolls) {
   EXPECT_EQ(requestsOf(0xC0, 7), 3u);
 }
 
+TEST_F(StatusPollTest, ARunningEngineIsPausedForAPolledChangeAndMutedAfter) {
+  ASSERT_TRUE(start(kClockSources | kPoll));
+  struct : platform::kernel::AudioEngineClient {
+    void renderOutput(IOAudioStream*, void*, UInt32) override {}
+    void receiveInput(IOAudioStream*, const void*, UInt32) override {}
+  } client;
+  ASSERT_EQ(clk::runAdvancing([&] { return engine->startClient(&client); }), kIOReturnSuccess);
+  advanceTicks(3);
+  ASSERT_FALSE(engine->isMuted());
+  simulated->responder().setSampleRate(44100);
+  advanceTicks(2);
+  EXPECT_EQ(engine->getSampleRate()->whole, 44100u);
+  EXPECT_EQ(engine->getState(), kIOAudioEngineRunning);
+  EXPECT_TRUE(engine->isMuted());
+  EXPECT_EQ(simulated->responder().clockRate(0x29), 44100u) << "the streams run at the new rate";
+  clk::runAdvancing([&] { engine->stopClient(&client); });
+}
+
 TEST_F(StatusPollTest, AFailedReadChangesNothing) {
   ASSERT_TRUE(start(kClockSources | kPoll));
   simulated->responder().setSampleRate(44100);
