@@ -69,6 +69,9 @@ bool VelmorUSBAudioDevice2::initHardware(IOService* provider) {
       !startTimer() || startStatusInterrupt() != kIOReturnSuccess) {
     m_statusInterrupt.stop();
     stopTimer();
+    // No stop follows a failed start: the engine goes here, or it would
+    // hold this device and keep its streams' interfaces.
+    deactivateAllAudioEngines();
     // Start fails with the device unconfigured.
     m_usbDevice->setConfiguration(0, true);
     closeUSBDevice(provider);

@@ -2,6 +2,7 @@
 // server plug-in serves gets the user-client front-end, and only the QK20
 // release set aside for it gets the audio family front-end.
 #include <IOKit/IOKitLib.h>
+#include <PlatformKernel/FaultInjection.h>
 #include <VelmorDeviceIds.h>
 #include <gtest/gtest.h>
 
@@ -27,11 +28,11 @@ std::string driverClassOf(IOUSBHostDevice* device) {
   return found;
 }
 
-// What the audio server plug-in finds: the published user-client devices.
-int userClientDevices() {
+// The published services of a class.
+int publishedServices(const char* className) {
   io_iterator_t iterator = 0;
-  if (IOServiceGetMatchingServices(kIOMasterPortDefault, IOServiceMatching("VelmorUSBAudioDevice3"),
-                                   &iterator) != kIOReturnSuccess) {
+  if (IOServiceGetMatchingServices(kIOMasterPortDefault, IOServiceMatching(className), &iterator) !=
+      kIOReturnSuccess) {
     return -1;
   }
   int count = 0;
@@ -41,6 +42,11 @@ int userClientDevices() {
   }
   IOObjectRelease(iterator);
   return count;
+}
+
+// What the audio server plug-in finds: the published user-client devices.
+int userClientDevices() {
+  return publishedServices("VelmorUSBAudioDevice3");
 }
 
 struct PersonalityCase {
@@ -85,5 +91,31 @@ TEST_F(DriverTest, TheAudioFamilyFrontEndPresentsItsQK20ByItself) {
   EXPECT_EQ(kext_test::numberProperty(driver, "RecoveryFlags"), 4106);
   children->release();
 }
+
+struct FailedStartCase {
+  const char* name;
+  platform::kernel::faults::Kind fault;
+};
+
+class FailedAudioFamilyStartTest : public DriverTest,
+                                   public testing::WithParamInterface<FailedStartCase> {};
+
+// The audio family front-end fails after its engine was activated; the
+// next personality takes the device, so the audio server plug-in keeps it.
+TEST_P(FailedAudioFamilyStartTest, TheUserClientFrontEndTakesTheDevice) {
+  platform::kernel::faults::failNext(GetParam().fault);
+  IOUSBHostDevice* device = plug(kext_test::makeQK20(0, velmor_ids::kQK20AudioFamilyRelease));
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(publishedServices("VelmorUSBAudioEngine2"), 0);
+  EXPECT_EQ(driverClassOf(device), "VelmorUSBAudioDevice3");
+  EXPECT_EQ(userClientDevices(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FailedAudioFamilyStartTest,
+    testing::Values(FailedStartCase{"TimerSource", platform::kernel::faults::Kind::TimerSource},
+                    FailedStartCase{"StatusThreadCall", platform::kernel::faults::Kind::ThreadCall},
+                    FailedStartCase{"FirstInterruptRead", platform::kernel::faults::Kind::PipeIO}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
