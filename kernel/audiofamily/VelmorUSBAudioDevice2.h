@@ -46,7 +46,7 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice, public VelmorUSBAudioStreamD
   virtual void closeUSBDevice(IOService* provider);
 
   VelmorUSBAudioEngine2* getCurrentAudioEngine() const;
-  void eraseInputSampleBuffer();
+  virtual void eraseInputSampleBuffer();
 
   // What the streams ask of the device; this front-end shares no status
   // block and no rings.
@@ -54,13 +54,13 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice, public VelmorUSBAudioStreamD
   // The personality's "SampleRates"; null without one.
   OSArray* getSampleRateArray() override;
   // The personality's "BitResolutions"; null without one.
-  OSArray* getBitResolutionArray();
+  virtual OSArray* getBitResolutionArray();
   // Element index of a personality array of numbers ("SampleOffsetO" and
   // the like); 0 when the array or the element is missing.
-  UInt32 getNumSpecifiedSamples(const char* key, UInt32 index);
+  virtual UInt32 getNumSpecifiedSamples(const char* key, UInt32 index);
   VelmorUSBAudioConfiguration3* getConfiguration() override { return m_configuration; }
   IOUSBHostDevice* getUSBDevice() const override { return m_usbDevice; }
-  bool isTargetUSBAudio0200() const;
+  virtual bool isTargetUSBAudio0200() const;
   IOReturn getValidAlternateSettingsControl(UInt8 interfaceNumber, UInt8 entity,
                                             UInt8* mask) override;
   IOReturn setDeviceSampleRate(UInt32 rate, UInt8 endpointAddress, bool retryOnStall) override;

@@ -89,6 +89,7 @@ struct FollowCase {
   IOReturn result;
   UInt32 formatChannels;  // the output's afterwards
   UInt32 formatTag;
+  UInt32 ringChannels;  // what a ring frame holds: the setting's channels
 };
 
 class FollowRateTest : public StreamFormatTest, public testing::WithParamInterface<FollowCase> {};
@@ -112,6 +113,8 @@ TEST_P(FollowRateTest, TheAlternateSettingFollowsTheRateWithTheFlag) {
   dictionary->release();
   EXPECT_EQ(output->getFormat()->fNumChannels, c.formatChannels);
   EXPECT_EQ(output->getFormat()->fDriverTag, c.formatTag);
+  EXPECT_EQ(output->getRingChannels(), c.ringChannels);
+  EXPECT_EQ(output->getSizeOfSample(), c.ringChannels * 2);
   for (UInt32 i = 0; i < output->getNumAvailableFormats(); ++i) {
     EXPECT_EQ(output->getAvailableFormat(i)->format.fNumChannels, c.formatChannels)
         << "the offered formats follow the setting";
@@ -124,16 +127,18 @@ TEST_P(FollowRateTest, TheAlternateSettingFollowsTheRateWithTheFlag) {
 
 constexpr UInt32 kFollow = kRecoveryFormatPerAlternateSetting;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FollowRateTest,
-    testing::Values(
-        FollowCase{"WithRate", kFollow, 2, 0x0201, 44100, kIOReturnSuccess, 8, 0x0101},
-        FollowCase{"WithRateNoFlag", 0, 2, 0x0201, 44100, kIOReturnSuccess, 2, 0x0201},
-        FollowCase{"NoRateOtherChannels", kFollow, 6, 0x0101, 0, kIOReturnSuccess, 6, 0x0101},
-        FollowCase{"NoRateOtherChannelsNoFlag", 0, 6, 0x0101, 0, kIOReturnBadArgument, 2, 0x0201},
-        FollowCase{"RateTheClockLacks", kFollow, 2, 0x0201, 96000, kIOReturnBadArgument, 2,
-                   0x0201}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FollowRateTest,
+                         testing::Values(FollowCase{"WithRate", kFollow, 2, 0x0201, 44100,
+                                                    kIOReturnSuccess, 8, 0x0101, 8},
+                                         FollowCase{"WithRateNoFlag", 0, 2, 0x0201, 44100,
+                                                    kIOReturnSuccess, 2, 0x0201, 2},
+                                         FollowCase{"NoRateOtherChannels", kFollow, 6, 0x0101, 0,
+                                                    kIOReturnSuccess, 6, 0x0101, 8},
+                                         FollowCase{"NoRateOtherChannelsNoFlag", 0, 6, 0x0101, 0,
+                                                    kIOReturnBadArgument, 2, 0x0201, 2},
+                                         FollowCase{"RateTheClockLacks", kFollow, 2, 0x0201, 96000,
+                                                    kIOReturnBadArgument, 2, 0x0201, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StreamFormatTest, AFormatTheFamilyRefusesLeavesTheTransfersFormat) {
   ASSERT_TRUE(start(kFollow));
