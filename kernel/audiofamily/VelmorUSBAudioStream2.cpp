@@ -165,10 +165,31 @@ IOReturn VelmorUSBAudioStream2::setFormat(const IOAudioStreamFormat* format,
   return result;
 }
 
+bool VelmorUSBAudioStream2::offersLayout(const IOAudioStreamFormat& format,
+                                         OSDictionary* dictionary) const {
+  auto* rateDictionary =
+      dictionary ? OSDynamicCast(OSDictionary, dictionary->getObject("IOAudioSampleRate"))
+                 : nullptr;
+  auto* whole =
+      rateDictionary
+          ? OSDynamicCast(OSNumber, rateDictionary->getObject("IOAudioSampleRateWholeNumber"))
+          : nullptr;
+  const IOAudioSampleRate rate{whole ? whole->unsigned32BitValue() : 0, 0};
+  for (UInt32 i = 0; i < getNumAvailableFormats(); ++i) {
+    IOAudioStreamFormat probe = format;
+    probe.fNumChannels = getAvailableFormat(i)->format.fNumChannels;
+    if (matchesAvailableFormat(&probe, rate.whole ? &rate : nullptr)) return true;
+  }
+  return false;
+}
+
 IOReturn VelmorUSBAudioStream2::setFormatFollowingRate(
     const IOAudioStreamFormat* format, const IOAudioStreamFormatExtension* formatExtension,
     OSDictionary* dictionary, bool callDriver) {
   if (!format) return kIOReturnBadArgument;
+  // Refused before the transfers ask the device for a rate or replace the
+  // offered formats: the alternate setting changes only the channels.
+  if (!offersLayout(*format, dictionary)) return kIOReturnBadArgument;
   OSDictionary* made = dictionary ? nullptr : createDictionaryFromFormat(format, nullptr);
   OSDictionary* used = dictionary ? dictionary : made;
   if (!used) return kIOReturnError;

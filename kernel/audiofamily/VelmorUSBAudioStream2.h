@@ -79,6 +79,9 @@ class VelmorUSBAudioStream2 : public IOAudioStream {
   bool allocateRing(UInt32 ringBytes, UInt32 extraBytes);
   VelmorUSBAudioEngine2* engine() const;
   // The family's setFormat with the format the alternate setting follows.
+  // An offered format of the same sample layout (any channels) at the
+  // dictionary's rate, when it has one.
+  bool offersLayout(const IOAudioStreamFormat& format, OSDictionary* dictionary) const;
   IOReturn setFormatFollowingRate(const IOAudioStreamFormat* format,
                                   const IOAudioStreamFormatExtension* formatExtension,
                                   OSDictionary* dictionary, bool callDriver);

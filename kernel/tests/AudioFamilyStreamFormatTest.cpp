@@ -140,13 +140,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, FollowRateTest,
                                                     kIOReturnBadArgument, 2, 0x0201, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(StreamFormatTest, AFormatTheFamilyRefusesLeavesTheTransfersFormat) {
+struct RefusedCase {
+  const char* name;
+  UInt32 rate;  // in the dictionary; 0: none
+};
+
+class RefusedFormatTest : public StreamFormatTest,
+                          public testing::WithParamInterface<RefusedCase> {};
+
+// A bit depth the stream does not offer, on an alternate setting the rate
+// would pick: nothing of the stream or the device changes.
+TEST_P(RefusedFormatTest, AFormatTheFamilyRefusesLeavesTheStreamAndTheDevice) {
   ASSERT_TRUE(start(kFollow));
-  const IOAudioStreamFormat format = pcm(2, 24, 32, 0x0201);  // not offered
-  EXPECT_EQ(clk::runAdvancing([&] { return output->setFormat(&format, true); }),
-            kIOReturnBadArgument);
+  simulated->responder().setValidAlternateSettings(1, 0x02);
+  simulated->responder().clearLog();
+  auto withRate = [&](const IOAudioStreamFormat& format, UInt32 rate) {
+    OSDictionary* dictionary = IOAudioStream::createDictionaryFromFormat(&format, nullptr);
+    if (rate) {
+      const IOAudioSampleRate pair{rate, 0};
+      OSDictionary* rateDictionary = engine->createDictionaryFromSampleRate(&pair);
+      dictionary->setObject("IOAudioSampleRate", rateDictionary);
+      rateDictionary->release();
+    }
+    const IOReturn result =
+        clk::runAdvancing([&] { return output->setFormat(&format, nullptr, dictionary, true); });
+    dictionary->release();
+    return result;
+  };
+  const IOAudioStreamFormat current = *output->getFormat();
+  EXPECT_EQ(withRate(pcm(2, 24, 32, 0x0201), GetParam().rate), kIOReturnBadArgument);
   EXPECT_EQ(output->getTransfers()->getFormat()->fBitDepth, 16);
+  EXPECT_EQ(simulated->responder().clockRate(0x29), kRate) << "no rate reached the device";
+  EXPECT_TRUE(simulated->responder().log().empty()) << "refused before any request";
+  for (UInt32 i = 0; i < output->getNumAvailableFormats(); ++i) {
+    EXPECT_EQ(output->getAvailableFormat(i)->format.fNumChannels, current.fNumChannels)
+        << "the offered formats stay";
+  }
+  // The current format still follows a rate the device changes to.
+  EXPECT_EQ(withRate(current, 44100), kIOReturnSuccess);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedFormatTest,
+                         testing::Values(RefusedCase{"WithoutARate", 0},
+                                         RefusedCase{"AtARate", 44100}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct NamesChangeCase {
   const char* name;
