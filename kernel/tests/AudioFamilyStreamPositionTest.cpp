@@ -35,6 +35,8 @@ TEST_F(StreamPositionTest, TheOutputPositionMovesByWholeListsOnlyAtCompletions) 
     last = frame;
   }
   clk::runAdvancing([&] { return engine->stopClient(&client); });
+  EXPECT_EQ(output->getProperty("SizeOfExtendSampleBuffer"), nullptr)
+      << "the family's stream publishes no extension size";
   // 600 ms cover more than a ring (400 ms), so the position wraps.
   ASSERT_GE(moves.size(), 25u);
   for (size_t i = 1; i < moves.size(); ++i) {

@@ -89,6 +89,10 @@ TEST_F(DriverTest, TheAudioFamilyFrontEndPresentsItsQK20ByItself) {
   ASSERT_NE(driver, nullptr);
   EXPECT_EQ(kext_test::stringProperty(driver, "IOAudioDeviceName"), "Velmor Quenhardt USB");
   EXPECT_EQ(kext_test::numberProperty(driver, "RecoveryFlags"), 4106);
+  // The family's own user client and engine identifier take their place.
+  for (const char* key : {"clock source", "clock source names", "device UID"}) {
+    EXPECT_EQ(driver->getProperty(key), nullptr) << key;
+  }
   children->release();
 }
 
