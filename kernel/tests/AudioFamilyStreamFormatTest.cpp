@@ -142,17 +142,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, FollowRateTest,
 
 struct RefusedCase {
   const char* name;
+  UInt8 depth;  // of the format asked for, two channels
   UInt32 rate;  // in the dictionary; 0: none
 };
 
 class RefusedFormatTest : public StreamFormatTest,
                           public testing::WithParamInterface<RefusedCase> {};
 
-// A bit depth the stream does not offer, on an alternate setting the rate
-// would pick: nothing of the stream or the device changes.
+// A bit depth the stream does not offer, or a rate the device's clock has
+// but the personality does not list, on an alternate setting the rate would
+// pick: nothing of the stream or the device changes.
 TEST_P(RefusedFormatTest, AFormatTheFamilyRefusesLeavesTheStreamAndTheDevice) {
   ASSERT_TRUE(start(kFollow));
   simulated->responder().setValidAlternateSettings(1, 0x02);
+  simulated->responder().setClock(0x29, kRate, {{44100, 48000, 0}, {96000, 96000, 0}});
   simulated->responder().clearLog();
   auto withRate = [&](const IOAudioStreamFormat& format, UInt32 rate) {
     OSDictionary* dictionary = IOAudioStream::createDictionaryFromFormat(&format, nullptr);
@@ -168,7 +171,9 @@ TEST_P(RefusedFormatTest, AFormatTheFamilyRefusesLeavesTheStreamAndTheDevice) {
     return result;
   };
   const IOAudioStreamFormat current = *output->getFormat();
-  EXPECT_EQ(withRate(pcm(2, 24, 32, 0x0201), GetParam().rate), kIOReturnBadArgument);
+  const UInt8 depth = GetParam().depth;
+  EXPECT_EQ(withRate(pcm(2, depth, depth == 24 ? 32 : depth, 0x0201), GetParam().rate),
+            kIOReturnBadArgument);
   EXPECT_EQ(output->getTransfers()->getFormat()->fBitDepth, 16);
   EXPECT_EQ(simulated->responder().clockRate(0x29), kRate) << "no rate reached the device";
   EXPECT_TRUE(simulated->responder().log().empty()) << "refused before any request";
@@ -181,8 +186,9 @@ TEST_P(RefusedFormatTest, AFormatTheFamilyRefusesLeavesTheStreamAndTheDevice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedFormatTest,
-                         testing::Values(RefusedCase{"WithoutARate", 0},
-                                         RefusedCase{"AtARate", 44100}),
+                         testing::Values(RefusedCase{"WithoutARate", 24, 0},
+                                         RefusedCase{"AtARate", 24, 44100},
+                                         RefusedCase{"AtAnUnlistedRate", 16, 96000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct NamesChangeCase {
