@@ -1,5 +1,7 @@
 // What the streams ask of the device: its configuration, the personality,
 // the Audio Class requests and the erase of the output after an error.
+#include <libkern/c++/OSNumber.h>
+
 #include "VelmorUSBAudioConfiguration3.h"
 #include "VelmorUSBAudioConfigurationSetUp.h"
 #include "VelmorUSBAudioDevice2.h"
@@ -18,6 +20,16 @@ bool VelmorUSBAudioDevice2::isTargetUSBAudio0200() const {
 
 OSArray* VelmorUSBAudioDevice2::getSampleRateArray() {
   return OSDynamicCast(OSArray, getProperty("SampleRates"));
+}
+
+OSArray* VelmorUSBAudioDevice2::getBitResolutionArray() {
+  return OSDynamicCast(OSArray, getProperty("BitResolutions"));
+}
+
+UInt32 VelmorUSBAudioDevice2::getNumSpecifiedSamples(const char* key, UInt32 index) {
+  auto* array = OSDynamicCast(OSArray, getProperty(key));
+  auto* number = array ? OSDynamicCast(OSNumber, array->getObject(index)) : nullptr;
+  return number ? number->unsigned32BitValue() : 0;
 }
 
 IOReturn VelmorUSBAudioDevice2::getValidAlternateSettingsControl(UInt8 interfaceNumber,

@@ -65,7 +65,15 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   IOReturn performSampleRateChange(UInt32 rate);
   // The device's channel names read again and published, with a rate.
   void updateChannelNames();
+  // The first input stream's format set again at the engine's rate when
+  // the channels the device names differ from it; then the names again.
   void performUpdateChannelNames();
+  // A rate of "SampleRates" that an alternate setting of at least two
+  // channels, of format type 1 and of a listed bit resolution supports.
+  bool isAvailableSampleRate(UInt32 rate);
+  // Every stream offers again the formats of its interface's alternate
+  // settings; with "RecoveryFlags" 0x100 only at rate.
+  IOReturn limitAvailableFormats(UInt32 rate);
   bool isOutputsFollowInput() const { return m_outputsFollowInput; }
   // What the streams' isochronous transfers see of this engine.
   VelmorUSBAudioEngine2Hooks* streamHooks() { return &m_streamHooks; }

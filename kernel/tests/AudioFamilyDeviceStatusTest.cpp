@@ -189,6 +189,33 @@ INSTANTIATE_TEST_SUITE_P(
                     NamesCase{"NoChannels", {"In 1"}, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct SpecifiedCase {
+  const char* name;
+  const char* key;
+  UInt32 index;
+  UInt32 value;
+};
+
+class SpecifiedSamplesTest : public FrontEndDeviceTest,
+                             public testing::WithParamInterface<SpecifiedCase> {};
+
+TEST_P(SpecifiedSamplesTest, AnswersTheElementOr0) {
+  ASSERT_TRUE(startDevice(0));
+  OSArray* offsets = numbers({40, 0, 52});
+  device->setProperty("SampleOffsetO", offsets);
+  offsets->release();
+  device->setProperty("SampleLatencyI", "12");
+  EXPECT_EQ(device->getNumSpecifiedSamples(GetParam().key, GetParam().index), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SpecifiedSamplesTest,
+                         testing::Values(SpecifiedCase{"First", "SampleOffsetO", 0, 40},
+                                         SpecifiedCase{"Last", "SampleOffsetO", 2, 52},
+                                         SpecifiedCase{"PastTheEnd", "SampleOffsetO", 3, 0},
+                                         SpecifiedCase{"MissingArray", "SampleOffsetI", 0, 0},
+                                         SpecifiedCase{"NotAnArray", "SampleLatencyI", 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The length of 1000 frames by the device's frame clock.
 UInt64 thousandFrames(VelmorUSBAudioDevice2* device) {
   return device->calcTimeStamp(2000, 0, 0) - device->calcTimeStamp(1000, 0, 0);

@@ -4,6 +4,7 @@
 #include <IOKit/audio/IOAudioStream.h>
 #include <PlatformClock/PlatformClock.h>
 #include <PlatformClock/RunAdvancing.h>
+#include <PlatformKernel/FaultInjection.h>
 #include <gtest/gtest.h>
 #include <libkern/c++/OSNumber.h>
 #include <libkern/c++/OSString.h>
@@ -148,6 +149,37 @@ TEST_F(FrontEndDeviceTest, StartFailsWithoutAUSBDevice) {
   device->release();
   device = nullptr;
 }
+
+struct StartFaultCase {
+  const char* name;
+  platform::kernel::faults::Kind fault;
+};
+
+class StartFaultTest : public FrontEndDeviceTest,
+                       public testing::WithParamInterface<StartFaultCase> {
+ protected:
+  void TearDown() override {
+    platform::kernel::faults::clear();
+    FrontEndDeviceTest::TearDown();
+  }
+};
+
+// Start fails after the engine was activated: the family calls no stop
+// then, so the device lets go of its engine itself.
+TEST_P(StartFaultTest, AFailedStartLeavesNoEngineAndTheDeviceUnconfigured) {
+  platform::kernel::faults::failNext(GetParam().fault);
+  EXPECT_FALSE(startDevice(kRecoveryStatusInterrupt));
+  EXPECT_EQ(device->getCurrentAudioEngine(), nullptr);
+  EXPECT_EQ(device->getChildEntry(gIOServicePlane), nullptr) << "no engine left attached";
+  EXPECT_EQ(simulated->responder().configurationValue(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, StartFaultTest,
+    testing::Values(StartFaultCase{"TimerSource", platform::kernel::faults::Kind::TimerSource},
+                    StartFaultCase{"StatusThreadCall", platform::kernel::faults::Kind::ThreadCall},
+                    StartFaultCase{"FirstInterruptRead", platform::kernel::faults::Kind::PipeIO}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class ClockSourceSelectorTest : public FrontEndDeviceTest {
  protected:

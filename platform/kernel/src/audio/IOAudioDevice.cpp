@@ -25,6 +25,12 @@ bool IOAudioDevice::start(IOService* provider) {
 }
 
 void IOAudioDevice::stop(IOService* provider) {
+  deactivateAllAudioEngines();
+  if (workLoop && commandGate) workLoop->removeEventSource(commandGate);
+  IOService::stop(provider);
+}
+
+void IOAudioDevice::deactivateAllAudioEngines() {
   while (audioEngines && audioEngines->getCount() > 0) {
     auto* engine = OSDynamicCast(IOAudioEngine, audioEngines->getLastObject());
     if (engine) {
@@ -33,8 +39,6 @@ void IOAudioDevice::stop(IOService* provider) {
     }
     audioEngines->removeObject(audioEngines->getCount() - 1);
   }
-  if (workLoop && commandGate) workLoop->removeEventSource(commandGate);
-  IOService::stop(provider);
 }
 
 bool IOAudioDevice::initHardware(IOService*) {

@@ -40,6 +40,8 @@ class IOAudioDevice : public IOService {
 
   // Attaches and starts the engine and keeps it in the engine list; 0 on success.
   virtual IOReturn activateAudioEngine(IOAudioEngine* engine);
+  // Stops, detaches and drops every engine, the last first.
+  virtual void deactivateAllAudioEngines();
 
  protected:
   void free() override;

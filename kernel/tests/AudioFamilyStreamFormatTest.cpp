@@ -1,0 +1,223 @@
+// The audio family front-end's streams: the channels the device names
+// before "NA" for an interface's valid alternate setting, a client's format
+// whose alternate setting follows its rate under "RecoveryFlags" 0x20, and
+// the engine setting the input's format again when the named channels
+// change. Against a simulated Audio Class 2.0 device with the streams'
+// own transfers.
+#include <IOKit/audio/IOAudioStream.h>
+#include <gtest/gtest.h>
+#include <libkern/c++/OSDictionary.h>
+
+#include <string>
+#include <vector>
+
+#include "FrontEndStreamsFixture.h"
+#include "VelmorUSBAudioRecoveryFlags.h"
+#include "VelmorUSBAudioStreamControl.h"
+
+namespace {
+
+using namespace frontend_test;
+
+using StreamFormatTest = FrontEndStreamsTest;
+
+// Requests for an interface's valid alternate settings (CUR, selector 2).
+size_t validAlternateReads(const sim::SimulatedUsbDevice& device, uint16_t interfaceNumber) {
+  size_t count = 0;
+  for (const auto& record : const_cast<sim::SimulatedUsbDevice&>(device).responder().log()) {
+    count += record.setup.bmRequestType == 0xA1 && record.setup.bRequest == 1 &&
+             record.setup.wValue == 0x0200 && (record.setup.wIndex & 0xFF) == interfaceNumber;
+  }
+  return count;
+}
+
+struct VirtualCase {
+  const char* name;
+  bool input;
+  uint8_t bitmap;  // the interface's valid alternate settings
+  std::vector<std::string> names;
+  bool refused;  // the valid-alternate request fails
+  UInt32 count;
+};
+
+class VirtualChannelsTest : public StreamFormatTest,
+                            public testing::WithParamInterface<VirtualCase> {};
+
+TEST_P(VirtualChannelsTest, CountsTheNamesBeforeTheFirstNAOfTheValidSetting) {
+  const VirtualCase& c = GetParam();
+  ASSERT_TRUE(start(0));
+  const uint8_t interfaceNumber = c.input ? 2 : 1;
+  simulated->responder().setValidAlternateSettings(interfaceNumber, c.bitmap);
+  simulated->responder().setChannelNames(c.input, c.names);
+  if (c.refused) simulated->responder().stall(0xA1, 1, 4);
+  VelmorUSBAudioStream2* stream = c.input ? input : output;
+  EXPECT_EQ(clk::runAdvancing([&] { return stream->getVirtualNumChannels(); }), c.count);
+  for (const auto& record : simulated->responder().log()) {
+    if (record.setup.bmRequestType != 0xC0) continue;
+    EXPECT_EQ(record.setup.bRequest, 6);
+    EXPECT_EQ((record.setup.wValue & 0x8000) != 0, c.input);
+  }
+}
+
+const std::vector<std::string> kEightWithTwoNA = {"In 1", "In 2", "In 3", "In 4",
+                                                  "In 5", "In 6", "NA",   "NA"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VirtualChannelsTest,
+    testing::Values(VirtualCase{"SeventhAndEighthNA", true, 0x02, kEightWithTwoNA, false, 6},
+                    VirtualCase{
+                        "NoNA", true, 0x02, {"1", "2", "3", "4", "5", "6", "7", "8"}, false, 8},
+                    VirtualCase{"NoNames", true, 0x02, {}, false, 0},
+                    VirtualCase{"NoValidSetting", true, 0x00, kEightWithTwoNA, false, 0},
+                    VirtualCase{"RefusedRequest", true, 0x02, kEightWithTwoNA, true, 0},
+                    // Interface 1's second setting is the stereo one.
+                    VirtualCase{"OutputSecondSetting", false, 0x04, {"Main L", "NA"}, false, 1},
+                    VirtualCase{"OutputFirstSetting",
+                                false,
+                                0x06,
+                                {"1", "2", "3", "NA", "5", "6", "7", "8"},
+                                false,
+                                3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FollowCase {
+  const char* name;
+  UInt32 flags;
+  UInt32 channels;  // of the format asked for
+  UInt32 tag;
+  UInt32 rate;  // in the dictionary; 0: none
+  IOReturn result;
+  UInt32 formatChannels;  // the output's afterwards
+  UInt32 formatTag;
+  UInt32 ringChannels;  // what a ring frame holds: the setting's channels
+};
+
+class FollowRateTest : public StreamFormatTest, public testing::WithParamInterface<FollowCase> {};
+
+TEST_P(FollowRateTest, TheAlternateSettingFollowsTheRateWithTheFlag) {
+  const FollowCase& c = GetParam();
+  ASSERT_TRUE(start(c.flags));
+  // The device's valid setting for interface 1 is its eight-channel first.
+  simulated->responder().setValidAlternateSettings(1, 0x02);
+  const IOAudioStreamFormat format = pcm(c.channels, 16, 16, c.tag);
+  OSDictionary* dictionary = IOAudioStream::createDictionaryFromFormat(&format, nullptr);
+  if (c.rate) {
+    const IOAudioSampleRate rate{c.rate, 0};
+    OSDictionary* rateDictionary = engine->createDictionaryFromSampleRate(&rate);
+    dictionary->setObject("IOAudioSampleRate", rateDictionary);
+    rateDictionary->release();
+  }
+  EXPECT_EQ(
+      clk::runAdvancing([&] { return output->setFormat(&format, nullptr, dictionary, true); }),
+      c.result);
+  dictionary->release();
+  EXPECT_EQ(output->getFormat()->fNumChannels, c.formatChannels);
+  EXPECT_EQ(output->getFormat()->fDriverTag, c.formatTag);
+  EXPECT_EQ(output->getRingChannels(), c.ringChannels);
+  EXPECT_EQ(output->getSizeOfSample(), c.ringChannels * 2);
+  for (UInt32 i = 0; i < output->getNumAvailableFormats(); ++i) {
+    EXPECT_EQ(output->getAvailableFormat(i)->format.fNumChannels, c.formatChannels)
+        << "the offered formats follow the setting";
+  }
+  if (c.result == kIOReturnSuccess && c.rate) {
+    EXPECT_EQ(engine->getSampleRate()->whole, c.rate);
+    EXPECT_EQ(simulated->responder().clockRate(0x29), c.rate);
+  }
+}
+
+constexpr UInt32 kFollow = kRecoveryFormatPerAlternateSetting;
+
+INSTANTIATE_TEST_SUITE_P(Cases, FollowRateTest,
+                         testing::Values(FollowCase{"WithRate", kFollow, 2, 0x0201, 44100,
+                                                    kIOReturnSuccess, 8, 0x0101, 8},
+                                         FollowCase{"WithRateNoFlag", 0, 2, 0x0201, 44100,
+                                                    kIOReturnSuccess, 2, 0x0201, 2},
+                                         FollowCase{"NoRateOtherChannels", kFollow, 6, 0x0101, 0,
+                                                    kIOReturnSuccess, 6, 0x0101, 8},
+                                         FollowCase{"NoRateOtherChannelsNoFlag", 0, 6, 0x0101, 0,
+                                                    kIOReturnBadArgument, 2, 0x0201, 2},
+                                         FollowCase{"RateTheClockLacks", kFollow, 2, 0x0201, 96000,
+                                                    kIOReturnBadArgument, 2, 0x0201, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+  const char* name;
+  UInt8 depth;  // of the format asked for, two channels
+  UInt32 rate;  // in the dictionary; 0: none
+};
+
+class RefusedFormatTest : public StreamFormatTest,
+                          public testing::WithParamInterface<RefusedCase> {};
+
+// A bit depth the stream does not offer, or a rate the device's clock has
+// but the personality does not list, on an alternate setting the rate would
+// pick: nothing of the stream or the device changes.
+TEST_P(RefusedFormatTest, AFormatTheFamilyRefusesLeavesTheStreamAndTheDevice) {
+  ASSERT_TRUE(start(kFollow));
+  simulated->responder().setValidAlternateSettings(1, 0x02);
+  simulated->responder().setClock(0x29, kRate, {{44100, 48000, 0}, {96000, 96000, 0}});
+  simulated->responder().clearLog();
+  auto withRate = [&](const IOAudioStreamFormat& format, UInt32 rate) {
+    OSDictionary* dictionary = IOAudioStream::createDictionaryFromFormat(&format, nullptr);
+    if (rate) {
+      const IOAudioSampleRate pair{rate, 0};
+      OSDictionary* rateDictionary = engine->createDictionaryFromSampleRate(&pair);
+      dictionary->setObject("IOAudioSampleRate", rateDictionary);
+      rateDictionary->release();
+    }
+    const IOReturn result =
+        clk::runAdvancing([&] { return output->setFormat(&format, nullptr, dictionary, true); });
+    dictionary->release();
+    return result;
+  };
+  const IOAudioStreamFormat current = *output->getFormat();
+  const UInt8 depth = GetParam().depth;
+  EXPECT_EQ(withRate(pcm(2, depth, depth == 24 ? 32 : depth, 0x0201), GetParam().rate),
+            kIOReturnBadArgument);
+  EXPECT_EQ(output->getTransfers()->getFormat()->fBitDepth, 16);
+  EXPECT_EQ(simulated->responder().clockRate(0x29), kRate) << "no rate reached the device";
+  EXPECT_TRUE(simulated->responder().log().empty()) << "refused before any request";
+  for (UInt32 i = 0; i < output->getNumAvailableFormats(); ++i) {
+    EXPECT_EQ(output->getAvailableFormat(i)->format.fNumChannels, current.fNumChannels)
+        << "the offered formats stay";
+  }
+  // The current format still follows a rate the device changes to.
+  EXPECT_EQ(withRate(current, 44100), kIOReturnSuccess);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedFormatTest,
+                         testing::Values(RefusedCase{"WithoutARate", 24, 0},
+                                         RefusedCase{"AtARate", 24, 44100},
+                                         RefusedCase{"AtAnUnlistedRate", 16, 96000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct NamesChangeCase {
+  const char* name;
+  std::vector<std::string> names;
+  size_t formatSetAgain;  // the input's valid setting asked again for it
+};
+
+class ChannelNamesChangeTest : public StreamFormatTest,
+                               public testing::WithParamInterface<NamesChangeCase> {};
+
+TEST_P(ChannelNamesChangeTest, TheInputsFormatIsSetAgainWhenTheNamedChannelsDiffer) {
+  ASSERT_TRUE(start(kFollow));
+  simulated->responder().setValidAlternateSettings(2, 0x02);
+  simulated->responder().setChannelNames(true, GetParam().names);
+  simulated->responder().clearLog();
+  const UInt32 changes = engine->getCompletedConfigurationChanges();
+  ASSERT_EQ(clk::runAdvancing([&] { return device->updatedChannelNames(); }), kIOReturnSuccess);
+  // One read counts the names; setting the format again reads once more.
+  EXPECT_EQ(validAlternateReads(*simulated, 2), 1 + GetParam().formatSetAgain);
+  EXPECT_EQ(input->getFormat()->fNumChannels, 8u);
+  EXPECT_EQ(engine->getSampleRate()->whole, kRate);
+  EXPECT_EQ(engine->getCompletedConfigurationChanges(), changes + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ChannelNamesChangeTest,
+    testing::Values(NamesChangeCase{"AllNamed", {"1", "2", "3", "4", "5", "6", "7", "8"}, 0},
+                    NamesChangeCase{"TwoNA", kEightWithTwoNA, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
