@@ -1,11 +1,10 @@
 // What the streams ask of the device: its configuration, the personality,
 // the Audio Class requests and the erase of the output after an error.
-#include <libkern/c++/OSNumber.h>
-
 #include "VelmorUSBAudioConfiguration3.h"
 #include "VelmorUSBAudioConfigurationSetUp.h"
 #include "VelmorUSBAudioDevice2.h"
 #include "VelmorUSBAudioEngine2.h"
+#include "VelmorUSBAudioSampleOffsets.h"
 
 IOReturn VelmorUSBAudioDevice2::configureDevice() {
   const IOReturn result = VelmorUSBAudioConfigurationSetUp::run(
@@ -27,9 +26,7 @@ OSArray* VelmorUSBAudioDevice2::getBitResolutionArray() {
 }
 
 UInt32 VelmorUSBAudioDevice2::getNumSpecifiedSamples(const char* key, UInt32 index) {
-  auto* array = OSDynamicCast(OSArray, getProperty(key));
-  auto* number = array ? OSDynamicCast(OSNumber, array->getObject(index)) : nullptr;
-  return number ? number->unsigned32BitValue() : 0;
+  return VelmorUSBAudioSampleOffsets::perRateNumber(this, key, index);
 }
 
 IOReturn VelmorUSBAudioDevice2::getValidAlternateSettingsControl(UInt8 interfaceNumber,

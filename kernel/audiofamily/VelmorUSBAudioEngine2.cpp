@@ -40,6 +40,12 @@ bool VelmorUSBAudioEngine2::initHardware(IOService* provider) {
 }
 
 void VelmorUSBAudioEngine2::free() {
+  // A terminated stream may outlive its engine; its transfers may not.
+  for (UInt32 i = 0; i < getNumAudioStreams(); ++i) {
+    if (auto* stream = OSDynamicCast(VelmorUSBAudioStream2, getAudioStream(i))) {
+      stream->releaseTransfers();
+    }
+  }
   m_oneShot.free();
   m_streamHooks.free();
   IOAudioEngine::free();

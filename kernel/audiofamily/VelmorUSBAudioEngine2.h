@@ -71,8 +71,8 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   // A rate of "SampleRates" that an alternate setting of at least two
   // channels, of format type 1 and of a listed bit resolution supports.
   bool isAvailableSampleRate(UInt32 rate);
-  // Every stream offers again the formats of its interface's alternate
-  // settings; with "RecoveryFlags" 0x100 only at rate.
+  // Every stream offers again the formats of its own interface's qualifying
+  // alternate settings; with "RecoveryFlags" 0x100 only at rate.
   IOReturn limitAvailableFormats(UInt32 rate);
   bool isOutputsFollowInput() const { return m_outputsFollowInput; }
   // What the streams' isochronous transfers see of this engine.
@@ -81,8 +81,6 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   // configuration's Audio Class version.
   virtual IOReturn createAudioStreams(VelmorUSBAudioDevice2* device);
   IOReturn createAudioStreamsADCV2(VelmorUSBAudioDevice2* device);
-  bool isAvailableSampleRate(UInt32 rate);
-  IOReturn limitAvailableFormats(UInt32 rate);
   // Whether the input stream's endpoint is asynchronous, handed to the
   // streams at start.
   void setInputAsynchronous(bool asynchronous) { m_inputAsynchronous = asynchronous; }

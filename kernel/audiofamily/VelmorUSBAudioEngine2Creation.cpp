@@ -2,6 +2,7 @@
 
 #include "VelmorUSBAudioDevice2.h"
 #include "VelmorUSBAudioEngine2.h"
+#include "VelmorUSBAudioRecoveryFlags.h"
 #include "VelmorUSBAudioStream2.h"
 #include "VelmorUSBAudioStreamControl.h"
 
@@ -71,18 +72,36 @@ void VelmorUSBAudioEngine2Creation::setSavedFormat(VelmorUSBAudioStreamControl* 
   if (VelmorUSBAudioStream2* stream = streamOf(transfers)) stream->setSavedFormat(&format);
 }
 
+bool VelmorUSBAudioEngine2Creation::formatsPerAlternateSetting() const {
+  return m_device->getRecoveryFlags() & kRecoveryFormatPerAlternateSetting;
+}
+
+IOReturn VelmorUSBAudioEngine2Creation::takeFormat(VelmorUSBAudioStream2* stream,
+                                                   const IOAudioStreamFormat& format) {
+  stream->setSavedFormat(&format);
+  stream->replaceAvailableFormats(format.fNumChannels, format.fDriverTag,
+                                  m_device->getSampleRateArray());
+  return stream->IOAudioStream::setFormat(&format, nullptr, nullptr, false);
+}
+
 IOReturn VelmorUSBAudioEngine2Creation::setCurrentFormat(VelmorUSBAudioStreamControl* transfers,
                                                          const IOAudioStreamFormat& format) {
   VelmorUSBAudioStream2* stream = streamOf(transfers);
   if (!stream) return kIOReturnBadArgument;
-  const IOReturn result = stream->setFormat(&format, false);
+  const IOReturn result =
+      formatsPerAlternateSetting() ? takeFormat(stream, format) : stream->setFormat(&format, false);
   return result == kIOReturnSuccess ? transfers->setFormat(&format, false) : result;
 }
 
 IOReturn VelmorUSBAudioEngine2Creation::performFormatChange(VelmorUSBAudioStreamControl* transfers,
                                                             const IOAudioStreamFormat* format,
                                                             const IOAudioSampleRate* rate) {
-  return m_engine->performFormatChange(streamOf(transfers), format, rate);
+  VelmorUSBAudioStream2* stream = streamOf(transfers);
+  if (stream && format && formatsPerAlternateSetting()) {
+    const IOReturn result = takeFormat(stream, *format);
+    if (result != kIOReturnSuccess) return result;
+  }
+  return m_engine->performFormatChange(stream, format, rate);
 }
 
 void VelmorUSBAudioEngine2Creation::setSampleRate(const IOAudioSampleRate* rate) {
@@ -106,7 +125,7 @@ OSArray* VelmorUSBAudioEngine2Creation::getSampleRateArray() {
 }
 
 OSArray* VelmorUSBAudioEngine2Creation::getBitResolutionArray() {
-  return OSDynamicCast(OSArray, m_device->getProperty("BitResolutions"));
+  return m_device->getBitResolutionArray();
 }
 
 SInt32 VelmorUSBAudioEngine2Creation::getAdjustStartSamples() const {

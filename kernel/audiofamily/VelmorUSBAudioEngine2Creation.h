@@ -49,6 +49,11 @@ class VelmorUSBAudioEngine2Creation : public VelmorUSBAudioStreamCreationEngine,
   // The family's stream around the transfers: the one being built, or one
   // the engine holds.
   VelmorUSBAudioStream2* streamOf(VelmorUSBAudioStreamControl* transfers) const;
+  bool formatsPerAlternateSetting() const;
+  // With formats per alternate setting the walk lists none: the family's
+  // stream offers the format's own layout at every listed rate, keeps it
+  // as its saved format and takes it as its current one.
+  IOReturn takeFormat(VelmorUSBAudioStream2* stream, const IOAudioStreamFormat& format);
 
   VelmorUSBAudioEngine2* m_engine;
   VelmorUSBAudioDevice2* m_device;

@@ -70,12 +70,15 @@ bool VelmorUSBAudioStream2::willTerminate(IOService* provider, IOOptionBits opti
   return IOAudioStream::willTerminate(provider, options);
 }
 
+void VelmorUSBAudioStream2::releaseTransfers() {
+  if (!m_transfers) return;
+  // Their pipe and interface go with the stream, terminated or not.
+  m_transfers->willTerminate(this, 0);
+  OSSafeReleaseNULL(m_transfers);
+}
+
 void VelmorUSBAudioStream2::free() {
-  if (m_transfers) {
-    // Their pipe and interface go with the stream, terminated or not.
-    m_transfers->willTerminate(this, 0);
-    OSSafeReleaseNULL(m_transfers);
-  }
+  releaseTransfers();
   if (m_ringAllocation) IOFree(m_ring, m_ringAllocation);
   IOAudioStream::free();
 }

@@ -40,6 +40,8 @@ class VelmorUSBAudioStream2 : public IOAudioStream {
   UInt32 getVirtualNumChannels();
   // The transfers free their pipe and close their interface.
   bool willTerminate(IOService* provider, IOOptionBits options) override;
+  // The transfers go; the engine's hooks they call must outlive them.
+  void releaseTransfers();
   // The transfers' ring (null when they dropped it) becomes the family's
   // sample buffer: ringSize bytes of frames of ringChannels, then
   // extensionBytes that repeat the ring's start.

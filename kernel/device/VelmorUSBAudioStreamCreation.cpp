@@ -31,26 +31,34 @@ UInt32 driverTag(UInt32 alternateSetting, UInt32 interfaceNumber) {
   return (alternateSetting << 8) | interfaceNumber;
 }
 
-// Every alternate setting that qualifies, interface by interface, with its
-// format: visit(number, alternate, streaming, format) for each, then
-// endInterface() after an interface's last one. The first error ends it.
+// Every alternate setting of the interface that qualifies, with its format:
+// visit(number, alternate, streaming, format) for each. The first error
+// ends it.
+template <typename Qualifies, typename Visit>
+IOReturn walkInterface(VelmorUSBAudioConfiguration3* configuration, UInt8 number,
+                       Qualifies qualifies, Visit visit) {
+  OSArray* alternates = configuration->getInterface(number);
+  for (unsigned int alternate = 0; alternates && alternate < alternates->getCount(); ++alternate) {
+    auto* streaming =
+        OSDynamicCast(VelmorUSBAudioStreamInterface3, alternates->getObject(alternate));
+    if (!qualifies(streaming)) continue;
+    IOAudioStreamFormat format{};
+    streaming->makeAudioStreamFormat(&format, streaming->getChannels(),
+                                     driverTag(alternate, number));
+    const IOReturn result = visit(number, alternate, streaming, format);
+    if (result != kIOReturnSuccess) return result;
+  }
+  return kIOReturnSuccess;
+}
+
+// walkInterface for every interface in order, then endInterface() after
+// each one's last alternate setting.
 template <typename Qualifies, typename Visit, typename EndInterface>
 IOReturn walkAlternateSettings(VelmorUSBAudioConfiguration3* configuration, Qualifies qualifies,
                                Visit visit, EndInterface endInterface) {
   for (UInt8 number = 0; number < configuration->getNumInterfaces(); ++number) {
-    OSArray* alternates = configuration->getInterface(number);
-    for (unsigned int alternate = 0; alternates && alternate < alternates->getCount();
-         ++alternate) {
-      auto* streaming =
-          OSDynamicCast(VelmorUSBAudioStreamInterface3, alternates->getObject(alternate));
-      if (!qualifies(streaming)) continue;
-      IOAudioStreamFormat format{};
-      streaming->makeAudioStreamFormat(&format, streaming->getChannels(),
-                                       driverTag(alternate, number));
-      const IOReturn result = visit(number, alternate, streaming, format);
-      if (result != kIOReturnSuccess) return result;
-    }
-    const IOReturn result = endInterface();
+    IOReturn result = walkInterface(configuration, number, qualifies, visit);
+    if (result == kIOReturnSuccess) result = endInterface();
     if (result != kIOReturnSuccess) return result;
   }
   return kIOReturnSuccess;
@@ -182,6 +190,10 @@ IOReturn VelmorUSBAudioStreamCreation::createAudioStreamsADCV2() {
   const bool perAlternate = m_device->getRecoveryFlags() & kRecoveryFormatPerAlternateSetting;
   Choice choice;
   Choice atDeviceRate;
+  // With formats per alternate setting each stream has a default format of
+  // its own interface; the first output stream's starts the engine.
+  Choice streamDefault;
+  Choice outputDefault;
   UInt8 validAlternate = 0;
   UInt32 startChannel[2] = {1, 1};                // output, input
   VelmorUSBAudioStreamControl* stream = nullptr;  // the interface's
@@ -196,6 +208,7 @@ IOReturn VelmorUSBAudioStreamCreation::createAudioStreamsADCV2() {
         stream = openStream(streaming, startChannel);
         if (!stream) return kIOReturnNoMemory;
         stream->setInterfaceNumber(number);
+        streamDefault = Choice{};
       }
       const IOAudioSampleRate pair{rate, 0};
       if (perAlternate) {
@@ -206,8 +219,9 @@ IOReturn VelmorUSBAudioStreamCreation::createAudioStreamsADCV2() {
             validAlternate = answer;
           }
         }
-        if (!choice.chosen) choice = {pair, format, true};
-        if (validAlternate == alternate && rate == deviceRate) choice = {pair, format, true};
+        const bool valid = validAlternate == alternate && rate == deviceRate;
+        if (!choice.chosen || valid) choice = {pair, format, true};
+        if (!streamDefault.chosen || valid) streamDefault = {pair, format, true};
       } else {
         m_engine->addAvailableFormat(stream, format, pair);
         if (!choice.chosen) choice = {pair, format, true};
@@ -217,18 +231,24 @@ IOReturn VelmorUSBAudioStreamCreation::createAudioStreamsADCV2() {
     }
     if (!passed) return kIOReturnSuccess;
     if (perAlternate) {
-      m_engine->setSavedFormat(stream, choice.format);
-      stream->setAlternateSetting(static_cast<UInt8>(choice.format.fDriverTag >> 8));
+      m_engine->setSavedFormat(stream, streamDefault.format);
+      stream->setAlternateSetting(static_cast<UInt8>(streamDefault.format.fDriverTag >> 8));
     }
     return closeAlternateSetting(stream, streaming, format, startChannel);
   };
   if (rates && bits) {
     const IOReturn result = walkAlternateSettings(
         configuration, [&](const auto* streaming) { return qualifies(streaming, true); }, visit,
-        [&] { return finishInterfaceStream(&stream); });
+        [&] {
+          if (stream && stream->getDirection() == 0 && !outputDefault.chosen) {
+            outputDefault = streamDefault;
+          }
+          return finishInterfaceStream(&stream);
+        });
     if (result != kIOReturnSuccess) return result;
   }
   if (atDeviceRate.chosen) choice.rate = atDeviceRate.rate;
+  if (outputDefault.chosen) choice.format = outputDefault.format;
   return finishStreamCreation(choice);
 }
 
@@ -252,34 +272,26 @@ IOReturn VelmorUSBAudioStreamCreation::limitAvailableFormats(UInt32 rate) {
   VelmorUSBAudioConfiguration3* configuration = m_device->getConfiguration();
   OSArray* rates = m_device->getSampleRateArray();
   if (!configuration || !rates || !m_device->getBitResolutionArray()) return kIOReturnError;
+  const bool onlyThisRate = m_device->getRecoveryFlags() & kRecoveryDeviceRateOnly;
+  // Each stream is refilled from its own interface: an interface that made
+  // no stream (no rate passed at creation) hands its formats to no other.
   for (bool isInput : {true, false}) {
     for (UInt32 i = 0; VelmorUSBAudioStreamControl* stream = m_engine->getStream(isInput, i); ++i) {
       m_engine->clearAvailableFormats(stream);
+      auto visit = [&](UInt8, unsigned int, const VelmorUSBAudioStreamInterface3* streaming,
+                       const IOAudioStreamFormat& format) -> IOReturn {
+        for (unsigned int r = 0; r < rates->getCount(); ++r) {
+          const UInt32 listed = numberAt(rates, r);
+          if (!streaming->isAvailableSampleRate(listed)) continue;
+          if (onlyThisRate && listed != rate) continue;
+          m_engine->addAvailableFormat(stream, format, IOAudioSampleRate{listed, 0});
+        }
+        return kIOReturnSuccess;
+      };
+      walkInterface(
+          configuration, stream->getInterfaceNumber(),
+          [&](const auto* streaming) { return qualifies(streaming, false); }, visit);
     }
   }
-  const bool onlyThisRate = m_device->getRecoveryFlags() & kRecoveryDeviceRateOnly;
-  UInt32 next[2] = {0, 0};                        // output, input
-  VelmorUSBAudioStreamControl* stream = nullptr;  // the interface's
-  auto visit = [&](UInt8, unsigned int, const VelmorUSBAudioStreamInterface3* streaming,
-                   const IOAudioStreamFormat& format) -> IOReturn {
-    if (!stream) {
-      const bool isInput = streaming->isInput();
-      stream = m_engine->getStream(isInput, next[isInput]);
-      if (!stream) return kIOReturnInternalError;
-      ++next[isInput];
-    }
-    for (unsigned int i = 0; i < rates->getCount(); ++i) {
-      const UInt32 listed = numberAt(rates, i);
-      if (!streaming->isAvailableSampleRate(listed)) continue;
-      if (onlyThisRate && listed != rate) continue;
-      m_engine->addAvailableFormat(stream, format, IOAudioSampleRate{listed, 0});
-    }
-    return kIOReturnSuccess;
-  };
-  return walkAlternateSettings(
-      configuration, [&](const auto* streaming) { return qualifies(streaming, false); }, visit,
-      [&] {
-        stream = nullptr;
-        return kIOReturnSuccess;
-      });
+  return kIOReturnSuccess;
 }

@@ -97,7 +97,9 @@ class FollowRateTest : public StreamFormatTest, public testing::WithParamInterfa
 TEST_P(FollowRateTest, TheAlternateSettingFollowsTheRateWithTheFlag) {
   const FollowCase& c = GetParam();
   ASSERT_TRUE(start(c.flags));
-  // The device's valid setting for interface 1 is its eight-channel first.
+  // The device's valid setting for interface 1 is now its eight-channel
+  // first; the stream keeps the stereo one it was told at start until a
+  // rate makes it ask again.
   simulated->responder().setValidAlternateSettings(1, 0x02);
   const IOAudioStreamFormat format = pcm(c.channels, 16, 16, c.tag);
   OSDictionary* dictionary = IOAudioStream::createDictionaryFromFormat(&format, nullptr);
@@ -115,7 +117,10 @@ TEST_P(FollowRateTest, TheAlternateSettingFollowsTheRateWithTheFlag) {
   EXPECT_EQ(output->getFormat()->fDriverTag, c.formatTag);
   EXPECT_EQ(output->getRingChannels(), c.ringChannels);
   EXPECT_EQ(output->getSizeOfSample(), c.ringChannels * 2);
-  for (UInt32 i = 0; i < output->getNumAvailableFormats(); ++i) {
+  // Without the flag every qualifying setting's formats stay offered.
+  for (UInt32 i = 0;
+       (c.flags & kRecoveryFormatPerAlternateSetting) && i < output->getNumAvailableFormats();
+       ++i) {
     EXPECT_EQ(output->getAvailableFormat(i)->format.fNumChannels, c.formatChannels)
         << "the offered formats follow the setting";
   }
@@ -133,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FollowRateTest,
                                          FollowCase{"WithRateNoFlag", 0, 2, 0x0201, 44100,
                                                     kIOReturnSuccess, 2, 0x0201, 2},
                                          FollowCase{"NoRateOtherChannels", kFollow, 6, 0x0101, 0,
-                                                    kIOReturnSuccess, 6, 0x0101, 8},
+                                                    kIOReturnSuccess, 6, 0x0101, 2},
                                          FollowCase{"NoRateOtherChannelsNoFlag", 0, 6, 0x0101, 0,
                                                     kIOReturnBadArgument, 2, 0x0201, 2},
                                          FollowCase{"RateTheClockLacks", kFollow, 2, 0x0201, 96000,

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "VelmorDeviceIds.h"
@@ -106,6 +107,9 @@ class FrontEndDeviceTest : public testing::Test {
     simulated = makeAudioClass2Device(product, clockRate);
     platform::clock::runAdvancing([&] { usb = bus->plug(simulated); });
     if (!usb) return false;
+    for (const auto& [interfaceNumber, bitmap] : validAlternateSettings) {
+      simulated->responder().setValidAlternateSettings(interfaceNumber, bitmap);
+    }
     OSDictionary* personality = OSDictionary::withCapacity(2);
     OSArray* rates = numbers({44100, 48000});
     personality->setObject("SampleRates", rates);
@@ -142,6 +146,8 @@ class FrontEndDeviceTest : public testing::Test {
   std::vector<UInt32> bitResolutions{16, 24};
   // The rate of the device's clock when startDevice plugs it in.
   UInt32 clockRate = 48000;
+  // The device's valid alternate settings per interface when plugged in.
+  std::vector<std::pair<uint8_t, uint8_t>> validAlternateSettings;
 };
 
 // The service timer's 8th tick, a millisecond at a time.
