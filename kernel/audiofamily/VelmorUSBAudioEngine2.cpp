@@ -22,13 +22,15 @@ bool VelmorUSBAudioEngine2::initHardware(IOService* provider) {
   auto* owner = OSDynamicCast(VelmorUSBAudioDevice2, provider);
   if (!owner || !IOAudioEngine::initHardware(provider)) return false;
   const UInt32 flags = owner->getRecoveryFlags();
-  char product[513] = {};
-  IOUSBHostDevice* usb = owner->getUSBDevice();
-  if (!(flags & kRecoveryShortNames) && usb) {
-    VelmorUSBStringName::copyDeviceString(usb, usb->getDeviceDescriptor()->iProduct, product,
-                                          sizeof(product));
+  // With the short names neither the engine nor its streams are described.
+  if (!(flags & kRecoveryShortNames)) {
+    char product[513] = {};
+    if (IOUSBHostDevice* usb = owner->getUSBDevice()) {
+      VelmorUSBStringName::copyDeviceString(usb, usb->getDeviceDescriptor()->iProduct, product,
+                                            sizeof(product));
+    }
+    setDescription(product[0] ? product : "Velmor Quenhardt USB Audio");
   }
-  setDescription(product[0] ? product : "Velmor Quenhardt USB Audio");
   m_outputsFollowInput = flags & (kRecoveryClockSources | kRecoveryInputEnvelope);
   if (flags & kRecoveryOneShotAfterWake) {
     if (!m_oneShot.init()) return false;

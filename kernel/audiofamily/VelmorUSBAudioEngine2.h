@@ -86,6 +86,10 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   void setInputAsynchronous(bool asynchronous) { m_inputAsynchronous = asynchronous; }
   // The family's safety offsets and latencies for the rate.
   void updateSampleOffsets(UInt32 rate);
+  // On an Audio Class 2.0 device with formats per alternate setting: the
+  // format with the channels the device names for the stream, when fewer.
+  IOAudioStreamFormat withVirtualChannels(VelmorUSBAudioStream2* stream,
+                                          const IOAudioStreamFormat& format);
   // The family's stream around the transfers; null when none is.
   VelmorUSBAudioStream2* streamOfTransfers(const VelmorUSBAudioStreamControl* transfers) const;
   VelmorUSBAudioStreamControl* firstInputTransfers() const;
@@ -100,10 +104,18 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   VelmorUSBAudioDevice2* device() const;
   // The transfers of the streams of a direction; a new array.
   OSArray* copyTransfers(IOAudioStreamDirection direction) const;
-  // Every stream at the rate, or only audioStream; audioStream takes format.
-  IOReturn changeTransfersFormat(IOAudioStream* audioStream, const IOAudioStreamFormat* format,
-                                 const IOAudioSampleRate* rate, bool everyStream,
-                                 UInt32 ringFrames);
+  // Every stream, inputs first: audioStream takes format at rate; the
+  // others newRate, and a format picked for them where the flags ask.
+  IOReturn changeStreamsFormat(VelmorUSBAudioStream2* audioStream,
+                               const IOAudioStreamFormat* format, const IOAudioSampleRate* newRate,
+                               const IOAudioSampleRate& rate, UInt32 ringFrames);
+  // The format another stream follows a change of given with. With
+  // "RecoveryFlags" 0x800 and no new rate: its alternate setting's (the
+  // valid one with 0x20) with given's mixable flag. With 0x20: the valid
+  // setting's where the clock has the rate (set there first for a new
+  // rate). False when none is picked.
+  bool pickFormat(VelmorUSBAudioStream2* stream, const IOAudioStreamFormat& given, UInt32 rate,
+                  bool newRate, IOAudioStreamFormat* picked);
   VelmorUSBAudioOutputStream* firstOutputStream() const;
   void eraseStreams(IOAudioStreamDirection direction);
 

@@ -78,18 +78,19 @@ bool VelmorUSBAudioEngine2Creation::formatsPerAlternateSetting() const {
 
 IOReturn VelmorUSBAudioEngine2Creation::takeFormat(VelmorUSBAudioStream2* stream,
                                                    const IOAudioStreamFormat& format) {
-  stream->setSavedFormat(&format);
-  stream->replaceAvailableFormats(format.fNumChannels, format.fDriverTag,
-                                  m_device->getSampleRateArray());
-  return stream->IOAudioStream::setFormat(&format, nullptr, nullptr, false);
+  return stream->takeFormat(m_engine->withVirtualChannels(stream, format),
+                            m_device->getSampleRateArray());
 }
 
 IOReturn VelmorUSBAudioEngine2Creation::setCurrentFormat(VelmorUSBAudioStreamControl* transfers,
                                                          const IOAudioStreamFormat& format) {
   VelmorUSBAudioStream2* stream = streamOf(transfers);
   if (!stream) return kIOReturnBadArgument;
-  const IOReturn result =
-      formatsPerAlternateSetting() ? takeFormat(stream, format) : stream->setFormat(&format, false);
+  if (formatsPerAlternateSetting()) {
+    const IOReturn result = takeFormat(stream, format);
+    return result == kIOReturnSuccess ? transfers->setFormat(stream->getFormat(), false) : result;
+  }
+  const IOReturn result = stream->setFormat(&format, false);
   return result == kIOReturnSuccess ? transfers->setFormat(&format, false) : result;
 }
 
@@ -100,6 +101,7 @@ IOReturn VelmorUSBAudioEngine2Creation::performFormatChange(VelmorUSBAudioStream
   if (stream && format && formatsPerAlternateSetting()) {
     const IOReturn result = takeFormat(stream, *format);
     if (result != kIOReturnSuccess) return result;
+    return m_engine->performFormatChange(stream, stream->getFormat(), rate);
   }
   return m_engine->performFormatChange(stream, format, rate);
 }

@@ -51,8 +51,9 @@ class VelmorUSBAudioEngine2Creation : public VelmorUSBAudioStreamCreationEngine,
   VelmorUSBAudioStream2* streamOf(VelmorUSBAudioStreamControl* transfers) const;
   bool formatsPerAlternateSetting() const;
   // With formats per alternate setting the walk lists none: the family's
-  // stream offers the format's own layout at every listed rate, keeps it
-  // as its saved format and takes it as its current one.
+  // stream offers the format's own layout, with the channels the device
+  // names, at every listed rate, keeps it as its saved format and takes it
+  // as its current one.
   IOReturn takeFormat(VelmorUSBAudioStream2* stream, const IOAudioStreamFormat& format);
 
   VelmorUSBAudioEngine2* m_engine;

@@ -3,11 +3,15 @@
 #include <IOKit/usb/IOUSBHostDevice.h>
 #include <libkern/c++/OSString.h>
 
+#include "VelmorUSBAudio0200ControlInterface3.h"
+#include "VelmorUSBAudioConfiguration3.h"
 #include "VelmorUSBAudioDevice2.h"
 #include "VelmorUSBAudioEngine2.h"
 #include "VelmorUSBAudioInputStream.h"
 #include "VelmorUSBAudioOutputStream.h"
+#include "VelmorUSBAudioRecoveryFlags.h"
 #include "VelmorUSBAudioStreamControl.h"
+#include "VelmorUSBAudioStreamInterface3.h"
 #include "VelmorUSBAudioTransferStart.h"
 
 VelmorUSBAudioStream2* VelmorUSBAudioEngine2::createAudioStream(
@@ -59,17 +63,82 @@ OSArray* VelmorUSBAudioEngine2::copyTransfers(IOAudioStreamDirection direction) 
   return transfers;
 }
 
-IOReturn VelmorUSBAudioEngine2::changeTransfersFormat(IOAudioStream* audioStream,
-                                                      const IOAudioStreamFormat* format,
-                                                      const IOAudioSampleRate* rate,
-                                                      bool everyStream, UInt32 ringFrames) {
-  for (UInt32 i = 0; i < getNumAudioStreams(); ++i) {
-    auto* stream = OSDynamicCast(VelmorUSBAudioStream2, getAudioStream(i));
-    VelmorUSBAudioStreamControl* transfers = stream ? stream->getTransfers() : nullptr;
-    if (!transfers || (!everyStream && stream != audioStream)) continue;
-    const IOReturn result =
-        transfers->performFormatChange(stream == audioStream ? format : nullptr, rate, ringFrames);
-    if (result != kIOReturnSuccess) return result;
+IOAudioStreamFormat VelmorUSBAudioEngine2::withVirtualChannels(VelmorUSBAudioStream2* stream,
+                                                               const IOAudioStreamFormat& format) {
+  IOAudioStreamFormat own = format;
+  VelmorUSBAudioDevice2* owner = device();
+  if (!owner || !owner->isTargetUSBAudio0200() ||
+      !(owner->getRecoveryFlags() & kRecoveryFormatPerAlternateSetting)) {
+    return own;
+  }
+  // The count is the valid setting's; it never widens another setting, and
+  // a device that names nothing leaves the setting's own.
+  const UInt32 named = stream->getVirtualNumChannels();
+  if (named && named < own.fNumChannels) own.fNumChannels = named;
+  return own;
+}
+
+bool VelmorUSBAudioEngine2::pickFormat(VelmorUSBAudioStream2* stream,
+                                       const IOAudioStreamFormat& given, UInt32 rate, bool newRate,
+                                       IOAudioStreamFormat* picked) {
+  VelmorUSBAudioDevice2* owner = device();
+  VelmorUSBAudioStreamControl* transfers = stream->getTransfers();
+  const UInt32 flags = owner->getRecoveryFlags();
+  const bool perAlternate = flags & kRecoveryFormatPerAlternateSetting;
+  const bool sameMixing = !newRate && (flags & kRecoveryInputEnvelope);
+  if (!sameMixing && !perAlternate) return false;
+  const IOAudioStreamFormat* current = transfers->getFormat();
+  UInt8 alternate = current ? static_cast<UInt8>(current->fDriverTag >> 8) : 0;
+  if (perAlternate) {
+    auto* control = OSDynamicCast(VelmorUSBAudio0200ControlInterface3,
+                                  owner->getConfiguration()->getControlInterface());
+    if (!control || !control->isAvailableSampleRate(owner, rate)) return false;
+    if (newRate && control->setCurrentSampleRate(owner, rate) != kIOReturnSuccess) return false;
+    if (transfers->getValidAlternateSetting(&alternate) != kIOReturnSuccess) return false;
+  }
+  const UInt8 number = stream->getInterfaceNumber();
+  auto* streaming = OSDynamicCast(VelmorUSBAudioStreamInterface3,
+                                  owner->getConfiguration()->getInterface(number, alternate));
+  if (!streaming) return false;
+  streaming->makeAudioStreamFormat(picked, streaming->getChannels(), (alternate << 8) | number);
+  *picked = withVirtualChannels(stream, *picked);
+  if (sameMixing) picked->fIsMixable = given.fIsMixable;
+  return true;
+}
+
+IOReturn VelmorUSBAudioEngine2::changeStreamsFormat(VelmorUSBAudioStream2* audioStream,
+                                                    const IOAudioStreamFormat* format,
+                                                    const IOAudioSampleRate* newRate,
+                                                    const IOAudioSampleRate& rate,
+                                                    UInt32 ringFrames) {
+  const UInt32 flags = device()->getRecoveryFlags();
+  for (IOAudioStreamDirection direction :
+       {kIOAudioStreamDirectionInput, kIOAudioStreamDirectionOutput}) {
+    for (UInt32 i = 0; i < getNumAudioStreams(); ++i) {
+      auto* stream = OSDynamicCast(VelmorUSBAudioStream2, getAudioStream(i));
+      if (!stream || !stream->getTransfers() || stream->getDirection() != direction) continue;
+      IOReturn result = kIOReturnSuccess;
+      if (stream == audioStream) {
+        result = stream->getTransfers()->performFormatChange(format, &rate, ringFrames);
+      } else {
+        IOAudioStreamFormat picked{};
+        bool havePicked = format && pickFormat(stream, *format, rate.whole, newRate, &picked);
+        // The family's record follows; a format it does not offer is not
+        // picked.
+        if (havePicked) {
+          havePicked =
+              (flags & kRecoveryFormatPerAlternateSetting)
+                  ? stream->takeFormat(picked, device()->getSampleRateArray()) == kIOReturnSuccess
+                  : stream->IOAudioStream::setFormat(&picked, nullptr, nullptr, false) ==
+                        kIOReturnSuccess;
+        }
+        if (newRate || havePicked) {
+          result = stream->getTransfers()->performFormatChange(havePicked ? &picked : nullptr,
+                                                               newRate, ringFrames);
+        }
+      }
+      if (result != kIOReturnSuccess) return result;
+    }
   }
   return kIOReturnSuccess;
 }
@@ -85,12 +154,18 @@ IOReturn VelmorUSBAudioEngine2::performFormatChange(IOAudioStream* audioStream,
   const UInt32 oldRate = getSampleRate()->whole;
   const bool running = getState() == kIOAudioEngineRunning;
   if (running) pauseAudioEngine();
-  const IOReturn result =
-      changeTransfersFormat(audioStream, newFormat, &rate, newSampleRate != nullptr, ringFrames);
+  const IOReturn result = changeStreamsFormat(OSDynamicCast(VelmorUSBAudioStream2, audioStream),
+                                              newFormat, newSampleRate, rate, ringFrames);
   if (result == kIOReturnSuccess) {
     setNumSampleFramesPerBuffer(ringFrames);
     if (newSampleRate) setSampleRate(newSampleRate);
     if (rate.whole != oldRate) updateSampleOffsets(rate.whole);
+    // A setting picked for the rate may name its channels and clocks anew.
+    const UInt32 flags = owner->getRecoveryFlags();
+    if (flags & kRecoveryFormatPerAlternateSetting) {
+      if (flags & kRecoveryChannelNames) updateChannelNames();
+      if (flags & kRecoveryClockSources) owner->updateClockSourceNames();
+    }
   }
   if (running) {
     setMuteTimeoutMS(2000);

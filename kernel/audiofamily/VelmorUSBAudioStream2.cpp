@@ -147,6 +147,13 @@ void VelmorUSBAudioStream2::replaceAvailableFormats(UInt32 channels, UInt32 driv
   }
 }
 
+IOReturn VelmorUSBAudioStream2::takeFormat(const IOAudioStreamFormat& format,
+                                           const OSArray* rates) {
+  setSavedFormat(&format);
+  replaceAvailableFormats(format.fNumChannels, format.fDriverTag, rates);
+  return IOAudioStream::setFormat(&format, nullptr, nullptr, false);
+}
+
 IOReturn VelmorUSBAudioStream2::setFormat(const IOAudioStreamFormat* format,
                                           const IOAudioStreamFormatExtension* formatExtension,
                                           OSDictionary* dictionary, bool callDriver) {

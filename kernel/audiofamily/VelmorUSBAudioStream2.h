@@ -62,6 +62,10 @@ class VelmorUSBAudioStream2 : public IOAudioStream {
   // rates (OSNumbers) in order; 32-bit depths again with the mixable flag
   // inverted.
   void replaceAvailableFormats(UInt32 channels, UInt32 driverTag, const OSArray* rates);
+  // Where formats follow the alternate setting: the format's own layout
+  // offered at every rate of rates, kept as the saved format and taken as
+  // the current one, without the engine.
+  IOReturn takeFormat(const IOAudioStreamFormat& format, const OSArray* rates);
 
   // Pauses a running engine, brackets the change as a configuration change
   // when callDriver, and mutes for 2000 ms after resuming. With 0x20 the

@@ -21,7 +21,7 @@ struct StartCase {
   const char* name;
   UInt32 flags;
   std::optional<std::string> product;  // the simulated device's own without one
-  const char* description;
+  const char* description;             // none: not described
   bool outputsFollowInput;
 };
 
@@ -33,8 +33,12 @@ TEST_P(EngineStartTest, TheEngineIsDescribedAndTakesItsModeFromTheFlags) {
   VelmorUSBAudioEngine2* engine = device->getCurrentAudioEngine();
   ASSERT_NE(engine, nullptr);
   auto* description = OSDynamicCast(OSString, engine->getProperty("IOAudioEngineDescription"));
-  ASSERT_NE(description, nullptr);
-  EXPECT_STREQ(description->getCStringNoCopy(), c.description);
+  if (c.description) {
+    ASSERT_NE(description, nullptr);
+    EXPECT_STREQ(description->getCStringNoCopy(), c.description);
+  } else {
+    EXPECT_EQ(description, nullptr);
+  }
   EXPECT_EQ(engine->isOutputsFollowInput(), c.outputsFollowInput);
 }
 
@@ -44,8 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"ProductString", 0, std::nullopt, "Velmor QK20", false},
         StartCase{"Utf8ProductString", 0, "Velmor Studio \u00dc", "Velmor Studio \u00dc", false},
         StartCase{"NoProductString", 0, "", "Velmor Quenhardt USB Audio", false},
-        StartCase{"ShortNames", kRecoveryShortNames, std::nullopt, "Velmor Quenhardt USB Audio",
-                  false},
+        StartCase{"ShortNames", kRecoveryShortNames, std::nullopt, nullptr, false},
         StartCase{"ClockSources", kRecoveryClockSources, std::nullopt, "Velmor QK20", true},
         StartCase{"InputEnvelope", kRecoveryInputEnvelope, std::nullopt, "Velmor QK20", true},
         StartCase{"OneShotAfterWake", kRecoveryOneShotAfterWake, std::nullopt, "Velmor QK20",

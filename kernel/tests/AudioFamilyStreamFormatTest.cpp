@@ -1,12 +1,14 @@
 // The audio family front-end's streams: the channels the device names
 // before "NA" for an interface's valid alternate setting, a client's format
-// whose alternate setting follows its rate under "RecoveryFlags" 0x20, and
+// whose alternate setting follows its rate under "RecoveryFlags" 0x20, the
+// other streams following a format change (0x20, 0x800), and
 // the engine setting the input's format again when the named channels
 // change. Against a simulated Audio Class 2.0 device with the streams'
 // own transfers.
 #include <IOKit/audio/IOAudioStream.h>
 #include <gtest/gtest.h>
 #include <libkern/c++/OSDictionary.h>
+#include <libkern/c++/OSString.h>
 
 #include <string>
 #include <vector>
@@ -194,6 +196,100 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedFormatTest,
                          testing::Values(RefusedCase{"WithoutARate", 24, 0},
                                          RefusedCase{"AtARate", 24, 44100},
                                          RefusedCase{"AtAnUnlistedRate", 16, 96000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct PickCase {
+  const char* name;
+  UInt32 rate;  // in the dictionary; 0: none, the engine's own
+  std::vector<std::string> names;
+  UInt32 inputChannels;
+};
+
+class PickedFormatTest : public StreamFormatTest, public testing::WithParamInterface<PickCase> {};
+
+// The output's format changes; the input takes the device's valid setting
+// for it, announcing the channels the device names before "NA", while its
+// ring keeps every channel of the setting.
+TEST_P(PickedFormatTest, TheOtherStreamTakesItsValidSettingWithTheNamedChannels) {
+  const PickCase& c = GetParam();
+  ASSERT_TRUE(start(kFollow));
+  simulated->responder().setValidAlternateSettings(2, 0x02);
+  simulated->responder().setChannelNames(true, c.names);
+  const IOAudioStreamFormat format = *output->getFormat();
+  OSDictionary* dictionary = IOAudioStream::createDictionaryFromFormat(&format, nullptr);
+  if (c.rate) {
+    const IOAudioSampleRate rate{c.rate, 0};
+    OSDictionary* rateDictionary = engine->createDictionaryFromSampleRate(&rate);
+    dictionary->setObject("IOAudioSampleRate", rateDictionary);
+    rateDictionary->release();
+  }
+  EXPECT_EQ(
+      clk::runAdvancing([&] { return output->setFormat(&format, nullptr, dictionary, true); }),
+      kIOReturnSuccess);
+  dictionary->release();
+  EXPECT_EQ(input->getFormat()->fNumChannels, c.inputChannels);
+  EXPECT_EQ(input->getFormat()->fDriverTag, 0x0102u);
+  EXPECT_EQ(input->getTransfers()->getFormat()->fNumChannels, c.inputChannels);
+  EXPECT_EQ(input->getRingChannels(), 8u);
+  EXPECT_EQ(engine->getSampleRate()->whole, c.rate ? c.rate : kRate);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PickedFormatTest,
+    testing::Values(PickCase{"NewRateTwoNA", 44100, kEightWithTwoNA, 6},
+                    PickCase{"NewRateAllNamed", 44100, {"1", "2", "3", "4", "5", "6", "7", "8"}, 8},
+                    PickCase{"EnginesRateTwoNA", 0, kEightWithTwoNA, 6}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StreamFormatTest, APickedSettingsChannelAndClockNamesAreReadAgain) {
+  ASSERT_TRUE(start(kFollow | kRecoveryChannelNames | kRecoveryClockSources));
+  simulated->responder().setChannelNames(false, {"Main L", "Main R"});
+  const IOAudioStreamFormat format = *output->getFormat();
+  ASSERT_EQ(clk::runAdvancing([&] { return output->setFormat(&format, true); }), kIOReturnSuccess);
+  auto* names = OSDynamicCast(OSDictionary, engine->getProperty("IOAudioEngineChannelNames"));
+  ASSERT_NE(names, nullptr);
+  auto* first = OSDynamicCast(OSString, names->getObject("OutputChannel1"));
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(first->getCStringNoCopy(), "Main L");
+  EXPECT_GE(requestsOf(0xC0, 3), 1u) << "the clock-source names";
+}
+
+struct MixingCase {
+  const char* name;
+  UInt32 flags;
+  UInt8 inputMixable;  // after the output went not mixable
+};
+
+class SameMixingTest : public StreamFormatTest, public testing::WithParamInterface<MixingCase> {
+ protected:
+  SameMixingTest() {
+    variant = sim::AudioClass2Variant::ThirtyTwoBit;
+    bitResolutions = {16, 24, 32};
+  }
+};
+
+TEST_P(SameMixingTest, AFormatWithoutARateTakesTheOtherStreamsMixingAlongWithTheFlag) {
+  ASSERT_TRUE(start(GetParam().flags));
+  // Each stream was left on its last setting: stereo 32-bit.
+  ASSERT_EQ(output->getFormat()->fDriverTag, 0x0301u);
+  ASSERT_EQ(input->getFormat()->fDriverTag, 0x0202u);
+  for (UInt8 mixable : {0, 1}) {
+    IOAudioStreamFormat format = pcm(2, 32, 32, 0x0301);
+    format.fIsMixable = mixable;
+    ASSERT_EQ(clk::runAdvancing([&] { return output->setFormat(&format, true); }),
+              kIOReturnSuccess);
+    EXPECT_EQ(output->getFormat()->fIsMixable, mixable);
+    const UInt8 expected = mixable ? 1 : GetParam().inputMixable;
+    EXPECT_EQ(input->getFormat()->fIsMixable, expected);
+    EXPECT_EQ(input->getTransfers()->getFormat()->fIsMixable, expected);
+    EXPECT_EQ(input->getFormat()->fDriverTag, 0x0202u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, SameMixingTest,
+                         testing::Values(MixingCase{"AllStreamsTogether", kRecoveryInputEnvelope,
+                                                    0},
+                                         MixingCase{"OnlyTheGivenStream", 0, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct NamesChangeCase {

@@ -60,9 +60,9 @@ inline OSArray* numbers(std::initializer_list<UInt32> values) {
 // The simulated Audio Class 2.0 device with three clock sources, already in
 // its Audio Class 2.0 configuration (the second).
 inline std::shared_ptr<sim::SimulatedUsbDevice> makeAudioClass2Device(
-    const std::string* product = nullptr, UInt32 clockRate = 48000) {
-  sim::UsbDeviceProfile profile =
-      sim::audioClass2Device(sim::AudioClass2Variant::Standard, velmor_ids::kUsbVendorId);
+    const std::string* product = nullptr, UInt32 clockRate = 48000,
+    sim::AudioClass2Variant variant = sim::AudioClass2Variant::Standard) {
+  sim::UsbDeviceProfile profile = sim::audioClass2Device(variant, velmor_ids::kUsbVendorId);
   profile.productID = velmor_ids::kQK20ProductId;
   if (product) profile.product = *product;
   profile.initialConfiguration = 2;
@@ -104,7 +104,7 @@ class FrontEndDeviceTest : public testing::Test {
   }
   bool startDevice(UInt32 recoveryFlags, const std::string* product = nullptr) {
     bus = std::make_unique<sim::UsbBus>();
-    simulated = makeAudioClass2Device(product, clockRate);
+    simulated = makeAudioClass2Device(product, clockRate, variant);
     platform::clock::runAdvancing([&] { usb = bus->plug(simulated); });
     if (!usb) return false;
     for (const auto& [interfaceNumber, bitmap] : validAlternateSettings) {
@@ -146,6 +146,7 @@ class FrontEndDeviceTest : public testing::Test {
   std::vector<UInt32> bitResolutions{16, 24};
   // The rate of the device's clock when startDevice plugs it in.
   UInt32 clockRate = 48000;
+  sim::AudioClass2Variant variant = sim::AudioClass2Variant::Standard;
   // The device's valid alternate settings per interface when plugged in.
   std::vector<std::pair<uint8_t, uint8_t>> validAlternateSettings;
 };
