@@ -103,18 +103,7 @@ TEST_P(FollowRateTest, TheAlternateSettingFollowsTheRateWithTheFlag) {
   // first; the stream keeps the stereo one it was told at start until a
   // rate makes it ask again.
   simulated->responder().setValidAlternateSettings(1, 0x02);
-  const IOAudioStreamFormat format = pcm(c.channels, 16, 16, c.tag);
-  OSDictionary* dictionary = IOAudioStream::createDictionaryFromFormat(&format, nullptr);
-  if (c.rate) {
-    const IOAudioSampleRate rate{c.rate, 0};
-    OSDictionary* rateDictionary = engine->createDictionaryFromSampleRate(&rate);
-    dictionary->setObject("IOAudioSampleRate", rateDictionary);
-    rateDictionary->release();
-  }
-  EXPECT_EQ(
-      clk::runAdvancing([&] { return output->setFormat(&format, nullptr, dictionary, true); }),
-      c.result);
-  dictionary->release();
+  EXPECT_EQ(clientSetsFormat(output, pcm(c.channels, 16, 16, c.tag), c.rate), c.result);
   EXPECT_EQ(output->getFormat()->fNumChannels, c.formatChannels);
   EXPECT_EQ(output->getFormat()->fDriverTag, c.formatTag);
   EXPECT_EQ(output->getRingChannels(), c.ringChannels);
@@ -164,23 +153,11 @@ TEST_P(RefusedFormatTest, AFormatTheFamilyRefusesLeavesTheStreamAndTheDevice) {
   simulated->responder().setValidAlternateSettings(1, 0x02);
   simulated->responder().setClock(0x29, kRate, {{44100, 48000, 0}, {96000, 96000, 0}});
   simulated->responder().clearLog();
-  auto withRate = [&](const IOAudioStreamFormat& format, UInt32 rate) {
-    OSDictionary* dictionary = IOAudioStream::createDictionaryFromFormat(&format, nullptr);
-    if (rate) {
-      const IOAudioSampleRate pair{rate, 0};
-      OSDictionary* rateDictionary = engine->createDictionaryFromSampleRate(&pair);
-      dictionary->setObject("IOAudioSampleRate", rateDictionary);
-      rateDictionary->release();
-    }
-    const IOReturn result =
-        clk::runAdvancing([&] { return output->setFormat(&format, nullptr, dictionary, true); });
-    dictionary->release();
-    return result;
-  };
   const IOAudioStreamFormat current = *output->getFormat();
   const UInt8 depth = GetParam().depth;
-  EXPECT_EQ(withRate(pcm(2, depth, depth == 24 ? 32 : depth, 0x0201), GetParam().rate),
-            kIOReturnBadArgument);
+  EXPECT_EQ(
+      clientSetsFormat(output, pcm(2, depth, depth == 24 ? 32 : depth, 0x0201), GetParam().rate),
+      kIOReturnBadArgument);
   EXPECT_EQ(output->getTransfers()->getFormat()->fBitDepth, 16);
   EXPECT_EQ(simulated->responder().clockRate(0x29), kRate) << "no rate reached the device";
   EXPECT_TRUE(simulated->responder().log().empty()) << "refused before any request";
@@ -189,7 +166,7 @@ TEST_P(RefusedFormatTest, AFormatTheFamilyRefusesLeavesTheStreamAndTheDevice) {
         << "the offered formats stay";
   }
   // The current format still follows a rate the device changes to.
-  EXPECT_EQ(withRate(current, 44100), kIOReturnSuccess);
+  EXPECT_EQ(clientSetsFormat(output, current, 44100), kIOReturnSuccess);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedFormatTest,
@@ -215,18 +192,7 @@ TEST_P(PickedFormatTest, TheOtherStreamTakesItsValidSettingWithTheNamedChannels)
   ASSERT_TRUE(start(kFollow));
   simulated->responder().setValidAlternateSettings(2, 0x02);
   simulated->responder().setChannelNames(true, c.names);
-  const IOAudioStreamFormat format = *output->getFormat();
-  OSDictionary* dictionary = IOAudioStream::createDictionaryFromFormat(&format, nullptr);
-  if (c.rate) {
-    const IOAudioSampleRate rate{c.rate, 0};
-    OSDictionary* rateDictionary = engine->createDictionaryFromSampleRate(&rate);
-    dictionary->setObject("IOAudioSampleRate", rateDictionary);
-    rateDictionary->release();
-  }
-  EXPECT_EQ(
-      clk::runAdvancing([&] { return output->setFormat(&format, nullptr, dictionary, true); }),
-      kIOReturnSuccess);
-  dictionary->release();
+  EXPECT_EQ(clientSetsFormat(output, *output->getFormat(), c.rate), kIOReturnSuccess);
   EXPECT_EQ(input->getFormat()->fNumChannels, c.inputChannels);
   EXPECT_EQ(input->getFormat()->fDriverTag, 0x0102u);
   EXPECT_EQ(input->getTransfers()->getFormat()->fNumChannels, c.inputChannels);

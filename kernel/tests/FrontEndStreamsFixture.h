@@ -43,6 +43,22 @@ class FrontEndStreamsTest : public FrontEndDeviceTest {
     simulated->responder().clearLog();
     return output && input;
   }
+  // A client's format for the stream, with the rate in its dictionary
+  // when not 0; the family's answer.
+  IOReturn clientSetsFormat(VelmorUSBAudioStream2* stream, const IOAudioStreamFormat& format,
+                            UInt32 rate) {
+    OSDictionary* dictionary = IOAudioStream::createDictionaryFromFormat(&format, nullptr);
+    if (rate) {
+      const IOAudioSampleRate pair{rate, 0};
+      OSDictionary* rateDictionary = engine->createDictionaryFromSampleRate(&pair);
+      dictionary->setObject("IOAudioSampleRate", rateDictionary);
+      rateDictionary->release();
+    }
+    const IOReturn result =
+        clk::runAdvancing([&] { return stream->setFormat(&format, nullptr, dictionary, true); });
+    dictionary->release();
+    return result;
+  }
   // The rates at which a stream offers formats.
   static std::set<UInt32> offeredRates(VelmorUSBAudioStream2* stream) {
     std::set<UInt32> rates;
