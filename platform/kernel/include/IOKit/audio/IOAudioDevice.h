@@ -17,9 +17,10 @@ class IOAudioDevice : public IOService {
  public:
   bool init(OSDictionary* properties) override;
   using IOService::init;
-  // Makes the work loop and command gate and runs initHardware.
+  // Makes the work loop and command gate, runs initHardware and, below a
+  // provider, takes the system's power changes as its power states.
   bool start(IOService* provider) override;
-  // Stops and drops every engine.
+  // Leaves the power tree, stops and drops every engine.
   void stop(IOService* provider) override;
   IOWorkLoop* getWorkLoop() const override { return workLoop; }
   IOCommandGate* getCommandGate() const { return commandGate; }
