@@ -29,7 +29,8 @@ class IOAudioDevice : public IOService {
   virtual IOReturn performPowerStateChange(IOAudioDevicePowerState oldPowerState,
                                            IOAudioDevicePowerState newPowerState,
                                            UInt32* microsecondsUntilComplete);
-  // The family's power entry: moves to the state (0 sleep, 1 idle, 2 active).
+  // The family's power entry: moves to the state (0 sleep, 1 idle, 2 active);
+  // the current state is no change.
   IOReturn setPowerState(unsigned long powerStateOrdinal, IOService* device) override;
   IOAudioDevicePowerState getPowerState() const { return m_powerState; }
 
