@@ -97,7 +97,9 @@ bool VelmorUSBAudioDevice2::willTerminate(IOService* provider, IOOptionBits opti
 }
 
 void VelmorUSBAudioDevice2::stop(IOService* provider) {
-  // The timer goes first, so no tick runs while the rest is torn down.
+  // Power changes and the timer go first, so neither runs while the rest is
+  // torn down.
+  PMstop();
   stopTimer();
   m_statusInterrupt.stop();
   closeUSBDevice(provider);

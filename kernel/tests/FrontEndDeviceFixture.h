@@ -3,6 +3,7 @@
 // 2.0 device, and the streams its engine makes.
 #include <PlatformClock/PlatformClock.h>
 #include <PlatformClock/RunAdvancing.h>
+#include <PlatformKernel/PowerManagement.h>
 #include <gtest/gtest.h>
 #include <libkern/c++/OSNumber.h>
 
@@ -127,6 +128,8 @@ class FrontEndDeviceTest : public testing::Test {
     personality->release();
     bool started = false;
     if (initialised) platform::clock::runAdvancing([&] { started = device->start(usb); });
+    // The power manager's first call on the new device is done.
+    if (started) platform::clock::runAdvancing([] { platform::kernel::power::settle(); });
     return started;
   }
   // Vendor requests of one bRequest in the device's log.

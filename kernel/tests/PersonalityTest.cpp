@@ -2,6 +2,8 @@
 // server plug-in serves gets the user-client front-end, and only the QK20
 // release set aside for it gets the audio family front-end.
 #include <IOKit/IOKitLib.h>
+#include <IOKit/audio/IOAudioDevice.h>
+#include <IOKit/audio/IOAudioEngine.h>
 #include <PlatformKernel/FaultInjection.h>
 #include <VelmorDeviceIds.h>
 #include <gtest/gtest.h>
@@ -16,16 +18,23 @@ namespace {
 
 using kext_test::DriverTest;
 
-// The class of the service started on the USB device, or "".
-std::string driverClassOf(IOUSBHostDevice* device) {
-  OSArray* children = device->copyChildEntries(gIOServicePlane);
-  std::string found;
-  for (unsigned int i = 0; i < children->getCount() && found.empty(); ++i) {
-    const std::string name = children->getObject(i)->getMetaClass()->getClassName();
-    if (name.rfind("VelmorUSBAudioDevice", 0) == 0) found = name;
+// The first child of the entry whose class name starts with prefix; the
+// registry holds it.
+IORegistryEntry* childOfClass(IORegistryEntry* entry, const std::string& prefix) {
+  OSArray* children = entry->copyChildEntries(gIOServicePlane);
+  IORegistryEntry* found = nullptr;
+  for (unsigned int i = 0; i < children->getCount() && !found; ++i) {
+    auto* child = static_cast<IORegistryEntry*>(children->getObject(i));
+    if (std::string(child->getMetaClass()->getClassName()).rfind(prefix, 0) == 0) found = child;
   }
   children->release();
   return found;
+}
+
+// The class of the service started on the USB device, or "".
+std::string driverClassOf(IOUSBHostDevice* device) {
+  IORegistryEntry* driver = childOfClass(device, "VelmorUSBAudioDevice");
+  return driver ? driver->getMetaClass()->getClassName() : "";
 }
 
 // The published services of a class.
@@ -78,14 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DriverTest, TheAudioFamilyFrontEndPresentsItsQK20ByItself) {
   IOUSBHostDevice* device = plug(kext_test::makeQK20(0, velmor_ids::kQK20AudioFamilyRelease));
   ASSERT_NE(device, nullptr);
-  OSArray* children = device->copyChildEntries(gIOServicePlane);
-  IORegistryEntry* driver = nullptr;
-  for (unsigned int i = 0; i < children->getCount() && !driver; ++i) {
-    auto* entry = static_cast<IORegistryEntry*>(children->getObject(i));
-    if (std::string(entry->getMetaClass()->getClassName()) == "VelmorUSBAudioDevice2") {
-      driver = entry;
-    }
-  }
+  IORegistryEntry* driver = childOfClass(device, "VelmorUSBAudioDevice2");
   ASSERT_NE(driver, nullptr);
   EXPECT_EQ(kext_test::stringProperty(driver, "IOAudioDeviceName"), "Velmor Quenhardt USB");
   EXPECT_EQ(kext_test::numberProperty(driver, "RecoveryFlags"), 4106);
@@ -93,7 +95,22 @@ TEST_F(DriverTest, TheAudioFamilyFrontEndPresentsItsQK20ByItself) {
   for (const char* key : {"clock source", "clock source names", "device UID"}) {
     EXPECT_EQ(driver->getProperty(key), nullptr) << key;
   }
-  children->release();
+}
+
+TEST_F(DriverTest, TheSystemsSleepAndWakeReachTheAudioFamilyFrontEnd) {
+  IOUSBHostDevice* device = plug(kext_test::makeQK20(0, velmor_ids::kQK20AudioFamilyRelease));
+  ASSERT_NE(device, nullptr);
+  auto* driver = OSDynamicCast(IOAudioDevice, childOfClass(device, "VelmorUSBAudioDevice2"));
+  ASSERT_NE(driver, nullptr);
+  auto* engine = OSDynamicCast(IOAudioEngine, childOfClass(driver, "VelmorUSBAudioEngine2"));
+  ASSERT_NE(engine, nullptr);
+  const UInt32 changes = engine->getCompletedConfigurationChanges();
+  systemSleep();
+  EXPECT_EQ(driver->getPowerState(), kIOAudioDeviceSleep);
+  systemWake();
+  EXPECT_EQ(driver->getPowerState(), kIOAudioDeviceActive);
+  EXPECT_EQ(engine->getCompletedConfigurationChanges(), changes + 1)
+      << "sleep opened a change that wake completed";
 }
 
 struct FailedStartCase {
