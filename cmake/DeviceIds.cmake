@@ -5,6 +5,10 @@
 set(VELMOR_USB_VENDOR_ID 0x2F5A)
 set(VELMOR_QK10_PRODUCT_ID 0x0101)
 set(VELMOR_QK20_PRODUCT_ID 0x0102)
+# The QK20 release that the kernel driver presents through the system's own
+# audio layer instead of the audio server plug-in; no release the plug-in
+# serves carries it.
+set(VELMOR_QK20_AUDIOFAMILY_RELEASE 0x0001)
 # The audio interfaces whose switch settings the control panel sets, by the
 # view that shows them.
 set(VELMOR_TK7Z_VIEW_PRODUCT_IDS 0x0121 0x0122 0x0123 0x0124)
@@ -19,7 +23,7 @@ foreach(list TK7Z_VIEW DJ7_AUDIO_VIEW)
   string(REPLACE ";" ", " VELMOR_${list}_PRODUCT_IDS_TEXT "${VELMOR_${list}_PRODUCT_IDS}")
 endforeach()
 
-foreach(name USB_VENDOR_ID QK10_PRODUCT_ID QK20_PRODUCT_ID)
+foreach(name USB_VENDOR_ID QK10_PRODUCT_ID QK20_PRODUCT_ID QK20_AUDIOFAMILY_RELEASE)
   math(EXPR VELMOR_${name}_DECIMAL "${VELMOR_${name}}" OUTPUT_FORMAT DECIMAL)
 endforeach()
 

@@ -69,6 +69,9 @@ bool VelmorUSBAudioDevice2::initHardware(IOService* provider) {
       !startTimer() || startStatusInterrupt() != kIOReturnSuccess) {
     m_statusInterrupt.stop();
     stopTimer();
+    // No stop follows a failed start: the engine goes here, or it would
+    // hold this device and keep its streams' interfaces.
+    deactivateAllAudioEngines();
     // Start fails with the device unconfigured.
     m_usbDevice->setConfiguration(0, true);
     closeUSBDevice(provider);
@@ -94,7 +97,9 @@ bool VelmorUSBAudioDevice2::willTerminate(IOService* provider, IOOptionBits opti
 }
 
 void VelmorUSBAudioDevice2::stop(IOService* provider) {
-  // The timer goes first, so no tick runs while the rest is torn down.
+  // Power changes and the timer go first, so neither runs while the rest is
+  // torn down.
+  PMstop();
   stopTimer();
   m_statusInterrupt.stop();
   closeUSBDevice(provider);
@@ -197,6 +202,8 @@ IOReturn VelmorUSBAudioDevice2::clockSourceChangeHandler(OSObject* target, IOAud
     const bool readBack = !(device->m_recoveryFlags & kRecoveryStatusInterrupt);
     IOReturn result = device->requests().selectDeviceClockSource(index, readBack);
     if (result == kIOReturnSuccess) result = device->setGenericClockSource(index);
+    // The device may have changed its rate together with its clock.
+    if (result == kIOReturnSuccess) result = device->checkDeviceStatusChangeHandler(true);
     if (result != kIOReturnSuccess) return result;
   }
   device->m_clockSourceIndex = index;
@@ -266,6 +273,7 @@ void VelmorUSBAudioDevice2::timerFiredAction(OSObject* owner, IOTimerEventSource
 bool VelmorUSBAudioDevice2::timerFiredFunction() {
   const bool sampled = m_frameClock.sample(m_usbDevice);
   errorCheckTimerFired();
+  deviceStatusChecckTimerFired();
   return sampled;
 }
 

@@ -3,8 +3,9 @@
 // to the family by "RecoveryFlags", makes its engine with the clock-source
 // selector, serves the status interrupt, runs the 128 ms service timer
 // with the frame clock, recovers from stream
-// errors on its 8th tick and follows the family's power states. The error
-// word is raised by the streams.
+// errors on its 8th tick, polls the device's rate and clock source on every
+// 2nd where the personality asks for it, and follows the family's power
+// states. The error word is raised by the streams.
 
 #include <IOKit/IOTimerEventSource.h>
 #include <IOKit/audio/IOAudioDevice.h>
@@ -45,16 +46,21 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice, public VelmorUSBAudioStreamD
   virtual void closeUSBDevice(IOService* provider);
 
   VelmorUSBAudioEngine2* getCurrentAudioEngine() const;
-  void eraseInputSampleBuffer();
+  virtual void eraseInputSampleBuffer();
 
   // What the streams ask of the device; this front-end shares no status
   // block and no rings.
   UInt32 getRecoveryFlags() const override { return m_recoveryFlags; }
   // The personality's "SampleRates"; null without one.
   OSArray* getSampleRateArray() override;
+  // The personality's "BitResolutions"; null without one.
+  virtual OSArray* getBitResolutionArray();
+  // Element index of a personality array of numbers ("SampleOffsetO" and
+  // the like); 0 when the array or the element is missing.
+  virtual UInt32 getNumSpecifiedSamples(const char* key, UInt32 index);
   VelmorUSBAudioConfiguration3* getConfiguration() override { return m_configuration; }
   IOUSBHostDevice* getUSBDevice() const override { return m_usbDevice; }
-  bool isTargetUSBAudio0200() const;
+  virtual bool isTargetUSBAudio0200() const;
   IOReturn getValidAlternateSettingsControl(UInt8 interfaceNumber, UInt8 entity,
                                             UInt8* mask) override;
   IOReturn setDeviceSampleRate(UInt32 rate, UInt8 endpointAddress, bool retryOnStall) override;
@@ -91,6 +97,12 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice, public VelmorUSBAudioStreamD
   // Every service tick: on the 8th a raised error is cleared and the engine
   // paused, reconfigured, muted for 2000 ms and resumed.
   virtual IOReturn errorCheckTimerFired();
+  // Every service tick: on the 2nd the device's status is checked.
+  virtual IOReturn deviceStatusChecckTimerFired();
+  // With "RecoveryFlags" 0x40 and 0x80: the device's clock source and rate
+  // are read, and a change of either that the engine can take is made
+  // with the engine paused, inside a configuration change.
+  virtual IOReturn checkDeviceStatusChangeHandler(bool retryOnStall);
 
   // What the status interrupt's codes 3, 6 and 7 announce; the others are
   // not served here.
@@ -125,6 +137,8 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice, public VelmorUSBAudioStreamD
   static void resumeAfterChange(VelmorUSBAudioEngine2* engine, bool paused);
   IOReturn startStatusInterrupt();
   static void statusChanged(IOService* owner, UInt8 code);
+  // An index the device may report that this device can take as current.
+  bool isAdoptableClockSource(SInt32 index) const;
 
   VelmorUSBAudioStatusInterrupt m_statusInterrupt;
   VelmorUSBAudioFrameClock m_frameClock;

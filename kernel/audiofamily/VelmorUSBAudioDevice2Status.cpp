@@ -1,5 +1,6 @@
-// The status interrupt's codes this front-end serves and the changes they
-// announce, each made with a running engine paused and muted after.
+// The status interrupt's codes this front-end serves, the status poll, and
+// the changes they bring, each made with a running engine paused and muted
+// after.
 #include "VelmorUSBAudioDevice2.h"
 #include "VelmorUSBAudioEngine2.h"
 #include "VelmorUSBAudioRecoveryFlags.h"
@@ -13,6 +14,8 @@ enum : UInt8 {
   kStatusChannelNames = 6,
   kStatusSampleRate = 7,
 };
+
+constexpr UInt32 kStatusPollTicks = 2;
 
 }  // namespace
 
@@ -76,4 +79,47 @@ UInt32 VelmorUSBAudioDevice2::getNamedChannelCount(bool isInput, UInt32 channels
   const UInt32 count = VelmorUSBAudioStream2::countNamedChannels(names);
   OSSafeReleaseNULL(names);
   return count;
+}
+
+IOReturn VelmorUSBAudioDevice2::deviceStatusChecckTimerFired() {
+  if (++m_statusPollTicks < kStatusPollTicks) return kIOReturnSuccess;
+  m_statusPollTicks = 0;
+  return checkDeviceStatusChangeHandler(false);
+}
+
+bool VelmorUSBAudioDevice2::isAdoptableClockSource(SInt32 index) const {
+  if (!m_clockSourceNames) return index == 0;
+  return index >= 0 && static_cast<UInt32>(index) < m_clockSourceNames->getCount();
+}
+
+IOReturn VelmorUSBAudioDevice2::checkDeviceStatusChangeHandler(bool retryOnStall) {
+  constexpr UInt32 kPoll = kRecoveryPollDeviceStatus | kRecoveryDeviceRate;
+  if ((m_recoveryFlags & kPoll) != kPoll) return kIOReturnSuccess;
+  SInt32 index = -1;
+  IOReturn result = requests().getDeviceClockSource(&index, retryOnStall);
+  if (result != kIOReturnSuccess) return result;
+  UInt32 rate = 0;
+  result = requests().getDeviceCurrentSampleRate(&rate, retryOnStall);
+  if (result != kIOReturnSuccess) return result;
+  VelmorUSBAudioEngine2* engine = getCurrentAudioEngine();
+  if (!engine || !engine->isAvailableSampleRate(rate)) return kIOReturnSuccess;
+  const bool rateChanged = rate != engine->getSampleRate()->whole;
+  // An index that cannot be taken (255 for none, or beyond the names) is no
+  // change: the engine would be paused on every poll for nothing.
+  const bool clockChanged =
+      index != static_cast<SInt32>(m_clockSourceIndex) && isAdoptableClockSource(index);
+  if (!rateChanged && !clockChanged) return kIOReturnSuccess;
+  const bool paused = pauseForChange(engine);
+  engine->beginConfigurationChange();
+  if (clockChanged) result = setGenericClockSource(static_cast<UInt32>(index));
+  if (rateChanged) {
+    if (m_recoveryFlags & kRecoveryDeviceRateOnly) engine->limitAvailableFormats(rate);
+    const IOAudioSampleRate pair{rate, 0};
+    const IOReturn changed = engine->performFormatChange(nullptr, nullptr, &pair);
+    if (changed == kIOReturnSuccess) engine->hardwareSampleRateChanged(&pair);
+    if (result == kIOReturnSuccess) result = changed;
+  }
+  engine->completeConfigurationChange();
+  resumeAfterChange(engine, paused);
+  return result;
 }

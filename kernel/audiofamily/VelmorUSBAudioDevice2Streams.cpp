@@ -4,6 +4,7 @@
 #include "VelmorUSBAudioConfigurationSetUp.h"
 #include "VelmorUSBAudioDevice2.h"
 #include "VelmorUSBAudioEngine2.h"
+#include "VelmorUSBAudioSampleOffsets.h"
 
 IOReturn VelmorUSBAudioDevice2::configureDevice() {
   const IOReturn result = VelmorUSBAudioConfigurationSetUp::run(
@@ -18,6 +19,14 @@ bool VelmorUSBAudioDevice2::isTargetUSBAudio0200() const {
 
 OSArray* VelmorUSBAudioDevice2::getSampleRateArray() {
   return OSDynamicCast(OSArray, getProperty("SampleRates"));
+}
+
+OSArray* VelmorUSBAudioDevice2::getBitResolutionArray() {
+  return OSDynamicCast(OSArray, getProperty("BitResolutions"));
+}
+
+UInt32 VelmorUSBAudioDevice2::getNumSpecifiedSamples(const char* key, UInt32 index) {
+  return VelmorUSBAudioSampleOffsets::perRateNumber(this, key, index);
 }
 
 IOReturn VelmorUSBAudioDevice2::getValidAlternateSettingsControl(UInt8 interfaceNumber,

@@ -22,25 +22,34 @@ bool VelmorUSBAudioEngine2::initHardware(IOService* provider) {
   auto* owner = OSDynamicCast(VelmorUSBAudioDevice2, provider);
   if (!owner || !IOAudioEngine::initHardware(provider)) return false;
   const UInt32 flags = owner->getRecoveryFlags();
-  char product[513] = {};
-  IOUSBHostDevice* usb = owner->getUSBDevice();
-  if (!(flags & kRecoveryShortNames) && usb) {
-    VelmorUSBStringName::copyDeviceString(usb, usb->getDeviceDescriptor()->iProduct, product,
-                                          sizeof(product));
+  // With the short names neither the engine nor its streams are described.
+  if (!(flags & kRecoveryShortNames)) {
+    char product[513] = {};
+    if (IOUSBHostDevice* usb = owner->getUSBDevice()) {
+      VelmorUSBStringName::copyDeviceString(usb, usb->getDeviceDescriptor()->iProduct, product,
+                                            sizeof(product));
+    }
+    setDescription(product[0] ? product : "Velmor Quenhardt USB Audio");
   }
-  setDescription(product[0] ? product : "Velmor Quenhardt USB Audio");
   m_outputsFollowInput = flags & (kRecoveryClockSources | kRecoveryInputEnvelope);
   if (flags & kRecoveryOneShotAfterWake) {
     if (!m_oneShot.init()) return false;
   }
-  m_timeStampLock = IORecursiveLockAlloc();
-  return m_timeStampLock != nullptr;
+  if (!m_streamHooks.init()) return false;
+  const IOReturn result =
+      owner->isTargetUSBAudio0200() ? createAudioStreamsADCV2(owner) : createAudioStreams(owner);
+  return result == kIOReturnSuccess;
 }
 
 void VelmorUSBAudioEngine2::free() {
+  // A terminated stream may outlive its engine; its transfers may not.
+  for (UInt32 i = 0; i < getNumAudioStreams(); ++i) {
+    if (auto* stream = OSDynamicCast(VelmorUSBAudioStream2, getAudioStream(i))) {
+      stream->releaseTransfers();
+    }
+  }
   m_oneShot.free();
-  if (m_timeStampLock) IORecursiveLockFree(m_timeStampLock);
-  m_timeStampLock = nullptr;
+  m_streamHooks.free();
   IOAudioEngine::free();
 }
 

@@ -15,13 +15,14 @@
 class VelmorUSBAudioDevice2;
 class VelmorUSBAudioOutputStream;
 class VelmorUSBAudioStream2;
+class VelmorUSBAudioStreamControl;
 
 class VelmorUSBAudioEngine2 : public IOAudioEngine {
   OSDeclareDefaultStructors(VelmorUSBAudioEngine2)
 
  public:
   // Only on the front-end's device: the description, the outputs-follow-
-  // input mode and the locks.
+  // input mode, the locks and the streams.
   bool initHardware(IOService* provider) override;
   // The first output stream's current sample frame; 0 without one.
   UInt32 getCurrentSampleFrame() override;
@@ -30,7 +31,7 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   IOReturn performFormatChange(IOAudioStream* audioStream, const IOAudioStreamFormat* newFormat,
                                const IOAudioSampleRate* newSampleRate) override;
   // A new input or output stream on the AudioStreaming interface, with its
-  // transfers initialised; an output takes the device's start adjustment.
+  // transfers initialised.
   virtual VelmorUSBAudioStream2* createAudioStream(
       const IOUSBInterfaceDescriptor* interfaceDescriptor, IOAudioStreamDirection direction,
       UInt32 startingChannel);
@@ -64,10 +65,37 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   IOReturn performSampleRateChange(UInt32 rate);
   // The device's channel names read again and published, with a rate.
   void updateChannelNames();
+  // The first input stream's format set again at the engine's rate when
+  // the channels the device names differ from it; then the names again.
   void performUpdateChannelNames();
+  // A rate of "SampleRates" that an alternate setting of at least two
+  // channels, of format type 1 and of a listed bit resolution supports.
+  bool isAvailableSampleRate(UInt32 rate);
+  // Every stream offers again the formats of its own interface's qualifying
+  // alternate settings; with "RecoveryFlags" 0x100 only at rate.
+  IOReturn limitAvailableFormats(UInt32 rate);
   bool isOutputsFollowInput() const { return m_outputsFollowInput; }
   // What the streams' isochronous transfers see of this engine.
   VelmorUSBAudioEngine2Hooks* streamHooks() { return &m_streamHooks; }
+  // The streams from the descriptor model and the personality, by the
+  // configuration's Audio Class version.
+  virtual IOReturn createAudioStreams(VelmorUSBAudioDevice2* device);
+  IOReturn createAudioStreamsADCV2(VelmorUSBAudioDevice2* device);
+  // Whether the input stream's endpoint is asynchronous, handed to the
+  // streams at start.
+  void setInputAsynchronous(bool asynchronous) { m_inputAsynchronous = asynchronous; }
+  // The family's safety offsets and latencies for the rate.
+  void updateSampleOffsets(UInt32 rate);
+  // On an Audio Class 2.0 device with formats per alternate setting: the
+  // format with the channels the device names for the stream, when fewer.
+  IOAudioStreamFormat withVirtualChannels(VelmorUSBAudioStream2* stream,
+                                          const IOAudioStreamFormat& format);
+  // The family's stream around the transfers; null when none is.
+  VelmorUSBAudioStream2* streamOfTransfers(const VelmorUSBAudioStreamControl* transfers) const;
+  VelmorUSBAudioStreamControl* firstInputTransfers() const;
+  // From the input stream when the outputs follow it: list listIndex
+  // queued on every output stream, the first at startFrame.
+  IOReturn audioEngineOutputStartForVariPitch(UInt64 startFrame, SInt32 listIndex);
 
  protected:
   void free() override;
@@ -76,16 +104,24 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   VelmorUSBAudioDevice2* device() const;
   // The transfers of the streams of a direction; a new array.
   OSArray* copyTransfers(IOAudioStreamDirection direction) const;
-  // Every stream at the rate, or only audioStream; audioStream takes format.
-  IOReturn changeTransfersFormat(IOAudioStream* audioStream, const IOAudioStreamFormat* format,
-                                 const IOAudioSampleRate* rate, bool everyStream,
-                                 UInt32 ringFrames);
+  // Every stream, inputs first: audioStream takes format at rate; the
+  // others newRate, and a format picked for them where the flags ask.
+  IOReturn changeStreamsFormat(VelmorUSBAudioStream2* audioStream,
+                               const IOAudioStreamFormat* format, const IOAudioSampleRate* newRate,
+                               const IOAudioSampleRate& rate, UInt32 ringFrames);
+  // The format another stream follows a change of given with. With
+  // "RecoveryFlags" 0x800 and no new rate: its alternate setting's (the
+  // valid one with 0x20) with given's mixable flag. With 0x20: the valid
+  // setting's where the clock has the rate (set there first for a new
+  // rate). False when none is picked.
+  bool pickFormat(VelmorUSBAudioStream2* stream, const IOAudioStreamFormat& given, UInt32 rate,
+                  bool newRate, IOAudioStreamFormat* picked);
   VelmorUSBAudioOutputStream* firstOutputStream() const;
   void eraseStreams(IOAudioStreamDirection direction);
 
   TimeOutChecker m_muteTimer;
   bool m_outputsFollowInput = false;
   VelmorUSBAudioOneShot m_oneShot;
-  IORecursiveLock* m_timeStampLock = nullptr;
   VelmorUSBAudioEngine2Hooks m_streamHooks{this};
+  bool m_inputAsynchronous = true;
 };

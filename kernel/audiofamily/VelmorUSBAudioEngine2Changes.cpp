@@ -1,8 +1,10 @@
-// The changes the device announces: a new rate and new channel names.
+// The changes the device announces or its status poll finds: a new rate
+// and new channel names.
 #include <libkern/c++/OSDictionary.h>
 
 #include "VelmorUSBAudioDevice2.h"
 #include "VelmorUSBAudioEngine2.h"
+#include "VelmorUSBAudioInputStream.h"
 #include "VelmorUSBAudioOutputStream.h"
 
 IOReturn VelmorUSBAudioEngine2::performSampleRateChange(UInt32 rate) {
@@ -46,5 +48,21 @@ void VelmorUSBAudioEngine2::updateChannelNames() {
 }
 
 void VelmorUSBAudioEngine2::performUpdateChannelNames() {
-  if (getSampleRate()->whole) updateChannelNames();
+  VelmorUSBAudioInputStream* input = nullptr;
+  for (UInt32 i = 0; i < getNumAudioStreams() && !input; ++i) {
+    input = OSDynamicCast(VelmorUSBAudioInputStream, getAudioStream(i));
+  }
+  const IOAudioSampleRate rate = *getSampleRate();
+  if (input && input->getVirtualNumChannels() != input->getFormat()->fNumChannels) {
+    const IOAudioStreamFormat current = *input->getFormat();
+    OSDictionary* dictionary = IOAudioStream::createDictionaryFromFormat(&current, nullptr);
+    OSDictionary* rateDictionary = createDictionaryFromSampleRate(&rate);
+    if (dictionary && rateDictionary) {
+      dictionary->setObject("IOAudioSampleRate", rateDictionary);
+      input->setFormat(&current, nullptr, dictionary, true);
+    }
+    OSSafeReleaseNULL(dictionary);
+    OSSafeReleaseNULL(rateDictionary);
+  }
+  if (rate.whole) updateChannelNames();
 }

@@ -4,6 +4,7 @@
 
 #include "VelmorUSBAudioDevice2.h"
 #include "VelmorUSBAudioEngine2.h"
+#include "VelmorUSBAudioStream2.h"
 
 VelmorUSBAudioStreamDevice* VelmorUSBAudioEngine2Hooks::streamDevice() const {
   return OSDynamicCast(VelmorUSBAudioDevice2, m_engine->getProvider());
@@ -17,12 +18,25 @@ void VelmorUSBAudioEngine2Hooks::setStopping(bool stopping) {
   }
 }
 
+void VelmorUSBAudioEngine2Hooks::setOneShotRunning(bool running) {
+  if (running) {
+    __atomic_or_fetch(&m_flags, kVelmorEngineOneShotRunning, __ATOMIC_SEQ_CST);
+  } else {
+    __atomic_and_fetch(&m_flags, ~UInt32{kVelmorEngineOneShotRunning}, __ATOMIC_SEQ_CST);
+  }
+}
+
 void VelmorUSBAudioEngine2Hooks::resetForStart() {
   m_lastInputFrame = 0;
   m_inputSamples = 0;
   m_outputSamplesPrepared = 0;
   m_outputSamplesCompleted = 0;
   setStopping(false);
+  m_stamps.clear(&m_flags);
+}
+
+bool VelmorUSBAudioEngine2Hooks::isOutputsFollowInput() const {
+  return m_engine->isOutputsFollowInput();
 }
 
 const IOAudioSampleRate* VelmorUSBAudioEngine2Hooks::getSampleRate() {
@@ -33,13 +47,48 @@ void VelmorUSBAudioEngine2Hooks::setSampleRate(const IOAudioSampleRate* rate) {
   m_engine->setSampleRate(rate);
 }
 
+IOReturn VelmorUSBAudioEngine2Hooks::performFormatChange(VelmorUSBAudioStreamControl* stream,
+                                                         const IOAudioStreamFormat* format,
+                                                         const IOAudioSampleRate* rate) {
+  VelmorUSBAudioStream2* owner = m_engine->streamOfTransfers(stream);
+  return owner ? m_engine->performFormatChange(owner, format, rate) : kIOReturnBadArgument;
+}
+
 void VelmorUSBAudioEngine2Hooks::takeTimeStamp(bool wrapped, UInt64 frame, UInt32 position,
                                                UInt32 units) {
+  if (streamDevice()) m_stamps.takeTimeStamp(this, &m_flags, wrapped, frame, position, units);
+}
+
+void VelmorUSBAudioEngine2Hooks::checkAndTakeDelayedTimeStamp() {
+  m_stamps.checkAndTakeDelayedTimeStamp(this, &m_flags);
+}
+
+void VelmorUSBAudioEngine2Hooks::calcurateAndUpdateReferenceSampleInterval(UInt64 frames,
+                                                                           UInt32 ringFrames) {
+  if (!streamDevice()) return;
+  m_stamps.calcurateAndUpdateReferenceSampleInterval(this, m_lastInputFrame, m_inputSamples, frames,
+                                                     ringFrames);
+}
+
+UInt64 VelmorUSBAudioEngine2Hooks::getAdjustInputSamples(UInt64 frame) {
+  return adjustedInputSamples(m_engine->firstInputTransfers(), frame);
+}
+
+IOReturn VelmorUSBAudioEngine2Hooks::audioEngineOutputStartForVariPitch(UInt64 startFrame,
+                                                                        SInt32 listIndex) {
+  return m_engine->audioEngineOutputStartForVariPitch(startFrame, listIndex);
+}
+
+UInt64 VelmorUSBAudioEngine2Hooks::calcTimeStamp(UInt64 frame, UInt32 position, UInt32 units) {
   auto* owner = OSDynamicCast(VelmorUSBAudioDevice2, m_engine->getProvider());
-  if (!owner) return;
+  return owner ? owner->calcTimeStamp(frame, position, units) : 0;
+}
+
+bool VelmorUSBAudioEngine2Hooks::writeTimeStamp(bool wrapped, UInt64 hostTime) {
   AbsoluteTime time = 0;
-  nanoseconds_to_absolutetime(owner->calcTimeStamp(frame, position, units), &time);
+  nanoseconds_to_absolutetime(hostTime, &time);
   m_engine->takeTimeStamp(wrapped, &time);
+  return true;
 }
 
 void VelmorUSBAudioEngine2Hooks::stopAudioEngineOneShot() {

@@ -1,6 +1,7 @@
 #include "VelmorUSBAudioInputTransfers.h"
 
 #include "VelmorUSBAudioInputStream.h"
+#include "VelmorUSBAudioStreamDevice.h"
 
 OSDefineMetaClassAndStructors(VelmorUSBAudioInputTransfers, VelmorUSBAudioInputStream3)
 
@@ -28,4 +29,10 @@ void VelmorUSBAudioInputTransfers::setSampleBuffer(void* pointer, UInt32 size) {
 
 void VelmorUSBAudioInputTransfers::ringPositionChanged() {
   m_stream->transfersWrote(m_ringPosition);
+}
+
+void VelmorUSBAudioInputTransfers::replaceAvailableFormats(UInt32 channels, UInt32 driverTag) {
+  VelmorUSBAudioStreamDevice* owner = device();
+  m_stream->replaceAvailableFormats(channels, driverTag,
+                                    owner ? owner->getSampleRateArray() : nullptr);
 }

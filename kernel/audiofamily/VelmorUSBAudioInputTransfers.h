@@ -18,6 +18,8 @@ class VelmorUSBAudioInputTransfers : public VelmorUSBAudioInputStream3 {
   IOReturn setFormatCore(const IOAudioStreamFormat* format, OSDictionary* dictionary,
                          bool callDriver) override;
   void setSampleBuffer(void* pointer, UInt32 size) override;
+  // The family's stream offers the formats.
+  void replaceAvailableFormats(UInt32 channels, UInt32 driverTag) override;
 
  protected:
   void ringPositionChanged() override;

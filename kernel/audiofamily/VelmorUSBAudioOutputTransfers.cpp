@@ -1,6 +1,7 @@
 #include "VelmorUSBAudioOutputTransfers.h"
 
 #include "VelmorUSBAudioOutputStream.h"
+#include "VelmorUSBAudioStreamDevice.h"
 
 OSDefineMetaClassAndStructors(VelmorUSBAudioOutputTransfers, VelmorUSBAudioOutputStream3)
 
@@ -33,4 +34,10 @@ void VelmorUSBAudioOutputTransfers::completionStarts() {
 
 void VelmorUSBAudioOutputTransfers::listSubmitted(UInt32 listStart, UInt32 listBytes) {
   m_stream->listSubmitted(listStart, listBytes);
+}
+
+void VelmorUSBAudioOutputTransfers::replaceAvailableFormats(UInt32 channels, UInt32 driverTag) {
+  VelmorUSBAudioStreamDevice* owner = device();
+  m_stream->replaceAvailableFormats(channels, driverTag,
+                                    owner ? owner->getSampleRateArray() : nullptr);
 }

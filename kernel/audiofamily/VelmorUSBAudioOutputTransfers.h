@@ -19,6 +19,8 @@ class VelmorUSBAudioOutputTransfers : public VelmorUSBAudioOutputStream3 {
   IOReturn setFormatCore(const IOAudioStreamFormat* format, OSDictionary* dictionary,
                          bool callDriver) override;
   void setSampleBuffer(void* pointer, UInt32 size) override;
+  // The family's stream offers the formats.
+  void replaceAvailableFormats(UInt32 channels, UInt32 driverTag) override;
 
  protected:
   void completionStarts() override;

@@ -6,7 +6,11 @@
 
 #include <cstring>
 
+#include "VelmorUSBAudio0200StreamInterface3.h"
+#include "VelmorUSBAudioConfiguration3.h"
+#include "VelmorUSBAudioDevice2.h"
 #include "VelmorUSBAudioEngine2.h"
+#include "VelmorUSBAudioRecoveryFlags.h"
 #include "VelmorUSBAudioStream3.h"
 
 OSDefineMetaClassAndStructors(VelmorUSBAudioStream2, IOAudioStream)
@@ -41,17 +45,40 @@ VelmorUSBAudioStreamControl* VelmorUSBAudioStream2::getTransfers() const {
   return m_transfers;
 }
 
+UInt8 VelmorUSBAudioStream2::getInterfaceNumber() const {
+  return m_transfers ? m_transfers->getInterfaceNumber() : 0;
+}
+
+UInt32 VelmorUSBAudioStream2::getVirtualNumChannels() {
+  VelmorUSBAudioEngine2* owner = engine();
+  auto* device = owner ? OSDynamicCast(VelmorUSBAudioDevice2, owner->getProvider()) : nullptr;
+  VelmorUSBAudioConfiguration3* configuration = device ? device->getConfiguration() : nullptr;
+  UInt8 alternate = 0;
+  if (!configuration || !m_transfers ||
+      m_transfers->getValidAlternateSetting(&alternate) != kIOReturnSuccess) {
+    return 0;
+  }
+  auto* streaming = OSDynamicCast(VelmorUSBAudio0200StreamInterface3,
+                                  configuration->getInterface(getInterfaceNumber(), alternate));
+  if (!streaming) return 0;
+  return device->getNamedChannelCount(getDirection() == kIOAudioStreamDirectionInput,
+                                      streaming->getChannels());
+}
+
 bool VelmorUSBAudioStream2::willTerminate(IOService* provider, IOOptionBits options) {
   if (m_transfers) m_transfers->willTerminate(this, options);
   return IOAudioStream::willTerminate(provider, options);
 }
 
+void VelmorUSBAudioStream2::releaseTransfers() {
+  if (!m_transfers) return;
+  // Their pipe and interface go with the stream, terminated or not.
+  m_transfers->willTerminate(this, 0);
+  OSSafeReleaseNULL(m_transfers);
+}
+
 void VelmorUSBAudioStream2::free() {
-  if (m_transfers) {
-    // Their pipe and interface go with the stream, terminated or not.
-    m_transfers->willTerminate(this, 0);
-    OSSafeReleaseNULL(m_transfers);
-  }
+  releaseTransfers();
   if (m_ringAllocation) IOFree(m_ring, m_ringAllocation);
   IOAudioStream::free();
 }
@@ -101,6 +128,7 @@ void VelmorUSBAudioStream2::eraseSampleBuffer() {
 
 void VelmorUSBAudioStream2::setSavedFormat(const IOAudioStreamFormat* format) {
   if (format) m_savedFormat = *format;
+  if (m_transfers) m_transfers->setSavedFormat(format);
 }
 
 void VelmorUSBAudioStream2::replaceAvailableFormats(UInt32 channels, UInt32 driverTag,
@@ -119,6 +147,13 @@ void VelmorUSBAudioStream2::replaceAvailableFormats(UInt32 channels, UInt32 driv
   }
 }
 
+IOReturn VelmorUSBAudioStream2::takeFormat(const IOAudioStreamFormat& format,
+                                           const OSArray* rates) {
+  setSavedFormat(&format);
+  replaceAvailableFormats(format.fNumChannels, format.fDriverTag, rates);
+  return IOAudioStream::setFormat(&format, nullptr, nullptr, false);
+}
+
 IOReturn VelmorUSBAudioStream2::setFormat(const IOAudioStreamFormat* format,
                                           const IOAudioStreamFormatExtension* formatExtension,
                                           OSDictionary* dictionary, bool callDriver) {
@@ -126,11 +161,56 @@ IOReturn VelmorUSBAudioStream2::setFormat(const IOAudioStreamFormat* format,
   const bool running = owner && owner->getState() == kIOAudioEngineRunning;
   if (running) owner->pauseAudioEngine();
   if (owner && callDriver) owner->beginConfigurationChange();
-  const IOReturn result = IOAudioStream::setFormat(format, formatExtension, dictionary, callDriver);
+  auto* device = owner ? OSDynamicCast(VelmorUSBAudioDevice2, owner->getProvider()) : nullptr;
+  const bool followRate =
+      m_transfers && device && (device->getRecoveryFlags() & kRecoveryFormatPerAlternateSetting);
+  const IOReturn result =
+      followRate ? setFormatFollowingRate(format, formatExtension, dictionary, callDriver)
+                 : IOAudioStream::setFormat(format, formatExtension, dictionary, callDriver);
   if (owner && callDriver) owner->completeConfigurationChange();
   if (running) {
     owner->setMuteTimeoutMS(2000);
     owner->resumeAudioEngine();
   }
+  return result;
+}
+
+bool VelmorUSBAudioStream2::offersLayout(const IOAudioStreamFormat& format,
+                                         OSDictionary* dictionary) const {
+  auto* rateDictionary =
+      dictionary ? OSDynamicCast(OSDictionary, dictionary->getObject("IOAudioSampleRate"))
+                 : nullptr;
+  auto* whole =
+      rateDictionary
+          ? OSDynamicCast(OSNumber, rateDictionary->getObject("IOAudioSampleRateWholeNumber"))
+          : nullptr;
+  const IOAudioSampleRate rate{whole ? whole->unsigned32BitValue() : 0, 0};
+  for (UInt32 i = 0; i < getNumAvailableFormats(); ++i) {
+    IOAudioStreamFormat probe = format;
+    probe.fNumChannels = getAvailableFormat(i)->format.fNumChannels;
+    if (matchesAvailableFormat(&probe, rate.whole ? &rate : nullptr)) return true;
+  }
+  return false;
+}
+
+IOReturn VelmorUSBAudioStream2::setFormatFollowingRate(
+    const IOAudioStreamFormat* format, const IOAudioStreamFormatExtension* formatExtension,
+    OSDictionary* dictionary, bool callDriver) {
+  if (!format) return kIOReturnBadArgument;
+  // Refused before the transfers ask the device for a rate or replace the
+  // offered formats: the alternate setting changes only the channels.
+  if (!offersLayout(*format, dictionary)) return kIOReturnBadArgument;
+  OSDictionary* made = dictionary ? nullptr : createDictionaryFromFormat(format, nullptr);
+  OSDictionary* used = dictionary ? dictionary : made;
+  if (!used) return kIOReturnError;
+  // The transfers pick the alternate setting, replace the offered formats
+  // when it changes, and keep the format that follows it.
+  const IOAudioStreamFormat before = *m_transfers->getFormat();
+  m_transfers->setFormat(format, used, false);
+  const IOAudioStreamFormat followed = *m_transfers->getFormat();
+  const IOReturn result = IOAudioStream::setFormat(&followed, formatExtension, used, callDriver);
+  // A format the family refused is not the transfers' either.
+  if (result != kIOReturnSuccess) m_transfers->setFormatCore(&before, used, false);
+  OSSafeReleaseNULL(made);
   return result;
 }

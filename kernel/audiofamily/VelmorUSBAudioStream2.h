@@ -3,7 +3,8 @@
 // the sample buffer; the stream keeps the ring's own layout (its frame holds
 // every channel of the alternate setting in use, which may be more than the
 // format announces), the formats it offers per rate, and wraps a client's
-// format change in a pause of the engine and a mute.
+// format change in a pause of the engine and a mute. With "RecoveryFlags"
+// 0x20 the alternate setting follows a format's rate.
 
 #include <IOKit/audio/IOAudioStream.h>
 #include <IOKit/usb/USB.h>
@@ -32,8 +33,15 @@ class VelmorUSBAudioStream2 : public IOAudioStream {
   // The transfers' interface, pipe and lists; null for a stream made
   // without an interface.
   VelmorUSBAudioStreamControl* getTransfers() const;
+  // The AudioStreaming interface the transfers run on; 0 without them.
+  UInt8 getInterfaceNumber() const;
+  // The channels the device names before its first "NA" for the valid
+  // alternate setting of an Audio Class 2.0 interface; 0 on any failure.
+  UInt32 getVirtualNumChannels();
   // The transfers free their pipe and close their interface.
   bool willTerminate(IOService* provider, IOOptionBits options) override;
+  // The transfers go; the engine's hooks they call must outlive them.
+  void releaseTransfers();
   // The transfers' ring (null when they dropped it) becomes the family's
   // sample buffer: ringSize bytes of frames of ringChannels, then
   // extensionBytes that repeat the ring's start.
@@ -54,9 +62,15 @@ class VelmorUSBAudioStream2 : public IOAudioStream {
   // rates (OSNumbers) in order; 32-bit depths again with the mixable flag
   // inverted.
   void replaceAvailableFormats(UInt32 channels, UInt32 driverTag, const OSArray* rates);
+  // Where formats follow the alternate setting: the format's own layout
+  // offered at every rate of rates, kept as the saved format and taken as
+  // the current one, without the engine.
+  IOReturn takeFormat(const IOAudioStreamFormat& format, const OSArray* rates);
 
   // Pauses a running engine, brackets the change as a configuration change
-  // when callDriver, and mutes for 2000 ms after resuming.
+  // when callDriver, and mutes for 2000 ms after resuming. With 0x20 the
+  // transfers first pick the alternate setting for the dictionary's rate,
+  // and the format takes its channels and driver tag.
   IOReturn setFormat(const IOAudioStreamFormat* format,
                      const IOAudioStreamFormatExtension* formatExtension, OSDictionary* dictionary,
                      bool callDriver) override;
@@ -70,6 +84,13 @@ class VelmorUSBAudioStream2 : public IOAudioStream {
   // The ring and what lies behind it, from IOMallocZero; handed to the family.
   bool allocateRing(UInt32 ringBytes, UInt32 extraBytes);
   VelmorUSBAudioEngine2* engine() const;
+  // The family's setFormat with the format the alternate setting follows.
+  // An offered format of the same sample layout (any channels) at the
+  // dictionary's rate, when it has one.
+  bool offersLayout(const IOAudioStreamFormat& format, OSDictionary* dictionary) const;
+  IOReturn setFormatFollowingRate(const IOAudioStreamFormat* format,
+                                  const IOAudioStreamFormatExtension* formatExtension,
+                                  OSDictionary* dictionary, bool callDriver);
 
   UInt32 m_ringChannels = 0;
   UInt32 m_bytesPerSampleFrame = 0;

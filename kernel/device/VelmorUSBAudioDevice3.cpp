@@ -10,6 +10,7 @@
 
 #include "VelmorUSBAudioConfigurationSetUp.h"
 #include "VelmorUSBAudioEngine3.h"
+#include "VelmorUSBAudioSampleOffsets.h"
 #include "VelmorUSBAudioVendorRequests.h"
 #include "VelmorUSBStringName.h"
 
@@ -282,9 +283,7 @@ OSArray* VelmorUSBAudioDevice3::getBitResolutionArray() {
 }
 
 UInt32 VelmorUSBAudioDevice3::getNumSpecifiedSamples(const char* key, UInt32 index) {
-  OSArray* array = OSDynamicCast(OSArray, getProperty(key));
-  OSNumber* number = array ? OSDynamicCast(OSNumber, array->getObject(index)) : nullptr;
-  return number ? number->unsigned32BitValue() : 0;
+  return VelmorUSBAudioSampleOffsets::perRateNumber(this, key, index);
 }
 
 void VelmorUSBAudioDevice3::eraseInputSampleBuffer() {

@@ -22,6 +22,7 @@
 #include "VelmorUSBAudioFrameClock.h"
 #include "VelmorUSBAudioRecoveryFlags.h"
 #include "VelmorUSBAudioStatusInterrupt.h"
+#include "VelmorUSBAudioStreamCreationDevice.h"
 #include "VelmorUSBAudioStreamDevice.h"
 
 class VelmorUSBAudioEngine3;
@@ -58,7 +59,9 @@ enum : UInt32 { kUSDBufferStatus = 0, kUSDBufferInput = 1, kUSDBufferOutput = 2 
 
 inline constexpr UInt32 kUSDNotificationPortSlots = 4;
 
-class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioStreamDevice {
+class VelmorUSBAudioDevice3 : public IOService,
+                              public VelmorUSBAudioStreamDevice,
+                              public VelmorUSBAudioStreamCreationDevice {
   OSDeclareDefaultStructors(VelmorUSBAudioDevice3)
 
  public:
@@ -73,10 +76,11 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioStreamDevic
   virtual bool initHardware(IOService* provider);
   virtual IOReturn createAudioEngine();
   virtual IOReturn performPowerStateChange(UInt32 oldState, UInt32 newState);
-  virtual OSArray* getBitResolutionArray();
+  OSArray* getBitResolutionArray() override;
   virtual UInt32 getNumSpecifiedSamples(const char* key, UInt32 index);
   OSArray* getSampleRateArray() override;
   VelmorUSBAudioConfiguration3* getConfiguration() override;
+  VelmorUSBAudioClockRequests* clockRequests() override { return this; }
   virtual UInt64 calcTimeStamp(UInt64 frame, UInt32 position, UInt32 units);
   virtual void eraseInputSampleBuffer();
   void eraseOutputSampleBuffer() override;
@@ -125,7 +129,7 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioStreamDevic
 
   // Device requests of the maker's devices.
   IOReturn setDeviceSampleRate(UInt32 rate, UInt8 endpointAddress, bool retryOnStall) override;
-  virtual IOReturn getDeviceCurrentSampleRate(UInt32* rate, bool retryOnStall);
+  IOReturn getDeviceCurrentSampleRate(UInt32* rate, bool retryOnStall) override;
   virtual UInt32 getDeviceSampleLatency(bool isInput, UInt32 rate);
   // A new array of count names (fewer when a request failed); the caller
   // releases it.
@@ -169,7 +173,7 @@ class VelmorUSBAudioDevice3 : public IOService, public VelmorUSBAudioStreamDevic
   void copyUSBString(UInt8 index, char* text, UInt32 capacity);
   void copyProductString(char* text, UInt32 capacity);
   // For the output streams and the sample offsets.
-  SInt32 getAdjustStartSamples() const { return m_adjustStartSamples; }
+  SInt32 getAdjustStartSamples() const override { return m_adjustStartSamples; }
   bool isFullSpeedBehindHighSpeedHub() const { return m_fullSpeedBehindHighSpeedHub; }
   // Bit 0: a stream reported an error; set by the streams atomically.
   void setStreamError() { __atomic_or_fetch(&m_errorWord, 1, __ATOMIC_SEQ_CST); }

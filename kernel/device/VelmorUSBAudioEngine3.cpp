@@ -12,15 +12,8 @@
 
 OSDefineMetaClassAndStructors(VelmorUSBAudioEngine3, IOService)
 
-namespace {
-
-constexpr UInt64 kReferenceRingIntervalNanos = 400'000'000;
-
-}  // namespace
-
 bool VelmorUSBAudioEngine3::init() {
   m_inputAsynchronous = true;
-  m_referenceRingInterval = kReferenceRingIntervalNanos;
   return init(nullptr);
 }
 
@@ -70,8 +63,7 @@ bool VelmorUSBAudioEngine3::initHardware(IOService* provider) {
   if (flags & kRecoveryOneShotAfterWake) {
     if (!m_oneShot.init()) return false;
   }
-  m_timeStampLock = IORecursiveLockAlloc();
-  if (!m_timeStampLock) return false;
+  if (!m_stamps.init()) return false;
   const IOReturn result =
       owner->isTargetUSBAudio0200() ? createAudioStreamsADCV2(owner) : createAudioStreams(owner);
   return result == kIOReturnSuccess;
@@ -81,7 +73,7 @@ void VelmorUSBAudioEngine3::free() {
   OSSafeReleaseNULL(m_inputStreams);
   OSSafeReleaseNULL(m_outputStreams);
   m_oneShot.free();
-  if (m_timeStampLock) IORecursiveLockFree(m_timeStampLock);
+  m_stamps.free();
   IOService::free();
 }
 

@@ -14,15 +14,19 @@
 #include <libkern/c++/OSDictionary.h>
 #include <libkern/c++/OSString.h>
 
-#include "FirFilter.h"
 #include "VelmorUSBAudioOneShot.h"
+#include "VelmorUSBAudioRingStamps.h"
 #include "VelmorUSBAudioStreamControl.h"
+#include "VelmorUSBAudioStreamCreationEngine.h"
 #include "VelmorUSBAudioStreamEngine.h"
 
 class VelmorUSBAudioDevice3;
 class VelmorUSBAudioStreamInterface3;
 
-class VelmorUSBAudioEngine3 : public IOService, public VelmorUSBAudioStreamEngine {
+class VelmorUSBAudioEngine3 : public IOService,
+                              public VelmorUSBAudioStreamEngine,
+                              public VelmorUSBAudioStreamCreationEngine,
+                              protected VelmorUSBAudioRingStamps::Writer {
   OSDeclareDefaultStructors(VelmorUSBAudioEngine3)
 
  public:
@@ -64,7 +68,7 @@ class VelmorUSBAudioEngine3 : public IOService, public VelmorUSBAudioStreamEngin
   // current rate and do nothing without one.
   void updateSampleOffsets(UInt32 rate);
   void performUpdateSampleOffsets();
-  void updateChannelNames();
+  void updateChannelNames() override;
   void performUpdateChannelNames();
 
   // Time stamps, from the input stream's completions.
@@ -76,45 +80,41 @@ class VelmorUSBAudioEngine3 : public IOService, public VelmorUSBAudioStreamEngin
   UInt64 getAdjustInputSamples(UInt64 frame) override;
   IOReturn audioEngineOutputStartForVariPitch(UInt64 startFrame, SInt32 listIndex) override;
 
+  // What stream creation asks of this engine.
+  VelmorUSBAudioStreamControl* createStream(const IOUSBInterfaceDescriptor* interfaceDescriptor,
+                                            bool isInput, UInt32 startingChannel) override;
+  IOReturn addStream(VelmorUSBAudioStreamControl* stream) override;
+  void releaseStream(VelmorUSBAudioStreamControl* stream) override;
+  VelmorUSBAudioStreamControl* getStream(bool isInput, UInt32 index) override;
+  void setInputAsynchronous(bool asynchronous) override { m_inputAsynchronous = asynchronous; }
+  void addAvailableFormat(VelmorUSBAudioStreamControl* stream, const IOAudioStreamFormat& format,
+                          const IOAudioSampleRate& rate) override;
+  void clearAvailableFormats(VelmorUSBAudioStreamControl* stream) override;
+  void setSavedFormat(VelmorUSBAudioStreamControl* stream,
+                      const IOAudioStreamFormat& format) override;
+  IOReturn setCurrentFormat(VelmorUSBAudioStreamControl* stream,
+                            const IOAudioStreamFormat& format) override;
+
   VelmorUSBAudioStreamDevice* streamDevice() const override;
   UInt32 getFlags() const override { return __atomic_load_n(&m_flags, __ATOMIC_SEQ_CST); }
   bool isOutputsFollowInput() const override { return m_outputsFollowInput; }
   UInt32 getRingFrames() const { return m_ringFrames; }
-  UInt64 getReferenceRingInterval() const { return m_referenceRingInterval; }
-  UInt64 getNanosPerSample() const { return m_nanosPerSample; }
+  UInt64 getReferenceRingInterval() const { return m_stamps.getReferenceRingInterval(); }
+  UInt64 getNanosPerSample() const { return m_stamps.getNanosPerSample(); }
   OSArray* getInputStreams() const { return m_inputStreams; }
   OSArray* getOutputStreams() const { return m_outputStreams; }
 
  protected:
   void free() override;
+  // The stamps' frame-clock time and the status block they go to.
+  UInt64 calcTimeStamp(UInt64 frame, UInt32 position, UInt32 units) override;
+  bool writeTimeStamp(bool wrapped, UInt64 hostTime) override {
+    return takeTimeStampUSD(wrapped, hostTime);
+  }
 
  private:
-  // The per-rate start state of stream creation.
-  struct Choice {
-    IOAudioSampleRate rate{0, 0};
-    IOAudioStreamFormat format{};
-    bool chosen = false;
-  };
-
   VelmorUSBAudioDevice3* device() const;
   void terminateStreams();
-  bool qualifies(const VelmorUSBAudioStreamInterface3* streaming, bool audioClass2) const;
-  bool listsRate(UInt32 rate) const;
-  // The interface's stream, made from its first alternate setting that
-  // has a passing rate; startChannel is indexed output 0, input 1.
-  VelmorUSBAudioStreamControl* openStream(VelmorUSBAudioDevice3* owner,
-                                          const VelmorUSBAudioStreamInterface3* streaming,
-                                          const UInt32* startChannel);
-  // After an alternate setting with passing rates: its direction's next
-  // starting channel, and its format made the stream's current one.
-  IOReturn closeAlternateSetting(VelmorUSBAudioStreamControl* stream,
-                                 const VelmorUSBAudioStreamInterface3* streaming,
-                                 const IOAudioStreamFormat* format, UInt32* startChannel);
-  IOReturn finishStream(VelmorUSBAudioStreamControl* stream);
-  // After an interface's last alternate setting: its stream, when one was
-  // made, finished and forgotten for the next interface.
-  IOReturn finishInterfaceStream(VelmorUSBAudioStreamControl** stream);
-  IOReturn finishStreamCreation(const Choice& choice);
   IOReturn changeStreamsFormat(VelmorUSBAudioStreamControl* stream,
                                const IOAudioStreamFormat* format, const IOAudioSampleRate* rate,
                                UInt32 ringFrames);
@@ -130,17 +130,11 @@ class VelmorUSBAudioEngine3 : public IOService, public VelmorUSBAudioStreamEngin
   OSArray* m_outputStreams = nullptr;
   bool m_inputAsynchronous = true;
   // Time stamps.
-  UInt64 m_lastRawStamp = 0;
   volatile UInt32 m_flags = 0;
-  bool m_parkedWrapped = false;
-  UInt64 m_parkedStamp = 0;
   VelmorUSBAudioOneShot m_oneShot;
-  IORecursiveLock* m_timeStampLock = nullptr;
+  VelmorUSBAudioRingStamps m_stamps;
   // Given to the streams while they are created; empty with short names.
   char m_description[513] = {};
   bool m_outputsFollowInput = false;
-  FirFilter m_ringIntervalFilter;
-  UInt64 m_nanosPerSample = 0;
-  UInt64 m_referenceRingInterval = 0;
   UInt32 m_ringFrames = 0;
 };

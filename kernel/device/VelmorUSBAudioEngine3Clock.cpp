@@ -8,35 +8,14 @@
 #include "VelmorUSBAudioEngine3.h"
 #include "VelmorUSBAudioStatusBlockWriter.h"
 #include "VelmorUSBAudioTransferStart.h"
-#include "VelmorUptime.h"
-
-namespace {
-
-constexpr UInt64 kReferenceRingIntervalNanos = 400'000'000;
-constexpr SInt64 kWrapWindowLowNanos = 396'000'000;
-constexpr SInt64 kWrapWindowWidthNanos = 8'000'000;
-constexpr UInt32 kOneShotFollowExtraMs = 80;
-// In the outputs-follow-input mode the input stream starts one output list
-// per 20 input frames, four in all.
-constexpr UInt32 kFramesPerOutputStart = 20;
-constexpr UInt32 kOutputListsToStart = 4;
-
-}  // namespace
 
 void VelmorUSBAudioEngine3::clearStartState() {
   m_lastInputFrame = 0;
   m_inputSamples = 0;
   m_outputSamplesPrepared = 0;
   m_outputSamplesCompleted = 0;
-  IORecursiveLockLock(m_timeStampLock);
-  m_lastRawStamp = 0;
-  m_parkedStamp = 0;
-  m_parkedWrapped = false;
-  __atomic_and_fetch(&m_flags, ~(kVelmorEngineStopping | kVelmorEngineStampParked),
-                     __ATOMIC_SEQ_CST);
-  IORecursiveLockUnlock(m_timeStampLock);
-  m_nanosPerSample = 0;
-  m_referenceRingInterval = kReferenceRingIntervalNanos;
+  __atomic_and_fetch(&m_flags, ~UInt32{kVelmorEngineStopping}, __ATOMIC_SEQ_CST);
+  m_stamps.clear(&m_flags);
 }
 
 IOReturn VelmorUSBAudioEngine3::audioEngineStartFunction() {
@@ -48,12 +27,15 @@ IOReturn VelmorUSBAudioEngine3::audioEngineStartFunction() {
     }
     owner->clearStreamError();
   }
-  const UInt32 framesPerOutputStart = m_outputsFollowInput ? kFramesPerOutputStart : 0;
-  IOReturn result = VelmorUSBAudioTransferStart::prepare(m_inputStreams, m_inputAsynchronous,
-                                                         framesPerOutputStart, kOutputListsToStart);
+  const UInt32 framesPerOutputStart =
+      m_outputsFollowInput ? VelmorUSBAudioTransferStart::kFramesPerOutputStart : 0;
+  IOReturn result = VelmorUSBAudioTransferStart::prepare(
+      m_inputStreams, m_inputAsynchronous, framesPerOutputStart,
+      VelmorUSBAudioTransferStart::kOutputListsToStart);
   if (result == kIOReturnSuccess) {
     result = VelmorUSBAudioTransferStart::prepare(m_outputStreams, m_inputAsynchronous,
-                                                  framesPerOutputStart, kOutputListsToStart);
+                                                  framesPerOutputStart,
+                                                  VelmorUSBAudioTransferStart::kOutputListsToStart);
   }
   if (result != kIOReturnSuccess) return result;
   if (!getProvider()) return kIOReturnSuccess;
@@ -91,7 +73,8 @@ IOReturn VelmorUSBAudioEngine3::performAudioEngineStop() {
 }
 
 IOReturn VelmorUSBAudioEngine3::startAudioEngineOneShot(UInt32 runMs, UInt32 holdMs) {
-  const UInt32 runFor = runMs + (m_outputsFollowInput ? kOneShotFollowExtraMs : 0);
+  const UInt32 runFor =
+      runMs + (m_outputsFollowInput ? VelmorUSBAudioTransferStart::kOneShotFollowExtraMs : 0);
   __atomic_or_fetch(&m_flags, kVelmorEngineOneShotRunning, __ATOMIC_SEQ_CST);
   const IOReturn result = m_oneShot.run(
       runFor, holdMs,
@@ -112,47 +95,19 @@ void VelmorUSBAudioEngine3::stopAudioEngineOneShot() {
 
 void VelmorUSBAudioEngine3::takeTimeStamp(bool wrapped, UInt64 frame, UInt32 position,
                                           UInt32 units) {
-  VelmorUSBAudioDevice3* owner = device();
-  if (!owner || (getFlags() & kVelmorEngineOneShotRunning)) return;
-  const UInt64 raw = owner->calcTimeStamp(frame, position, units);
-  const auto interval = static_cast<SInt64>(raw - m_lastRawStamp);
-  if (wrapped &&
-      (interval < kWrapWindowLowNanos || interval > kWrapWindowLowNanos + kWrapWindowWidthNanos)) {
-    IOLog("[* T %llu *]\n", static_cast<unsigned long long>(interval));
-  }
-  UInt64 stamp = raw;
-  if (m_lastRawStamp) {
-    // A frame clock that went back (a bus reset) gives no interval the
-    // unsigned filter can take: the nominal one stands in.
-    const UInt64 step = interval > 0 ? static_cast<UInt64>(interval) : m_referenceRingInterval;
-    stamp = m_lastRawStamp + m_ringIntervalFilter.calcurate(step);
-  } else {
-    m_ringIntervalFilter.initialize(m_referenceRingInterval);
-  }
-  m_lastRawStamp = raw;
-  if (stamp > velmorUptimeNanos() || !takeTimeStampUSD(wrapped, stamp)) {
-    setDelayedTimeStamp(wrapped, stamp);
-  }
+  if (device()) m_stamps.takeTimeStamp(this, &m_flags, wrapped, frame, position, units);
+}
+
+UInt64 VelmorUSBAudioEngine3::calcTimeStamp(UInt64 frame, UInt32 position, UInt32 units) {
+  return device()->calcTimeStamp(frame, position, units);
 }
 
 void VelmorUSBAudioEngine3::setDelayedTimeStamp(bool wrapped, UInt64 hostTime) {
-  IORecursiveLockLock(m_timeStampLock);
-  // One stamp waits at a time; a later one is dropped.
-  if (!(getFlags() & kVelmorEngineStampParked)) {
-    m_parkedWrapped = wrapped;
-    m_parkedStamp = hostTime;
-    __atomic_or_fetch(&m_flags, kVelmorEngineStampParked, __ATOMIC_SEQ_CST);
-  }
-  IORecursiveLockUnlock(m_timeStampLock);
+  m_stamps.setDelayedTimeStamp(&m_flags, wrapped, hostTime);
 }
 
 void VelmorUSBAudioEngine3::checkAndTakeDelayedTimeStamp() {
-  IORecursiveLockLock(m_timeStampLock);
-  if ((getFlags() & kVelmorEngineStampParked) && velmorUptimeNanos() >= m_parkedStamp &&
-      takeTimeStampUSD(m_parkedWrapped, m_parkedStamp)) {
-    __atomic_and_fetch(&m_flags, ~kVelmorEngineStampParked, __ATOMIC_SEQ_CST);
-  }
-  IORecursiveLockUnlock(m_timeStampLock);
+  m_stamps.checkAndTakeDelayedTimeStamp(this, &m_flags);
 }
 
 bool VelmorUSBAudioEngine3::takeTimeStampUSD(bool wrapped, UInt64 hostTime) {
@@ -164,27 +119,15 @@ bool VelmorUSBAudioEngine3::takeTimeStampUSD(bool wrapped, UInt64 hostTime) {
 
 void VelmorUSBAudioEngine3::calcurateAndUpdateReferenceSampleInterval(UInt64 frames,
                                                                       UInt32 ringFrames) {
-  VelmorUSBAudioDevice3* owner = device();
-  const UInt64 samples = m_inputSamples;
-  if (!owner || samples == 0) return;
-  const UInt64 last = m_lastInputFrame;
-  const UInt64 span = owner->calcTimeStamp(last, 0, 0) - owner->calcTimeStamp(last - frames, 0, 0);
-  m_nanosPerSample = span / samples;
-  m_referenceRingInterval = ringFrames * m_nanosPerSample;
+  if (!device()) return;
+  m_stamps.calcurateAndUpdateReferenceSampleInterval(this, m_lastInputFrame, m_inputSamples, frames,
+                                                     ringFrames);
 }
 
 UInt64 VelmorUSBAudioEngine3::getAdjustInputSamples(UInt64 frame) {
-  UInt64 samples = m_inputSamples;
-  VelmorUSBAudioStreamControl* input =
+  return adjustedInputSamples(
       m_inputStreams && m_inputStreams->getCount()
           ? OSDynamicCast(VelmorUSBAudioStreamControl, m_inputStreams->getObject(0))
-          : nullptr;
-  if (!input) return samples;
-  const UInt64 last = m_lastInputFrame;
-  if (last > frame) {
-    samples -= input->getProcessedSamples(frame);
-  } else if (last < frame) {
-    samples += input->getUnprocessedSamples(frame);
-  }
-  return samples;
+          : nullptr,
+      frame);
 }

@@ -7,24 +7,13 @@
 
 #include "VelmorUSBAudioDevice3.h"
 #include "VelmorUSBAudioEngine3.h"
+#include "VelmorUSBAudioSampleOffsets.h"
 #include "VelmorUSBAudioVendorRequests.h"
 
 namespace {
 
 constexpr UInt32 kIdentifierCapacity = 512;  // 511 characters and the closing zero
 constexpr UInt32 kStringCapacity = 513;
-
-UInt32 listIndexOf(OSArray* rates, UInt32 rate, bool* found) {
-  for (unsigned int i = 0; rates && i < rates->getCount(); ++i) {
-    OSNumber* number = OSDynamicCast(OSNumber, rates->getObject(i));
-    if (number && number->unsigned32BitValue() == rate) {
-      *found = true;
-      return i;
-    }
-  }
-  *found = false;
-  return 0;
-}
 
 // Cut back to a whole character after a cut in the middle of one.
 void endOnCharacter(char* text, size_t length) {
@@ -42,35 +31,17 @@ void endOnCharacter(char* text, size_t length) {
 void VelmorUSBAudioEngine3::updateSampleOffsets(UInt32 rate) {
   VelmorUSBAudioDevice3* owner = device();
   if (!owner) return;
-  const UInt32 d = (rate + 999) / 1000;
-  bool found = false;
-  const UInt32 index = listIndexOf(owner->getSampleRateArray(), rate, &found);
-  UInt32 offsetO = d;
-  UInt32 offsetI = 0;
-  UInt32 latencyO = 0;
-  UInt32 latencyI = 0;
-  if (found) {
-    offsetO = owner->getNumSpecifiedSamples("SampleOffsetO", index);
-    offsetI = owner->getNumSpecifiedSamples("SampleOffsetI", index);
-    latencyO = owner->getNumSpecifiedSamples("SampleLatencyO", index);
-    latencyI = owner->getNumSpecifiedSamples("SampleLatencyI", index);
-    if (offsetO == 0) offsetO = d;
-  }
-  const bool behindHub = owner->isFullSpeedBehindHighSpeedHub();
-  if (offsetI == 0) offsetI = d + d / 4 + 1;
-  if (behindHub) {
-    offsetO += d;
-    offsetI += d * 5 / 3;
-  }
+  VelmorUSBAudioSampleOffsets offsets =
+      VelmorUSBAudioSampleOffsets::forRate(owner, rate, owner->isFullSpeedBehindHighSpeedHub());
   if (owner->getRecoveryFlags() & kRecoveryDeviceLatency) {
     // A latency of 0 stays 0 whatever the device lists.
-    if (latencyO) latencyO += owner->getDeviceSampleLatency(false, rate);
-    if (latencyI) latencyI += owner->getDeviceSampleLatency(true, rate);
+    if (offsets.outputLatency) offsets.outputLatency += owner->getDeviceSampleLatency(false, rate);
+    if (offsets.inputLatency) offsets.inputLatency += owner->getDeviceSampleLatency(true, rate);
   }
-  setProperty("IOAudioEngineSampleOffset", offsetO, 32);
-  setProperty("IOAudioEngineInputSampleOffset", offsetI, 32);
-  setProperty("IOAudioEngineOutputSampleLatency", latencyO, 32);
-  setProperty("IOAudioEngineInputSampleLatency", latencyI, 32);
+  setProperty("IOAudioEngineSampleOffset", offsets.outputOffset, 32);
+  setProperty("IOAudioEngineInputSampleOffset", offsets.inputOffset, 32);
+  setProperty("IOAudioEngineOutputSampleLatency", offsets.outputLatency, 32);
+  setProperty("IOAudioEngineInputSampleLatency", offsets.inputLatency, 32);
 }
 
 void VelmorUSBAudioEngine3::performUpdateSampleOffsets() {

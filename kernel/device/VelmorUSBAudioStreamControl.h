@@ -34,6 +34,7 @@ class VelmorUSBAudioStreamControl {
   virtual IOReturn setFormat(const IOAudioStreamFormat* format, bool callDriver) = 0;
   // The format a stream keeps with per-alternate-setting formats.
   virtual void setSavedFormat(const IOAudioStreamFormat* format) = 0;
+  virtual UInt8 getInterfaceNumber() const = 0;
   virtual void setInterfaceNumber(UInt8 interfaceNumber) = 0;
   virtual void setAlternateSetting(UInt8 alternateSetting) = 0;
   virtual bool isValidAlternateSetting(UInt8 alternateSetting) = 0;

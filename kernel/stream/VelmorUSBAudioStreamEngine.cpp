@@ -4,6 +4,8 @@
 #include <IOKit/audio/IOAudioEngine.h>
 #include <libkern/c++/OSNumber.h>
 
+#include "VelmorUSBAudioStreamControl.h"
+
 OSDictionary* VelmorUSBAudioStreamEngine::createDictionaryFromSampleRate(
     const IOAudioSampleRate* rate, OSDictionary* dictionary) {
   return IOAudioEngine::createDictionaryFromSampleRate(rate, dictionary);
@@ -20,4 +22,17 @@ IOAudioSampleRate* VelmorUSBAudioStreamEngine::createSampleRateFromDictionary(
   target->whole = whole ? whole->unsigned32BitValue() : 0;
   target->fraction = fraction ? fraction->unsigned32BitValue() : 0;
   return target;
+}
+
+UInt64 VelmorUSBAudioStreamEngine::adjustedInputSamples(VelmorUSBAudioStreamControl* firstInput,
+                                                        UInt64 frame) const {
+  UInt64 samples = m_inputSamples;
+  if (!firstInput) return samples;
+  const UInt64 last = m_lastInputFrame;
+  if (last > frame) {
+    samples -= firstInput->getProcessedSamples(frame);
+  } else if (last < frame) {
+    samples += firstInput->getUnprocessedSamples(frame);
+  }
+  return samples;
 }

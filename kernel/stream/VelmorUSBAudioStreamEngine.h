@@ -47,6 +47,11 @@ class VelmorUSBAudioStreamEngine {
   virtual UInt64 getAdjustInputSamples(UInt64 frame) = 0;
   virtual IOReturn audioEngineOutputStartForVariPitch(UInt64 startFrame, SInt32 listIndex) = 0;
 
+  // The input samples counted, as far as the first input stream had come
+  // by frame: its processed samples off when its last completion is later,
+  // its unprocessed ones on when earlier.
+  UInt64 adjustedInputSamples(VelmorUSBAudioStreamControl* firstInput, UInt64 frame) const;
+
   // Each is written by one completion context and read by the other
   // without a lock.
   volatile UInt64 m_lastInputFrame = 0;

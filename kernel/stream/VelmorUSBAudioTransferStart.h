@@ -9,6 +9,13 @@
 #include <libkern/c++/OSArray.h>
 
 struct VelmorUSBAudioTransferStart {
+  // In the outputs-follow-input mode the input stream starts one output
+  // list per 20 input frames, four in all.
+  static constexpr UInt32 kFramesPerOutputStart = 20;
+  static constexpr UInt32 kOutputListsToStart = 4;
+  // The one-shot runs this much longer in that mode.
+  static constexpr UInt32 kOneShotFollowExtraMs = 80;
+
   // framesPerOutputStart 0: the input starts no output lists.
   static IOReturn prepare(OSArray* streams, bool inputAsynchronous, UInt32 framesPerOutputStart,
                           UInt32 outputListsToStart);

@@ -19,7 +19,7 @@ using namespace frontend_test;
 constexpr uint8_t kStatusEndpoint = 0x83;
 
 // Started with the status interrupt and clock sources, an engine at
-// 48000 Hz with a stereo output and input.
+// 48000 Hz with the streams it made.
 class StatusInterruptTest : public FrontEndDeviceTest {
  protected:
   void SetUp() override {
@@ -27,11 +27,10 @@ class StatusInterruptTest : public FrontEndDeviceTest {
     ASSERT_TRUE(startDevice(kRecoveryStatusInterrupt | kRecoveryClockSources));
     engine = device->getCurrentAudioEngine();
     ASSERT_NE(engine, nullptr);
-    const IOAudioSampleRate rate{kRate, 0};
-    engine->setSampleRate(&rate);
-    addStereoStreams(engine, &output, &input);
+    engineStreams(engine, &output, &input);
     ASSERT_TRUE(advanceUntil([&] { return simulated->queuedTransfers(kStatusEndpoint) == 1; }));
-    simulated->responder().setChannelNames(true, {"Mic", "Line"});
+    simulated->responder().setChannelNames(
+        true, {"Mic", "Line", "In 3", "In 4", "In 5", "In 6", "In 7", "In 8"});
     simulated->responder().setChannelNames(false, {"Main L", "Main R"});
     simulated->responder().clearLog();
   }
@@ -141,13 +140,14 @@ TEST_F(StatusInterruptTest, ARunningEngineIsPausedAndMutedAroundAChange) {
     void renderOutput(IOAudioStream*, void*, UInt32) override {}
     void receiveInput(IOAudioStream*, const void*, UInt32) override {}
   } client;
-  ASSERT_EQ(engine->startClient(&client), kIOReturnSuccess);
+  ASSERT_EQ(platform::clock::runAdvancing([&] { return engine->startClient(&client); }),
+            kIOReturnSuccess);
   simulated->responder().setSampleRate(44100);
   ASSERT_TRUE(send(7));
   EXPECT_EQ(engine->getSampleRate()->whole, 44100u);
   EXPECT_EQ(engine->getState(), kIOAudioEngineRunning);
   EXPECT_TRUE(engine->isMuted());
-  engine->stopClient(&client);
+  platform::clock::runAdvancing([&] { engine->stopClient(&client); });
 }
 
 TEST_F(StatusInterruptTest, StopEndsTheReadForGood) {
@@ -188,6 +188,33 @@ INSTANTIATE_TEST_SUITE_P(
                     NamesCase{"FewerNamesThanChannels", {"In 1"}, 4, 1},
                     NamesCase{"NoChannels", {"In 1"}, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct SpecifiedCase {
+  const char* name;
+  const char* key;
+  UInt32 index;
+  UInt32 value;
+};
+
+class SpecifiedSamplesTest : public FrontEndDeviceTest,
+                             public testing::WithParamInterface<SpecifiedCase> {};
+
+TEST_P(SpecifiedSamplesTest, AnswersTheElementOr0) {
+  ASSERT_TRUE(startDevice(0));
+  OSArray* offsets = numbers({40, 0, 52});
+  device->setProperty("SampleOffsetO", offsets);
+  offsets->release();
+  device->setProperty("SampleLatencyI", "12");
+  EXPECT_EQ(device->getNumSpecifiedSamples(GetParam().key, GetParam().index), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SpecifiedSamplesTest,
+                         testing::Values(SpecifiedCase{"First", "SampleOffsetO", 0, 40},
+                                         SpecifiedCase{"Last", "SampleOffsetO", 2, 52},
+                                         SpecifiedCase{"PastTheEnd", "SampleOffsetO", 3, 0},
+                                         SpecifiedCase{"MissingArray", "SampleOffsetI", 0, 0},
+                                         SpecifiedCase{"NotAnArray", "SampleLatencyI", 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The length of 1000 frames by the device's frame clock.
 UInt64 thousandFrames(VelmorUSBAudioDevice2* device) {

@@ -21,7 +21,7 @@ struct StartCase {
   const char* name;
   UInt32 flags;
   std::optional<std::string> product;  // the simulated device's own without one
-  const char* description;
+  const char* description;             // none: not described
   bool outputsFollowInput;
 };
 
@@ -33,8 +33,12 @@ TEST_P(EngineStartTest, TheEngineIsDescribedAndTakesItsModeFromTheFlags) {
   VelmorUSBAudioEngine2* engine = device->getCurrentAudioEngine();
   ASSERT_NE(engine, nullptr);
   auto* description = OSDynamicCast(OSString, engine->getProperty("IOAudioEngineDescription"));
-  ASSERT_NE(description, nullptr);
-  EXPECT_STREQ(description->getCStringNoCopy(), c.description);
+  if (c.description) {
+    ASSERT_NE(description, nullptr);
+    EXPECT_STREQ(description->getCStringNoCopy(), c.description);
+  } else {
+    EXPECT_EQ(description, nullptr);
+  }
   EXPECT_EQ(engine->isOutputsFollowInput(), c.outputsFollowInput);
 }
 
@@ -44,8 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"ProductString", 0, std::nullopt, "Velmor QK20", false},
         StartCase{"Utf8ProductString", 0, "Velmor Studio \u00dc", "Velmor Studio \u00dc", false},
         StartCase{"NoProductString", 0, "", "Velmor Quenhardt USB Audio", false},
-        StartCase{"ShortNames", kRecoveryShortNames, std::nullopt, "Velmor Quenhardt USB Audio",
-                  false},
+        StartCase{"ShortNames", kRecoveryShortNames, std::nullopt, nullptr, false},
         StartCase{"ClockSources", kRecoveryClockSources, std::nullopt, "Velmor QK20", true},
         StartCase{"InputEnvelope", kRecoveryInputEnvelope, std::nullopt, "Velmor QK20", true},
         StartCase{"OneShotAfterWake", kRecoveryOneShotAfterWake, std::nullopt, "Velmor QK20",
@@ -73,7 +76,8 @@ struct StampCase {
 class FrameClockStampTest : public FrontEndDeviceTest,
                             public testing::WithParamInterface<StampCase> {};
 
-// Frames ahead of the clock give stamps no "now" could give.
+// Frames ahead of the clock give stamps no "now" could give: each waits,
+// parked, until the clock reaches it, and then reaches the family.
 TEST_P(FrameClockStampTest, TheFamilysStampIsTheFrameClocksTimeOfThePosition) {
   const StampCase& c = GetParam();
   ASSERT_TRUE(startDevice(0));
@@ -86,7 +90,16 @@ TEST_P(FrameClockStampTest, TheFamilysStampIsTheFrameClocksTimeOfThePosition) {
   const UInt64 expected = device->calcTimeStamp(frame, c.position, c.units);
   ASSERT_GT(expected, now);
   const UInt32 loops = engine->getLoopCount();
-  engine->streamHooks()->takeTimeStamp(c.wrapped, frame, c.position, c.units);
+  VelmorUSBAudioEngine2Hooks* hooks = engine->streamHooks();
+  hooks->takeTimeStamp(c.wrapped, frame, c.position, c.units);
+  EXPECT_TRUE(hooks->getFlags() & kVelmorEngineStampParked);
+  EXPECT_EQ(engine->getLoopCount(), loops) << "not before its time";
+  platform::clock::advance(expected - 1 - platform::clock::nowNanos());
+  hooks->checkAndTakeDelayedTimeStamp();
+  EXPECT_EQ(engine->getLoopCount(), loops);
+  platform::clock::advance(1);
+  hooks->checkAndTakeDelayedTimeStamp();
+  EXPECT_FALSE(hooks->getFlags() & kVelmorEngineStampParked);
   EXPECT_EQ(engine->getTimeStamp(), expected);
   EXPECT_EQ(engine->getLoopCount(), loops + (c.wrapped ? 1 : 0));
 }
@@ -97,11 +110,15 @@ INSTANTIATE_TEST_SUITE_P(Stamps, FrameClockStampTest,
                                          StampCase{"FirstListWithoutWrap", false, 500, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The stop lets the output lists in flight drain: up to two waits of four
+// 20 ms lists.
+constexpr UInt64 kDrainMs = 2 * 4 * 20;
+
 struct OneShotCase {
   const char* name;
   UInt32 flags;
-  UInt64 waitMs;        // the run and the hold
-  UInt64 mutedAfterMs;  // what is left of the mute when it returns
+  UInt64 waitMs;  // the run and the hold
+  UInt64 muteMs;  // from the start
 };
 
 class OneShotTest : public FrontEndDeviceTest, public testing::WithParamInterface<OneShotCase> {};
@@ -118,12 +135,15 @@ TEST_P(OneShotTest, TheStreamsRunThenHoldOnTheClockMutedThroughout) {
   EXPECT_EQ(result, kIOReturnSuccess);
   const UInt64 elapsedMs = (platform::clock::nowNanos() - before) / 1'000'000;
   EXPECT_GE(elapsedMs, c.waitMs);
-  EXPECT_LT(elapsedMs, c.waitMs + 10);
-  if (c.mutedAfterMs) {
-    platform::clock::advance((c.mutedAfterMs - 1) * 1'000'000);
+  EXPECT_LT(elapsedMs, c.waitMs + kDrainMs + 10);
+  const UInt64 muteEnd = before + c.muteMs * 1'000'000;
+  if (platform::clock::nowNanos() + 1'000'000 < muteEnd) {
+    platform::clock::advance(muteEnd - 1'000'000 - platform::clock::nowNanos());
     EXPECT_TRUE(engine->isMuted());
   }
-  platform::clock::advance(2'000'000);
+  if (platform::clock::nowNanos() < muteEnd + 1'000'000) {
+    platform::clock::advance(muteEnd + 1'000'000 - platform::clock::nowNanos());
+  }
   EXPECT_FALSE(engine->isMuted()) << "the mute lasts the run and the hold";
   EXPECT_NE(engine->getState(), kIOAudioEngineRunning) << "a stopped engine stays stopped";
 }
@@ -131,9 +151,9 @@ TEST_P(OneShotTest, TheStreamsRunThenHoldOnTheClockMutedThroughout) {
 INSTANTIATE_TEST_SUITE_P(
     Flags, OneShotTest,
     testing::Values(OneShotCase{"NoLock", 0, 0, 150},
-                    OneShotCase{"RunAndHold", kRecoveryOneShotAfterWake, 150, 0},
+                    OneShotCase{"RunAndHold", kRecoveryOneShotAfterWake, 150, 150},
                     OneShotCase{"OutputsFollowInput",
-                                kRecoveryOneShotAfterWake | kRecoveryClockSources, 230, 0}),
+                                kRecoveryOneShotAfterWake | kRecoveryClockSources, 230, 230}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct WakeCase {
@@ -156,7 +176,7 @@ TEST_P(WakeOneShotTest, WakeRunsTheOneShotOnlyWithItsFlag) {
             kIOReturnSuccess);
   const UInt64 elapsedMs = (platform::clock::nowNanos() - before) / 1'000'000;
   EXPECT_GE(elapsedMs, c.wakeMs);
-  EXPECT_LT(elapsedMs, c.wakeMs + 20);
+  EXPECT_LT(elapsedMs, c.wakeMs + kDrainMs + 20);
   platform::clock::advance(1'990'000'000);
   EXPECT_TRUE(engine->isMuted()) << "the wake's mute follows the one-shot";
 }

@@ -21,6 +21,7 @@
 #include "VelmorUSBAudioInputStream.h"
 #include "VelmorUSBAudioInterface3.h"
 #include "VelmorUSBAudioOutputStream.h"
+#include "VelmorUSBAudioRecoveryFlags.h"
 #include "VelmorUSBAudioSampleConversion.h"
 #include "VelmorUSBAudioStreamControl.h"
 #include "sim/AudioDeviceSets.h"
@@ -32,26 +33,19 @@ namespace {
 
 constexpr UInt32 kRate = 48000;
 constexpr UInt64 kMs = 1'000'000;
-// The simulated device's stereo 16-bit output setting and its 8-channel
-// input of 24 bits in 4 bytes.
+// The simulated device's OUT endpoint; the engine plays stereo 16-bit and
+// records 8 channels of 24 bits in 4 bytes.
 constexpr uint8_t kAudioOut = 0x01;
-constexpr uint8_t kAudioIn = 0x82;
-constexpr UInt32 kOutputTag = 0x0201;
-constexpr UInt32 kInputTag = 0x0102;
 constexpr UInt32 kInputChannels = 8;
 constexpr UInt32 kListFrames = kRate / 1000 * 20;
 
-IOAudioStreamFormat pcm(UInt32 channels, UInt8 depth, UInt8 width, UInt32 tag) {
-  return IOAudioStreamFormat{channels,
-                             kIOAudioStreamSampleFormatLinearPCM,
-                             kIOAudioStreamNumericRepresentationSignedInt,
-                             depth,
-                             width,
-                             kIOAudioStreamAlignmentLowByte,
-                             kIOAudioStreamByteOrderLittleEndian,
-                             1,
-                             tag};
-}
+// Longer first packets shift the lists off the ring's multiples, so some
+// run past its end. The family writes ahead of the erase head, which moves
+// once per completed list (20 ms) and trails the device by up to a list:
+// the personality's output offset at 48000 Hz covers two.
+constexpr SInt32 kAdjustStartSamples = 3;
+constexpr UInt32 kOutputOffset = 2 * kListFrames + 48;
+constexpr UInt32 kInputOffset = 49;
 
 class AudioFamilyStreamingTest : public testing::Test {
  protected:
@@ -66,40 +60,37 @@ class AudioFamilyStreamingTest : public testing::Test {
     simulated->responder().setClock(0x29, kRate, {{44100, 48000, 0}});
     clk::runAdvancing([&] { usb = bus->plug(simulated); });
     ASSERT_NE(usb, nullptr);
-    OSDictionary* personality = OSDictionary::withCapacity(1);
-    OSArray* rates = frontend_test::numbers({44100, 48000});
-    personality->setObject("SampleRates", rates);
-    rates->release();
-    // Longer first packets shift the lists off the ring's multiples, so
-    // some run past its end.
-    OSNumber* adjust = OSNumber::withNumber(3, 32);
+    ASSERT_TRUE(startDevice());
+  }
+  // A device on the simulated one whose engine made its streams from the
+  // descriptor model.
+  bool startDevice() {
+    OSDictionary* personality = OSDictionary::withCapacity(5);
+    const std::pair<const char*, std::vector<UInt32>> arrays[] = {
+        {"SampleRates", {44100, 48000}},
+        {"BitResolutions", {16, 24}},
+        {"SampleOffsetO", {0, kOutputOffset}},
+        {"SampleOffsetI", {0, kInputOffset}}};
+    for (const auto& [key, values] : arrays) {
+      OSArray* array = frontend_test::numbers(values);
+      personality->setObject(key, array);
+      array->release();
+    }
+    OSNumber* adjust = OSNumber::withNumber(kAdjustStartSamples, 32);
     personality->setObject("AdjustStartSamples", adjust);
     adjust->release();
+    OSNumber* flags = OSNumber::withNumber(recoveryFlags, 32);
+    personality->setObject("RecoveryFlags", flags);
+    flags->release();
     device = new VelmorUSBAudioDevice2;
-    ASSERT_TRUE(device->init(personality));
+    const bool initialised = device->init(personality);
     personality->release();
     bool started = false;
-    clk::runAdvancing([&] { started = device->start(usb); });
-    ASSERT_TRUE(started);
-    engine = device->getCurrentAudioEngine();
-    ASSERT_NE(engine, nullptr);
-    const IOAudioSampleRate rate{kRate, 0};
-    engine->setSampleRate(&rate);
-    // The family writes ahead of the erase head, which moves once per
-    // completed list (20 ms) and trails the device by up to a list: the
-    // offset covers two.
-    engine->setOutputSampleOffset(2 * kListFrames + 48);
-    engine->setInputSampleOffset(49);
+    if (initialised) clk::runAdvancing([&] { started = device->start(usb); });
+    engine = started ? device->getCurrentAudioEngine() : nullptr;
+    return engine != nullptr;
   }
-  void addStreams() {
-    output = OSDynamicCast(VelmorUSBAudioOutputStream,
-                           addStream(kIOAudioStreamDirectionOutput, pcm(2, 16, 16, kOutputTag)));
-    input = OSDynamicCast(
-        VelmorUSBAudioInputStream,
-        addStream(kIOAudioStreamDirectionInput, pcm(kInputChannels, 24, 32, kInputTag)));
-    ASSERT_NE(output, nullptr);
-    ASSERT_NE(input, nullptr);
-  }
+  void takeStreams() { frontend_test::engineStreams(engine, &output, &input); }
   void TearDown() override {
     if (engine) clk::runAdvancing([&] { engine->stopClient(&client); });
     if (device) {
@@ -107,27 +98,6 @@ class AudioFamilyStreamingTest : public testing::Test {
       device->release();
     }
     if (usb) clk::runAdvancing([&] { bus->unplug(usb); });
-  }
-  // The engine's stream on the format's interface, offering the format at
-  // every rate and set to it; null on failure.
-  VelmorUSBAudioStream2* addStream(IOAudioStreamDirection direction,
-                                   const IOAudioStreamFormat& format) {
-    const UInt8 interfaceNumber = format.fDriverTag & 0xFF;
-    auto* setting =
-        device->getConfiguration()->getInterface(interfaceNumber, format.fDriverTag >> 8);
-    if (!setting) return nullptr;
-    VelmorUSBAudioStream2* stream =
-        engine->createAudioStream(setting->getInterfaceDescriptor(), direction, 1);
-    if (!stream) return nullptr;
-    stream->setSavedFormat(&format);
-    stream->replaceAvailableFormats(format.fNumChannels, format.fDriverTag,
-                                    device->getSampleRateArray());
-    const IOReturn added = engine->addAudioStream(stream);
-    stream->release();
-    if (added != kIOReturnSuccess) return nullptr;
-    IOReturn result = kIOReturnError;
-    clk::runAdvancing([&] { result = stream->setFormat(&format, true); });
-    return result == kIOReturnSuccess ? stream : nullptr;
   }
   void startClient() {
     IOReturn result = kIOReturnError;
@@ -159,10 +129,29 @@ class AudioFamilyStreamingTest : public testing::Test {
   VelmorUSBAudioOutputStream* output = nullptr;
   VelmorUSBAudioInputStream* input = nullptr;
   ToneClient client{kInputChannels};
+  UInt32 recoveryFlags = 0;
 };
 
-TEST_F(AudioFamilyStreamingTest, AToneReachesTheDevicesOutputSampleExactAcrossTheRingsWrap) {
-  ASSERT_NO_FATAL_FAILURE(addStreams());
+struct ModeCase {
+  const char* name;
+  UInt32 flags;
+  bool outputsFollowInput;
+};
+
+// The outputs run on their own, or the input's completions start them and
+// measure the ring's interval on the way.
+class TransferModeTest : public AudioFamilyStreamingTest,
+                         public testing::WithParamInterface<ModeCase> {
+ protected:
+  void SetUp() override {
+    recoveryFlags = GetParam().flags;
+    AudioFamilyStreamingTest::SetUp();
+  }
+};
+
+TEST_P(TransferModeTest, AToneReachesTheDevicesOutputSampleExactAcrossTheRingsWrap) {
+  ASSERT_NO_FATAL_FAILURE(takeStreams());
+  EXPECT_EQ(engine->isOutputsFollowInput(), GetParam().outputsFollowInput);
   startClient();
   // The ring holds 0.4 s: a second of play wraps it twice.
   advanceMs(1000);
@@ -170,19 +159,36 @@ TEST_F(AudioFamilyStreamingTest, AToneReachesTheDevicesOutputSampleExactAcrossTh
   const size_t start = firstSound(samples);
   const size_t checked = 2 * 48 * 800;
   ASSERT_LT(start + checked, samples.size()) << "800 ms of the tone reached the device";
-  EXPECT_GT(output->getSizeOfExtendSampleBuffer(), 0u) << "a list ran past the ring's end";
+  // The start adjustment shifts the lists of outputs that run on their own.
+  if (!GetParam().outputsFollowInput) {
+    EXPECT_GT(output->getSizeOfExtendSampleBuffer(), 0u) << "a list ran past the ring's end";
+  }
   // The tone's first frame (0, -0) is silent; its second is the first heard.
   for (size_t i = 0; i < checked; i += 2) {
     const UInt32 n = static_cast<UInt32>(i / 2 + 1);
     ASSERT_EQ(samples[start + i], encoded16(ToneClient::tone(n))) << i;
     ASSERT_EQ(samples[start + i + 1], encoded16(-ToneClient::tone(n))) << i;
   }
+  // 19200 frames at the frame clock's 48 per millisecond.
+  const UInt64 interval = engine->streamHooks()->getReferenceRingInterval();
+  if (GetParam().outputsFollowInput) {
+    EXPECT_NEAR(static_cast<double>(interval), 400e6, 400e6 * 0.001);
+  } else {
+    EXPECT_EQ(interval, 400'000'000u) << "nominal without the measurement";
+  }
+  EXPECT_GT(engine->getLoopCount(), 1u) << "the input's wraps stamp the family's loops";
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, TransferModeTest,
+                         testing::Values(ModeCase{"OutputsOnTheirOwn", 0, false},
+                                         ModeCase{"OutputsFollowTheInput", kRecoveryClockSources,
+                                                  true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The engine's stop and start around the one-shot leave it running for the
 // client: the device's output goes on after it.
 TEST_F(AudioFamilyStreamingTest, AOneShotOnARunningEngineLeavesItRunning) {
-  ASSERT_NO_FATAL_FAILURE(addStreams());
+  ASSERT_NO_FATAL_FAILURE(takeStreams());
   startClient();
   advanceMs(100);
   EXPECT_EQ(clk::runAdvancing([&] { return engine->startAudioEngineOneShot(100, 50); }),
@@ -194,7 +200,7 @@ TEST_F(AudioFamilyStreamingTest, AOneShotOnARunningEngineLeavesItRunning) {
 }
 
 TEST_F(AudioFamilyStreamingTest, TheDevicesCounterPatternArrivesInTheFloatInput) {
-  ASSERT_NO_FATAL_FAILURE(addStreams());
+  ASSERT_NO_FATAL_FAILURE(takeStreams());
   startClient();
   advanceMs(1000);
   const std::vector<float> received = client.takeReceived();
@@ -218,7 +224,7 @@ TEST_F(AudioFamilyStreamingTest, TheDevicesCounterPatternArrivesInTheFloatInput)
 }
 
 TEST_F(AudioFamilyStreamingTest, AStreamErrorGivesSilenceThenTheToneIsBackAfterTheMute) {
-  ASSERT_NO_FATAL_FAILURE(addStreams());
+  ASSERT_NO_FATAL_FAILURE(takeStreams());
   startClient();
   advanceMs(200);
   ASSERT_LT(firstSound(played()), played().size());
@@ -244,18 +250,39 @@ TEST_F(AudioFamilyStreamingTest, AStreamErrorGivesSilenceThenTheToneIsBackAfterT
   EXPECT_LT(firstSound(samples, recoveredAt), samples.size()) << "the tone is back";
 }
 
-TEST_F(AudioFamilyStreamingTest, AFreedStreamClosesItsInterfaceForTheNextOne) {
-  auto* setting = device->getConfiguration()->getInterface(kOutputTag & 0xFF, kOutputTag >> 8);
-  ASSERT_NE(setting, nullptr);
-  for (int round = 0; round < 2; ++round) {
-    VelmorUSBAudioStream2* stream = nullptr;
-    clk::runAdvancing([&] {
-      stream = engine->createAudioStream(setting->getInterfaceDescriptor(),
-                                         kIOAudioStreamDirectionOutput, 1);
-    });
-    ASSERT_NE(stream, nullptr) << "round " << round;
-    clk::runAdvancing([&] { stream->release(); });
+// With the one-shot flag a stream error wakes the one-shot's waits: the
+// streams stop at once instead of after the run and the hold.
+class OneShotStreamErrorTest : public AudioFamilyStreamingTest {
+ protected:
+  void SetUp() override {
+    recoveryFlags = kRecoveryOneShotAfterWake;
+    AudioFamilyStreamingTest::SetUp();
   }
+};
+
+TEST_F(OneShotStreamErrorTest, AStreamErrorEndsTheOneShotsWaits) {
+  simulated->isochronous().scriptListStatuses(kAudioOut, {kIOReturnNotResponding});
+  const UInt64 before = clk::nowNanos();
+  EXPECT_EQ(clk::runAdvancing([&] { return engine->startAudioEngineOneShot(800, 800); }),
+            kIOReturnSuccess);
+  const UInt64 elapsedMs = (clk::nowNanos() - before) / kMs;
+  EXPECT_TRUE(device->hasStreamError());
+  EXPECT_LT(elapsedMs, 800u) << "neither the run nor the hold was waited out";
+  EXPECT_NE(engine->getState(), kIOAudioEngineRunning);
+}
+
+// The first device's streams close their interfaces when they go, so the
+// next device's streams open them again.
+TEST_F(AudioFamilyStreamingTest, AFreedStreamClosesItsInterfaceForTheNextOne) {
+  clk::runAdvancing([&] { device->stop(usb); });
+  clk::runAdvancing([&] { device->release(); });
+  device = nullptr;
+  engine = nullptr;
+  ASSERT_TRUE(startDevice());
+  ASSERT_NO_FATAL_FAILURE(takeStreams());
+  startClient();
+  advanceMs(100);
+  EXPECT_GT(played().size(), 2u * 48 * 50) << "the second device's output plays";
 }
 
 }  // namespace

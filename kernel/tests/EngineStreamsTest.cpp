@@ -329,6 +329,9 @@ TEST_F(ValidAlternateSettingTest, PerAlternateSettingFormatsStartOnIt) {
   EXPECT_TRUE(has("out1:interface 1"));
   EXPECT_TRUE(has("out1:alternate 2"));
   EXPECT_TRUE(has("out1:formatChange 513 48000 19200"));
+  // The input's default is a setting of its own interface, not the output's.
+  EXPECT_TRUE(has("in1:alternate 1"));
+  EXPECT_FALSE(has("in1:alternate 2"));
   EXPECT_EQ(engine->getSampleRate()->whole, 48000u);
   // While the streams are made, asked until the device answered; then the
   // answer serves every stream.

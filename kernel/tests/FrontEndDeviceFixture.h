@@ -1,14 +1,17 @@
 #pragma once
 // The audio family front-end's device started on a simulated Audio Class
-// 2.0 device, and the stereo streams the tests give its engine.
+// 2.0 device, and the streams its engine makes.
 #include <PlatformClock/PlatformClock.h>
 #include <PlatformClock/RunAdvancing.h>
+#include <PlatformKernel/PowerManagement.h>
 #include <gtest/gtest.h>
 #include <libkern/c++/OSNumber.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "VelmorDeviceIds.h"
 #include "VelmorUSBAudioDevice2.h"
@@ -27,6 +30,7 @@ constexpr UInt32 kRingFrames = kRate / 100 * 40;
 constexpr UInt32 kFrameBytes = 4;  // stereo, 16-bit
 constexpr UInt32 kRingBytes = kRingFrames * kFrameBytes;
 constexpr UInt32 kFramesPerMs = kRate / 1000;
+constexpr UInt32 kInputChannels = 8;
 
 inline IOAudioStreamFormat stereo16(UInt8 mixable = 1, UInt8 depth = 16) {
   return IOAudioStreamFormat{2,
@@ -40,7 +44,7 @@ inline IOAudioStreamFormat stereo16(UInt8 mixable = 1, UInt8 depth = 16) {
                              0x0102};
 }
 
-inline OSArray* numbers(std::initializer_list<UInt32> values) {
+inline OSArray* numbers(const std::vector<UInt32>& values) {
   OSArray* array = OSArray::withCapacity(static_cast<unsigned int>(values.size()));
   for (UInt32 value : values) {
     OSNumber* number = OSNumber::withNumber(value, 32);
@@ -50,12 +54,16 @@ inline OSArray* numbers(std::initializer_list<UInt32> values) {
   return array;
 }
 
+inline OSArray* numbers(std::initializer_list<UInt32> values) {
+  return numbers(std::vector<UInt32>(values));
+}
+
 // The simulated Audio Class 2.0 device with three clock sources, already in
 // its Audio Class 2.0 configuration (the second).
 inline std::shared_ptr<sim::SimulatedUsbDevice> makeAudioClass2Device(
-    const std::string* product = nullptr) {
-  sim::UsbDeviceProfile profile =
-      sim::audioClass2Device(sim::AudioClass2Variant::Standard, velmor_ids::kUsbVendorId);
+    const std::string* product = nullptr, UInt32 clockRate = 48000,
+    sim::AudioClass2Variant variant = sim::AudioClass2Variant::Standard) {
+  sim::UsbDeviceProfile profile = sim::audioClass2Device(variant, velmor_ids::kUsbVendorId);
   profile.productID = velmor_ids::kQK20ProductId;
   if (product) profile.product = *product;
   profile.initialConfiguration = 2;
@@ -63,7 +71,24 @@ inline std::shared_ptr<sim::SimulatedUsbDevice> makeAudioClass2Device(
   device->responder().setClockSourceNames({"Internal", "ADAT", "Word Clock"});
   device->responder().setClockSourceIndex(0);
   device->responder().setSampleRate(48000);
+  device->responder().setClock(0x29, clockRate, {{44100, 48000, 0}});
   return device;
+}
+
+// The engine's first output and input stream, made from the descriptor
+// model: stereo 16-bit out (interface 1, alternate setting 2)
+// and kInputChannels of 24 bits in 4 bytes in.
+inline void engineStreams(VelmorUSBAudioEngine2* engine, VelmorUSBAudioOutputStream** output,
+                          VelmorUSBAudioInputStream** input) {
+  *output = nullptr;
+  *input = nullptr;
+  for (UInt32 i = 0; i < engine->getNumAudioStreams(); ++i) {
+    IOAudioStream* stream = engine->getAudioStream(i);
+    if (!*output) *output = OSDynamicCast(VelmorUSBAudioOutputStream, stream);
+    if (!*input) *input = OSDynamicCast(VelmorUSBAudioInputStream, stream);
+  }
+  ASSERT_NE(*output, nullptr);
+  ASSERT_NE(*input, nullptr);
 }
 
 // A device started on a simulated USB device with a personality of the
@@ -80,13 +105,21 @@ class FrontEndDeviceTest : public testing::Test {
   }
   bool startDevice(UInt32 recoveryFlags, const std::string* product = nullptr) {
     bus = std::make_unique<sim::UsbBus>();
-    simulated = makeAudioClass2Device(product);
+    simulated = makeAudioClass2Device(product, clockRate, variant);
     platform::clock::runAdvancing([&] { usb = bus->plug(simulated); });
     if (!usb) return false;
+    for (const auto& [interfaceNumber, bitmap] : validAlternateSettings) {
+      simulated->responder().setValidAlternateSettings(interfaceNumber, bitmap);
+    }
     OSDictionary* personality = OSDictionary::withCapacity(2);
     OSArray* rates = numbers({44100, 48000});
     personality->setObject("SampleRates", rates);
     rates->release();
+    if (!bitResolutions.empty()) {
+      OSArray* bits = numbers(bitResolutions);
+      personality->setObject("BitResolutions", bits);
+      bits->release();
+    }
     OSNumber* flags = OSNumber::withNumber(recoveryFlags, 32);
     personality->setObject("RecoveryFlags", flags);
     flags->release();
@@ -95,31 +128,9 @@ class FrontEndDeviceTest : public testing::Test {
     personality->release();
     bool started = false;
     if (initialised) platform::clock::runAdvancing([&] { started = device->start(usb); });
+    // The power manager's first call on the new device is done.
+    if (started) platform::clock::runAdvancing([] { platform::kernel::power::settle(); });
     return started;
-  }
-  // An output and an input stream of stereo16 at kRate on the engine.
-  void addStereoStreams(VelmorUSBAudioEngine2* engine, VelmorUSBAudioOutputStream** outputStream,
-                        VelmorUSBAudioInputStream** inputStream) {
-    auto* output = new VelmorUSBAudioOutputStream;
-    auto* input = new VelmorUSBAudioInputStream;
-    *outputStream = output;
-    *inputStream = input;
-    for (VelmorUSBAudioStream2* stream : {static_cast<VelmorUSBAudioStream2*>(output),
-                                          static_cast<VelmorUSBAudioStream2*>(input)}) {
-      const bool isOutput = stream == output;
-      ASSERT_TRUE(stream->initWithAudioEngine(
-          engine, isOutput ? kIOAudioStreamDirectionOutput : kIOAudioStreamDirectionInput, 1,
-          "Velmor", nullptr));
-      const IOAudioStreamFormat format = stereo16();
-      stream->setSavedFormat(&format);
-      stream->replaceAvailableFormats(2, 0x0102, device->getSampleRateArray());
-      ASSERT_EQ(stream->setFormat(&format, false), kIOReturnSuccess);
-      stream->setRingLayout(2, 16);
-      ASSERT_TRUE(isOutput ? output->allocateSampleBuffer(kRingBytes, 20 * kFrameBytes * 8)
-                           : input->allocateSampleBuffer(kRingBytes));
-      ASSERT_EQ(engine->addAudioStream(stream), kIOReturnSuccess);
-      stream->release();
-    }
   }
   // Vendor requests of one bRequest in the device's log.
   size_t requestsOf(uint8_t type, uint8_t request) const {
@@ -134,6 +145,13 @@ class FrontEndDeviceTest : public testing::Test {
   std::shared_ptr<sim::SimulatedUsbDevice> simulated;
   IOUSBHostDevice* usb = nullptr;
   VelmorUSBAudioDevice2* device = nullptr;
+  // The personality's "BitResolutions"; none when empty.
+  std::vector<UInt32> bitResolutions{16, 24};
+  // The rate of the device's clock when startDevice plugs it in.
+  UInt32 clockRate = 48000;
+  sim::AudioClass2Variant variant = sim::AudioClass2Variant::Standard;
+  // The device's valid alternate settings per interface when plugged in.
+  std::vector<std::pair<uint8_t, uint8_t>> validAlternateSettings;
 };
 
 // The service timer's 8th tick, a millisecond at a time.

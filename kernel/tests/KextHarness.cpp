@@ -68,10 +68,12 @@ std::shared_ptr<sim::SimulatedUsbDevice> makeQK10(sim::AudioClass1Variant varian
   return device;
 }
 
-std::shared_ptr<sim::SimulatedUsbDevice> makeQK20(uint8_t initialConfiguration) {
+std::shared_ptr<sim::SimulatedUsbDevice> makeQK20(uint8_t initialConfiguration,
+                                                  uint16_t releaseNumber) {
   sim::UsbDeviceProfile profile =
       sim::audioClass2Device(sim::AudioClass2Variant::Standard, velmor_ids::kUsbVendorId);
   profile.productID = velmor_ids::kQK20ProductId;
+  profile.releaseNumber = releaseNumber;
   profile.initialConfiguration = initialConfiguration;
   auto device = std::make_shared<sim::SimulatedUsbDevice>(profile);
   device->responder().setClock(0x29, 48000, {{44100, 48000, 0}, {88200, 96000, 0}});

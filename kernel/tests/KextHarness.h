@@ -26,7 +26,9 @@ namespace kext_test {
 // build's ids.
 std::shared_ptr<sim::SimulatedUsbDevice> makeQK10(
     sim::AudioClass1Variant variant = sim::AudioClass1Variant::Standard);
-std::shared_ptr<sim::SimulatedUsbDevice> makeQK20(uint8_t initialConfiguration = 0);
+std::shared_ptr<sim::SimulatedUsbDevice> makeQK20(
+    uint8_t initialConfiguration = 0,
+    uint16_t releaseNumber = sim::UsbDeviceProfile{}.releaseNumber);
 
 // The audio endpoints of both simulated devices.
 constexpr uint8_t kAudioIn = 0x82;

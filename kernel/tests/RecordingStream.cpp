@@ -92,6 +92,7 @@ bool RecordingStream::initWithAudioEngine(VelmorUSBAudioStreamEngine* engine,
   if (script().failInit || !engine || !IOService::init(properties)) return false;
   engine_ = engine;
   startChannel_ = startChannel;
+  if (interfaceDescriptor) interfaceNumber_ = interfaceDescriptor->bInterfaceNumber;
   return true;
 }
 
@@ -156,6 +157,7 @@ void RecordingStream::setSavedFormat(const IOAudioStreamFormat* format) {
 
 void RecordingStream::setInterfaceNumber(UInt8 interfaceNumber) {
   note("interface " + std::to_string(interfaceNumber));
+  interfaceNumber_ = interfaceNumber;
 }
 
 void RecordingStream::setAlternateSetting(UInt8 alternateSetting) {

@@ -70,6 +70,7 @@ class RecordingStream : public IOService, public VelmorUSBAudioStreamControl {
                      bool callDriver) override;
   IOReturn setFormat(const IOAudioStreamFormat* format, bool callDriver) override;
   void setSavedFormat(const IOAudioStreamFormat* format) override;
+  UInt8 getInterfaceNumber() const override { return interfaceNumber_; }
   void setInterfaceNumber(UInt8 interfaceNumber) override;
   void setAlternateSetting(UInt8 alternateSetting) override;
   bool isValidAlternateSetting(UInt8 alternateSetting) override;
@@ -102,6 +103,7 @@ class RecordingStream : public IOService, public VelmorUSBAudioStreamControl {
   bool hasFormat_ = false;
   UInt32 rate_ = 0;
   UInt32 startChannel_ = 0;
+  UInt8 interfaceNumber_ = 0;
   SInt32 adjustStartSamples_ = 0;
   std::vector<AvailableFormat> formats_;
   IOBufferMemoryDescriptor* ring_ = nullptr;

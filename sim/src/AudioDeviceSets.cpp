@@ -119,9 +119,18 @@ Bytes audioClass2Configuration(AudioClass2Variant v) {
   b.interface(1, 2, audio, kStreaming, 0x20).as2General(2, 2).as2FormatType(2, 16);
   streamingEndpoint(b, v, 0x01, 28);
   b.endpoint(0x81, kIso | kFeedback, 4, 4);
+  if (v == V::ThirtyTwoBit) {
+    b.interface(1, 3, audio, kStreaming, 0x20).as2General(2, 2).as2FormatType(4, 32);
+    streamingEndpoint(b, v, 0x01, 56);
+    b.endpoint(0x81, kIso | kFeedback, 4, 4);
+  }
   b.interface(2, 0, audio, kStreaming, 0x20);
   b.interface(2, 1, audio, kStreaming, 0x20).as2General(5, 8).as2FormatType(4, 24);
   streamingEndpoint(b, v, 0x82, 224);
+  if (v == V::ThirtyTwoBit) {
+    b.interface(2, 2, audio, kStreaming, 0x20).as2General(5, 2).as2FormatType(4, 32);
+    streamingEndpoint(b, v, 0x82, 56);
+  }
   return b.build();
 }
 
@@ -179,9 +188,9 @@ std::string variantName(AudioClass1Variant variant) {
 }
 
 std::string variantName(AudioClass2Variant variant) {
-  static const char* const kNames[] = {"Standard",           "SuperSpeed", "FullSpeed",
-                                       "HighBandwidth",      "Interval4",  "Interval5",
-                                       "VendorClassDisguise"};
+  static const char* const kNames[] = {
+      "Standard",  "SuperSpeed", "FullSpeed",           "HighBandwidth",
+      "Interval4", "Interval5",  "VendorClassDisguise", "ThirtyTwoBit"};
   return kNames[static_cast<int>(variant)];
 }
 

@@ -26,9 +26,12 @@ IsochronousEndpoints::IsochronousEndpoints(const UsbDeviceProfile& profile,
 
 IsochronousEndpoints::~IsochronousEndpoints() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     stopping_ = true;
     clk::notifyAll(cv_);
+    // Waiting on the clock for the scheduler's end takes this thread out of
+    // the clock's line, so a scheduler woken behind it can run to its end.
+    if (thread_.joinable()) clk::wait(lock, cv_, [&] { return ended_; });
   }
   if (thread_.joinable()) thread_.join();
 }
@@ -158,7 +161,11 @@ void IsochronousEndpoints::loop() {
     const uint64_t due = lists_.empty() ? clk::kNever : lists_.begin()->first;
     clk::waitUntil(lock, cv_, due,
                    [&] { return stopping_ || (!lists_.empty() && lists_.begin()->first != due); });
-    if (stopping_) return;
+    if (stopping_) {
+      ended_ = true;
+      clk::notifyAll(cv_);
+      return;
+    }
     if (lists_.empty() || lists_.begin()->first > clk::nowNanos()) continue;
     const Scheduled list = lists_.begin()->second;
     lists_.erase(lists_.begin());

@@ -405,6 +405,8 @@ TEST(IOAudioDevice_Engines, ActivateStartsTheEngineOnTheDeviceAndPowerChangesRun
   engine->release();
   EXPECT_EQ(device->setPowerState(kIOAudioDeviceSleep, device), kIOReturnSuccess);
   EXPECT_EQ(device->setPowerState(kIOAudioDeviceActive, device), kIOReturnSuccess);
+  // Active again: the state it is in is no change.
+  EXPECT_EQ(device->setPowerState(kIOAudioDeviceActive, device), kIOReturnSuccess);
   EXPECT_EQ(device->setPowerState(5, device), kIOReturnBadArgument);
   const std::vector<std::pair<UInt32, UInt32>> expected{{2, 0}, {0, 2}};
   EXPECT_EQ(device->changes, expected);

@@ -39,6 +39,7 @@ enum class AudioClass2Variant {
   Interval4,            // streaming endpoints with bInterval 4
   Interval5,            // streaming endpoints with bInterval 5
   VendorClassDisguise,  // the audio interfaces as class 0xFF, protocol 0x20
+  ThirtyTwoBit,         // a further stereo 32-bit setting in each direction
 };
 
 UsbDeviceProfile audioClass1Device(AudioClass1Variant variant, uint16_t vendorID);

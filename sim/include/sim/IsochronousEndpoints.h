@@ -106,6 +106,7 @@ class IsochronousEndpoints {
   bool envelope_ = false;
   size_t capacityViolations_ = 0;
   bool stopping_ = false;
+  bool ended_ = false;
   std::thread thread_;
 };
 

@@ -1,7 +1,21 @@
 #include <IOKit/audio/IOAudioDevice.h>
 #include <IOKit/audio/IOAudioEngine.h>
 
+#include <iterator>
+
 OSDefineMetaClassAndStructors(IOAudioDevice, IOService)
+
+namespace {
+
+// Sleep, idle and active: the ordinals are the family's power states.
+IOPMPowerState gAudioDevicePowerStates[] = {
+    {kIOPMPowerStateVersion1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {kIOPMPowerStateVersion1, 0, kIOPMPowerOn, kIOPMPowerOn, 0, 0, 0, 0, 0, 0, 0, 0},
+    {kIOPMPowerStateVersion1, kIOPMDeviceUsable, kIOPMPowerOn, kIOPMPowerOn, 0, 0, 0, 0, 0, 0, 0,
+     0},
+};
+
+}  // namespace
 
 bool IOAudioDevice::init(OSDictionary* properties) {
   if (!IOService::init(properties)) return false;
@@ -21,10 +35,24 @@ bool IOAudioDevice::start(IOService* provider) {
   workLoop = IOWorkLoop::workLoop();
   commandGate = workLoop ? IOCommandGate::commandGate(this) : nullptr;
   if (!commandGate || workLoop->addEventSource(commandGate) != kIOReturnSuccess) return false;
-  return initHardware(provider);
+  if (!initHardware(provider)) return false;
+  // The system's sleep and wake reach a device below a provider.
+  if (provider) {
+    PMinit();
+    provider->joinPMtree(this);
+    registerPowerDriver(this, gAudioDevicePowerStates, std::size(gAudioDevicePowerStates));
+  }
+  return true;
 }
 
 void IOAudioDevice::stop(IOService* provider) {
+  PMstop();
+  deactivateAllAudioEngines();
+  if (workLoop && commandGate) workLoop->removeEventSource(commandGate);
+  IOService::stop(provider);
+}
+
+void IOAudioDevice::deactivateAllAudioEngines() {
   while (audioEngines && audioEngines->getCount() > 0) {
     auto* engine = OSDynamicCast(IOAudioEngine, audioEngines->getLastObject());
     if (engine) {
@@ -33,8 +61,6 @@ void IOAudioDevice::stop(IOService* provider) {
     }
     audioEngines->removeObject(audioEngines->getCount() - 1);
   }
-  if (workLoop && commandGate) workLoop->removeEventSource(commandGate);
-  IOService::stop(provider);
 }
 
 bool IOAudioDevice::initHardware(IOService*) {
@@ -64,6 +90,8 @@ IOReturn IOAudioDevice::setPowerState(unsigned long powerStateOrdinal, IOService
   auto change = [](OSObject* owner, void* state, void*, void*, void*) -> IOReturn {
     auto* device = static_cast<IOAudioDevice*>(owner);
     const auto newState = static_cast<IOAudioDevicePowerState>(reinterpret_cast<uintptr_t>(state));
+    // A request for the state the device is in changes nothing.
+    if (newState == device->m_powerState) return kIOReturnSuccess;
     UInt32 microseconds = 0;
     const IOReturn result =
         device->performPowerStateChange(device->m_powerState, newState, &microseconds);

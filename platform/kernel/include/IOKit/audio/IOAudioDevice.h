@@ -17,9 +17,10 @@ class IOAudioDevice : public IOService {
  public:
   bool init(OSDictionary* properties) override;
   using IOService::init;
-  // Makes the work loop and command gate and runs initHardware.
+  // Makes the work loop and command gate, runs initHardware and, below a
+  // provider, takes the system's power changes as its power states.
   bool start(IOService* provider) override;
-  // Stops and drops every engine.
+  // Leaves the power tree, stops and drops every engine.
   void stop(IOService* provider) override;
   IOWorkLoop* getWorkLoop() const override { return workLoop; }
   IOCommandGate* getCommandGate() const { return commandGate; }
@@ -28,7 +29,8 @@ class IOAudioDevice : public IOService {
   virtual IOReturn performPowerStateChange(IOAudioDevicePowerState oldPowerState,
                                            IOAudioDevicePowerState newPowerState,
                                            UInt32* microsecondsUntilComplete);
-  // The family's power entry: moves to the state (0 sleep, 1 idle, 2 active).
+  // The family's power entry: moves to the state (0 sleep, 1 idle, 2 active);
+  // the current state is no change.
   IOReturn setPowerState(unsigned long powerStateOrdinal, IOService* device) override;
   IOAudioDevicePowerState getPowerState() const { return m_powerState; }
 
@@ -40,6 +42,8 @@ class IOAudioDevice : public IOService {
 
   // Attaches and starts the engine and keeps it in the engine list; 0 on success.
   virtual IOReturn activateAudioEngine(IOAudioEngine* engine);
+  // Stops, detaches and drops every engine, the last first.
+  virtual void deactivateAllAudioEngines();
 
  protected:
   void free() override;

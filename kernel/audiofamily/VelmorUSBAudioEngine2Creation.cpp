@@ -1,0 +1,144 @@
+#include "VelmorUSBAudioEngine2Creation.h"
+
+#include "VelmorUSBAudioDevice2.h"
+#include "VelmorUSBAudioEngine2.h"
+#include "VelmorUSBAudioRecoveryFlags.h"
+#include "VelmorUSBAudioStream2.h"
+#include "VelmorUSBAudioStreamControl.h"
+
+VelmorUSBAudioStream2* VelmorUSBAudioEngine2Creation::streamOf(
+    VelmorUSBAudioStreamControl* transfers) const {
+  if (m_building && m_building->getTransfers() == transfers) return m_building;
+  return m_engine->streamOfTransfers(transfers);
+}
+
+VelmorUSBAudioStreamControl* VelmorUSBAudioEngine2Creation::createStream(
+    const IOUSBInterfaceDescriptor* interfaceDescriptor, bool isInput, UInt32 startingChannel) {
+  m_building = m_engine->createAudioStream(
+      interfaceDescriptor, isInput ? kIOAudioStreamDirectionInput : kIOAudioStreamDirectionOutput,
+      startingChannel);
+  return m_building ? m_building->getTransfers() : nullptr;
+}
+
+IOReturn VelmorUSBAudioEngine2Creation::addStream(VelmorUSBAudioStreamControl* transfers) {
+  VelmorUSBAudioStream2* stream = streamOf(transfers);
+  m_building = nullptr;
+  if (!stream) return kIOReturnBadArgument;
+  const IOReturn result = m_engine->addAudioStream(stream);
+  stream->release();  // the engine holds it
+  return result;
+}
+
+void VelmorUSBAudioEngine2Creation::releaseStream(VelmorUSBAudioStreamControl* transfers) {
+  if (VelmorUSBAudioStream2* stream = streamOf(transfers)) stream->release();
+  m_building = nullptr;
+}
+
+VelmorUSBAudioStreamControl* VelmorUSBAudioEngine2Creation::getStream(bool isInput, UInt32 index) {
+  const IOAudioStreamDirection direction =
+      isInput ? kIOAudioStreamDirectionInput : kIOAudioStreamDirectionOutput;
+  for (UInt32 i = 0; i < m_engine->getNumAudioStreams(); ++i) {
+    auto* stream = OSDynamicCast(VelmorUSBAudioStream2, m_engine->getAudioStream(i));
+    if (!stream || !stream->getTransfers() || stream->getDirection() != direction) continue;
+    if (index-- == 0) return stream->getTransfers();
+  }
+  return nullptr;
+}
+
+void VelmorUSBAudioEngine2Creation::setInputAsynchronous(bool asynchronous) {
+  m_engine->setInputAsynchronous(asynchronous);
+}
+
+void VelmorUSBAudioEngine2Creation::addAvailableFormat(VelmorUSBAudioStreamControl* transfers,
+                                                       const IOAudioStreamFormat& format,
+                                                       const IOAudioSampleRate& rate) {
+  VelmorUSBAudioStream2* stream = streamOf(transfers);
+  if (!stream) return;
+  stream->addAvailableFormat(&format, &rate, &rate);
+  if (format.fBitDepth == 32 && m_device->isTargetUSBAudio0200()) {
+    IOAudioStreamFormat inverted = format;
+    inverted.fIsMixable = !format.fIsMixable;
+    stream->addAvailableFormat(&inverted, &rate, &rate);
+  }
+}
+
+void VelmorUSBAudioEngine2Creation::clearAvailableFormats(VelmorUSBAudioStreamControl* transfers) {
+  if (VelmorUSBAudioStream2* stream = streamOf(transfers)) stream->clearAvailableFormats();
+}
+
+void VelmorUSBAudioEngine2Creation::setSavedFormat(VelmorUSBAudioStreamControl* transfers,
+                                                   const IOAudioStreamFormat& format) {
+  transfers->setSavedFormat(&format);
+  if (VelmorUSBAudioStream2* stream = streamOf(transfers)) stream->setSavedFormat(&format);
+}
+
+bool VelmorUSBAudioEngine2Creation::formatsPerAlternateSetting() const {
+  return m_device->getRecoveryFlags() & kRecoveryFormatPerAlternateSetting;
+}
+
+IOReturn VelmorUSBAudioEngine2Creation::takeFormat(VelmorUSBAudioStream2* stream,
+                                                   const IOAudioStreamFormat& format) {
+  return stream->takeFormat(m_engine->withVirtualChannels(stream, format),
+                            m_device->getSampleRateArray());
+}
+
+IOReturn VelmorUSBAudioEngine2Creation::setCurrentFormat(VelmorUSBAudioStreamControl* transfers,
+                                                         const IOAudioStreamFormat& format) {
+  VelmorUSBAudioStream2* stream = streamOf(transfers);
+  if (!stream) return kIOReturnBadArgument;
+  if (formatsPerAlternateSetting()) {
+    const IOReturn result = takeFormat(stream, format);
+    return result == kIOReturnSuccess ? transfers->setFormat(stream->getFormat(), false) : result;
+  }
+  const IOReturn result = stream->setFormat(&format, false);
+  return result == kIOReturnSuccess ? transfers->setFormat(&format, false) : result;
+}
+
+IOReturn VelmorUSBAudioEngine2Creation::performFormatChange(VelmorUSBAudioStreamControl* transfers,
+                                                            const IOAudioStreamFormat* format,
+                                                            const IOAudioSampleRate* rate) {
+  VelmorUSBAudioStream2* stream = streamOf(transfers);
+  if (stream && format && formatsPerAlternateSetting()) {
+    const IOReturn result = takeFormat(stream, *format);
+    if (result != kIOReturnSuccess) return result;
+    return m_engine->performFormatChange(stream, stream->getFormat(), rate);
+  }
+  return m_engine->performFormatChange(stream, format, rate);
+}
+
+void VelmorUSBAudioEngine2Creation::setSampleRate(const IOAudioSampleRate* rate) {
+  m_engine->setSampleRate(rate);
+}
+
+void VelmorUSBAudioEngine2Creation::updateChannelNames() {
+  m_engine->updateChannelNames();
+}
+
+VelmorUSBAudioConfiguration3* VelmorUSBAudioEngine2Creation::getConfiguration() {
+  return m_device->getConfiguration();
+}
+
+UInt32 VelmorUSBAudioEngine2Creation::getRecoveryFlags() const {
+  return m_device->getRecoveryFlags();
+}
+
+OSArray* VelmorUSBAudioEngine2Creation::getSampleRateArray() {
+  return m_device->getSampleRateArray();
+}
+
+OSArray* VelmorUSBAudioEngine2Creation::getBitResolutionArray() {
+  return m_device->getBitResolutionArray();
+}
+
+SInt32 VelmorUSBAudioEngine2Creation::getAdjustStartSamples() const {
+  return m_device->getAdjustStartSamples();
+}
+
+IOReturn VelmorUSBAudioEngine2Creation::getDeviceCurrentSampleRate(UInt32* rate,
+                                                                   bool retryOnStall) {
+  return m_device->requests().getDeviceCurrentSampleRate(rate, retryOnStall);
+}
+
+VelmorUSBAudioClockRequests* VelmorUSBAudioEngine2Creation::clockRequests() {
+  return m_device;
+}
