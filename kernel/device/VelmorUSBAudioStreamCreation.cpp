@@ -140,6 +140,10 @@ IOReturn VelmorUSBAudioStreamCreation::createAudioStreams() {
     if (result != kIOReturnSuccess) return result;
   }
   Choice choice;
+  // With formats per alternate setting each stream has a default format of
+  // its own interface; the first output stream's starts the engine.
+  Choice streamDefault;
+  Choice outputDefault;
   UInt32 startChannel[2] = {1, 1};                // output, input
   VelmorUSBAudioStreamControl* stream = nullptr;  // the interface's
   auto visit = [&](UInt8, unsigned int alternate, const VelmorUSBAudioStreamInterface3* streaming,
@@ -152,25 +156,38 @@ IOReturn VelmorUSBAudioStreamCreation::createAudioStreams() {
       if (!stream) {
         stream = openStream(streaming, startChannel);
         if (!stream) return kIOReturnNoMemory;
+        streamDefault = Choice{};
       }
       const IOAudioSampleRate pair{rate, 0};
-      if (!perAlternate) m_engine->addAvailableFormat(stream, format, pair);
-      if (!choice.chosen && (!perAlternate || stream->isValidAlternateSetting(alternate))) {
-        choice = {pair, format, true};
+      const bool atDeviceRate = (flags & kRecoveryDeviceRate) && rate == deviceRate;
+      if (perAlternate) {
+        // No stream has a default before the engine has its choice.
+        const bool selectable = !streamDefault.chosen && stream->isValidAlternateSetting(alternate);
+        if (selectable || atDeviceRate) streamDefault = {pair, format, true};
+        if ((selectable && !choice.chosen) || atDeviceRate) choice = {pair, format, true};
+      } else {
+        m_engine->addAvailableFormat(stream, format, pair);
+        if (!choice.chosen || atDeviceRate) choice = {pair, format, true};
       }
-      if ((flags & kRecoveryDeviceRate) && rate == deviceRate) choice = {pair, format, true};
       passed = true;
     }
     if (!passed) return kIOReturnSuccess;
-    if (perAlternate) m_engine->setSavedFormat(stream, choice.format);
+    if (perAlternate && streamDefault.chosen)
+      m_engine->setSavedFormat(stream, streamDefault.format);
     return closeAlternateSetting(stream, streaming, format, startChannel);
   };
   if (configuration && rates && bits) {
     const IOReturn result = walkAlternateSettings(
         configuration, [&](const auto* streaming) { return qualifies(streaming, false); }, visit,
-        [&] { return finishInterfaceStream(&stream); });
+        [&] {
+          if (stream && stream->getDirection() == 0 && !outputDefault.chosen) {
+            outputDefault = streamDefault;
+          }
+          return finishInterfaceStream(&stream);
+        });
     if (result != kIOReturnSuccess) return result;
   }
+  if (outputDefault.chosen) choice.format = outputDefault.format;
   return finishStreamCreation(choice);
 }
 

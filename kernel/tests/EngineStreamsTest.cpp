@@ -226,6 +226,46 @@ TEST_F(SecondEngineTest, OnAnOutputOnlyPersonalityAnswersNoDevice) {
   engine->release();
 }
 
+struct OwnDefaultCase {
+  const char* name;
+  UInt32 refused;           // alternate settings no stream can select
+  std::string outputStart;  // the format the engine starts the output on
+  std::string inputSaved;   // the input's default; empty: none
+};
+
+class OwnDefaultTest : public EngineStreamsTest,
+                       public testing::WithParamInterface<OwnDefaultCase> {
+ protected:
+  OwnDefaultTest() { recordStreams = true; }
+};
+
+// With formats per alternate setting the input's default is a setting of
+// its own interface it can select, never the output's.
+TEST_P(OwnDefaultTest, EachStreamsDefaultIsASettingOfItsOwnInterface) {
+  const OwnDefaultCase& c = GetParam();
+  RecordingStream::script().refusedAlternateSettings = c.refused;
+  ASSERT_NE(plugQK10(0x20, {16, 24}), nullptr);
+  std::vector<std::string> saved;
+  bool outputStarted = false;
+  for (const std::string& event : RecordingStream::events()) {
+    if (event.rfind("in1:savedFormat ", 0) == 0) saved.push_back(event);
+    outputStarted |= event.rfind("out1:formatChange " + c.outputStart + " ", 0) == 0;
+  }
+  EXPECT_TRUE(outputStarted);
+  EXPECT_EQ(saved, c.inputSaved.empty()
+                       ? std::vector<std::string>{}
+                       : std::vector<std::string>{"in1:savedFormat 0x" + c.inputSaved});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OwnDefaultTest,
+                         testing::Values(
+                             // Output 16-bit on its first setting, input 24-bit (tag 0x0102).
+                             OwnDefaultCase{"FirstSettingsSelectable", 0, "257", "258"},
+                             // Neither first setting: the output starts on its second; the
+                             // input has no setting it can select.
+                             OwnDefaultCase{"FirstSettingsRefused", 1u << 1, "513", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(EngineStreamsTest, RingSizesHoldFourTenthsOfASecond) {
   for (auto [rate, frames] :
        {std::pair<UInt32, UInt32>{48000, 19200}, {44100, 17640}, {96000, 38400}, {22050, 8800}}) {
