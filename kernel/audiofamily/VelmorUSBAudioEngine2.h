@@ -111,11 +111,17 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
                                const IOAudioSampleRate& rate, UInt32 ringFrames);
   // The format another stream follows a change of given with. With
   // "RecoveryFlags" 0x800 and no new rate: its alternate setting's (the
-  // valid one with 0x20) with given's mixable flag. With 0x20: the valid
-  // setting's where the clock has the rate (set there first for a new
-  // rate). False when none is picked.
+  // valid one with 0x20) with given's mixable flag. With 0x20 on Audio
+  // Class 2.0: the valid setting's where the clock has the rate (set there
+  // first for a new rate). False when none is picked.
   bool pickFormat(VelmorUSBAudioStream2* stream, const IOAudioStreamFormat& given, UInt32 rate,
                   bool newRate, IOAudioStreamFormat* picked);
+  // Audio Class 1.0 with 0x20: the first setting of the stream's interface
+  // that has the rate and that the stream can select; for a new rate each
+  // such setting's endpoint is told it first, and one that refuses it is
+  // passed over.
+  bool pickAudioClass1Setting(VelmorUSBAudioStream2* stream, UInt32 rate, bool newRate,
+                              UInt8* alternate);
   VelmorUSBAudioOutputStream* firstOutputStream() const;
   void eraseStreams(IOAudioStreamDirection direction);
 

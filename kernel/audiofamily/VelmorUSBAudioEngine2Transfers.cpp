@@ -89,7 +89,9 @@ bool VelmorUSBAudioEngine2::pickFormat(VelmorUSBAudioStream2* stream,
   if (!sameMixing && !perAlternate) return false;
   const IOAudioStreamFormat* current = transfers->getFormat();
   UInt8 alternate = current ? static_cast<UInt8>(current->fDriverTag >> 8) : 0;
-  if (perAlternate) {
+  if (perAlternate && !owner->isTargetUSBAudio0200()) {
+    if (!pickAudioClass1Setting(stream, rate, newRate, &alternate)) return false;
+  } else if (perAlternate) {
     auto* control = OSDynamicCast(VelmorUSBAudio0200ControlInterface3,
                                   owner->getConfiguration()->getControlInterface());
     if (!control || !control->isAvailableSampleRate(owner, rate)) return false;
@@ -104,6 +106,34 @@ bool VelmorUSBAudioEngine2::pickFormat(VelmorUSBAudioStream2* stream,
   *picked = withVirtualChannels(stream, *picked);
   if (sameMixing) picked->fIsMixable = given.fIsMixable;
   return true;
+}
+
+bool VelmorUSBAudioEngine2::pickAudioClass1Setting(VelmorUSBAudioStream2* stream, UInt32 rate,
+                                                   bool newRate, UInt8* alternate) {
+  VelmorUSBAudioDevice2* owner = device();
+  VelmorUSBAudioConfiguration3* configuration = owner->getConfiguration();
+  const UInt8 number = stream->getInterfaceNumber();
+  bool told = false;
+  UInt8 toldEndpoint = 0;
+  const UInt32 settings = configuration->getNumAlternateSettings(number);
+  for (UInt32 setting = 0; setting < settings && setting <= 0xFF; ++setting) {
+    auto* streaming =
+        OSDynamicCast(VelmorUSBAudioStreamInterface3,
+                      configuration->getInterface(number, static_cast<UInt8>(setting)));
+    if (!streaming || !streaming->isAvailableSampleRate(rate)) continue;
+    UInt8 endpoint = 0;
+    if (newRate && streaming->findEndpointAddress(&endpoint) &&
+        (!told || endpoint != toldEndpoint)) {
+      told = true;
+      toldEndpoint = endpoint;
+      if (owner->setDeviceSampleRate(rate, endpoint, true) != kIOReturnSuccess) continue;
+    }
+    if (stream->getTransfers()->isValidAlternateSetting(static_cast<UInt8>(setting))) {
+      *alternate = static_cast<UInt8>(setting);
+      return true;
+    }
+  }
+  return false;
 }
 
 IOReturn VelmorUSBAudioEngine2::changeStreamsFormat(VelmorUSBAudioStream2* audioStream,

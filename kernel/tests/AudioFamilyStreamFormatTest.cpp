@@ -207,6 +207,52 @@ INSTANTIATE_TEST_SUITE_P(
                     PickCase{"EnginesRateTwoNA", 0, kEightWithTwoNA, 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct AudioClass1PickCase {
+  const char* name;
+  bool givenInput;  // the stream the client sets; the other one picks
+  UInt32 rate;      // in the dictionary; 0: none, the engine's own
+  UInt32 pickedTag;
+  // Sampling-frequency requests to the input's endpoint 0x82: with the
+  // output given, only a picking input sends one.
+  size_t inputEndpointRequests;
+};
+
+class AudioClass1PickTest : public StreamFormatTest,
+                            public testing::WithParamInterface<AudioClass1PickCase> {
+ protected:
+  AudioClass1PickTest() { audioClass1 = true; }
+};
+
+// The other stream takes the first setting of its own interface that has
+// the rate and that it can select; for a new rate that setting's endpoint
+// is told the rate first, even one without a sampling-frequency control.
+TEST_P(AudioClass1PickTest, TheOtherStreamTakesItsFirstSelectableSettingWithTheRate) {
+  const AudioClass1PickCase& c = GetParam();
+  ASSERT_TRUE(start(kFollow));
+  EXPECT_EQ(output->getFormat()->fDriverTag, 0x0101u) << "the output's own first setting";
+  EXPECT_EQ(input->getFormat()->fDriverTag, 0x0102u) << "the input's own";
+  VelmorUSBAudioStream2* given = c.givenInput ? input : output;
+  VelmorUSBAudioStream2* other = c.givenInput ? output : input;
+  EXPECT_EQ(clientSetsFormat(given, *given->getFormat(), c.rate), kIOReturnSuccess);
+  EXPECT_EQ(other->getFormat()->fDriverTag, c.pickedTag);
+  EXPECT_EQ(other->getTransfers()->getFormat()->fDriverTag, c.pickedTag);
+  size_t requests = 0;
+  for (const auto& record : simulated->responder().log()) {
+    requests += record.setup.bmRequestType == 0x22 && record.setup.bRequest == 1 &&
+                record.setup.wIndex == 0x82;
+  }
+  EXPECT_EQ(requests, c.inputEndpointRequests);
+  // The device starts on the first listed rate.
+  EXPECT_EQ(engine->getSampleRate()->whole, c.rate ? c.rate : 44100u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AudioClass1PickTest,
+    testing::Values(AudioClass1PickCase{"OutputAtANewRate", false, 48000, 0x0102, 1},
+                    AudioClass1PickCase{"OutputAtTheEnginesRate", false, 0, 0x0102, 0},
+                    AudioClass1PickCase{"InputAtANewRate", true, 48000, 0x0101, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(StreamFormatTest, APickedSettingsChannelAndClockNamesAreReadAgain) {
   ASSERT_TRUE(start(kFollow | kRecoveryChannelNames | kRecoveryClockSources));
   simulated->responder().setChannelNames(false, {"Main L", "Main R"});

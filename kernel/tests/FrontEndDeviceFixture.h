@@ -75,6 +75,18 @@ inline std::shared_ptr<sim::SimulatedUsbDevice> makeAudioClass2Device(
   return device;
 }
 
+// The simulated full-speed Audio Class 1.0 device: stereo out on
+// interface 1 (16-bit, then 24-bit, endpoint 0x01 with a sampling-frequency
+// control) and stereo 24-bit in on interface 2 (endpoint 0x82, without).
+inline std::shared_ptr<sim::SimulatedUsbDevice> makeAudioClass1Device() {
+  sim::UsbDeviceProfile profile =
+      sim::audioClass1Device(sim::AudioClass1Variant::Standard, velmor_ids::kUsbVendorId);
+  profile.productID = velmor_ids::kQK10ProductId;
+  auto device = std::make_shared<sim::SimulatedUsbDevice>(profile);
+  device->responder().setSampleRate(48000);
+  return device;
+}
+
 // The engine's first output and input stream, made from the descriptor
 // model: stereo 16-bit out (interface 1, alternate setting 2)
 // and kInputChannels of 24 bits in 4 bytes in.
@@ -105,7 +117,8 @@ class FrontEndDeviceTest : public testing::Test {
   }
   bool startDevice(UInt32 recoveryFlags, const std::string* product = nullptr) {
     bus = std::make_unique<sim::UsbBus>();
-    simulated = makeAudioClass2Device(product, clockRate, variant);
+    simulated =
+        audioClass1 ? makeAudioClass1Device() : makeAudioClass2Device(product, clockRate, variant);
     platform::clock::runAdvancing([&] { usb = bus->plug(simulated); });
     if (!usb) return false;
     for (const auto& [interfaceNumber, bitmap] : validAlternateSettings) {
@@ -150,6 +163,8 @@ class FrontEndDeviceTest : public testing::Test {
   // The rate of the device's clock when startDevice plugs it in.
   UInt32 clockRate = 48000;
   sim::AudioClass2Variant variant = sim::AudioClass2Variant::Standard;
+  // The simulated Audio Class 1.0 device instead.
+  bool audioClass1 = false;
   // The device's valid alternate settings per interface when plugged in.
   std::vector<std::pair<uint8_t, uint8_t>> validAlternateSettings;
 };
