@@ -1,0 +1,3 @@
+#include "MeterDataID.h"
+
+MeterDataID::MeterDataID(QObject* parent) : QObject(parent) {}

@@ -1,0 +1,3 @@
+#include "ParameterID.h"
+
+ParameterID::ParameterID(QObject* parent) : QObject(parent) {}

@@ -1,0 +1,3 @@
+#include "ProductID.h"
+
+ProductID::ProductID(QObject* parent) : QObject(parent) {}
