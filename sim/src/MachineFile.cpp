@@ -7,6 +7,7 @@
 #include <set>
 
 #include "sim/DeviceModels.h"
+#include "sim/MixerProfile.h"
 
 namespace sim {
 
@@ -22,6 +23,8 @@ constexpr size_t kLongestSerialNumber = 126;
 // As many devices as one USB bus addresses; it keeps the default locations apart.
 constexpr size_t kMostDevices = 127;
 constexpr std::streamsize kLongestFile = 1 << 20;
+constexpr size_t kRecordFieldLength = 8;
+constexpr size_t kMostVersionRecords = 16;
 
 // A whole number from a JSON number or a "0x..." (or decimal) text, at most
 // limit; false for anything else.
@@ -56,13 +59,77 @@ bool onlyKeys(const Json& object, std::initializer_list<const char*> keys, const
   return true;
 }
 
+// A record field: 1 to 8 printable ASCII characters.
+bool recordField(const Json& value) {
+  if (!value.is_string()) return false;
+  const std::string& text = value.get_ref<const std::string&>();
+  return !text.empty() && text.size() <= kRecordFieldLength &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+bool parseFirmwareVersion(const Json& records, const std::string& place, std::string& out,
+                          std::string& error) {
+  const std::string message = place +
+                              ": \"firmwareVersion\" must be a list of at most 16 records "
+                              "{\"name\", \"version\"} of 1 to 8 printable ASCII characters";
+  if (!records.is_array() || records.size() > kMostVersionRecords) {
+    error = message;
+    return false;
+  }
+  std::string text;
+  for (const Json& record : records) {
+    if (!record.is_object() || record.size() != 2 || !record.contains("name") ||
+        !record.contains("version") || !recordField(record["name"]) ||
+        !recordField(record["version"])) {
+      error = message;
+      return false;
+    }
+    for (const char* field : {"name", "version"}) {
+      std::string padded = record[field].get<std::string>();
+      padded.resize(kRecordFieldLength, ' ');
+      text += padded;
+    }
+  }
+  out = std::move(text);
+  return true;
+}
+
+// "edition" and "firmwareVersion", which only a mixer has.
+bool parseMixerKeys(const Json& entry, const std::string& place, MachineDevice& device,
+                    std::string& error) {
+  const auto edition = entry.find("edition");
+  const auto version = entry.find("firmwareVersion");
+  if (edition == entry.end() && version == entry.end()) return true;
+  if (!mixerProfile(device.model)) {
+    error = place + ": only a mixer has an \"edition\" and a \"firmwareVersion\"";
+    return false;
+  }
+  if (edition != entry.end()) {
+    uint64_t n = 0;
+    if (!wholeNumber(*edition, 1, n)) {
+      error = place + ": \"edition\" must be 0 (standard) or 1 (collaboration)";
+      return false;
+    }
+    device.edition = static_cast<uint8_t>(n);
+  }
+  if (version != entry.end()) {
+    std::string records;
+    if (!parseFirmwareVersion(*version, place, records, error)) return false;
+    device.firmwareVersion = std::move(records);
+  }
+  return true;
+}
+
 bool parseDevice(const Json& entry, size_t index, MachineDevice& device, std::string& error) {
   const std::string place = "devices[" + std::to_string(index) + "]";
   if (!entry.is_object()) {
     error = place + ": not an object";
     return false;
   }
-  if (!onlyKeys(entry, {"model", "locationID", "serialNumber", "bcdDevice", "speed"}, place, error))
+  if (!onlyKeys(entry,
+                {"model", "locationID", "serialNumber", "bcdDevice", "speed", "edition",
+                 "firmwareVersion"},
+                place, error))
     return false;
   const auto model = entry.find("model");
   if (model == entry.end() || !model->is_string()) {
@@ -106,7 +173,7 @@ bool parseDevice(const Json& entry, size_t index, MachineDevice& device, std::st
     }
     device.serialNumber = serial->get<std::string>();
   }
-  return true;
+  return parseMixerKeys(entry, place, device, error);
 }
 
 }  // namespace

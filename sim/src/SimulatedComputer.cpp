@@ -100,6 +100,12 @@ bool SimulatedComputer::plug(const MachineDevice& device, std::string& error) {
   const UsbDeviceProfile profile = profileOf(device);
   Plugged plugged{std::make_shared<SimulatedUsbDevice>(profile), nullptr,
                   model->midiPorts(profile)};
+  for (const std::shared_ptr<MidiDeviceSide>& port : plugged.ports) {
+    const auto mixer = std::dynamic_pointer_cast<SimulatedMixer>(port);
+    if (mixer == nullptr) continue;
+    if (device.edition) mixer->setModelId(*device.edition);
+    if (device.firmwareVersion) mixer->setFirmwareVersion(*device.firmwareVersion);
+  }
   plugged.host = m_bus.plug(plugged.usb);
   if (plugged.host == nullptr) {
     error = "the " + device.model + " could not be plugged in";

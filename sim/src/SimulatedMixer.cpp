@@ -2,6 +2,8 @@
 #include <PlatformClock/PlatformClock.h>
 #include <sim/SimulatedMixer.h>
 
+#include <algorithm>
+
 #include "mixer/HostMessageAssembler.h"
 #include "mixer/MixerMemory.h"
 #include "mixer/MixerState.h"
@@ -15,6 +17,7 @@ namespace {
 
 // Far beyond the largest bulk dump of either model.
 constexpr size_t kLongestHostMessage = 1 << 20;
+constexpr size_t kHdmiCodes = 10;
 
 const T_SMD_DATASET& dataSetOf(uint16_t modelNumber) {
   return modelNumber == 0 ? smd_DataSet_QK10 : smd_DataSet_QK20;
@@ -128,6 +131,26 @@ std::string SimulatedMixer::firmwareVersion() {
 void SimulatedMixer::setFirmwareVersion(std::string records) {
   std::lock_guard lock(mutex_);
   state_->firmwareVersion = std::move(records);
+}
+
+uint8_t SimulatedMixer::modelId() {
+  std::lock_guard lock(mutex_);
+  return state_->modelId;
+}
+
+void SimulatedMixer::setModelId(uint8_t id) {
+  std::lock_guard lock(mutex_);
+  state_->modelId = id;
+}
+
+bool SimulatedMixer::setHdmiInfo(std::vector<uint8_t> codes, bool report) {
+  if (codes.size() != kHdmiCodes ||
+      std::any_of(codes.begin(), codes.end(), [](uint8_t code) { return code > 0x7F; }))
+    return false;
+  std::lock_guard lock(mutex_);
+  state_->hdmiInfo = std::move(codes);
+  if (report && mode_ == parameterMode_.get()) parameterMode_->reportHdmiInfo();
+  return true;
 }
 
 size_t SimulatedMixer::interleavedMessages() {

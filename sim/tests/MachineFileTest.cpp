@@ -46,11 +46,30 @@ TEST(MachineFile, ADeviceDefaultsToItsModelsProfileAndAPlaceOfItsOwn) {
   EXPECT_EQ(machine.devices[1].locationID, 0x14200000u);
 }
 
+TEST(MachineFile, AMixerTakesItsEditionAndFirmwareVersionRecords) {
+  sim::Machine machine;
+  std::string error;
+  ASSERT_TRUE(sim::MachineFile::parse(R"({"devices": [{"model": "QK10", "edition": 1,
+      "firmwareVersion": [{"name": "MAIN", "version": "V1.50"},
+                          {"name": "BOOT", "version": "V1.00"}]}, {"model": "QK20"}]})",
+                                      machine, error))
+      << error;
+  ASSERT_EQ(machine.devices.size(), 2u);
+  EXPECT_EQ(machine.devices[0].edition, 1);
+  EXPECT_EQ(machine.devices[0].firmwareVersion, "MAIN    V1.50   BOOT    V1.00   ");
+  EXPECT_FALSE(machine.devices[1].edition.has_value());
+  EXPECT_FALSE(machine.devices[1].firmwareVersion.has_value());
+}
+
 struct Refused {
   const char* name;
   const char* text;
   const char* message;
 };
+
+constexpr const char* kBadVersion =
+    "devices[0]: \"firmwareVersion\" must be a list of at most 16 records {\"name\", "
+    "\"version\"} of 1 to 8 printable ASCII characters";
 
 class MachineFileRefuses : public testing::TestWithParam<Refused> {};
 
@@ -94,6 +113,30 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"bulkModels\" must be a list of model names"},
         Refused{"ModelListUnknown", R"({"bulkModels": ["QK20", 7]})",
                 "\"bulkModels\": unknown model 7"},
+        Refused{"EditionBeyondCollaboration", R"({"devices": [{"model": "QK20", "edition": 2}]})",
+                "devices[0]: \"edition\" must be 0 (standard) or 1 (collaboration)"},
+        Refused{"EditionNotANumber", R"({"devices": [{"model": "QK20", "edition": true}]})",
+                "devices[0]: \"edition\" must be 0 (standard) or 1 (collaboration)"},
+        Refused{"VersionNotAList",
+                R"({"devices": [{"model": "QK20", "firmwareVersion": "BOOT V1.00"}]})", kBadVersion},
+        Refused{"VersionNameTooLong",
+                R"({"devices": [{"model": "QK20",
+                    "firmwareVersion": [{"name": "BOOTLOADER", "version": "V1"}]}]})",
+                kBadVersion},
+        Refused{"VersionEmpty",
+                R"({"devices": [{"model": "QK20",
+                    "firmwareVersion": [{"name": "BOOT", "version": ""}]}]})",
+                kBadVersion},
+        Refused{"VersionNotPrintable",
+                R"({"devices": [{"model": "QK20",
+                    "firmwareVersion": [{"name": "BOOT", "version": "V1\u0000"}]}]})",
+                kBadVersion},
+        Refused{"VersionExtraKey",
+                R"({"devices": [{"model": "QK20",
+                    "firmwareVersion": [{"name": "BOOT", "version": "V1", "build": "7"}]}]})",
+                kBadVersion},
+        Refused{"EditionOfAnInterface", R"({"devices": [{"model": "TK3", "edition": 0}]})",
+                "devices[0]: only a mixer has an \"edition\" and a \"firmwareVersion\""},
         Refused{"DelayTooLong", R"({"midiPublishDelayMs": 60001})",
                 "\"midiPublishDelayMs\" must be a whole number up to 60000"}),
     [](const testing::TestParamInfo<Refused>& info) { return info.param.name; });

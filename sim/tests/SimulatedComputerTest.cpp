@@ -101,6 +101,33 @@ TEST_F(SimulatedComputerTest, EachDeviceHasAMixerOfItsOwnModel) {
   EXPECT_TRUE(computer->midiPorts(0x14300000).empty());
 }
 
+TEST_F(SimulatedComputerTest, TheQK10MachinesHaveAStandardAndACollaborationMixer) {
+  struct Case {
+    const char* file;
+    uint8_t edition;
+    std::string records;
+  };
+  const std::string standard = sim::mixerProfile("QK10")->firmwareVersion;
+  for (const Case& c : {Case{"QK10.json", 0, standard},
+                        Case{"QK10-collab.json", 1,
+                             "BOOT    V1.00   MAIN    V1.50   DICE    V2.00   "}}) {
+    SCOPED_TRACE(c.file);
+    sim::Machine machine;
+    std::string error;
+    ASSERT_TRUE(sim::MachineFile::read(std::string(MACHINES_DIR) + "/" + c.file, machine, error))
+        << error;
+    auto computer = sim::SimulatedComputer::start(machine, error);
+    ASSERT_NE(computer, nullptr) << error;
+    const auto ports = computer->midiPorts(0x14100000);
+    ASSERT_EQ(ports.size(), 1u);
+    auto* mixer = dynamic_cast<sim::SimulatedMixer*>(ports[0].get());
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(mixer->profile().name, "QK10");
+    EXPECT_EQ(mixer->modelId(), c.edition);
+    EXPECT_EQ(mixer->firmwareVersion(), c.records);
+  }
+}
+
 TEST_F(SimulatedComputerTest, AKnobTurnedOnThePluggedMixerReachesTheHost) {
   auto computer = start(R"({"bulkModels": ["QK20"], "devices": [{"model": "QK20"}]})");
   const auto ports = computer->midiPorts(0x14100000);

@@ -69,6 +69,13 @@ class SimulatedMixer final : public MidiDeviceSide {
   // The version records the mixer reports: 16 bytes each, name then version.
   std::string firmwareVersion();
   void setFirmwareVersion(std::string records);
+  // The edition the model-id request answers: 0 standard, 1 collaboration.
+  uint8_t modelId();
+  void setModelId(uint8_t id);
+  // The HDMI input's ten codes (each below 0x80), which the HDMI request
+  // answers; with report the mixer also sends them at once, as on a change of
+  // the signal. False, and nothing changed, for any other list.
+  bool setHdmiInfo(std::vector<uint8_t> codes, bool report);
   // Messages of the computer that another message's bytes broke into.
   size_t interleavedMessages();
 

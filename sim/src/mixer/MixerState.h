@@ -18,6 +18,10 @@ struct MixerState {
   std::vector<int16_t> meterDb{};
   // The version records the mixer reports; a firmware update rewrites them.
   std::string firmwareVersion = profile.firmwareVersion;
+  // The edition the model-id request answers and the HDMI input's ten codes;
+  // a test may change either.
+  uint8_t modelId = profile.modelId;
+  std::vector<uint8_t> hdmiInfo = profile.hdmiInfo;
   // Chunk 2 has no meaning to the mixer; it keeps what it was sent.
   std::vector<uint8_t> chunk2{};
 };

@@ -82,7 +82,7 @@ void ParameterMode::handle(const HostRequest& request, uint64_t now) {
       outbox_.scheduleTick(platform::clock::kNever);
       break;
     case HostRequestKind::GetHdmiInfo:
-      answer(encoder().hdmiInfo(profile.hdmiInfo));
+      answer(encoder().hdmiInfo(state_.hdmiInfo));
       break;
     case HostRequestKind::GetVersion:
       if (!state_.faults.silentOnVersion) answer(encoder().version(state_.firmwareVersion));
@@ -95,7 +95,7 @@ void ParameterMode::handle(const HostRequest& request, uint64_t now) {
       startMetersIfDue(now);
       break;
     case HostRequestKind::ModelIdRequest:
-      answer(encoder().modelId(profile.modelId));
+      answer(encoder().modelId(state_.modelId));
       break;
     case HostRequestKind::DumpRequest:
       answerDump(request);
@@ -172,6 +172,10 @@ bool ParameterMode::turnKnob(uint16_t id, uint16_t channel, int32_t value, bool 
   if (!stored) return false;
   outbox_.post(encoder().parameter(id, channel, *stored, flagged), false);
   return true;
+}
+
+void ParameterMode::reportHdmiInfo() {
+  outbox_.post(encoder().hdmiInfo(state_.hdmiInfo), false);
 }
 
 bool ParameterMode::activeSenseFresh(uint64_t now) const {

@@ -32,6 +32,8 @@ class ParameterMode final : public MixerMode {
 
   // A knob turned on the mixer: stored, then reported to the computer.
   bool turnKnob(uint16_t id, uint16_t channel, int32_t value, bool flagged);
+  // The HDMI codes sent unasked, as on a change of the input signal.
+  void reportHdmiInfo();
 
  private:
   void handle(const HostRequest& request, uint64_t now);

@@ -182,5 +182,35 @@ TEST_F(MixerMemoryAnswer, Chunk2ComesBackAsItWasSent) {
       withId);
 }
 
+TEST_F(MixerMemoryAnswer, TheModelIdRequestAnswersTheEditionSet) {
+  mixer->setModelId(1);
+  EXPECT_EQ(exchange(kGetModelId), (Bytes{0xF0, M, 0x10, 0x3E, 0x14, 0x00, 0x05, 0x01, 0xF7}));
+}
+
+const Bytes kGetHdmiInfo = {0xF0, M, 0x30, 0x3E, 0x14, 0x02, 0x05, 0xF7};
+const Bytes kHdmiReport = {0xF0, M,    0x10, 0x3E, 0x14, 0x02, 0x05, 0x06, 0x04, 0x01,
+                           0x01, 0x00, 0x00, 0x01, 0x06, 0x01, 0x01, 0xF7};
+
+TEST_F(MixerMemoryAnswer, HdmiCodesSetAreAnsweredAndReportedWhenAsked) {
+  const Bytes codes = {0x06, 0x04, 0x01, 0x01, 0x00, 0x00, 0x01, 0x06, 0x01, 0x01};
+  ASSERT_TRUE(mixer->setHdmiInfo(codes, false));
+  settle();
+  EXPECT_EQ(recorder.takeBytes(), Bytes{});
+  EXPECT_EQ(exchange(kGetHdmiInfo), kHdmiReport);
+  ASSERT_TRUE(mixer->setHdmiInfo(codes, true));
+  settle();
+  EXPECT_EQ(recorder.takeBytes(), kHdmiReport);
+}
+
+TEST_F(MixerMemoryAnswer, HdmiCodesOtherThanTenDataBytesAreRefused) {
+  const Bytes before = exchange(kGetHdmiInfo);
+  EXPECT_FALSE(mixer->setHdmiInfo(Bytes(9, 0), true));
+  EXPECT_FALSE(mixer->setHdmiInfo(Bytes(11, 0), true));
+  EXPECT_FALSE(mixer->setHdmiInfo({0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80}, true));
+  settle();
+  EXPECT_EQ(recorder.takeBytes(), Bytes{});
+  EXPECT_EQ(exchange(kGetHdmiInfo), before);
+}
+
 }  // namespace
 }  // namespace mixertest
