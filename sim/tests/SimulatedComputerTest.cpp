@@ -108,9 +108,9 @@ TEST_F(SimulatedComputerTest, TheQK10MachinesHaveAStandardAndACollaborationMixer
     std::string records;
   };
   const std::string standard = sim::mixerProfile("QK10")->firmwareVersion;
-  for (const Case& c : {Case{"QK10.json", 0, standard},
-                        Case{"QK10-collab.json", 1,
-                             "BOOT    V1.00   MAIN    V1.50   DICE    V2.00   "}}) {
+  for (const Case& c :
+       {Case{"QK10.json", 0, standard},
+        Case{"QK10-collab.json", 1, "BOOT    V1.00   MAIN    V1.50   DICE    V2.00   "}}) {
     SCOPED_TRACE(c.file);
     sim::Machine machine;
     std::string error;

@@ -274,8 +274,8 @@ int ParameterModelBridge::removeObserver(IParameterModelObserver* observer, Para
   return observers_.remove(observer, {id, channel});
 }
 
-int ParameterModelBridge::removeMeterObserver(IParameterModelObserver* observer,
-                                              MeterDataID::ID id, int channel) {
+int ParameterModelBridge::removeMeterObserver(IParameterModelObserver* observer, MeterDataID::ID id,
+                                              int channel) {
   return meterObservers_.remove(observer, {id, channel});
 }
 
