@@ -1,0 +1,70 @@
+#include "BridgeRig.h"
+
+#include <MakerConfig.h>
+
+#include <algorithm>
+
+#include "mixer/HostMessageAssembler.h"
+#include "mixer/HostRequestDecoder.h"
+
+namespace apptest {
+
+std::vector<sim::mixer::HostRequest> requestsIn(const bulktest::Bytes& bytes) {
+  sim::mixer::HostMessageAssembler assembler(1 << 16);
+  const sim::mixer::HostRequestDecoder decoder(model_config::kMakerMidiId);
+  std::vector<sim::mixer::HostRequest> requests;
+  assembler.feed(bytes, [&](std::span<const uint8_t> message) {
+    if (auto request = decoder.decode(message)) requests.push_back(*request);
+  });
+  return requests;
+}
+
+size_t countOf(const std::vector<sim::mixer::HostRequest>& requests,
+               sim::mixer::HostRequestKind kind) {
+  return size_t(std::count_if(requests.begin(), requests.end(),
+                              [&](const sim::mixer::HostRequest& r) { return r.kind == kind; }));
+}
+
+void BridgeTest::SetUp() {
+  DeviceLayerTest::SetUp();
+  // One check per process, and a test binary is one process when run whole.
+  ParameterModelBridge::rearmValidityCheckForTesting();
+}
+
+void BridgeTest::TearDown() {
+  stopBridge();
+  DeviceLayerTest::TearDown();
+}
+
+void BridgeTest::startBridge() {
+  onMainAdvancing([&] {
+    bridge = std::make_unique<ParameterModelBridge>();
+    QObject::connect(bridge.get(), &ParameterModelBridge::instanceAddRemovedSignals,
+                     [this] { ++addRemoveSignals; });
+  });
+}
+
+void BridgeTest::stopBridge() {
+  onMainAdvancing([&] { bridge.reset(); });
+}
+
+HardwareWrapper* BridgeTest::boundModel() const {
+  return bridge ? bridge->findChild<HardwareWrapper*>(QString(), Qt::FindDirectChildrenOnly)
+                : nullptr;
+}
+
+MyValue* BridgeTest::statusValue(int index, int sub) const {
+  HardwareWrapper* model = boundModel();
+  return model ? dynamic_cast<MyValue*>(model->getIValue(eSTATUS_INDEX(index), sub)) : nullptr;
+}
+
+std::vector<sim::mixer::HostRequest> BridgeTest::requestsDuring(
+    const devicetest::PluggedMixer& mixer, const std::function<void()>& call, uint64_t after) {
+  const size_t before = mixer.side->joined().size();
+  onMainAdvancing(call);
+  runFor(after);
+  const bulktest::Bytes all = mixer.side->joined();
+  return requestsIn(bulktest::Bytes(all.begin() + std::ptrdiff_t(before), all.end()));
+}
+
+}  // namespace apptest
