@@ -15,10 +15,7 @@ class BridgeReplies : public BridgeTest {
  protected:
   void SetUp() override {
     BridgeTest::SetUp();
-    mixer = plugMixer("QK20");
-    startBridge();
-    ASSERT_TRUE(runUntil([&] { return ready(); }));
-    runFor(500 * kMs);
+    mixer = bindReady();
   }
 
   PluggedMixer mixer;
@@ -53,8 +50,8 @@ TEST_F(BridgeReplies, FactoryResetRunsTheWholeSynchronisationAgainBeforeItsSigna
     // Sent on the port's thread; the requests are queued by now.
     atSignal.push_back(HostRequestKind::FactoryReset);
   });
-  const std::vector<HostRequest> requests =
-      requestsDuring(mixer, [&] { bridge->sendFactoryReset(); }, 1000 * kMs);
+  const std::vector<HostRequest> requests = requestsDuring(
+      mixer, [&] { bridge->sendFactoryReset(); }, 1000 * kMs);
   ASSERT_EQ(atSignal.size(), 1u);
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests.front().kind, HostRequestKind::FactoryReset);
@@ -112,8 +109,7 @@ TEST_F(BridgeReplies, RequestsReachTheMixer) {
        HostRequestKind::ActiveSense, 1},
       {"model id", [](ParameterModelBridge& b) { b.sendModelIDRequest(); },
        HostRequestKind::ModelIdRequest, 1},
-      {"HDMI", [](ParameterModelBridge& b) { b.sendHDMIInfo(); }, HostRequestKind::GetHdmiInfo,
-       1},
+      {"HDMI", [](ParameterModelBridge& b) { b.sendHDMIInfo(); }, HostRequestKind::GetHdmiInfo, 1},
       {"dirty flags", [](ParameterModelBridge& b) { b.dirtyUpdate(); },
        HostRequestKind::GetParameter, 5},
   };
@@ -133,8 +129,8 @@ TEST_F(BridgeReplies, TheModelIdAnswerCarriesTheEdition) {
 
 TEST_F(BridgeReplies, AllParameterUpdateAnnouncesTheCompleteData) {
   QSignalSpy all(bridge.get(), &ParameterModelBridge::recievedAllData);
-  const std::vector<HostRequest> requests =
-      requestsDuring(mixer, [&] { bridge->allParameterUpdate(); }, 1000 * kMs);
+  const std::vector<HostRequest> requests = requestsDuring(
+      mixer, [&] { bridge->allParameterUpdate(); }, 1000 * kMs);
   EXPECT_GE(countOf(requests, HostRequestKind::DumpRequest), 1u);
   EXPECT_EQ(countOf(requests, HostRequestKind::GetParameter), 5u);
   EXPECT_GE(all.count(), 1);

@@ -48,6 +48,17 @@ void BridgeTest::stopBridge() {
   onMainAdvancing([&] { bridge.reset(); });
 }
 
+devicetest::PluggedMixer BridgeTest::bindReady(const std::string& model,
+                                               const std::string& records) {
+  devicetest::PluggedMixer mixer = plugMixer(model);
+  if (!records.empty()) mixer.mixer->setFirmwareVersion(records);
+  startBridge();
+  EXPECT_TRUE(runUntil([&] { return ready(); }));
+  // The rest of the initial synchronisation's answers.
+  runFor(500 * kMs);
+  return mixer;
+}
+
 HardwareWrapper* BridgeTest::boundModel() const {
   return bridge ? bridge->findChild<HardwareWrapper*>(QString(), Qt::FindDirectChildrenOnly)
                 : nullptr;

@@ -47,6 +47,10 @@ class BridgeTest : public devicetest::DeviceLayerTest {
 
   void startBridge();
   void stopBridge();
+  // A mixer of the model plugged in, the bridge started and bound to it, and
+  // ready; records, when given, are the mixer's firmware version.
+  devicetest::PluggedMixer bindReady(const std::string& model = "QK20",
+                                     const std::string& records = "");
   // Bound and told the observers: the second add/remove signal has come.
   bool ready() const { return addRemoveSignals >= 2; }
   // The bound device's value model; null while none is bound.
@@ -55,8 +59,8 @@ class BridgeTest : public devicetest::DeviceLayerTest {
   // What the mixer understood while the call ran on the main thread and the
   // loop ran on for the stretch after it.
   std::vector<sim::mixer::HostRequest> requestsDuring(const devicetest::PluggedMixer& mixer,
-                                                       const std::function<void()>& call,
-                                                       uint64_t after = 200 * kMs);
+                                                      const std::function<void()>& call,
+                                                      uint64_t after = 200 * kMs);
 
   std::unique_ptr<ParameterModelBridge> bridge;
   int addRemoveSignals = 0;

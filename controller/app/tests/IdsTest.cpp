@@ -27,8 +27,7 @@ TEST(Ids, ParameterIdsAreTheTablesPositions) {
   for (const Named& n : {Named{"PARAM_MIC_P48V_ONF", 0}, Named{"PARAM_MIC_GATE_THRESHOLD", 4},
                          Named{"PARAM_PRESET_VOICE_ONF1", 44}, Named{"PARAM_LED_BRIGHTNESS", 260},
                          Named{"PARAM_DIRTY_FLAG_MIC", 264},
-                         Named{"PARAM_TO_PC_MUTE_STREAMING", 374},
-                         Named{"PARAM_INDEX_MAX", 375}}) {
+                         Named{"PARAM_TO_PC_MUTE_STREAMING", 374}, Named{"PARAM_INDEX_MAX", 375}}) {
     EXPECT_EQ(ids.keyToValue(n.name), n.value) << n.name;
   }
 }

@@ -16,12 +16,7 @@ using devicetest::PluggedMixer;
 
 class InfoOverMixer : public BridgeTest {
  protected:
-  void bind(const std::string& records = "") {
-    mixer = plugMixer("QK20");
-    if (!records.empty()) mixer.mixer->setFirmwareVersion(records);
-    startBridge();
-    ASSERT_TRUE(runUntil([&] { return ready(); }));
-  }
+  void bind(const std::string& records = "") { mixer = bindReady("QK20", records); }
   // The codes set on the bound model, the last one with its signal.
   void setCodes(const std::array<int, 10>& codes) {
     onMainAdvancing([&] {

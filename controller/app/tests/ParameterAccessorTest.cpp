@@ -4,8 +4,8 @@
 
 #include <ParameterAccessor.h>
 
-#include <QQmlComponent>
 #include <QPointF>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <cmath>
@@ -23,10 +23,7 @@ class AccessorOverMixer : public BridgeTest {
  protected:
   void SetUp() override {
     BridgeTest::SetUp();
-    mixer = plugMixer("QK20");
-    startBridge();
-    ASSERT_TRUE(runUntil([&] { return ready(); }));
-    runFor(500 * kMs);
+    mixer = bindReady();
   }
   void TearDown() override {
     onMainAdvancing([&] { accessors.clear(); });
@@ -43,9 +40,7 @@ class AccessorOverMixer : public BridgeTest {
     EXPECT_TRUE(accessor.isActive()) << id;
     return accessor;
   }
-  MyValue& valueOf(ParameterID::ID id, int channel = 0) {
-    return *bridge->getIValue(id, channel);
-  }
+  MyValue& valueOf(ParameterID::ID id, int channel = 0) { return *bridge->getIValue(id, channel); }
 
   PluggedMixer mixer;
   std::vector<std::unique_ptr<ParameterAccessor>> accessors;
@@ -170,8 +165,8 @@ TEST_F(AccessorOverMixer, ATextGoesToTheStringHandler) {
 TEST_F(AccessorOverMixer, AWriteReachesTheMixer) {
   ParameterAccessor& level = bound(ParameterID::PARAM_MIC_GATE_LEVEL);
   onMainAdvancing([&] { level.setValue(77); });
-  ASSERT_TRUE(runUntil(
-      [&] { return mixer.mixer->parameter(ParameterID::PARAM_MIC_GATE_LEVEL, 0) == 77; }));
+  ASSERT_TRUE(
+      runUntil([&] { return mixer.mixer->parameter(ParameterID::PARAM_MIC_GATE_LEVEL, 0) == 77; }));
 }
 
 TEST_F(AccessorOverMixer, TheRealValueIsTheDisplayTextsNumber) {
@@ -200,8 +195,8 @@ struct NumberCase {
 
 TEST(ParameterAccessorText, TextToNumberKeepsTheLeadingDigits) {
   const NumberCase cases[] = {
-      {"-12.5dB", -12.5}, {"1,000Hz", 1000}, {"+3.0", 0},   {" 5", 0},     {"1.2k", 1.2},
-      {"-inf", 0},        {"-INF", 0},       {"", 0},       {"0.00", 0},   {"1.2.3", 0},
+      {"-12.5dB", -12.5}, {"1,000Hz", 1000}, {"+3.0", 0},    {" 5", 0},     {"1.2k", 1.2},
+      {"-inf", 0},        {"-INF", 0},       {"", 0},        {"0.00", 0},   {"1.2.3", 0},
       {"20000Hz", 20000}, {"4:2:2", 4},      {"-0.5", -0.5}, {"12,5", 125},
   };
   for (const NumberCase& c : cases) {

@@ -124,6 +124,30 @@ TEST_P(BridgeOverMixer, WithoutAFirmwareVersionTheLayerRestartsOnceAfter3000Ms) 
   EXPECT_EQ(log.size(), 3u);
 }
 
+TEST_P(BridgeOverMixer, TheCheckAndTheMeterTickFollowTheirIntervals) {
+  struct Intervals {
+    Intervals() { ParameterModelBridge::setIntervalsForTesting(1000, 10); }
+    ~Intervals() {
+      ParameterModelBridge::setIntervalsForTesting(ParameterModelBridge::kValidityCheckMs,
+                                                   ParameterModelBridge::kMeterIntervalMs);
+    }
+  } intervals;
+  PluggedMixer mixer = plugMixer(GetParam().name);
+  mixer.mixer->setFaults(sim::MixerFaults{.silentOnVersion = true});
+  startBridge();
+  QSignalSpy ticks(bridge.get(), &ParameterModelBridge::updateQKMeter);
+  ASSERT_TRUE(runUntil([&] { return addRemoveSignals >= 1; }));
+  const uint64_t bound = platform::clock::nowNanos();
+  ticks.clear();
+  runFor(500 * kMs);
+  EXPECT_GE(ticks.count(), 48);
+  EXPECT_LE(ticks.count(), 51);
+  ASSERT_TRUE(runUntil([&] { return addRemoveSignals >= 2; }));
+  const uint64_t took = platform::clock::nowNanos() - bound;
+  EXPECT_GE(took, 1000 * kMs);
+  EXPECT_LT(took, 1100 * kMs);
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, BridgeOverMixer,
                          testing::Values(MixerModel{"QK20", devicetest::kQK20},
                                          MixerModel{"QK10", devicetest::kQK10}),
@@ -135,9 +159,7 @@ class ReadyBridge : public BridgeTest {
  protected:
   void SetUp() override {
     BridgeTest::SetUp();
-    mixer = plugMixer("QK20");
-    startBridge();
-    ASSERT_TRUE(runUntil([&] { return ready(); }));
+    mixer = bindReady();
   }
 
   PluggedMixer mixer;
