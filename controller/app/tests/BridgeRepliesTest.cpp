@@ -41,21 +41,45 @@ std::vector<HostRequestKind> synchronisation(const std::vector<HostRequest>& req
   return kinds;
 }
 
-TEST_F(BridgeReplies, FactoryResetRunsTheWholeSynchronisationAgainBeforeItsSignal) {
-  const bulktest::Bytes atBinding = mixer.side->joined();
-  const std::vector<HostRequestKind> first = synchronisation(requestsIn(atBinding));
+TEST_F(BridgeReplies, FactoryResetRunsTheWholeSynchronisationAgainWithItsSignal) {
+  const std::vector<HostRequestKind> first = synchronisation(requestsIn(mixer.side->joined()));
   ASSERT_FALSE(first.empty());
-  std::vector<HostRequestKind> atSignal;
-  QObject::connect(bridge.get(), &ParameterModelBridge::recievedFactoryResetSignals, [&] {
-    // Sent on the port's thread; the requests are queued by now.
-    atSignal.push_back(HostRequestKind::FactoryReset);
-  });
+  QSignalSpy reset(bridge.get(), &ParameterModelBridge::recievedFactoryResetSignals);
   const std::vector<HostRequest> requests = requestsDuring(
       mixer, [&] { bridge->sendFactoryReset(); }, 1000 * kMs);
-  ASSERT_EQ(atSignal.size(), 1u);
+  EXPECT_EQ(reset.count(), 1);
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests.front().kind, HostRequestKind::FactoryReset);
   EXPECT_EQ(synchronisation(requests), first);
+}
+
+TEST_F(BridgeReplies, PresetDataIsACopyOfTheDevicesChunk) {
+  using Getter = std::function<void(ParameterModelBridge&, unsigned char**, unsigned int*)>;
+  using Reference = std::function<bool(Hardware&, unsigned char**, unsigned int*)>;
+  const std::pair<Getter, Reference> cases[] = {
+      {[](auto& b, auto d, auto s) { b.getMicEqPreset(d, s); },
+       [](auto& h, auto d, auto s) { return h.getMicEqData(d, s); }},
+      {[](auto& b, auto d, auto s) { b.getMonitorEqPreset(d, s); },
+       [](auto& h, auto d, auto s) { return h.getMonitorEqData(d, s); }},
+      {[](auto& b, auto d, auto s) { b.getPresetVoicePreset(d, s, 1); },
+       [](auto& h, auto d, auto s) { return h.getPresetVoiceData(d, s, 1); }},
+      {[](auto& b, auto d, auto s) { b.getGameEffectPreset(d, s, 2); },
+       [](auto& h, auto d, auto s) { return h.getGameEffectData(d, s, 2); }},
+  };
+  for (const auto& [get, reference] : cases) {
+    unsigned char* data = nullptr;
+    unsigned int size = 0;
+    get(*bridge, &data, &size);
+    unsigned char* expected = nullptr;
+    unsigned int expectedSize = 0;
+    ASSERT_TRUE(reference(*boundModel(), &expected, &expectedSize));
+    ASSERT_NE(data, nullptr);
+    EXPECT_NE(data, expected);
+    EXPECT_EQ(std::vector<unsigned char>(data, data + size),
+              std::vector<unsigned char>(expected, expected + expectedSize));
+    delete[] data;
+    delete[] expected;
+  }
 }
 
 TEST_F(BridgeReplies, SaveAndDiscardCarryTheDevicesResult) {
@@ -64,14 +88,13 @@ TEST_F(BridgeReplies, SaveAndDiscardCarryTheDevicesResult) {
   const std::vector<HostRequest> save = requestsDuring(mixer, [&] { bridge->sendSaveConfig(4); });
   ASSERT_EQ(countOf(save, HostRequestKind::SaveConfig), 1u);
   ASSERT_EQ(saved.count(), 1);
-  MyValue* saveValue = dynamic_cast<MyValue*>(boundModel()->getIValue(eFUNCTION_INDEX(0), 0));
-  EXPECT_EQ(saved.at(0).at(0).toInt(), saveValue->getValue());
+  // The simulated mixer answers with the categories it stored.
+  EXPECT_EQ(saved.at(0).at(0).toInt(), 4);
   const std::vector<HostRequest> discard =
       requestsDuring(mixer, [&] { bridge->sendDiscardConfig(16); });
   ASSERT_EQ(countOf(discard, HostRequestKind::DiscardConfig), 1u);
   ASSERT_EQ(discarded.count(), 1);
-  MyValue* discardValue = dynamic_cast<MyValue*>(boundModel()->getIValue(eFUNCTION_INDEX(1), 0));
-  EXPECT_EQ(discarded.at(0).at(0).toInt(), discardValue->getValue());
+  EXPECT_EQ(discarded.at(0).at(0).toInt(), 16);
 }
 
 TEST_F(BridgeReplies, CategoriesReachTheMixerAsSixteenBits) {
