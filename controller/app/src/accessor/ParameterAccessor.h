@@ -20,7 +20,7 @@ class ParameterAccessor : public QObject, public IParameterModelObserver {
   Q_PROPERTY(int channelNo READ channelNo WRITE setChannelNo NOTIFY notifyChannelNoChanged)
 
  public:
-  enum ExpressionType { NUMBER = 0, BOOL = 1, STRING = 2 };
+  enum ExpressionType : int { NUMBER = 0, BOOL = 1, STRING = 2 };
   Q_ENUM(ExpressionType)
 
   explicit ParameterAccessor(QObject* parent = nullptr);
