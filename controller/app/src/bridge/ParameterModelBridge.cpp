@@ -118,27 +118,27 @@ void ParameterModelBridge::notifyInstanceRemoved(IInstance* inst) {
       bound && static_cast<IInstance*>(hardware_->boundInstance()) == inst && inst != nullptr;
   if (bound && !isBound) return;
   tellRemoved();
-  if (!isBound) return;
-  releaseHardware();
-  dynamic_cast<Instance*>(inst)->terminate();
-  instanceValid_ = false;
-  emit instanceAddRemovedSignals();
+  if (isBound) unbind();
 }
 
 void ParameterModelBridge::checkInstanceValid() {
   if (firmwareVersionReceived_) return;
   tellRemoved();
   if (hardware_ == nullptr) return;
-  Instance* inst = hardware_->boundInstance();
-  releaseHardware();
-  if (inst != nullptr) inst->terminate();
-  instanceValid_ = false;
-  emit instanceAddRemovedSignals();
+  unbind();
   if (manager_ == nullptr) return;
   manager_->unregisterNotification(this);
   manager_->terminate();
   manager_->registerNotification(this);
   manager_->initialize();
+}
+
+void ParameterModelBridge::unbind() {
+  Instance* inst = hardware_->boundInstance();
+  releaseHardware();
+  if (inst != nullptr) inst->terminate();
+  instanceValid_ = false;
+  emit instanceAddRemovedSignals();
 }
 
 void ParameterModelBridge::releaseHardware() {

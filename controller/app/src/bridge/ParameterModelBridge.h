@@ -128,6 +128,8 @@ class ParameterModelBridge : public QObject, public IInstanceAddRemoveNotificati
   void disconnectAllMyValue();
   // Disconnects the values and releases the bound device's value model.
   void releaseHardware();
+  // Releases it, terminates its Instance and tells QML.
+  void unbind();
   void tellRemoved();
   template <class Call>
   void forEachObserver(Call call);
