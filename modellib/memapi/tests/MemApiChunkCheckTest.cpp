@@ -163,7 +163,9 @@ TEST_F(MemApiChunkCheckTest, BrokenFiles_AreNeitherAppliedNorSentNorStored) {
          return m->SetSceneData(f.data(), uint32_t(f.size()), IMemAPI::SEND_SCENE_AND_STORE);
        }},
       {"SetAllData", "All",
-       [](IMemAPI* m, const Bytes& f) { return m->SetAllData(f.data(), uint32_t(f.size()), true); }},
+       [](IMemAPI* m, const Bytes& f) {
+         return m->SetAllData(f.data(), uint32_t(f.size()), true);
+       }},
   };
   // A file whose every value differs from the memory it is given to.
   uint8_t* data = nullptr;
