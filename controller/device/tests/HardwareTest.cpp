@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ChangedSettings.h"
 #include "DeviceLayerRig.h"
 #include "FilteredModelInfo.h"
 #include "PlugInHardware.h"
@@ -65,19 +66,13 @@ std::vector<std::string> requestsOf(const bulktest::Bytes& bytes) {
   return seen;
 }
 
-struct MixerModel {
-  const char* name;
-};
-
-void PrintTo(const MixerModel& model, std::ostream* os) {
-  *os << model.name;
-}
-
 class BoundFacade : public DeviceLayerTest, public testing::WithParamInterface<MixerModel> {
  protected:
   void SetUp() override {
     DeviceLayerTest::SetUp();
     mixer = plugMixer(GetParam().name);
+    // So the values compared below come only from what the sync brought.
+    changeEverySetting(*mixer.mixer);
     startApplication();
     ASSERT_TRUE(runUntil([&] { return synchronised(); }));
     hardware = app->hardware();
@@ -359,10 +354,10 @@ TEST_P(BoundFacade, HdmiInformationFromTheMixerFillsItsTenItems) {
 }
 
 TEST_P(BoundFacade, TheInitialSynchronisationReachesTheMixerInItsOrder) {
-  EXPECT_EQ(
-      requestsOf(sentBy([&] { hardware->initialSyncProcedure(); })),
-      (std::vector<std::string>{"dump request 3", "get 264/0", "get 265/0", "get 266/0",
-                                "get 267/0", "get 268/0", "port status", "version", "model id"}));
+  EXPECT_EQ(requestsOf(sentBy([&] { hardware->initialSyncProcedure(); })),
+            (std::vector<std::string>{"dump request 3", "get 264/0", "get 265/0", "get 266/0",
+                                      "get 267/0", "get 268/0", "get 275/0", "get 279/0",
+                                      "port status", "version", "model id"}));
 }
 
 TEST_P(BoundFacade, ADirtyFlagTheModelDoesNotKnowIsNotAskedFor) {
@@ -371,7 +366,8 @@ TEST_P(BoundFacade, ADirtyFlagTheModelDoesNotKnowIsNotAskedFor) {
   ASSERT_TRUE(onMainAdvancing([&] { return facade.initialize(); }));
   EXPECT_EQ(requestsOf(sentBy([&] { facade.initialSyncProcedure(); })),
             (std::vector<std::string>{"dump request 3", "get 264/0", "get 265/0", "get 267/0",
-                                      "get 268/0", "port status", "version", "model id"}));
+                                      "get 268/0", "get 275/0", "get 279/0", "port status",
+                                      "version", "model id"}));
   EXPECT_TRUE(onMainAdvancing([&] { return facade.terminate(); }));
 }
 
@@ -602,11 +598,7 @@ TEST_P(BoundFacade, MetersStreamWhileActiveSenseContinuesAndStopWhenItStops) {
   EXPECT_LT(afterStop - streamed, 2u * 2 * 60);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, BoundFacade,
-                         testing::Values(MixerModel{"QK10"}, MixerModel{"QK20"}),
-                         [](const testing::TestParamInfo<MixerModel>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Models, BoundFacade, testing::ValuesIn(kBothModels), modelName);
 
 }  // namespace
 }  // namespace devicetest
