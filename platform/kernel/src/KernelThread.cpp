@@ -8,7 +8,11 @@ namespace platform::kernel {
 
 namespace clk = platform::clock;
 
-KernelThread::KernelThread() : thread_([this] { loop(); }) {}
+KernelThread::KernelThread() : thread_([this] { loop(); }) {
+  // A caller on virtual time goes on only once the thread waits on the clock,
+  // so no advance runs while the thread is still starting.
+  if (clk::isVirtual()) clk::waitForThread(thread_.get_id());
+}
 
 KernelThread::~KernelThread() {
   {

@@ -19,7 +19,7 @@ IOWorkLoop* IOWorkLoop::workLoop() {
 
 bool IOWorkLoop::init() {
   if (!OSObject::init()) return false;
-  thread_ = std::thread([this] { threadMain(); });
+  thread_ = clk::startThread([this] { threadMain(); });
   return true;
 }
 
