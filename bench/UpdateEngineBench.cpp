@@ -1,9 +1,10 @@
 // A full-size update (4560 data packets) through the real bulk plug-in and a
 // simulated mixer that answers at once, with the engine's own timing, on
-// virtual time. Beside it, the protocol's floor for the same update: the
-// first port-search tick (3 s), the first model-name tick (5 s) and the
-// engine's 10 ms pause after each reply. Counters: virtual seconds of the
-// update, the floor, and their ratio.
+// virtual time. Beside it, the protocol's floor for the same update, every
+// fixed pause on its way: the first port-search tick (3 s), the first
+// model-name tick (5 s), the engine's 10 ms pause after each reply and the
+// bulk plug-in's 1 ms pause after each message the engine sends. Counters:
+// virtual seconds of the update, the floor, and their ratio.
 #include <PlatformClock/PlatformClock.h>
 #include <benchmark/benchmark.h>
 
@@ -29,18 +30,24 @@ class BenchRig : public updatertest::EngineRig {
     runUpdate("full-size");
     uint64_t start = 0, end = 0;
     int replies = 0;
+    int messages = 0;
     for (const updatertest::EngineEvent& event : events) {
       if (event.kind == updatertest::EngineEvent::Request && event.id == 2 && start == 0) {
         start = event.at;
       }
-      if (start != 0 && end == 0 && event.kind == updatertest::EngineEvent::Done) {
+      if (start == 0 || end != 0) continue;
+      // Every request but the port search and the area status sends one message.
+      if (event.kind == updatertest::EngineEvent::Request && event.id != 3 && event.id != 8) {
+        ++messages;
+      }
+      if (event.kind == updatertest::EngineEvent::Done) {
         // Every done but the port search's answers one reply.
         if (event.id != 3) ++replies;
         if (event.id == 10 && !event.error) end = event.at;
       }
     }
     TearDown();
-    const double floor = 3.0 + 5.0 + 0.010 * replies;
+    const double floor = 3.0 + 5.0 + 0.010 * replies + 0.001 * messages;
     return {double(end - start) / 1e9, floor};
   }
 };
@@ -58,7 +65,7 @@ BENCHMARK(BM_FullSizeUpdate)->Unit(benchmark::kSecond)->Iterations(1);
 // Real time the rig's driver spends stepping the clock, 1 ms at a time,
 // through the floor's virtual span with nothing waiting on it.
 void BM_ProtocolFloorBaseline(benchmark::State& state) {
-  constexpr uint64_t kFloorMs = 8'000 + 4560 * 10;
+  constexpr uint64_t kFloorMs = 8'000 + 4560 * (10 + 1);
   for (auto _ : state) {
     platform::clock::useVirtualClock();
     for (uint64_t ms = 0; ms < kFloorMs; ++ms) platform::clock::advance(1'000'000);

@@ -192,7 +192,7 @@ int32_t CsmdFile::GetCnvFileData(uint8_t* buffer, uint32_t capacity, const char*
 }
 
 int32_t CsmdFile::recallBodies(const T_SMD_CHUNK& format, const T_SMD_CHUNK& data,
-                               uint16_t taskFlags, uint16_t channel, uint32_t excluded,
+                               uint16_t taskFlags, uint16_t channel, uint32_t excluded, bool apply,
                                uint32_t* tasks, uint32_t* details) {
   CsmdModel& model = core_.Model();
   const bool every = channel == SMD_ALL_CHANNELS;
@@ -200,14 +200,18 @@ int32_t CsmdFile::recallBodies(const T_SMD_CHUNK& format, const T_SMD_CHUNK& dat
   const bool bigEndian = data.byteOrder != 0;
   Cursor entries(format.body, format.size);
   Cursor values(data.body, data.size);
-  uint16_t channels = 1;
+  // The file's own channel count of the items that follow: the values are
+  // always read for each of them, so a file written for every slot stays in
+  // step when one slot is recalled from it.
+  uint16_t fileChannels = 1;
   while (!entries.empty()) {
     uint16_t word = 0;
     if (!entries.word(&word)) return SMD_ERR_FILE_FORMAT;
     if (word & 0x8000) {
-      uint16_t count = 0;
-      if (word != kMarkerWord || !entries.word(&count)) return SMD_ERR_FILE_FORMAT;
-      if (every) channels = count;
+      if (word != kMarkerWord || !entries.word(&fileChannels)) return SMD_ERR_FILE_FORMAT;
+      // One slot from a group of several takes that slot's values; a group
+      // without the slot cannot give them.
+      if (!every && fileChannels != 1 && channel >= fileChannels) return SMD_ERR_FILE_FORMAT;
       continue;
     }
     const uint16_t uid = word;
@@ -239,43 +243,64 @@ int32_t CsmdFile::recallBodies(const T_SMD_CHUNK& format, const T_SMD_CHUNK& dat
     }
     if (target != nullptr && target->aliasUid != SMD_NO_ALIAS)
       target = model.Item(target->aliasUid);
-    const uint32_t first = every ? 0 : channel;
-    const uint32_t last = every ? channels : uint32_t(channel) + 1;
-    for (uint32_t ch = first; ch < last; ++ch) {
+    for (uint32_t ch = 0; ch < fileChannels; ++ch) {
+      // Every channel: each value to its own channel. One slot: the value of
+      // that slot, or the only one of a one-channel group.
+      const bool wanted = every || fileChannels == 1 || ch == channel;
+      const uint16_t into = every ? uint16_t(ch) : channel;
       for (uint16_t index = 0; index < elements; ++index) {
         int32_t value = 0;
         if (!values.value(size, bigEndian, isSigned, &value)) return SMD_ERR_FILE_FORMAT;
         // A value the engine refuses (channel or index beyond the item) is skipped.
-        if (target != nullptr) {
-          core_.SetItemDataForFile(SMD_FLG_CLAMP, taskFlags, index, &value, target, uint16_t(ch),
-                                   excluded, tasks, details);
+        if (apply && wanted && target != nullptr) {
+          core_.SetItemDataForFile(SMD_FLG_CLAMP, taskFlags, index, &value, target, into, excluded,
+                                   tasks, details);
         }
       }
     }
   }
+  // Values the format does not account for: the two bodies are out of step.
+  if (!values.empty()) return SMD_ERR_FILE_FORMAT;
   return SMD_OK;
 }
 
-int32_t CsmdFile::RecallFileData(const uint8_t* data, uint32_t size, const char* listName,
-                                 uint16_t taskFlags, uint16_t channel, uint32_t excluded,
-                                 uint32_t migrationMask) {
+int32_t CsmdFile::findBodies(const uint8_t* data, uint32_t size, const char* listName,
+                             T_SMD_CHUNK* format, T_SMD_CHUNK* values) {
   if (listName == nullptr) return SMD_ERR_ARGUMENT;
   char formatName[kNameBytes + 1];
   char dataName[kNameBytes + 1];
   chunkName(formatName, 'F', listName);
   chunkName(dataName, 'D', listName);
-  T_SMD_CHUNK format{};
-  T_SMD_CHUNK values{};
-  if (!_findTag(data, size, formatName, &format) || !_findTag(data, size, dataName, &values)) {
+  if (!_findTag(data, size, formatName, format) || !_findTag(data, size, dataName, values)) {
     return SMD_ERR_NO_CHUNK;
   }
+  return SMD_OK;
+}
+
+int32_t CsmdFile::CheckFileData(const uint8_t* data, uint32_t size, const char* listName,
+                                uint16_t channel) {
+  T_SMD_CHUNK format{};
+  T_SMD_CHUNK values{};
+  const int32_t found = findBodies(data, size, listName, &format, &values);
+  if (found < 0) return found;
+  return recallBodies(format, values, 0, channel, 0, false, nullptr, nullptr);
+}
+
+int32_t CsmdFile::RecallFileData(const uint8_t* data, uint32_t size, const char* listName,
+                                 uint16_t taskFlags, uint16_t channel, uint32_t excluded,
+                                 uint32_t migrationMask) {
+  T_SMD_CHUNK format{};
+  T_SMD_CHUNK values{};
+  const int32_t found = findBodies(data, size, listName, &format, &values);
+  if (found < 0) return found;
+  // The whole file is checked first: a refused one changes nothing.
+  const int32_t checked = recallBodies(format, values, 0, channel, 0, false, nullptr, nullptr);
+  if (checked < 0) return checked;
   CsmdModel& model = core_.Model();
   model.Platform().Lock();
   uint32_t tasks = 0;
   uint32_t details = 0;
-  const int32_t result =
-      recallBodies(format, values, taskFlags, channel, excluded, &tasks, &details);
-  // The values recalled before an error stay, so they are post-processed and announced too.
+  recallBodies(format, values, taskFlags, channel, excluded, true, &tasks, &details);
   uint32_t postTasks = 0;
   uint32_t postDetails = 0;
   model.RecallPostProcess(format.version, migrationMask, channel, excluded, &postTasks,
@@ -283,6 +308,5 @@ int32_t CsmdFile::RecallFileData(const uint8_t* data, uint32_t size, const char*
   core_.SetFlg(taskFlags & SMD_TASKFLG_OWN, taskFlags & SMD_TASKFLG_OTHERS, tasks | postTasks,
                details | postDetails);
   model.Platform().Unlock();
-  if (result < 0) return result;
   return postDetails != 0 ? SMD_RECALL_CHANGED : SMD_OK;
 }

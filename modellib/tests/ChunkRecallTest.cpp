@@ -74,8 +74,9 @@ TEST_F(ChunkRecall, MissingChunksChangeNothing) {
   EXPECT_EQ(engine.takeDetail(4), 0u);
 }
 
-// Malformed content: the values before the fault stay and are announced.
-TEST_F(ChunkRecall, MalformedContentKeepsWhatCameBefore) {
+// Malformed content anywhere refuses the whole file: nothing before the fault
+// is recalled or announced.
+TEST_F(ChunkRecall, MalformedContentChangesNothing) {
   auto withGate = [](auto&& tail) {
     FileBodies b;
     b.item(SMD_UID_MicGateLevel, 1, 1).value(20, 1);
@@ -107,6 +108,12 @@ TEST_F(ChunkRecall, MalformedContentKeepsWhatCameBefore) {
        10202, SMD_ERR_FILE_FORMAT},
       {"odd byte at the end", withGate([](FileBodies& b) { b.format.push_back(0); }), 10202,
        SMD_ERR_FILE_FORMAT},
+      {"values the format does not list", withGate([](FileBodies& b) { b.value(7, 1); }), 10202,
+       SMD_ERR_FILE_FORMAT},
+      {"array count past the data body", withGate([](FileBodies& b) {
+         b.item(SMD_UID_MicEqName, 1, 1, 0x7FFF).value('A', 1).value('B', 1);
+       }),
+       10202, SMD_ERR_FILE_FORMAT},
       {"old file, uid above 853", withGate([](FileBodies& b) { b.oldItem(900).value(1, 1); }),
        10099, SMD_ERR_FILE_UID},
       {"old file, uid without an item", withGate([](FileBodies& b) { b.oldItem(400); }), 10099,
@@ -120,11 +127,11 @@ TEST_F(ChunkRecall, MalformedContentKeepsWhatCameBefore) {
     }
     TestEngine fresh{smd_DataSet_QK10};
     fresh.clearFlags();
+    const auto before = fresh.image;
     EXPECT_EQ(recall(fresh, bodies.file("All", c.version), "All", SMD_ALL_CHANNELS), c.result)
         << c.what;
-    EXPECT_EQ(fresh.value(SMD_UID_MicGateLevel), 20) << c.what;
-    EXPECT_EQ(fresh.value(SMD_UID_MicGateThreshold), 10) << c.what;  // its rule ran
-    EXPECT_EQ(fresh.takeDetail(4) & 0x100, 0x100u) << c.what;
+    EXPECT_EQ(fresh.image, before) << c.what;
+    EXPECT_EQ(fresh.takeDetail(4), 0u) << c.what;
   }
 }
 
@@ -170,6 +177,18 @@ TEST_F(ChunkRecall, OneSlotRecallWritesThatSlotOnly) {
   uint8_t bitmap[SMD_BITMAP_BYTES_MAX] = {};
   ASSERT_EQ(engine.api.GetChChgAsgn(4, bitmap, nullptr, SMD_STR_VOICE), 0);
   EXPECT_EQ(bitmap[0], 0x2);
+}
+
+// A group of two channels has no values for a third slot.
+TEST_F(ChunkRecall, SlotMissingFromTheFilesGroupIsRefused) {
+  FileBodies b;
+  b.marker(2);
+  b.item(SMD_UID_BinauralVPosition, 1, 1).value(3, 1).value(4, 1);
+  const auto before = engine.image;
+  EXPECT_EQ(recall(engine, b.file("GameEffect", 10202), "GameEffect", 2), SMD_ERR_FILE_FORMAT);
+  EXPECT_EQ(engine.image, before);
+  EXPECT_EQ(recall(engine, b.file("GameEffect", 10202), "GameEffect", 1), 0);
+  EXPECT_EQ(engine.value(SMD_UID_BinauralVPosition, 1), 4);
 }
 
 TEST_F(ChunkRecall, GameEffectTypeFromAFileLoadsNoRow) {

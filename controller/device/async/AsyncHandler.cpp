@@ -5,11 +5,13 @@
 #include <DevicePath.h>
 #include <ModelInterfaces.h>
 
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -52,8 +54,11 @@ void freePayload(CommandData& record) {
 
 }  // namespace
 
-AsyncHandler::AsyncHandler(IMemAPI* memApi) : memApi_(memApi) {
+AsyncHandler::AsyncHandler(IMemAPI* memApi)
+    : memApi_(memApi), allDataWait_(std::make_unique<QTimer>()) {
   createModelProtocol(protocol_, memApi);
+  allDataWait_->setSingleShot(true);
+  QObject::connect(allDataWait_.get(), &QTimer::timeout, [this] { retryAllData(); });
 }
 
 AsyncHandler::~AsyncHandler() {
@@ -114,6 +119,32 @@ bool AsyncHandler::unregisterFunctionObserver(IFunctionObserver* observer) {
 }
 
 bool AsyncHandler::sendCommand(uint16_t command, const void* data, uint32_t size) {
+  if (command == CMD_REQUEST_ALL_DATA) {
+    // A new request starts the retries afresh.
+    allDataRetries_ = kAllDataRetries;
+    allDataRetried_ = false;
+    askedWhileAwaited_.clear();
+    allDataWait_->start(kAllDataWaitMs);
+  } else if (command == CMD_GET_PRM && data != nullptr && allDataWait_->isActive()) {
+    askedWhileAwaited_.push_back(*static_cast<const PRM_INFO*>(data));
+  }
+  return send(command, data, size);
+}
+
+void AsyncHandler::retryAllData() {
+  if (allDataRetries_ <= 0) {
+    // Given up: the instance stays unsynchronised, as after any failed sync.
+    allDataWait_->stop();
+    askedWhileAwaited_.clear();
+    return;
+  }
+  --allDataRetries_;
+  allDataRetried_ = true;
+  allDataWait_->start(kAllDataWaitMs);
+  send(CMD_REQUEST_ALL_DATA, nullptr, 0);
+}
+
+bool AsyncHandler::send(uint16_t command, const void* data, uint32_t size) {
   if (protocol_ == nullptr) return false;
   uint8_t* bytes = nullptr;
   uint32_t length = 0;
@@ -225,13 +256,7 @@ void AsyncHandler::dispatch(CommandData& record) {
       });
       break;
     case RCV_ALL_DATA:
-      if (memApi_ == nullptr) break;
-      memApi_->SetAllData(record.bulk.data, record.bulk.size, clearDirtyOnAllData_);
-      if (clearDirtyOnAllData_) {
-        notify<IStatusObserver>(
-            [](IStatusObserver* observer) { observer->notifyStatusDirtyCleared(); });
-      }
-      notify<IStatusObserver>([](IStatusObserver* observer) { observer->notifyStatusAllData(); });
+      takeAllData(record);
       break;
     case RCV_SCENE_DATA:
       if (memApi_ == nullptr) break;
@@ -284,6 +309,26 @@ void AsyncHandler::dispatch(CommandData& record) {
     default:
       break;
   }
+}
+
+void AsyncHandler::takeAllData(const CommandData& record) {
+  if (memApi_ == nullptr) return;
+  if (memApi_->SetAllData(record.bulk.data, record.bulk.size, clearDirtyOnAllData_) != S_OK) {
+    // The memory still holds what it held: the device is not synchronised.
+    if (allDataWait_->isActive()) retryAllData();
+    return;
+  }
+  allDataRetries_ = 0;
+  allDataWait_->stop();
+  const std::vector<PRM_INFO> again = std::exchange(askedWhileAwaited_, {});
+  if (allDataRetried_) {
+    for (const PRM_INFO& record : again) send(CMD_GET_PRM, &record, 0);
+  }
+  if (clearDirtyOnAllData_) {
+    notify<IStatusObserver>(
+        [](IStatusObserver* observer) { observer->notifyStatusDirtyCleared(); });
+  }
+  notify<IStatusObserver>([](IStatusObserver* observer) { observer->notifyStatusAllData(); });
 }
 
 void AsyncHandler::notifyPortStatus(const CommandData& record) {

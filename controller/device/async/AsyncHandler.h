@@ -15,11 +15,14 @@
 #include <USBBulk/IUsbBulkPort.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "IFunctionObserver.h"
 #include "IMeterObserver.h"
 #include "IStatusObserver.h"
+
+class QTimer;
 
 class AsyncHandler : public IBulkDevNotification,
                      public IBulkPortNotification,
@@ -32,6 +35,12 @@ class AsyncHandler : public IBulkDevNotification,
   // for the next F0: far above the largest bulk dump, so only a device that
   // sends no F7 reaches it.
   static constexpr uint32_t kMaxPendingMessage = 1u << 20;
+
+  // An all-data dump that is refused, or not in within the wait, is asked for
+  // again this many times; the waits run on the platform clock, all of them
+  // well inside the application's wait for a synchronised device.
+  static constexpr int kAllDataRetries = 3;
+  static constexpr int kAllDataWaitMs = 500;
 
   explicit AsyncHandler(IMemAPI* memApi);
   AsyncHandler(const AsyncHandler&) = delete;
@@ -73,6 +82,11 @@ class AsyncHandler : public IBulkDevNotification,
   // Splits and dispatches bytes[0, total); where the unconsumed rest begins.
   uint32_t consume(const uint8_t* bytes, uint32_t total);
   void dispatch(CommandData& record);
+  bool send(uint16_t command, const void* data, uint32_t size);
+  // Applies an all-data dump; only a dump that is in is reported.
+  void takeAllData(const CommandData& record);
+  // Asks for the dump again while retries remain.
+  void retryAllData();
   // The port status reply as one change: each list's states as the enables
   // and its types as the types of its kind (inputs, playback, mix buses,
   // outputs).
@@ -92,6 +106,14 @@ class AsyncHandler : public IBulkDevNotification,
   bool prmSync_ = false;
   unsigned short requestId_ = 0;
   bool clearDirtyOnAllData_ = true;
+  int allDataRetries_ = 0;
+  bool allDataRetried_ = false;
+  // The parameters asked for while the dump was awaited: their answers came
+  // before a dump asked for again and were overwritten by it, so they are
+  // asked for again once it is in.
+  std::vector<PRM_INFO> askedWhileAwaited_;
+  // Runs while an asked-for dump is not in.
+  std::unique_ptr<QTimer> allDataWait_;
   // Always OUTPUT_SYNC: every command goes out on the calling thread.
   const uint32_t transmitMode_ = OUTPUT_SYNC;
 };

@@ -81,6 +81,7 @@ void Hardware::initialSyncProcedure() {
   if (instance_ == nullptr) return;
   instance_->queryAllPrms();
   queryDirtyFlag();
+  queryUndumpedItems();
   instance_->queryPortStatus();
   instance_->queryFirmwareVersion();
   instance_->queryModelIDRequest();

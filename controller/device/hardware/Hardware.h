@@ -110,6 +110,8 @@ class Hardware : public IInstanceNotification {
   void queryParameterAllBusChUpdate(ePRM_INDEX index);
   // The five dirty-flag parameters, each asked for separately.
   void queryDirtyFlag();
+  // The live settings that no dump list carries (strm_out_mute, strm_mode).
+  void queryUndumpedItems();
   void queryPortStatus();
   void queryFirmwareVersion();
   void queryModelIDRequest();

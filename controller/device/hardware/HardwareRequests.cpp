@@ -8,6 +8,8 @@ namespace {
 
 // dirty_flag_mic, dirty_mic_fx, dirty_game_fx, dirty_monitor, dirty_streming.
 constexpr int kDirtyFlags[] = {264, 265, 266, 267, 268};
+// strm_out_mute, strm_mode: live settings that no dump carries.
+constexpr int kUndumpedItems[] = {275, 279};
 
 enum : unsigned short { kInputPorts = 0, kPlaybackPorts = 1, kOutputPorts = 3 };
 
@@ -39,6 +41,10 @@ void Hardware::queryParameterAllBusChUpdate(ePRM_INDEX index) {
 
 void Hardware::queryDirtyFlag() {
   for (int flag : kDirtyFlags) queryParameterUpdate(ePRM_INDEX(flag), 0, 0);
+}
+
+void Hardware::queryUndumpedItems() {
+  for (int item : kUndumpedItems) queryParameterUpdate(ePRM_INDEX(item), 0, 0);
 }
 
 void Hardware::queryPortStatus() {

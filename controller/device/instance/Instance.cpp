@@ -180,6 +180,10 @@ void Instance::notifyStatusAsioStackId(unsigned short stackId) {
 }
 
 void Instance::notifyStatusFirmwareVersion(std::string version) {
+  if (!allDataIn_) {
+    heldFirmwareVersion_ = std::move(version);
+    return;
+  }
   if (version != firmwareVersion_) {
     firmwareVersion_ = version;
     notify([&](IInstanceNotification* observer) {
@@ -196,7 +200,13 @@ void Instance::notifyStatusDirtyCleared() {
 }
 
 void Instance::notifyStatusAllData() {
+  allDataIn_ = true;
   notify([](IInstanceNotification* observer) { observer->notifyInstanceAllData(); });
+  if (heldFirmwareVersion_) {
+    std::string version = std::move(*heldFirmwareVersion_);
+    heldFirmwareVersion_.reset();
+    notifyStatusFirmwareVersion(std::move(version));
+  }
 }
 
 void Instance::notifyStatusPortStatusChangeStart() {

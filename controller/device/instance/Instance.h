@@ -13,6 +13,7 @@
 #include <USBBulk/IUsbBulkDev.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -196,4 +197,9 @@ class Instance : public IStatusObserver,
   AsyncHandler* asyncHandler_ = nullptr;
   IUsbBulkDev* bulkDevice_ = nullptr;
   bool available_ = false;
+  // The device's parameter memory has been applied from its all-data dump.
+  bool allDataIn_ = false;
+  // A firmware version that came before the dump: told once the dump is in,
+  // so no one takes the instance for a synchronised one before.
+  std::optional<std::string> heldFirmwareVersion_;
 };

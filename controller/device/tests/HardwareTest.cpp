@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ChangedSettings.h"
 #include "DeviceLayerRig.h"
 #include "FilteredModelInfo.h"
 #include "PlugInHardware.h"
@@ -78,6 +79,8 @@ class BoundFacade : public DeviceLayerTest, public testing::WithParamInterface<M
   void SetUp() override {
     DeviceLayerTest::SetUp();
     mixer = plugMixer(GetParam().name);
+    // So the values compared below come only from what the sync brought.
+    changeEverySetting(*mixer.mixer);
     startApplication();
     ASSERT_TRUE(runUntil([&] { return synchronised(); }));
     hardware = app->hardware();
@@ -359,10 +362,10 @@ TEST_P(BoundFacade, HdmiInformationFromTheMixerFillsItsTenItems) {
 }
 
 TEST_P(BoundFacade, TheInitialSynchronisationReachesTheMixerInItsOrder) {
-  EXPECT_EQ(
-      requestsOf(sentBy([&] { hardware->initialSyncProcedure(); })),
-      (std::vector<std::string>{"dump request 3", "get 264/0", "get 265/0", "get 266/0",
-                                "get 267/0", "get 268/0", "port status", "version", "model id"}));
+  EXPECT_EQ(requestsOf(sentBy([&] { hardware->initialSyncProcedure(); })),
+            (std::vector<std::string>{"dump request 3", "get 264/0", "get 265/0", "get 266/0",
+                                      "get 267/0", "get 268/0", "get 275/0", "get 279/0",
+                                      "port status", "version", "model id"}));
 }
 
 TEST_P(BoundFacade, ADirtyFlagTheModelDoesNotKnowIsNotAskedFor) {
@@ -371,7 +374,8 @@ TEST_P(BoundFacade, ADirtyFlagTheModelDoesNotKnowIsNotAskedFor) {
   ASSERT_TRUE(onMainAdvancing([&] { return facade.initialize(); }));
   EXPECT_EQ(requestsOf(sentBy([&] { facade.initialSyncProcedure(); })),
             (std::vector<std::string>{"dump request 3", "get 264/0", "get 265/0", "get 267/0",
-                                      "get 268/0", "port status", "version", "model id"}));
+                                      "get 268/0", "get 275/0", "get 279/0", "port status",
+                                      "version", "model id"}));
   EXPECT_TRUE(onMainAdvancing([&] { return facade.terminate(); }));
 }
 

@@ -38,16 +38,23 @@ class InstanceFixture : public testing::Test {
 
 using Lines = std::vector<std::string>;
 
-TEST_F(InstanceFixture, AnUnchangedStatusIsNotAnnouncedAndTheFirstVersionMakesItAvailable) {
+// The first version makes the instance available, but not before the
+// device's all-data dump is in: one that comes first is held until then.
+TEST_F(InstanceFixture,
+       AnUnchangedStatusIsNotAnnouncedAndTheFirstVersionAfterTheDumpMakesItAvailable) {
   instance->notifyStatusAsioSampleRate(48000);
   instance->notifyStatusAsioSampleRate(48000);
   instance->notifyStatusAsioInputChannels(0);
   instance->notifyStatusAsioAudioActive(true);
+  instance->notifyStatusFirmwareVersion("1.01");
   instance->notifyStatusFirmwareVersion("1.02");
+  EXPECT_FALSE(instance->isAvailable());
+  EXPECT_EQ(instance->getFirmwareVersion(), "");
+  instance->notifyStatusAllData();
   instance->notifyStatusFirmwareVersion("1.02");
   instance->notifyStatusFirmwareVersion("1.03");
-  EXPECT_EQ(observer.lines,
-            (Lines{"rate 48000", "active 1", "firmware 1.02", "available 1", "firmware 1.03"}));
+  EXPECT_EQ(observer.lines, (Lines{"rate 48000", "active 1", "all data", "firmware 1.02",
+                                   "available 1", "firmware 1.03"}));
   EXPECT_TRUE(instance->isAvailable());
   EXPECT_EQ(instance->getFirmwareVersion(), "1.03");
 }

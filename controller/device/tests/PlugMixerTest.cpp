@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "ChangedSettings.h"
 #include "DeviceLayerRig.h"
 #include "SameMemory.h"
 
@@ -48,9 +49,8 @@ class PlugMixer : public DeviceLayerTest, public testing::WithParamInterface<Mix
 
 TEST_P(PlugMixer, TheWholeMemoryArrivesAndUnplugAnnouncesTheRemoval) {
   mixer = plugMixer(GetParam().name);
-  // Settings made on the mixer before the computer saw it.
-  ASSERT_TRUE(mixer.mixer->turnKnob(233, 0, 12));
-  ASSERT_TRUE(mixer.mixer->turnKnob(3, 0, 77));
+  // Settings made on the mixer before the computer saw it, every one of them.
+  changeEverySetting(*mixer.mixer);
   startApplication();
   ASSERT_TRUE(runUntil([&] { return synchronised(); }));
 

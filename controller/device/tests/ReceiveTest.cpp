@@ -2,8 +2,10 @@
 // dispatches them, with the QK20 model plug-in's own codec.
 
 #include <AsyncHandler.h>
+#include <MakerConfig.h>
 #include <MemAPIFactory.h>
 #include <ModelInterfaces.h>
+#include <ModelLib/SmdDataSet.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +14,8 @@
 
 #include "RecordingHandlerObserver.h"
 #include "ReplyExamples.h"
+#include "mixer/MixerMemory.h"
+#include "mixer/MixerReplyEncoder.h"
 
 namespace devicetest {
 namespace {
@@ -134,12 +138,26 @@ TEST_F(Receive, AVersionWithoutStatusObserversIsReleased) {
   EXPECT_EQ(observer.lines, std::vector<std::string>{kLevelsLine});
 }
 
+// An all-data dump as a QK20 sends it: the file its memory writes.
+Bytes mixersAllData() {
+  sim::mixer::MixerMemory memory(smd_DataSet_QK20, 1);
+  return sim::mixer::MixerReplyEncoder(model_config::kMakerMidiId, false)
+      .bulkDump(3, memory.chunkFile(3), std::nullopt);
+}
+
 TEST_F(Receive, AllDataWithoutClearingDirtyIsOnlyAnnounced) {
-  const Bytes allData = protocoltest::replyMessage("bulk: all data");
+  const Bytes allData = mixersAllData();
   deliver(allData);
   handler->setClearDirtyIfReceiveAllData(false);
   deliver(allData);
   EXPECT_EQ(observer.lines, (std::vector<std::string>{"dirty cleared", "all data", "all data"}));
+}
+
+// A dump the memory refuses (the example's file lacks the "All" chunks) is
+// not announced: the memory is not synchronised by it.
+TEST_F(Receive, AnAllDataDumpTheMemoryRefusesIsNotAnnounced) {
+  deliver(protocoltest::replyMessage("bulk: all data"));
+  EXPECT_TRUE(observer.lines.empty());
 }
 
 TEST_F(Receive, CommandsBeforeAPortIsOpenAreNotSent) {

@@ -9,14 +9,6 @@
 
 using namespace UpdaterCommand;
 
-namespace {
-
-// The only length at which an area status says anything.
-constexpr uint32_t kAreaStatusLength = 20;
-constexpr uint8_t kGarbled = 1;
-
-}  // namespace
-
 void CommandManager::notify(int id, const uint8_t* message, uint32_t length) {
   if (message == nullptr || length == 0 || id > kLastId || id < 0) return;
   replyResult_ = 0;
@@ -44,15 +36,10 @@ uint8_t CommandManager::handleReply(int id, const uint8_t* message, uint32_t len
       }
       return reply.result;
     }
-    case UpdateAreaStatus:
-      // A garbled status must not send the engine on to erase and write the
-      // sector: it counts as a failed one, and the sector is sent again.
-      if (length != kAreaStatusLength) return kGarbled;
-      tag = reply.sectorNumber;
-      return reply.result;
     case UpdateDataPacket:
       tag = reply.packetNumber;
       return reply.result;
+    case UpdateAreaStatus:
     case UpdateAreaSetting:
     case SectorEraseAndUpdate:
     case SectorErase:

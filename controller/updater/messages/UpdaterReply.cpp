@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int kAbsent = -1;
+constexpr uint8_t kGarbledResult = 1;
 constexpr int kTextWidth = 16;
 constexpr int kVersionEntryWidth = 16;
 constexpr int kVersionHalfWidth = 8;
@@ -109,7 +110,10 @@ UpdaterReply UpdaterReply::decode(int commandId, const uint8_t* message, int len
   if (layout == nullptr || message == nullptr || length <= 0) return reply;
 
   const ReplyFields fields(message, length, layout->exactLength);
-  reply.result = fields.byteAt(layout->result).value_or(0);
+  // A reply of a fixed layout at another length is garbled, whatever its
+  // result byte says; it must not pass for a success.
+  const bool garbled = layout->exactLength != 0 && length != layout->exactLength;
+  reply.result = garbled ? kGarbledResult : fields.byteAt(layout->result).value_or(0);
   reply.status = fields.byteAt(layout->status);
   reply.sectorNumber = fields.numberAt<uint16_t>(layout->sectorNumber, 3, getUint16);
   reply.sectorSize = fields.numberAt<uint32_t>(layout->sectorSize, 5, getUint32);

@@ -9,7 +9,8 @@
 // The fields of one reply of the mixer, by the command it answers. A field is
 // taken only where the reply is long enough to hold it (for the replies of a
 // fixed layout, only at exactly that length); a result that is not there
-// counts as 0.
+// counts as 0, except that a reply of a fixed layout at another length counts
+// as a failure.
 struct UpdaterReply {
   int commandId = 0;
   uint8_t result = 0;

@@ -79,9 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {UpdateAnswer::DataPacket, UpdateFaultKind::Late, 1, 6 * kSecond},
                   1,
                   7},
-        // A reply of an accepted code but the wrong length counts as success.
+        // A reply of an accepted code but the wrong length is garbled: a
+        // failure, asked again.
         Recovered{
-            "SettingTooLong", {UpdateAnswer::SectorSetting, UpdateFaultKind::WrongLength, 1}, 0, 6},
+            "SettingTooLong", {UpdateAnswer::SectorSetting, UpdateFaultKind::WrongLength, 1}, 1, 6},
         Recovered{"EraseAndWriteFailsOnce",
                   {UpdateAnswer::EraseAndWrite, UpdateFaultKind::Fail, 1},
                   1,
@@ -138,6 +139,51 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   30.0}),
     [](const testing::TestParamInfo<GuardCase>& info) { return info.param.name; });
+
+// A failure answer of a fixed length that arrives one byte too long: the
+// step repeats its command where it may, and otherwise reports the failure;
+// the update is never reported written on it.
+struct GarbledFailure {
+  const char* name;
+  UpdateAnswer answer;
+  const char* file;
+  int command;   // the command the answer belongs to
+  int requests;  // of that command, with the one asked again; 0: not asked again
+  int failure;   // the failure reported when not asked again
+};
+
+class EngineGarbledFailures : public EngineFaults,
+                              public testing::WithParamInterface<GarbledFailure> {};
+
+TEST_P(EngineGarbledFailures, AreRetriedOrReportedNeverTakenForSuccess) {
+  const GarbledFailure& c = GetParam();
+  withFaults({{c.answer, UpdateFaultKind::Fail, 1}, {c.answer, UpdateFaultKind::WrongLength, 1}},
+             {{"BOOT", "V1.00"}, {"MAIN", "V1.50.6"}, {"DICE", "V1.0.2"}});
+  const bool left = runUpdate(c.file, [this, &c] { return c.requests == 0 && failed(c.failure); });
+  EXPECT_EQ(count(Kind::Done, 10, false), left ? 1 : 0);
+  if (c.requests > 0) {
+    EXPECT_TRUE(left);
+    EXPECT_EQ(count(Kind::Request, c.command), c.requests);
+  } else {
+    EXPECT_FALSE(left);
+    EXPECT_TRUE(failed(c.failure));
+    EXPECT_TRUE(mixer().inUpdateMode());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExactLengthCodes, EngineGarbledFailures,
+    testing::Values(
+        GarbledFailure{"UpdateModeEntry", UpdateAnswer::EntryReply, "one-main", 2, 0, 4},
+        GarbledFailure{"ModelName", UpdateAnswer::ModelName, "one-main", 4, 0, 4},
+        GarbledFailure{"SectorSetting", UpdateAnswer::SectorSetting, "one-main", 6, 3, 0},
+        // The area status is answered by sending the sector again.
+        GarbledFailure{"AreaStatus", UpdateAnswer::AreaStatus, "one-main", 6, 3, 0},
+        GarbledFailure{"EraseAndWrite", UpdateAnswer::EraseAndWrite, "one-main", 9, 3, 0},
+        GarbledFailure{"Erase", UpdateAnswer::Erase, "dice-and-main", 13, 2, 0},
+        GarbledFailure{"Write", UpdateAnswer::Write, "dice-and-main", 14, 2, 0},
+        GarbledFailure{"AreaChecksum", UpdateAnswer::AreaChecksum, "one-main", 10, 0, 10}),
+    [](const testing::TestParamInfo<GarbledFailure>& info) { return info.param.name; });
 
 TEST_F(EngineFaults, PacketFailingThreeTimesEndsTheUpdate) {
   withFaults({{UpdateAnswer::DataPacket, UpdateFaultKind::Fail, 3}});

@@ -93,6 +93,10 @@ class CsmdApi {
                          uint32_t migrationMask) {
     return file_.RecallFileData(data, size, listName, taskFlags, channel, excluded, migrationMask);
   }
+  int32_t CheckFileData(const uint8_t* data, uint32_t size, const char* listName,
+                        uint16_t channel) {
+    return file_.CheckFileData(data, size, listName, channel);
+  }
 
  private:
   CsmdCore core_;

@@ -37,10 +37,15 @@ class CsmdFile {
                          int32_t parameter, int32_t version, const T_FILE_ITEM* list,
                          uint16_t channel);
   // SMD_OK, SMD_RECALL_CHANGED when the post-processing changed something,
-  // SMD_ERR_NO_CHUNK, SMD_ERR_FILE_UID or SMD_ERR_FILE_FORMAT.
+  // SMD_ERR_NO_CHUNK, SMD_ERR_FILE_UID or SMD_ERR_FILE_FORMAT. The file is checked
+  // whole first; a refused one changes nothing.
   int32_t RecallFileData(const uint8_t* data, uint32_t size, const char* listName,
                          uint16_t taskFlags, uint16_t channel, uint32_t excluded,
                          uint32_t migrationMask);
+
+  // Whether RecallFileData would take the file (SMD_OK) or which error refuses
+  // it; changes nothing.
+  int32_t CheckFileData(const uint8_t* data, uint32_t size, const char* listName, uint16_t channel);
 
   // Finds the chunk named name (compared over 16 characters); false when it is
   // missing, runs past the buffer or follows an "END_CHUNK" of size 0.
@@ -54,8 +59,12 @@ class CsmdFile {
   // Walks the list; with non-null bodies also writes them.
   int32_t walk(int32_t version, const T_FILE_ITEM* list, uint16_t channel, uint8_t* format,
                uint8_t* data, Sizes* sizes);
+  int32_t findBodies(const uint8_t* data, uint32_t size, const char* listName, T_SMD_CHUNK* format,
+                     T_SMD_CHUNK* values);
+  // Walks both bodies in step; writes only when apply is set.
   int32_t recallBodies(const T_SMD_CHUNK& format, const T_SMD_CHUNK& data, uint16_t taskFlags,
-                       uint16_t channel, uint32_t excluded, uint32_t* tasks, uint32_t* details);
+                       uint16_t channel, uint32_t excluded, bool apply, uint32_t* tasks,
+                       uint32_t* details);
 
   CsmdCore& core_;
 };

@@ -42,6 +42,20 @@ void copyText(char* buffer, uint16_t size, const char* text) {
   buffer[length] = '\0';
 }
 
+// Holds a reference to the object for the length of one operation, so a host
+// that releases its last reference from a callback frees the object only once
+// the operation is over. Made before the lock's guard, so it goes after it.
+class SelfReference {
+ public:
+  explicit SelfReference(IMemAPI* self) : self_(self) { self_->AddRef(); }
+  ~SelfReference() { self_->Release(); }
+  SelfReference(const SelfReference&) = delete;
+  SelfReference& operator=(const SelfReference&) = delete;
+
+ private:
+  IMemAPI* self_;
+};
+
 }  // namespace
 
 const V_GUID MemAPI::guid = classGuid(V_GUID::fromString(model_config::kClassGuid));
@@ -112,6 +126,7 @@ HRESULT MemAPI::GetPrm(uint16_t id, uint16_t channel, int32_t* value, uint16_t i
 
 HRESULT MemAPI::SetPrm(uint16_t id, uint16_t channel, int32_t value, uint16_t index, uint16_t flags,
                        bool send) {
+  SelfReference self(this);
   MyLocker guard(lock_);
   // A bad address is refused before the device hears of it.
   const T_SMD_ITEM* item = addressedItem(id, channel, index);
@@ -127,6 +142,7 @@ HRESULT MemAPI::SetPrm(uint16_t id, uint16_t channel, int32_t value, uint16_t in
 }
 
 HRESULT MemAPI::SetAllData(const uint8_t* data, uint32_t size, bool fromDevice) {
+  SelfReference self(this);
   MyLocker guard(lock_);
   if (!engine_) return E_FAIL;
   if (data == nullptr) return E_POINTER;
@@ -144,6 +160,7 @@ HRESULT MemAPI::SetAllData(const uint8_t* data, uint32_t size, bool fromDevice) 
 }
 
 HRESULT MemAPI::SetPrmAllCh(uint16_t id, int32_t value, bool send) {
+  SelfReference self(this);
   MyLocker guard(lock_);
   const T_SMD_ITEM* item = addressedItem(id, SMD_ALL_CHANNELS, 0);
   if (item == nullptr) return E_FAIL;
@@ -156,6 +173,7 @@ HRESULT MemAPI::SetPrmAllCh(uint16_t id, int32_t value, bool send) {
 }
 
 HRESULT MemAPI::SetPrmAllBus(uint16_t id, uint16_t channel, int32_t value, bool send) {
+  SelfReference self(this);
   MyLocker guard(lock_);
   if (id >= SMD_ITEM_UID_MAX - 1) return E_FAIL;
   const T_SMD_ITEM* first = addressedItem(id, channel, 0);
@@ -174,6 +192,7 @@ HRESULT MemAPI::SetPrmAllBus(uint16_t id, uint16_t channel, int32_t value, bool 
 
 HRESULT MemAPI::SetPrms(const PRM_INFO* list, uint16_t count) {
   if (list == nullptr) return E_POINTER;
+  SelfReference self(this);
   MyLocker guard(lock_);
   for (uint16_t i = 0; i < count; ++i) {
     const PRM_INFO& record = list[i];
@@ -186,6 +205,7 @@ HRESULT MemAPI::SetPrms(const PRM_INFO* list, uint16_t count) {
 
 HRESULT MemAPI::SetPrmSync(uint16_t id, uint16_t channel, int32_t value, uint16_t index,
                            uint16_t flags) {
+  SelfReference self(this);
   MyLocker guard(lock_);
   if (SetPrm(id, channel, value, index, flags, false) != S_OK) return E_FAIL;
   sendPrm(id, channel, index, value, flags);
@@ -421,20 +441,23 @@ HRESULT MemAPI::getChunk(const ChunkKind& kind, const T_FILE_ITEM* list, uint16_
 
 HRESULT MemAPI::setChunk(const ChunkKind& kind, const uint8_t* data, uint32_t size, uint16_t slot,
                          bool send, bool store) {
+  SelfReference self(this);
   MyLocker guard(lock_);
   if (!engine_) return E_FAIL;
   if (data == nullptr) return E_POINTER;
   // A slot past the last would reach the next kind's command.
   if (kind.slots != 0 && slot >= kind.slots) return E_FAIL;
   const uint16_t channel = kind.slots != 0 ? slot : SMD_ALL_CHANNELS;
+  // The whole file is checked before anything is sent or stored.
+  if (engine_->CheckFileData(data, size, kind.listName, channel) < 0) return E_FAIL;
   if (send) {
     sendCommand(uint16_t(kind.firstCommand + (kind.slots != 0 ? slot : 0)), data, size);
     if (store) sendCommand(CMD_STORE_1, nullptr, 0);
   }
   const int32_t result = engine_->RecallFileData(data, size, kind.listName, kind.recallTaskFlags,
                                                  channel, 0, kind.migrationMask);
-  checkDirtyFlag();
   if (result < 0) return E_FAIL;
+  checkDirtyFlag();
   dirty_ = false;
   return S_OK;
 }
@@ -459,15 +482,20 @@ bool MemAPI::checkDirtyFlag() {
 }
 
 void MemAPI::notifyPrm(uint16_t id, uint16_t channel) {
-  // A snapshot, so an observer may unregister itself or others from its callback.
-  const PrmObserverTable::Snapshot observers =
-      observers_.snapshot(PrmObserverTable::key(id, channel));
+  // A snapshot, so an observer may register or unregister from its callback;
+  // each entry is called only while it is still registered, so one that an
+  // earlier callback removed (and may have freed) is not.
+  const uint32_t key = PrmObserverTable::key(id, channel);
+  const PrmObserverTable::Snapshot observers = observers_.snapshot(key);
   if (!observers || observers->empty()) return;
   int32_t value = 0;
   GetPrm(id, channel, &value, 0);
   char text[kTextSize] = {};
   if (GetStringFromValue(id, channel, value, text, sizeof text) != S_OK) text[0] = '\0';
-  for (IPrmObserver* observer : *observers) observer->prmUpdate(id, channel, value, text);
+  for (const PrmObserverTable::Entry& entry : *observers) {
+    if (observers_.registered(key, entry.serial))
+      entry.observer->prmUpdate(id, channel, value, text);
+  }
 }
 
 bool MemAPI::checkSetPrm(uint16_t, uint16_t, int32_t, bool) {

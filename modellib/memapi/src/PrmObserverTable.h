@@ -1,8 +1,10 @@
 #pragma once
 // The observers of each (id, channel), keyed channel * 65536 + id, each list in
 // registration order. Lists are immutable once published: a change replaces
-// the list, so a notification walks the snapshot it took even when an
-// observer unregisters itself or another one from its callback.
+// the list, so a notification walks the snapshot it took while observers
+// register or unregister from their callbacks. Every registration has its own
+// serial number, by which the walk asks whether an entry is still registered
+// before it calls it.
 
 #include <ModelLib/IPrmObserver.h>
 
@@ -13,7 +15,11 @@
 
 class PrmObserverTable {
  public:
-  using List = std::vector<IPrmObserver*>;
+  struct Entry {
+    IPrmObserver* observer;
+    uint64_t serial;
+  };
+  using List = std::vector<Entry>;
   using Snapshot = std::shared_ptr<const List>;
 
   static constexpr uint32_t key(uint16_t id, uint16_t channel) {
@@ -26,9 +32,12 @@ class PrmObserverTable {
   // the list exists, whether or not it held the observer.
   bool remove(uint32_t key, IPrmObserver* observer);
   bool contains(uint32_t key, IPrmObserver* observer) const;
+  // Whether the registration of this serial number is still in the key's list.
+  bool registered(uint32_t key, uint64_t serial) const;
   // The key's current list; null when it has none.
   Snapshot snapshot(uint32_t key) const;
 
  private:
   std::unordered_map<uint32_t, Snapshot> lists_;
+  uint64_t nextSerial_ = 0;
 };

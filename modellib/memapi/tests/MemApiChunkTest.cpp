@@ -152,15 +152,13 @@ TEST_F(MemApiChunkTest, SceneSendModes_SceneThenStoreOrSceneOnlyOrNothing) {
   }
 }
 
-TEST_F(MemApiChunkTest, MalformedScene_IsStillSentFailsAndLeavesTheDirtyMark) {
+TEST_F(MemApiChunkTest, MalformedScene_IsNotSentFailsAndLeavesTheDirtyMark) {
   std::vector<uint8_t> file = scene(qk10);
   file.resize(40);
   qk10->setDirty(true);
   EXPECT_EQ(qk10->SetSceneData(file.data(), uint32_t(file.size()), IMemAPI::SEND_SCENE_AND_STORE),
             E_FAIL);
-  ASSERT_EQ(qk10Handler.sent().size(), 2u);
-  EXPECT_EQ(qk10Handler.sent()[0].command, CMD_SCENE_DATA);
-  EXPECT_EQ(qk10Handler.sent()[1].command, CMD_STORE_1);
+  EXPECT_TRUE(qk10Handler.sent().empty());
   EXPECT_EQ(qk10->IsDirty(), S_OK);
 }
 

@@ -1,6 +1,9 @@
 // Observers of (id, channel): who hears of a change, in which order, and what
 // an observer may do from inside its own notification.
 
+#include <memory>
+#include <utility>
+
 #include "MemApiFixture.h"
 #include "RecordingObserver.h"
 
@@ -87,27 +90,75 @@ TEST_F(MemApiObserverTest, ReentrantObserver_ReadsAndWritesTheSameObject) {
   EXPECT_EQ(qk10Handler.sent()[1].prm.id, SMD_UID_MonitorSpVolume);
 }
 
-TEST_F(MemApiObserverTest, SelfUnregisteringObserver_TheRestOfTheListStillHearsThisChange) {
+TEST_F(MemApiObserverTest, UnregisteredDuringANotification_IsNotCalledAfterwards) {
   RecordingObserver leaving;
-  RecordingObserver removedByOther;
+  auto removedByOther = std::make_unique<RecordingObserver>();
   RecordingObserver staying;
+  RecordingObserver* removed = removedByOther.get();
+  // The host frees the observer it unregisters: calling it would be a use after free.
   leaving.onUpdate = [&](const PrmUpdate& update) {
     qk10->UnregisterObserver(update.id, update.channel, &leaving);
-    qk10->UnregisterObserver(update.id, update.channel, &removedByOther);
+    qk10->UnregisterObserver(update.id, update.channel, removed);
+    removedByOther.reset();
   };
   qk10->RegisterObserver(SMD_UID_MonitorHpVolume, 0, &leaving);
-  qk10->RegisterObserver(SMD_UID_MonitorHpVolume, 0, &removedByOther);
+  qk10->RegisterObserver(SMD_UID_MonitorHpVolume, 0, removed);
   qk10->RegisterObserver(SMD_UID_MonitorHpVolume, 0, &staying);
 
   qk10->SetPrm(SMD_UID_MonitorHpVolume, 0, 1, 0, 0, false);
   EXPECT_EQ(leaving.updates().size(), 1u);
-  EXPECT_EQ(removedByOther.updates().size(), 1u);
+  EXPECT_EQ(removedByOther, nullptr);
   EXPECT_EQ(staying.updates().size(), 1u);
 
   qk10->SetPrm(SMD_UID_MonitorHpVolume, 0, 2, 0, 0, false);
   EXPECT_EQ(leaving.updates().size(), 1u);
-  EXPECT_EQ(removedByOther.updates().size(), 1u);
   EXPECT_EQ(staying.updates().size(), 2u);
+}
+
+TEST_F(MemApiObserverTest, RegisteredDuringANotification_HearsOnlyLaterChanges) {
+  RecordingObserver first;
+  RecordingObserver late;
+  first.onUpdate = [&](const PrmUpdate& update) {
+    if (first.updates().size() == 1) qk10->RegisterObserver(update.id, update.channel, &late);
+  };
+  qk10->RegisterObserver(SMD_UID_MonitorHpVolume, 0, &first);
+  qk10->SetPrm(SMD_UID_MonitorHpVolume, 0, 1, 0, 0, false);
+  EXPECT_TRUE(late.updates().empty());
+  qk10->SetPrm(SMD_UID_MonitorHpVolume, 0, 2, 0, 0, false);
+  EXPECT_EQ(late.updates().size(), 1u);
+}
+
+// The host drops its last reference from inside the callback; the operation
+// still finishes on a live object, which goes once the operation is over.
+TEST_F(MemApiObserverTest, LastReferenceReleasedFromACallback_TheOperationReturnsSafely) {
+  const struct {
+    const char* operation;
+    HRESULT (*change)(IMemAPI*);
+  } operations[] = {
+      {"SetPrm", [](IMemAPI* m) { return m->SetPrm(SMD_UID_MonitorHpVolume, 0, 7, 0, 0, true); }},
+      {"SetPrmSync", [](IMemAPI* m) { return m->SetPrmSync(SMD_UID_MonitorHpVolume, 0, 7, 0, 0); }},
+      {"SetPrms",
+       [](IMemAPI* m) {
+         const PRM_INFO record{SMD_UID_MonitorHpVolume, 0, 0, 7, 0};
+         return m->SetPrms(&record, 1);
+       }},
+      {"SetPrmAllBus",
+       [](IMemAPI* m) { return m->SetPrmAllBus(SMD_UID_MonitorHpVolume, 0, 7, true); }},
+  };
+  for (const auto& operation : operations) {
+    IMemAPI* own = qk10Bundle.newInstance();
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(own->Create(), S_OK);
+    own->SetAsyncHandler(&qk10Handler);
+    RecordingObserver observer;
+    observer.onUpdate = [&](const PrmUpdate&) {
+      if (own != nullptr) std::exchange(own, nullptr)->Release();
+    };
+    own->RegisterObserver(SMD_UID_MonitorHpVolume, 0, &observer);
+    EXPECT_EQ(operation.change(own), S_OK) << operation.operation;
+    EXPECT_EQ(own, nullptr) << operation.operation;
+    EXPECT_EQ(observer.updates().size(), 1u) << operation.operation;
+  }
 }
 
 TEST_F(MemApiObserverTest, FailedWrite_NotifiesNoOne) {

@@ -20,6 +20,8 @@ struct MixerFaults {
   std::optional<uint8_t> makerId{};
   // Bulk dumps carry a checksum one off.
   bool badChecksum = false;
+  // The next this many dumps carry a checksum one off, whatever badChecksum says.
+  int badChecksumDumps = 0;
   // Bytes cut off the end of each message (its F7 first); one byte always stays.
   size_t truncateBy = 0;
   // The version request gets no answer.

@@ -32,9 +32,12 @@ constexpr uint8_t kDiscardResult = 0x04;
 ParameterMode::ParameterMode(MixerMemory& memory, MixerState& state, ReplyOutbox& outbox)
     : memory_(memory), state_(state), outbox_(outbox), decoder_(model_config::kMakerMidiId) {}
 
+MixerReplyEncoder ParameterMode::encoder(bool badChecksum) const {
+  return MixerReplyEncoder(state_.faults.makerId.value_or(model_config::kMakerMidiId), badChecksum);
+}
+
 MixerReplyEncoder ParameterMode::encoder() const {
-  return MixerReplyEncoder(state_.faults.makerId.value_or(model_config::kMakerMidiId),
-                           state_.faults.badChecksum);
+  return encoder(state_.faults.badChecksum);
 }
 
 void ParameterMode::answer(std::vector<uint8_t> message) {
@@ -138,7 +141,12 @@ void ParameterMode::answerDump(const HostRequest& request) {
       return;
   }
   if (file.empty()) return;
-  answer(encoder().bulkDump(request.chunkId, file, request.requestId));
+  bool broken = state_.faults.badChecksum;
+  if (state_.faults.badChecksumDumps > 0) {
+    --state_.faults.badChecksumDumps;
+    broken = true;
+  }
+  answer(encoder(broken).bulkDump(request.chunkId, file, request.requestId));
 }
 
 void ParameterMode::takeDump(const HostRequest& request) {

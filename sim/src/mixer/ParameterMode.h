@@ -44,6 +44,7 @@ class ParameterMode final : public MixerMode {
   void startMetersIfDue(uint64_t now);
   bool activeSenseFresh(uint64_t now) const;
   MixerReplyEncoder encoder() const;
+  MixerReplyEncoder encoder(bool badChecksum) const;
   void answer(std::vector<uint8_t> message);
 
   MixerMemory& memory_;

@@ -356,12 +356,14 @@ void UpdateMode::answerBulk(UpdateAnswer kind, uint8_t code, uint8_t result, con
   appendGroups(message, uint32_t(counted.size()), 2);
   message.push_back(0x14);
   message.insert(message.end(), counted.begin(), counted.end());
-  message.push_back(bulkChecksum(counted));
+  // The mixer's fault switches hold in this mode too.
+  message.push_back(uint8_t((bulkChecksum(counted) + (state_.faults.badChecksum ? 1 : 0)) & 0x7F));
   message.push_back(kEnd);
   send(std::move(message), late);
 }
 
 void UpdateMode::send(Bytes message, uint64_t late) {
+  if (state_.faults.makerId) message[1] = *state_.faults.makerId;
   if (late == 0) {
     outbox_.post(std::move(message), true);
     return;

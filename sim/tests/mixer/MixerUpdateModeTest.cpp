@@ -160,6 +160,30 @@ TEST_F(MixerUpdateMode, SectorStatusReflectsTheChecksumOfWhatArrived) {
             std::string::npos);
 }
 
+// The mixer's own fault switches hold in update mode as in the parameter mode.
+TEST_F(MixerUpdateMode, MakerIdAndChecksumFaultsActHereToo) {
+  mixer_->setFaults({.makerId = 0x43, .badChecksum = true});
+  enterWithAreaHeader();
+  send(request({0x01}));
+  const Bytes answers = take(26 + 11);
+  ASSERT_EQ(answers.size(), 37u);
+  EXPECT_EQ(answers[1], 0x43);
+  EXPECT_EQ(answers[26 + 1], 0x43);
+  // Sector 5's setting, then its first packet: a bulk answer, checksum one off.
+  send(request({0x03, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x00, 0x00}));
+  take(13);
+  Bytes packet{0x05, 0x00, 0x00, 0x01};
+  const Bytes packed = pack(Bytes(8, 1));
+  packet.insert(packet.end(), packed.begin(), packed.end());
+  send(bulk(packet));
+  const Bytes bulkAnswer = take(16);
+  ASSERT_EQ(bulkAnswer.size(), 16u);
+  EXPECT_EQ(bulkAnswer[1], 0x43);
+  uint8_t sum = 0;
+  for (size_t at = 7; at < bulkAnswer.size() - 2; ++at) sum = uint8_t(sum + bulkAnswer[at]);
+  EXPECT_EQ(bulkAnswer[bulkAnswer.size() - 2], uint8_t((uint8_t(-sum) + 1) & 0x7F));
+}
+
 // A sector setting no flash sector could hold is refused, not taken as an
 // allocation; the mixer answers on.
 TEST_F(MixerUpdateMode, SectorSettingBeyondAnyFlashSectorIsRefused) {
