@@ -53,8 +53,8 @@ void WriteStraightforward(const Shape& shape, Bytes& memory, UInt32 start, UInt3
     for (UInt32 b = 0; b < sliceBytes; ++b) {
       const UInt32 at = index * shape.frameBytes + sliceOffset + b;
       memory[at] = buffer[i * sliceBytes + b];
-      const bool mirrored = wholeFrames ? at < shape.extensionBytes
-                                        : index < shape.extensionBytes / shape.frameBytes;
+      const bool mirrored =
+          wholeFrames ? at < shape.extensionBytes : index < shape.extensionBytes / shape.frameBytes;
       if (mirrored) memory[ringBytes + at] = buffer[i * sliceBytes + b];
     }
   }
@@ -101,17 +101,17 @@ TEST(RingCopyReferenceTest, CopiesMatchTheFrameByFrameForm) {
           Bytes memory = Memory(shape);
           Bytes expected = memory;
           VQUSBAudioRing ring(memory.data(), shape.frames, shape.frameBytes, shape.extensionBytes);
-          ASSERT_TRUE(whole ? ring.WriteFrames(start, count, buffer.data())
-                            : ring.WriteSlices(start, count, slice.offset, slice.bytes,
-                                               buffer.data()));
+          ASSERT_TRUE(
+              whole ? ring.WriteFrames(start, count, buffer.data())
+                    : ring.WriteSlices(start, count, slice.offset, slice.bytes, buffer.data()));
           WriteStraightforward(shape, expected, start, count, slice.offset, slice.bytes, buffer,
                                whole);
           ASSERT_EQ(memory, expected);
 
           Bytes read(buffer.size(), 0x11);
-          ASSERT_TRUE(whole ? ring.ReadFrames(start, count, read.data())
-                            : ring.ReadSlices(start, count, slice.offset, slice.bytes,
-                                              read.data()));
+          ASSERT_TRUE(whole
+                          ? ring.ReadFrames(start, count, read.data())
+                          : ring.ReadSlices(start, count, slice.offset, slice.bytes, read.data()));
           ASSERT_EQ(read,
                     ReadStraightforward(shape, memory, start, count, slice.offset, slice.bytes));
         }

@@ -21,8 +21,7 @@ using Value =
 // ring as arrays of their integer type: the ring is the driver's own untyped
 // allocation and a packed run's start is a multiple of the sample size.
 template <UInt32 kWidth>
-void encodeRest(const float* __restrict mix, UInt8* __restrict ring, UInt32 first,
-                UInt32 samples) {
+void encodeRest(const float* __restrict mix, UInt8* __restrict ring, UInt32 first, UInt32 samples) {
   if constexpr (kWidth == 24) {
     for (UInt32 i = first; i < samples; ++i) encodeSample<24>(mix[i], ring + i * 3);
   } else {
@@ -91,8 +90,8 @@ VELMOR_AVX2 UInt32 encodeAvx2(const float* mix, UInt8* ring, UInt32 samples) {
     // Each 128-bit lane's four values to their low three bytes, stored as
     // 16 bytes of which the next store overwrites the last 4: the loop
     // stops where the last store would pass the run's end.
-    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
+                                          1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     for (; i + 10 <= samples; i += 8) {
       const __m256i bytes = _mm256_shuffle_epi8(encodeLanes<24>(mix + i), pack);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(ring + i * 3), _mm256_castsi256_si128(bytes));
@@ -115,8 +114,8 @@ VELMOR_AVX2 UInt32 decodeAvx2(const UInt8* ring, float* destination, UInt32 samp
   if constexpr (kWidth == 24) {
     // Two 16-byte loads of which the 12 first bytes each are four samples;
     // the loop stops where the second load would pass the run's end.
-    const __m256i place = _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11,
-                                           -1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    const __m256i place = _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+                                           0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
     for (; i + 10 <= samples; i += 8) {
       const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ring + i * 3));
       const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ring + i * 3 + 12));

@@ -60,8 +60,7 @@ class InitialSync : public DeviceLayerTest, public testing::WithParamInterface<M
     const bulktest::Bytes request = allDataRequest();
     size_t found = 0;
     for (auto at = sent.begin();
-         (at = std::search(at, sent.end(), request.begin(), request.end())) != sent.end();
-         ++at) {
+         (at = std::search(at, sent.end(), request.begin(), request.end())) != sent.end(); ++at) {
       ++found;
     }
     return found;

@@ -133,8 +133,8 @@ TEST(SampleRuns, IntegerToFloatMatchesTheSampleBySampleFormAtEveryRunLength) {
     for (UInt32 samples = 1; samples <= kLongestRun; ++samples) {
       const Bytes ring = awkwardBytes(samples + 1, width);
       std::vector<float> destination(samples + 1, -7.0f);
-      VelmorUSBAudioSampleConversion::integerToFloat(ring.data(), destination.data(), 1, samples,
-                                                     1, width, bytes);
+      VelmorUSBAudioSampleConversion::integerToFloat(ring.data(), destination.data(), 1, samples, 1,
+                                                     width, bytes);
       for (UInt32 i = 0; i < samples; ++i) {
         const float expected = straightforwardDecode(ring.data() + (i + 1) * bytes, width);
         ASSERT_EQ(std::memcmp(&destination[i], &expected, sizeof expected), 0)
