@@ -61,10 +61,22 @@ class Cursor {
   }
   bool value(uint8_t size, bool bigEndian, bool isSigned, int32_t* v) {
     if (left_ < size) return false;
+    const uint8_t* p = at_;
     uint32_t raw = 0;
-    for (uint8_t i = 0; i < size; ++i) {
-      const uint8_t byte = at_[bigEndian ? i : size - 1 - i];
-      raw = (raw << 8) | byte;
+    // The sizes a format allows, spelt out; any other byte by byte.
+    switch (size) {
+      case 1:
+        raw = p[0];
+        break;
+      case 2:
+        raw = bigEndian ? (uint32_t(p[0]) << 8) | p[1] : (uint32_t(p[1]) << 8) | p[0];
+        break;
+      case 4:
+        raw = read32(p, bigEndian);
+        break;
+      default:
+        for (uint8_t i = 0; i < size; ++i) raw = (raw << 8) | p[bigEndian ? i : size - 1 - i];
+        break;
     }
     take(size);
     if (isSigned && size < 4) {

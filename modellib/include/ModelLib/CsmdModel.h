@@ -158,5 +158,15 @@ inline int32_t CsmdModel::ReadAt(const T_SMD_ITEM& item, uint32_t offset, int32_
 inline int32_t CsmdModel::StoreAt(const T_SMD_ITEM& item, uint32_t offset, uint32_t value) {
   uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
                       uint8_t(value >> 24)};
-  return CsmdLib::MemCmpCpy(1, image_ + offset, bytes, item.size <= 4 ? item.size : 4);
+  // Each common size with its length fixed, so that the compare and copy unroll.
+  switch (item.size) {
+    case 1:
+      return CsmdLib::MemCmpCpy(1, image_ + offset, bytes, 1);
+    case 2:
+      return CsmdLib::MemCmpCpy(1, image_ + offset, bytes, 2);
+    case 4:
+      return CsmdLib::MemCmpCpy(1, image_ + offset, bytes, 4);
+    default:
+      return CsmdLib::MemCmpCpy(1, image_ + offset, bytes, item.size <= 4 ? item.size : 4);
+  }
 }
