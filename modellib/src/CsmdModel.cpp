@@ -31,37 +31,11 @@ CsmdModel::CsmdModel(const T_SMD_DATASET& dataSet, uint8_t* image, uint32_t imag
   }
 }
 
-T_SMD_STRARY* CsmdModel::Structure(uint16_t id) {
-  if (id >= structureRows_.size() || structureRows_[id] == kNoRow) return nullptr;
-  T_SMD_STRARY& row = strAry_[structureRows_[id]];
-  return (row.chNum == 0 || row.stride == 0) ? nullptr : &row;
-}
-
-uint16_t CsmdModel::ChannelCount(const T_SMD_ITEM& item) {
-  if (item.strId == 0) return 1;
-  const T_SMD_STRARY* row = Structure(item.strId);
-  return row != nullptr ? row->chNum : 0;
-}
-
 int32_t CsmdModel::Locate(const T_SMD_ITEM* item, uint16_t channel, uint16_t index,
                           uint32_t* offset) {
   uint64_t start = 0;
   const int32_t located = LocateChannel(item, channel, &start);
   return located < 0 ? located : LocateElement(*item, start, index, offset);
-}
-
-int32_t CsmdModel::LocateChannel(const T_SMD_ITEM* item, uint16_t channel, uint64_t* start) {
-  if (!Owns(item)) return SMD_ERR_STORAGE;
-  uint64_t at = item->location;
-  if (item->strId != 0) {
-    const T_SMD_STRARY* row = Structure(item->strId);
-    if (row == nullptr || channel >= row->chNum) return SMD_ERR;
-    at += uint64_t(channel) * row->stride;
-  } else if (channel != 0) {
-    return SMD_ERR;
-  }
-  *start = at;
-  return SMD_OK;
 }
 
 int32_t CsmdModel::GetValue(uint16_t uid, uint16_t channel, int32_t* value) {

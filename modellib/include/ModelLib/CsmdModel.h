@@ -170,3 +170,29 @@ inline int32_t CsmdModel::StoreAt(const T_SMD_ITEM& item, uint32_t offset, uint3
       return CsmdLib::MemCmpCpy(1, image_ + offset, bytes, item.size <= 4 ? item.size : 4);
   }
 }
+
+inline T_SMD_STRARY* CsmdModel::Structure(uint16_t id) {
+  if (id >= structureRows_.size() || structureRows_[id] == kNoRow) return nullptr;
+  T_SMD_STRARY& row = strAry_[structureRows_[id]];
+  return (row.chNum == 0 || row.stride == 0) ? nullptr : &row;
+}
+
+inline uint16_t CsmdModel::ChannelCount(const T_SMD_ITEM& item) {
+  if (item.strId == 0) return 1;
+  const T_SMD_STRARY* row = Structure(item.strId);
+  return row != nullptr ? row->chNum : 0;
+}
+
+inline int32_t CsmdModel::LocateChannel(const T_SMD_ITEM* item, uint16_t channel, uint64_t* start) {
+  if (!Owns(item)) return SMD_ERR_STORAGE;
+  uint64_t at = item->location;
+  if (item->strId != 0) {
+    const T_SMD_STRARY* row = Structure(item->strId);
+    if (row == nullptr || channel >= row->chNum) return SMD_ERR;
+    at += uint64_t(channel) * row->stride;
+  } else if (channel != 0) {
+    return SMD_ERR;
+  }
+  *start = at;
+  return SMD_OK;
+}
