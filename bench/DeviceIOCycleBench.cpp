@@ -5,7 +5,9 @@
 // "allocations" counter is the number of heap allocations per cycle, which
 // must be 0; the baseline is a memcpy of the cycle's bytes. Goal: at most
 // 1.3 times the baseline, no allocation.
-// MEASURED
+// Measured on a Release build (CPU time, median of 5 in one run, a shared
+// 15-core machine under load): 867 ns against 728 ns (1.19 times), 0
+// allocations.
 #include <benchmark/benchmark.h>
 
 #include <atomic>

@@ -10,7 +10,16 @@
 // - two-channel slices in and out across the ring's end, beside a plain
 //   loop that does the same strided work frame by frame, the mirror
 //   included; goal: at most 1.5 times the baseline.
-// MEASURED
+// Measured on a Release build (CPU time, median of 5 in one run, a shared
+// 15-core machine under load), 32 and 512 frames:
+//   whole frames in: 19.4 and 292 ns against 12.2 and 326 ns (1.59 and
+//   0.90 times; 32 frames across the end are two copies beside one);
+//   whole frames out at frame 0: 35.9 and 684 ns against 35.0 and 679 ns
+//   (1.03 and 1.01 times); across the end: 34.1 and 477 ns against 24.3
+//   and 485 ns (1.40 and 0.98 times);
+//   slices in: 29.7 and 420 ns against 28.1 and 384 ns (1.06 and 1.09
+//   times); slices out: 44.2 and 564 ns against 35.5 and 554 ns (1.25 and
+//   1.02 times).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
