@@ -2,7 +2,9 @@
 // The protocol engine of one device, on the main thread: opens the device's
 // first usable port, turns device information into status calls, joins the
 // received bytes into messages, decodes and dispatches them, and sends the
-// model plug-in's commands.
+// model plug-in's commands. An all-data dump it asked for that does not come
+// in whole is asked for again, a few times, before the device is given up as
+// unsynchronised.
 
 #include <IBulkDevNotification.h>
 #include <IBulkLibProcess.h>

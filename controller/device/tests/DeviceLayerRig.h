@@ -5,10 +5,12 @@
 // plug-in's test computer.
 
 #include <Instance.h>
+#include <gtest/gtest.h>
 #include <sim/SimulatedMixer.h>
 
 #include <QCoreApplication>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "BulkTestRig.h"
@@ -21,6 +23,20 @@ namespace devicetest {
 inline constexpr uint16_t kQK10 = DEVICE_TEST_QK10_PRODUCT_ID;
 inline constexpr uint16_t kQK20 = DEVICE_TEST_QK20_PRODUCT_ID;
 inline constexpr uint32_t kSecondLocation = 0x14200000;
+
+// The model a test made for both mixers runs with.
+struct MixerModel {
+  const char* name;
+};
+inline constexpr MixerModel kBothModels[] = {{"QK10"}, {"QK20"}};
+
+inline void PrintTo(const MixerModel& model, std::ostream* os) {
+  *os << model.name;
+}
+
+inline std::string modelName(const testing::TestParamInfo<MixerModel>& info) {
+  return info.param.name;
+}
 
 // One plugged mixer and what it received from the computer.
 struct PluggedMixer {

@@ -66,14 +66,6 @@ std::vector<std::string> requestsOf(const bulktest::Bytes& bytes) {
   return seen;
 }
 
-struct MixerModel {
-  const char* name;
-};
-
-void PrintTo(const MixerModel& model, std::ostream* os) {
-  *os << model.name;
-}
-
 class BoundFacade : public DeviceLayerTest, public testing::WithParamInterface<MixerModel> {
  protected:
   void SetUp() override {
@@ -606,11 +598,7 @@ TEST_P(BoundFacade, MetersStreamWhileActiveSenseContinuesAndStopWhenItStops) {
   EXPECT_LT(afterStop - streamed, 2u * 2 * 60);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, BoundFacade,
-                         testing::Values(MixerModel{"QK10"}, MixerModel{"QK20"}),
-                         [](const testing::TestParamInfo<MixerModel>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Models, BoundFacade, testing::ValuesIn(kBothModels), modelName);
 
 }  // namespace
 }  // namespace devicetest

@@ -19,14 +19,6 @@ namespace {
 // strm_out_mute, strm_mode.
 constexpr uint16_t kUndumped[] = {275, 279};
 
-struct MixerModel {
-  const char* name;
-};
-
-void PrintTo(const MixerModel& model, std::ostream* os) {
-  *os << model.name;
-}
-
 class InitialSync : public DeviceLayerTest, public testing::WithParamInterface<MixerModel> {
  protected:
   void plugChanged() {
@@ -164,11 +156,7 @@ TEST_P(InitialSync, AMixerUnpluggedWhileItsPortIsOpenAndPluggedInAgainSynchronis
   expectTheMixersValues();
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, InitialSync,
-                         testing::Values(MixerModel{"QK10"}, MixerModel{"QK20"}),
-                         [](const testing::TestParamInfo<MixerModel>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Models, InitialSync, testing::ValuesIn(kBothModels), modelName);
 
 }  // namespace
 }  // namespace devicetest

@@ -27,14 +27,6 @@ bool saw(const RecordingInstanceObserver& observer, const std::string& line) {
   return std::find(observer.lines.begin(), observer.lines.end(), line) != observer.lines.end();
 }
 
-struct MixerModel {
-  const char* name;
-};
-
-void PrintTo(const MixerModel& model, std::ostream* os) {
-  *os << model.name;
-}
-
 class PlugMixer : public DeviceLayerTest, public testing::WithParamInterface<MixerModel> {
  protected:
   // Until the bound instance has had the mixer's answers to the initial sync.
@@ -115,10 +107,7 @@ TEST_P(PlugMixer, AMixerSilentOnItsVersionRestartsTheLayerOnce) {
   EXPECT_EQ(app->events, joined({kAdded, kAdded}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, PlugMixer, testing::Values(MixerModel{"QK10"}, MixerModel{"QK20"}),
-                         [](const testing::TestParamInfo<MixerModel>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Models, PlugMixer, testing::ValuesIn(kBothModels), modelName);
 
 class DeviceChanges : public DeviceLayerTest {};
 
