@@ -3,10 +3,15 @@
 // it: the zero time stamp, the will-do questions, input of 512 frames behind
 // the kernel's write position and output of 512 frames ahead of it. The
 // "allocations" counter is the number of heap allocations per cycle, which
-// must be 0; the baseline is a memcpy of the cycle's bytes.
+// must be 0; the baseline is a memcpy of the cycle's bytes. Goal: at most
+// 1.3 times the baseline, no allocation.
+// Measured on a Release build (CPU time, median of 5 in one run, a shared
+// 15-core machine under load): 867 ns against 728 ns (1.19 times), 0
+// allocations.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -89,14 +94,26 @@ void BM_DeviceIOCycle(benchmark::State& state) {
 }
 BENCHMARK(BM_DeviceIOCycle);
 
+// The cycle's two copies, ring to input buffer and output buffer to ring.
+// The buffers lie in one block at page offsets of their own: on some
+// processors memcpy slows down many times over when its destination lies
+// just past its source modulo 4096, which two vectors allocated in turn
+// happen to do.
 void BM_DeviceIOCycleMemcpyBaseline(benchmark::State& state) {
-  std::vector<UInt8> ring(2 * kFrames * kFrameBytes, 0x5A);
-  std::vector<UInt8> buffer(2 * kFrames * kFrameBytes);
+  constexpr size_t kBytes = kFrames * kFrameBytes;
+  constexpr size_t kPage = 4096;
+  std::vector<UInt8> block(4 * kBytes + 4 * kPage, 0x5A);
+  UInt8* base = block.data() + (kPage - reinterpret_cast<uintptr_t>(block.data()) % kPage);
+  UInt8* ring = base;
+  UInt8* input = ring + kBytes + kPage / 2;
+  UInt8* output = input + kBytes + kPage / 4;
+  UInt8* outputRing = output + kBytes + kPage / 2;
   for (auto _ : state) {
-    std::memcpy(buffer.data(), ring.data(), buffer.size());
+    std::memcpy(input, ring, kBytes);
+    std::memcpy(outputRing, output, kBytes);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * 2 * kFrames * kFrameBytes);
+  state.SetBytesProcessed(int64_t(state.iterations()) * 2 * kBytes);
 }
 BENCHMARK(BM_DeviceIOCycleMemcpyBaseline);
 

@@ -11,6 +11,12 @@
 // the bare split + read; the all-data dump takes about 9 times the bare split
 // + read, the difference being the plug-in applying it; meter reports about
 // 3 times.
+// Measured on a Release build (CPU time, median of 5 in one run, a shared
+// 15-core machine under load): the all-data dump 32 to 45 us against 6.8
+// to 7.7 us for split and read (4.1 to 6.6 times; it was 53 us against
+// 7.1 us before the recall's look-ups were taken out of its loop); the
+// long message 177 us, 456 us and 1.70 ms at 64 KiB, 256 KiB and 1 MiB
+// against 75 us, 422 us and 1.68 ms, linear in its size.
 #include <AsyncHandler.h>
 #include <IMeterObserver.h>
 #include <ModelInterfaces.h>

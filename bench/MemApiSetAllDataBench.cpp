@@ -2,7 +2,10 @@
 // QK10 plug-in, loaded from the stage tree, recalls two files in turn that
 // differ in nearly every value, so each recall notifies nearly every
 // (id, channel). Baseline: copying the same bytes and making the same number
-// of observer calls.
+// of observer calls. Goal: at most 20 times the baseline.
+// Measured on a Release build (CPU time, median of 3 to 5 in one run, a
+// shared 15-core machine under load): 98 to 111 us against 1.3 to 1.5 us
+// (74 to 75 times; it was 119 us against 1.4 us before).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 

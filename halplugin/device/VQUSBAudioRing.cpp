@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "VQUSBAudioByteCopy.h"
+
 VQUSBAudioRing::VQUSBAudioRing(UInt8* inBytes, UInt32 inFrames, UInt32 inFrameBytes,
                                UInt32 inExtensionBytes)
     : mBytes(inFrames && inFrameBytes ? inBytes : nullptr),
@@ -20,9 +22,9 @@ UInt32 VQUSBAudioRing::StartFrame(Float64 inSampleTime) const {
       inSampleTime < -kLimit) {
     return 0;
   }
-  const SInt64 time = SInt64(std::floor(inSampleTime));
-  const SInt64 frames = mFrames;
-  return UInt32(((time % frames) + frames) % frames);
+  // One division: the remainder of a negative time is negative or 0.
+  const SInt64 remainder = SInt64(std::floor(inSampleTime)) % SInt64{mFrames};
+  return UInt32(remainder < 0 ? remainder + mFrames : remainder);
 }
 
 bool VQUSBAudioRing::Fits(UInt32 inStart, UInt32 inFrameCount) const {
@@ -33,28 +35,29 @@ bool VQUSBAudioRing::ReadFrames(UInt32 inStart, UInt32 inFrameCount, void* outBu
   if (!Fits(inStart, inFrameCount) || !outBuffer) return false;
   const UInt32 first = std::min(inFrameCount, mFrames - inStart);
   auto* out = static_cast<UInt8*>(outBuffer);
-  std::memcpy(out, mBytes + size_t{inStart} * mFrameBytes, size_t{first} * mFrameBytes);
-  std::memcpy(out + size_t{first} * mFrameBytes, mBytes,
-              size_t{inFrameCount - first} * mFrameBytes);
+  VQUSBAudioByteCopy::Copy(out, mBytes + size_t{inStart} * mFrameBytes,
+                           size_t{first} * mFrameBytes);
+  VQUSBAudioByteCopy::Copy(out + size_t{first} * mFrameBytes, mBytes,
+                           size_t{inFrameCount - first} * mFrameBytes);
   return true;
 }
 
 bool VQUSBAudioRing::WriteFrames(UInt32 inStart, UInt32 inFrameCount, const void* inBuffer) {
   if (!Fits(inStart, inFrameCount) || !inBuffer) return false;
   const UInt32 first = std::min(inFrameCount, mFrames - inStart);
-  const UInt32 rest = inFrameCount - first;
+  const size_t firstBytes = size_t{first} * mFrameBytes;
+  const size_t restBytes = size_t{inFrameCount - first} * mFrameBytes;
   const auto* in = static_cast<const UInt8*>(inBuffer);
   UInt8* end = mBytes + size_t{mFrames} * mFrameBytes;
   const size_t offset = size_t{inStart} * mFrameBytes;
-  std::memcpy(mBytes + offset, in, size_t{first} * mFrameBytes);
+  // The mirror is written from the buffer, as the ring is: reading back the
+  // bytes just stored would wait for the stores to land.
+  VQUSBAudioByteCopy::Copy(mBytes + offset, in, firstBytes);
   if (offset < mExtensionBytes) {
-    std::memcpy(end + offset, mBytes + offset,
-                std::min(size_t{first} * mFrameBytes, mExtensionBytes - offset));
+    VQUSBAudioByteCopy::Copy(end + offset, in, std::min(firstBytes, mExtensionBytes - offset));
   }
-  std::memcpy(mBytes, in + size_t{first} * mFrameBytes, size_t{rest} * mFrameBytes);
-  if (mExtensionBytes != 0) {
-    std::memcpy(end, mBytes, std::min(size_t{rest} * mFrameBytes, size_t{mExtensionBytes}));
-  }
+  VQUSBAudioByteCopy::Copy(mBytes, in + firstBytes, restBytes);
+  VQUSBAudioByteCopy::Copy(end, in + firstBytes, std::min(restBytes, size_t{mExtensionBytes}));
   return true;
 }
 

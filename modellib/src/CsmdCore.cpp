@@ -70,17 +70,9 @@ int32_t CsmdCore::store(uint16_t flags, uint16_t index, int32_t* value, const T_
                         uint16_t channel, int32_t* oldValue) {
   if (value == nullptr) return SMD_ERR_ARGUMENT;
   uint32_t offset = 0;
-  int32_t result = model_.Locate(item, channel, index, &offset);
-  if (result < 0) return result;
-  int32_t current = 0;
-  result = model_.ReadAt(*item, offset, &current);
-  if (result < 0) return result;
-  int32_t next = *value;
-  result = CalcValue(flags, *item, current, &next);
-  if (result < 0) return result;
-  *value = next;
-  *oldValue = current;
-  return model_.StoreAt(*item, offset, uint32_t(next));
+  const int32_t located = model_.Locate(item, channel, index, &offset);
+  if (located < 0) return located;
+  return storeAt(flags, offset, value, *item, oldValue);
 }
 
 int32_t CsmdCore::writeElement(uint16_t flags, bool own, bool others, uint16_t index,
@@ -185,9 +177,18 @@ int32_t CsmdCore::GetItemDataForFile(uint16_t what, uint16_t index, int32_t* val
 int32_t CsmdCore::SetItemDataForFile(uint16_t flags, uint16_t taskFlags, uint16_t index,
                                      int32_t* value, const T_SMD_ITEM* item, uint16_t channel,
                                      uint32_t excluded, uint32_t* tasks, uint32_t* details) {
-  int32_t oldValue = 0;
-  const int32_t stored = store(flags, index, value, item, channel, &oldValue);
-  if (stored <= 0) return stored;
+  if (value == nullptr) return SMD_ERR_ARGUMENT;
+  uint32_t offset = 0;
+  const int32_t located = model_.Locate(item, channel, index, &offset);
+  if (located < 0) return located;
+  return SetItemDataAtForFile(flags, taskFlags, index, offset, value, item, channel, excluded,
+                              tasks, details);
+}
+
+int32_t CsmdCore::markFileChange(uint16_t flags, uint16_t taskFlags, uint16_t index,
+                                 int32_t oldValue, int32_t stored, const int32_t* value,
+                                 const T_SMD_ITEM* item, uint16_t channel, uint32_t excluded,
+                                 uint32_t* tasks, uint32_t* details) {
   int32_t failure = SMD_OK;
   if (item->strId != 0) failure = model_.MarkChChg(item->strId, channel);
   SetDirtyFlg(*item, channel, taskFlags & SMD_TASKFLG_OWN, taskFlags & SMD_TASKFLG_OTHERS,

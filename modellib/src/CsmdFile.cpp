@@ -53,12 +53,30 @@ class Cursor {
     return true;
   }
   // A value of size bytes in the given byte order, sign- or zero-extended.
+  // Passes count values of size bytes without reading them.
+  bool skip(uint8_t size, uint32_t count) {
+    if (uint64_t(left_) < uint64_t(size) * count) return false;
+    take(size * count);
+    return true;
+  }
   bool value(uint8_t size, bool bigEndian, bool isSigned, int32_t* v) {
     if (left_ < size) return false;
+    const uint8_t* p = at_;
     uint32_t raw = 0;
-    for (uint8_t i = 0; i < size; ++i) {
-      const uint8_t byte = at_[bigEndian ? i : size - 1 - i];
-      raw = (raw << 8) | byte;
+    // The sizes a format allows, spelt out; any other byte by byte.
+    switch (size) {
+      case 1:
+        raw = p[0];
+        break;
+      case 2:
+        raw = bigEndian ? (uint32_t(p[0]) << 8) | p[1] : (uint32_t(p[1]) << 8) | p[0];
+        break;
+      case 4:
+        raw = read32(p, bigEndian);
+        break;
+      default:
+        for (uint8_t i = 0; i < size; ++i) raw = (raw << 8) | p[bigEndian ? i : size - 1 - i];
+        break;
     }
     take(size);
     if (isSigned && size < 4) {
@@ -243,18 +261,28 @@ int32_t CsmdFile::recallBodies(const T_SMD_CHUNK& format, const T_SMD_CHUNK& dat
     }
     if (target != nullptr && target->aliasUid != SMD_NO_ALIAS)
       target = model.Item(target->aliasUid);
+    // The check only needs the values to be there.
+    if (!apply) {
+      if (!values.skip(size, uint32_t(fileChannels) * elements)) return SMD_ERR_FILE_FORMAT;
+      continue;
+    }
     for (uint32_t ch = 0; ch < fileChannels; ++ch) {
       // Every channel: each value to its own channel. One slot: the value of
       // that slot, or the only one of a one-channel group.
       const bool wanted = every || fileChannels == 1 || ch == channel;
       const uint16_t into = every ? uint16_t(ch) : channel;
+      // The channel is located once for all its elements. A value the
+      // engine refuses (channel or index beyond the item) is skipped.
+      uint64_t start = 0;
+      const bool applied =
+          apply && wanted && target != nullptr && model.LocateChannel(target, into, &start) >= 0;
       for (uint16_t index = 0; index < elements; ++index) {
         int32_t value = 0;
         if (!values.value(size, bigEndian, isSigned, &value)) return SMD_ERR_FILE_FORMAT;
-        // A value the engine refuses (channel or index beyond the item) is skipped.
-        if (apply && wanted && target != nullptr) {
-          core_.SetItemDataForFile(SMD_FLG_CLAMP, taskFlags, index, &value, target, into, excluded,
-                                   tasks, details);
+        uint32_t offset = 0;
+        if (applied && model.LocateElement(*target, start, index, &offset) >= 0) {
+          core_.SetItemDataAtForFile(SMD_FLG_CLAMP, taskFlags, index, offset, &value, target, into,
+                                     excluded, tasks, details);
         }
       }
     }

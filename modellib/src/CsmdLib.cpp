@@ -8,15 +8,6 @@ void CsmdLib::MemNcpy(uint8_t* destination, const uint8_t* source, size_t n) {
   for (size_t i = 0; i < n; ++i) destination[i] = source[i];
 }
 
-int32_t CsmdLib::MemCmpCpy(int32_t compare, uint8_t* destination, const uint8_t* source, size_t n) {
-  int32_t changed = 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (compare != 0 && destination[i] != source[i]) changed = 1;
-    destination[i] = source[i];
-  }
-  return changed;
-}
-
 int32_t CsmdLib::MemNcmp(const uint8_t* a, const uint8_t* b, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     if (a[i] != b[i]) return 0;

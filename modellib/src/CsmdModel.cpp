@@ -20,6 +20,9 @@ CsmdModel::CsmdModel(const T_SMD_DATASET& dataSet, uint8_t* image, uint32_t imag
     strAry_.push_back({def.id, channels, def.stride,
                        &chgAsgn_[i * SMD_BLOCK_ASSIGN_TASKS * SMD_BITMAP_BYTES_MAX],
                        uint32_t(channels / 32) * 4 + 4});
+    // Each id answers with its first row, as a search from the start would.
+    if (def.id >= structureRows_.size()) structureRows_.resize(size_t{def.id} + 1, kNoRow);
+    if (structureRows_[def.id] == kNoRow) structureRows_[def.id] = uint32_t(i);
   }
   for (const T_SMD_RELATION* row = smdRelationTbl; row->mask != 0; ++row)
     relations_.push_back(*row);
@@ -28,74 +31,11 @@ CsmdModel::CsmdModel(const T_SMD_DATASET& dataSet, uint8_t* image, uint32_t imag
   }
 }
 
-const T_SMD_ITEM* CsmdModel::Item(uint32_t uid) const {
-  return uid < SMD_ITEM_UID_MAX ? dataSet_.itemTbl[uid] : nullptr;
-}
-
-bool CsmdModel::Owns(const T_SMD_ITEM* item) const {
-  return item != nullptr && item->uid < SMD_ITEM_UID_MAX && dataSet_.itemTbl[item->uid] == item;
-}
-
-T_SMD_STRARY* CsmdModel::Structure(uint16_t id) {
-  for (T_SMD_STRARY& row : strAry_) {
-    if (row.id == id) return (row.chNum == 0 || row.stride == 0) ? nullptr : &row;
-  }
-  return nullptr;
-}
-
-uint16_t CsmdModel::ChannelCount(const T_SMD_ITEM& item) {
-  if (item.strId == 0) return 1;
-  const T_SMD_STRARY* row = Structure(item.strId);
-  return row != nullptr ? row->chNum : 0;
-}
-
 int32_t CsmdModel::Locate(const T_SMD_ITEM* item, uint16_t channel, uint16_t index,
                           uint32_t* offset) {
-  if (!Owns(item)) return SMD_ERR_STORAGE;
-  uint64_t at = item->location;
-  if (item->strId != 0) {
-    const T_SMD_STRARY* row = Structure(item->strId);
-    if (row == nullptr || channel >= row->chNum) return SMD_ERR;
-    at += uint64_t(channel) * row->stride;
-  } else if (channel != 0) {
-    return SMD_ERR;
-  }
-  if (item->count & SMD_COUNT_ARRAY) {
-    if (index >= smd_ElementCount(*item)) return SMD_ERR;
-    at += uint64_t(index) * item->size;
-  }
-  // The whole element must lie inside the image.
-  if (at + item->size > imageSize_) return SMD_ERR_STORAGE;
-  *offset = uint32_t(at);
-  return SMD_OK;
-}
-
-int32_t CsmdModel::ReadAt(const T_SMD_ITEM& item, uint32_t offset, int32_t* value) const {
-  if (item.kind == SMD_KIND_BITPATTERN) return SMD_ERR;
-  if (item.kind != SMD_KIND_SIGNED && item.kind != SMD_KIND_UNSIGNED) return SMD_ERR_STORAGE;
-  const uint8_t* p = image_ + offset;
-  switch (item.size) {
-    case 1:
-      *value = item.kind == SMD_KIND_SIGNED ? int32_t(int8_t(p[0])) : int32_t(p[0]);
-      return SMD_OK;
-    case 2: {
-      const uint16_t raw = uint16_t(p[0] | (p[1] << 8));
-      *value = item.kind == SMD_KIND_SIGNED ? int32_t(int16_t(raw)) : int32_t(raw);
-      return SMD_OK;
-    }
-    case 4:
-      *value = int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
-                       (uint32_t(p[3]) << 24));
-      return SMD_OK;
-    default:
-      return SMD_ERR_STORAGE;
-  }
-}
-
-int32_t CsmdModel::StoreAt(const T_SMD_ITEM& item, uint32_t offset, uint32_t value) {
-  uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
-                      uint8_t(value >> 24)};
-  return CsmdLib::MemCmpCpy(1, image_ + offset, bytes, item.size <= 4 ? item.size : 4);
+  uint64_t start = 0;
+  const int32_t located = LocateChannel(item, channel, &start);
+  return located < 0 ? located : LocateElement(*item, start, index, offset);
 }
 
 int32_t CsmdModel::GetValue(uint16_t uid, uint16_t channel, int32_t* value) {

@@ -24,6 +24,11 @@ class CsmdCore {
   int32_t SetItemDataForFile(uint16_t flags, uint16_t taskFlags, uint16_t index, int32_t* value,
                              const T_SMD_ITEM* item, uint16_t channel, uint32_t excluded,
                              uint32_t* tasks, uint32_t* details);
+  // The same for an element already located (CsmdModel::LocateChannel and
+  // LocateElement), as a recall walks them.
+  int32_t SetItemDataAtForFile(uint16_t flags, uint16_t taskFlags, uint16_t index, uint32_t offset,
+                               int32_t* value, const T_SMD_ITEM* item, uint16_t channel,
+                               uint32_t excluded, uint32_t* tasks, uint32_t* details);
   int32_t GetItemDataForFile(uint16_t what, uint16_t index, int32_t* value, const T_SMD_ITEM* item,
                              uint16_t channel);
   int32_t SetItemCollectedData(uint16_t taskFlags, const T_SMD_PRMINFO* list, uint32_t excluded);
@@ -55,8 +60,43 @@ class CsmdCore {
   // Locates, reads, computes and stores; the old value and the store's answer out.
   int32_t store(uint16_t flags, uint16_t index, int32_t* value, const T_SMD_ITEM* item,
                 uint16_t channel, int32_t* oldValue);
+  // Reads, computes and stores at a located element.
+  int32_t storeAt(uint16_t flags, uint32_t offset, int32_t* value, const T_SMD_ITEM& item,
+                  int32_t* oldValue);
+  // The marks and flags that follow a recalled element's change.
+  int32_t markFileChange(uint16_t flags, uint16_t taskFlags, uint16_t index, int32_t oldValue,
+                         int32_t stored, const int32_t* value, const T_SMD_ITEM* item,
+                         uint16_t channel, uint32_t excluded, uint32_t* tasks, uint32_t* details);
   int32_t readProperty(uint16_t what, uint16_t index, int32_t* value, const T_SMD_ITEM* item,
                        uint16_t channel);
 
   CsmdModel model_;
 };
+
+// A recall writes every element of a file through these two; most elements
+// keep their value, so the store is inlined and the marks are not.
+
+inline int32_t CsmdCore::storeAt(uint16_t flags, uint32_t offset, int32_t* value,
+                                 const T_SMD_ITEM& item, int32_t* oldValue) {
+  int32_t current = 0;
+  int32_t result = model_.ReadAt(item, offset, &current);
+  if (result < 0) return result;
+  int32_t next = *value;
+  result = CalcValue(flags, item, current, &next);
+  if (result < 0) return result;
+  *value = next;
+  *oldValue = current;
+  return model_.StoreAt(item, offset, uint32_t(next));
+}
+
+inline int32_t CsmdCore::SetItemDataAtForFile(uint16_t flags, uint16_t taskFlags, uint16_t index,
+                                              uint32_t offset, int32_t* value,
+                                              const T_SMD_ITEM* item, uint16_t channel,
+                                              uint32_t excluded, uint32_t* tasks,
+                                              uint32_t* details) {
+  int32_t oldValue = 0;
+  const int32_t stored = storeAt(flags, offset, value, *item, &oldValue);
+  if (stored <= 0) return stored;
+  return markFileChange(flags, taskFlags, index, oldValue, stored, value, item, channel, excluded,
+                        tasks, details);
+}

@@ -20,3 +20,13 @@ class CsmdLib {
   // write == 0: 1 when the bit is set. Bit numbers beyond bytes answer 0.
   static int32_t SetBitPtn(int32_t write, int32_t on, uint32_t bit, size_t bytes, uint8_t* base);
 };
+
+inline int32_t CsmdLib::MemCmpCpy(int32_t compare, uint8_t* destination, const uint8_t* source,
+                                  size_t n) {
+  int32_t changed = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (compare != 0 && destination[i] != source[i]) changed = 1;
+    destination[i] = source[i];
+  }
+  return changed;
+}

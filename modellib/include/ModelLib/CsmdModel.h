@@ -4,6 +4,7 @@
 // the element access the rules and block operations share. All arrays are made
 // here, once; reads and writes allocate nothing.
 
+#include <ModelLib/CsmdLib.h>
 #include <ModelLib/CsmdPlatform.h>
 #include <ModelLib/SmdRuleTables.h>
 #include <ModelLib/SmdRules.h>
@@ -35,6 +36,11 @@ class CsmdModel {
 
   // Where element index of the channel lies; SMD_ERR_STORAGE or SMD_ERR.
   int32_t Locate(const T_SMD_ITEM* item, uint16_t channel, uint16_t index, uint32_t* offset);
+  // Locate in two steps, for a walk over the elements of one channel: where
+  // the channel starts, then where an element of it lies; the same answers.
+  int32_t LocateChannel(const T_SMD_ITEM* item, uint16_t channel, uint64_t* start);
+  int32_t LocateElement(const T_SMD_ITEM& item, uint64_t start, uint16_t index,
+                        uint32_t* offset) const;
   // Reads an element by the item's type word.
   int32_t ReadAt(const T_SMD_ITEM& item, uint32_t offset, int32_t* value) const;
   // Stores the low bytes little-endian; 1 when any byte changed.
@@ -93,8 +99,100 @@ class CsmdModel {
   std::array<std::array<uint32_t, kMaxChannels>, SMD_ITEM_UID_MAX> dirty_{};
   std::array<uint8_t, SMD_ITEM_UID_MAX> valid_{};
   std::vector<T_SMD_STRARY> strAry_;
+  // The row of each structure id in strAry_, kNoRow for none: every value a
+  // file recalls looks its structure up.
+  static constexpr uint32_t kNoRow = UINT32_MAX;
+  std::vector<uint32_t> structureRows_;
   std::vector<uint8_t> chgAsgn_;
   std::vector<T_SMD_RELATION> relations_;
   std::vector<T_SMD_SPECIAL_RELATION> specialRelations_;
   T_SMD_MODEL_CALLBACK callback_ = nullptr;
 };
+
+// The accessors every element a recall or an edit writes goes through,
+// here so that the callers inline them.
+
+inline const T_SMD_ITEM* CsmdModel::Item(uint32_t uid) const {
+  return uid < SMD_ITEM_UID_MAX ? dataSet_.itemTbl[uid] : nullptr;
+}
+
+inline bool CsmdModel::Owns(const T_SMD_ITEM* item) const {
+  return item != nullptr && item->uid < SMD_ITEM_UID_MAX && dataSet_.itemTbl[item->uid] == item;
+}
+
+inline int32_t CsmdModel::LocateElement(const T_SMD_ITEM& item, uint64_t start, uint16_t index,
+                                        uint32_t* offset) const {
+  uint64_t at = start;
+  if (item.count & SMD_COUNT_ARRAY) {
+    if (index >= smd_ElementCount(item)) return SMD_ERR;
+    at += uint64_t(index) * item.size;
+  }
+  // The whole element must lie inside the image.
+  if (at + item.size > imageSize_) return SMD_ERR_STORAGE;
+  *offset = uint32_t(at);
+  return SMD_OK;
+}
+
+inline int32_t CsmdModel::ReadAt(const T_SMD_ITEM& item, uint32_t offset, int32_t* value) const {
+  if (item.kind == SMD_KIND_BITPATTERN) return SMD_ERR;
+  if (item.kind != SMD_KIND_SIGNED && item.kind != SMD_KIND_UNSIGNED) return SMD_ERR_STORAGE;
+  const uint8_t* p = image_ + offset;
+  switch (item.size) {
+    case 1:
+      *value = item.kind == SMD_KIND_SIGNED ? int32_t(int8_t(p[0])) : int32_t(p[0]);
+      return SMD_OK;
+    case 2: {
+      const uint16_t raw = uint16_t(p[0] | (p[1] << 8));
+      *value = item.kind == SMD_KIND_SIGNED ? int32_t(int16_t(raw)) : int32_t(raw);
+      return SMD_OK;
+    }
+    case 4:
+      *value = int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
+                       (uint32_t(p[3]) << 24));
+      return SMD_OK;
+    default:
+      return SMD_ERR_STORAGE;
+  }
+}
+
+inline int32_t CsmdModel::StoreAt(const T_SMD_ITEM& item, uint32_t offset, uint32_t value) {
+  uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
+                      uint8_t(value >> 24)};
+  // Each common size with its length fixed, so that the compare and copy unroll.
+  switch (item.size) {
+    case 1:
+      return CsmdLib::MemCmpCpy(1, image_ + offset, bytes, 1);
+    case 2:
+      return CsmdLib::MemCmpCpy(1, image_ + offset, bytes, 2);
+    case 4:
+      return CsmdLib::MemCmpCpy(1, image_ + offset, bytes, 4);
+    default:
+      return CsmdLib::MemCmpCpy(1, image_ + offset, bytes, item.size <= 4 ? item.size : 4);
+  }
+}
+
+inline T_SMD_STRARY* CsmdModel::Structure(uint16_t id) {
+  if (id >= structureRows_.size() || structureRows_[id] == kNoRow) return nullptr;
+  T_SMD_STRARY& row = strAry_[structureRows_[id]];
+  return (row.chNum == 0 || row.stride == 0) ? nullptr : &row;
+}
+
+inline uint16_t CsmdModel::ChannelCount(const T_SMD_ITEM& item) {
+  if (item.strId == 0) return 1;
+  const T_SMD_STRARY* row = Structure(item.strId);
+  return row != nullptr ? row->chNum : 0;
+}
+
+inline int32_t CsmdModel::LocateChannel(const T_SMD_ITEM* item, uint16_t channel, uint64_t* start) {
+  if (!Owns(item)) return SMD_ERR_STORAGE;
+  uint64_t at = item->location;
+  if (item->strId != 0) {
+    const T_SMD_STRARY* row = Structure(item->strId);
+    if (row == nullptr || channel >= row->chNum) return SMD_ERR;
+    at += uint64_t(channel) * row->stride;
+  } else if (channel != 0) {
+    return SMD_ERR;
+  }
+  *start = at;
+  return SMD_OK;
+}

@@ -4,7 +4,7 @@
 #include <ModelLib/prmTable.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -292,7 +292,11 @@ HRESULT MemAPI::GetStringFromValue(uint16_t id, uint16_t channel, int32_t value,
   if (const char* text = prmTable::prmString(id, value)) {
     copyText(buffer, size, text);
   } else {
-    std::snprintf(buffer, size, "%d", int(value));
+    // The value in decimal, as "%d" writes it, cut as snprintf cuts it;
+    // observers ask for this text on every change a recall makes.
+    char digits[12];
+    *std::to_chars(digits, digits + sizeof digits - 1, value).ptr = '\0';
+    copyText(buffer, size, digits);
   }
   return buffer[0] == '\0' ? E_OUTOFMEMORY : S_OK;
 }

@@ -1,0 +1,201 @@
+#include "VelmorUSBAudioSampleRuns.h"
+
+#include <type_traits>
+
+#include "VelmorUSBAudioSampleValue.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VELMOR_SAMPLE_RUNS_AVX2 1
+#endif
+
+namespace {
+
+using namespace VelmorUSBAudioSampleValue;
+
+template <UInt32 kWidth>
+using Value =
+    std::conditional_t<kWidth == 8, SInt8, std::conditional_t<kWidth == 16, SInt16, SInt32>>;
+
+// Samples [first, samples) one at a time. Whole-sample widths go through the
+// ring as arrays of their integer type: the ring is the driver's own untyped
+// allocation and a packed run's start is a multiple of the sample size.
+template <UInt32 kWidth>
+void encodeRest(const float* __restrict mix, UInt8* __restrict ring, UInt32 first, UInt32 samples) {
+  if constexpr (kWidth == 24) {
+    for (UInt32 i = first; i < samples; ++i) encodeSample<24>(mix[i], ring + i * 3);
+  } else {
+    auto* __restrict out = reinterpret_cast<Value<kWidth>*>(ring);
+    for (UInt32 i = first; i < samples; ++i) {
+      out[i] = static_cast<Value<kWidth>>(encodeValue<kWidth>(mix[i]));
+    }
+  }
+}
+
+template <UInt32 kWidth>
+void decodeRest(const UInt8* __restrict ring, float* __restrict destination, UInt32 first,
+                UInt32 samples) {
+  for (UInt32 i = first; i < samples; ++i) {
+    destination[i] = decodeSample<kWidth>(ring + i * Width<kWidth>::kBytes);
+  }
+}
+
+#ifdef VELMOR_SAMPLE_RUNS_AVX2
+
+#define VELMOR_AVX2 __attribute__((target("avx2")))
+
+bool hasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// Eight samples scaled, clamped and truncated as encodeValue does them, as
+// 32-bit lanes before the 32-bit width's shift. For 8 and 16 bits the lower
+// limit is left to the saturating packs that follow: they give the same
+// value for everything below it, the integer conversion's overflow value
+// included.
+template <UInt32 kWidth>
+VELMOR_AVX2 inline __m256i encodeLanes(const float* mix) {
+  using W = Width<kWidth>;
+  const __m256 x = _mm256_loadu_ps(mix);
+  __m256 s = _mm256_min_ps(_mm256_mul_ps(x, _mm256_set1_ps(W::kScale)), _mm256_set1_ps(W::kUpper));
+  if constexpr (kWidth >= 24) s = _mm256_max_ps(s, _mm256_set1_ps(W::kLower));
+  s = _mm256_and_ps(s, _mm256_cmp_ps(x, x, _CMP_ORD_Q));
+  return _mm256_cvttps_epi32(s);
+}
+
+// Each returns how many samples it converted; the rest go one at a time.
+template <UInt32 kWidth>
+VELMOR_AVX2 UInt32 encodeAvx2(const float* mix, UInt8* ring, UInt32 samples) {
+  UInt32 i = 0;
+  if constexpr (kWidth == 8) {
+    // The packs interleave the 128-bit lanes; the permutation puts the
+    // 4-byte groups back in order.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    for (; i + 32 <= samples; i += 32) {
+      const __m256i low = _mm256_packs_epi32(encodeLanes<8>(mix + i), encodeLanes<8>(mix + i + 8));
+      const __m256i high =
+          _mm256_packs_epi32(encodeLanes<8>(mix + i + 16), encodeLanes<8>(mix + i + 24));
+      const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packs_epi16(low, high), order);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(ring + i), bytes);
+    }
+  } else if constexpr (kWidth == 16) {
+    for (; i + 16 <= samples; i += 16) {
+      const __m256i words =
+          _mm256_packs_epi32(encodeLanes<16>(mix + i), encodeLanes<16>(mix + i + 8));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(ring + i * 2),
+                          _mm256_permute4x64_epi64(words, 0xD8));
+    }
+  } else if constexpr (kWidth == 24) {
+    // Each 128-bit lane's four values to their low three bytes, stored as
+    // 16 bytes of which the next store overwrites the last 4: the loop
+    // stops where the last store would pass the run's end.
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
+                                          1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    for (; i + 10 <= samples; i += 8) {
+      const __m256i bytes = _mm256_shuffle_epi8(encodeLanes<24>(mix + i), pack);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(ring + i * 3), _mm256_castsi256_si128(bytes));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(ring + i * 3 + 12),
+                       _mm256_extracti128_si256(bytes, 1));
+    }
+  } else {
+    for (; i + 8 <= samples; i += 8) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(ring + i * 4),
+                          _mm256_slli_epi32(encodeLanes<32>(mix + i), 8));
+    }
+  }
+  return i;
+}
+
+template <UInt32 kWidth>
+VELMOR_AVX2 UInt32 decodeAvx2(const UInt8* ring, float* destination, UInt32 samples) {
+  const __m256 scale = _mm256_set1_ps(1.0f / 2147483648.0f);
+  UInt32 i = 0;
+  if constexpr (kWidth == 24) {
+    // Two 16-byte loads of which the 12 first bytes each are four samples;
+    // the loop stops where the second load would pass the run's end.
+    const __m256i place = _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+                                           0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    for (; i + 10 <= samples; i += 8) {
+      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ring + i * 3));
+      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ring + i * 3 + 12));
+      const __m256i values =
+          _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), place);
+      _mm256_storeu_ps(destination + i, _mm256_mul_ps(_mm256_cvtepi32_ps(values), scale));
+    }
+  } else {
+    for (; i + 8 <= samples; i += 8) {
+      const UInt8* in = ring + i * Width<kWidth>::kBytes;
+      __m256i values;
+      if constexpr (kWidth == 8) {
+        values = _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)));
+      } else if constexpr (kWidth == 16) {
+        values = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+      } else {
+        values = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+      }
+      values = _mm256_slli_epi32(values, 32 - kWidth);
+      _mm256_storeu_ps(destination + i, _mm256_mul_ps(_mm256_cvtepi32_ps(values), scale));
+    }
+  }
+  return i;
+}
+
+template <UInt32 kWidth>
+void encodeRun(const float* mix, UInt8* ring, UInt32 samples) {
+  encodeRest<kWidth>(mix, ring, hasAvx2() ? encodeAvx2<kWidth>(mix, ring, samples) : 0, samples);
+}
+
+template <UInt32 kWidth>
+void decodeRun(const UInt8* ring, float* destination, UInt32 samples) {
+  decodeRest<kWidth>(ring, destination,
+                     hasAvx2() ? decodeAvx2<kWidth>(ring, destination, samples) : 0, samples);
+}
+
+#else
+
+template <UInt32 kWidth>
+void encodeRun(const float* mix, UInt8* ring, UInt32 samples) {
+  encodeRest<kWidth>(mix, ring, 0, samples);
+}
+
+template <UInt32 kWidth>
+void decodeRun(const UInt8* ring, float* destination, UInt32 samples) {
+  decodeRest<kWidth>(ring, destination, 0, samples);
+}
+
+#endif
+
+}  // namespace
+
+void VelmorUSBAudioSampleRuns::encode(const float* mix, UInt8* ring, UInt32 samples,
+                                      UInt32 bitWidth) {
+  switch (bitWidth) {
+    case 8:
+      return encodeRun<8>(mix, ring, samples);
+    case 16:
+      return encodeRun<16>(mix, ring, samples);
+    case 24:
+      return encodeRun<24>(mix, ring, samples);
+    case 32:
+      return encodeRun<32>(mix, ring, samples);
+    default:
+      return;
+  }
+}
+
+void VelmorUSBAudioSampleRuns::decode(const UInt8* ring, float* destination, UInt32 samples,
+                                      UInt32 bitWidth) {
+  switch (bitWidth) {
+    case 8:
+      return decodeRun<8>(ring, destination, samples);
+    case 16:
+      return decodeRun<16>(ring, destination, samples);
+    case 24:
+      return decodeRun<24>(ring, destination, samples);
+    case 32:
+      return decodeRun<32>(ring, destination, samples);
+    default:
+      return;
+  }
+}
