@@ -9,6 +9,9 @@ int NSApplicationMain(int argc, const char* argv[]) {
   QCoreApplication::setEventDispatcher(new platform::qt::ClockEventDispatcher);
   int qtArgc = argc;
   QApplication qt(qtArgc, const_cast<char**>(argv));
+  // Closing the last window ends the application through terminate, when the
+  // delegate says so, not through Qt.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
   NSApplication* application = NSApplication::sharedApplication();
   platform::appkit::loadNib("MainMenu", application);
   application->run();
