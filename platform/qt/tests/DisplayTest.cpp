@@ -8,6 +8,8 @@
 #include <PlatformQtTesting/QtLoopUntil.h>
 #include <PlatformQtTesting/XServerProbe.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -17,8 +19,6 @@
 #include <QWidget>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace clk = platform::clock;
 using platform::qt::testing::runQtLoopUntil;

@@ -22,8 +22,8 @@ XServerProbe::XServerProbe() {
   m_connection = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(m_connection) != 0) return;
   m_screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-  auto version =
-      owned(xcb_test_get_version_reply(m_connection, xcb_test_get_version(m_connection, 2, 2), nullptr));
+  auto version = owned(
+      xcb_test_get_version_reply(m_connection, xcb_test_get_version(m_connection, 2, 2), nullptr));
   m_connected = m_screen != nullptr && version != nullptr;
 }
 
@@ -35,11 +35,11 @@ QImage XServerProbe::windowPixels(uint32_t window) {
   auto geometry =
       owned(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
   if (geometry == nullptr || geometry->depth != 24) return {};
-  auto image = owned(xcb_get_image_reply(
-      m_connection,
-      xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width,
-                    geometry->height, UINT32_MAX),
-      nullptr));
+  auto image =
+      owned(xcb_get_image_reply(m_connection,
+                                xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
+                                              geometry->width, geometry->height, UINT32_MAX),
+                                nullptr));
   if (image == nullptr) return {};
   const int width = geometry->width;
   const int height = geometry->height;
