@@ -87,7 +87,7 @@ TEST(SocketNotifiers, ALoopbackServerAndClientExchangeLinesOnTheLoopThreadTheSam
   std::vector<std::string> sorted = first;
   std::sort(sorted.begin(), sorted.begin() + 2);
   EXPECT_EQ(sorted, (std::vector<std::string>{"0 accepted", "0 connected", "0 server got ping",
-                                               "0 client got pong", "0 disconnected"}));
+                                              "0 client got pong", "0 disconnected"}));
   for (int run = 1; run < 5; ++run) {
     std::vector<std::string> again = exchangeOverLoopback();
     std::sort(again.begin(), again.begin() + std::min<ptrdiff_t>(2, ptrdiff_t(again.size())));
@@ -110,10 +110,10 @@ TEST(SocketNotifiers, ANotifierRemovedByAnotherOnesHandlerIsNotActivated) {
   int firstActivations = 0;
   bool secondActivated = false;
   runOnVirtualTime([&] {
-    auto* one = new QSocketNotifier(first.fds[0], QSocketNotifier::Read,
-                                    QCoreApplication::instance());
-    auto* two = new QSocketNotifier(second.fds[0], QSocketNotifier::Read,
-                                    QCoreApplication::instance());
+    auto* one =
+        new QSocketNotifier(first.fds[0], QSocketNotifier::Read, QCoreApplication::instance());
+    auto* two =
+        new QSocketNotifier(second.fds[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(one, &QSocketNotifier::activated, [&, one, two] {
       ++firstActivations;
       delete two;

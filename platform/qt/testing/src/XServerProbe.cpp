@@ -71,7 +71,10 @@ uint32_t XServerProbe::findWindow(const char* title) {
     if (name != nullptr && xcb_get_property_value_length(name.get()) > 0) {
       const std::string text(static_cast<const char*>(xcb_get_property_value(name.get())),
                              size_t(xcb_get_property_value_length(name.get())));
-      if (text == title) return window;
+      auto attributes = owned(xcb_get_window_attributes_reply(
+          m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+      if (text == title && attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+        return window;
     }
     auto tree =
         owned(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));

@@ -26,7 +26,8 @@ class XServerProbe {
   QImage windowPixels(uint32_t window);
   // The window's top-left corner on the screen.
   QPoint windowOrigin(uint32_t window);
-  // The window named so, among the root's children and theirs; 0 for none.
+  // The mapped window named so, among the root's children and theirs; 0
+  // for none.
   uint32_t findWindow(const char* title);
 
   // The pointer moved to (x, y) of the screen, the left button pressed and
