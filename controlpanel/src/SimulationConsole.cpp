@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-std::shared_ptr<SimulationConsole> SimulationConsole::startIfAsked(
-    sim::SimulatedComputer* computer, const sim::Machine& machine) {
+std::shared_ptr<SimulationConsole> SimulationConsole::startIfAsked(sim::SimulatedComputer* computer,
+                                                                   const sim::Machine& machine) {
   const char* asked = std::getenv("VELMOR_SIM_CONSOLE");
   if (computer == nullptr || asked == nullptr || std::string(asked) != "1") return nullptr;
   auto console = std::make_shared<SimulationConsole>(computer, machine);
@@ -37,7 +37,8 @@ void SimulationConsole::stop() {
 
 void SimulationConsole::printRequests(sim::SimulatedInterface& device, const char* lead) {
   for (const std::vector<uint8_t>& request : device.requests()) {
-    if (request.size() == 14) std::printf("%s%c%c %02x\n", lead, request[10], request[11], request[12]);
+    if (request.size() == 14)
+      std::printf("%s%c%c %02x\n", lead, request[10], request[11], request[12]);
   }
 }
 

@@ -14,8 +14,8 @@
 #include <sim/SimulatedInterface.h>
 
 #include <memory>
-#include <string>
 #include <mutex>
+#include <string>
 
 class SimulationConsole {
  public:

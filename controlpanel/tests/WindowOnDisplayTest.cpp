@@ -83,8 +83,7 @@ class RunningPanel {
     while (std::fgets(buffer, sizeof buffer, m_fromPanel) != nullptr) {
       std::string text(buffer);
       if (!text.empty() && text.back() == '\n') text.pop_back();
-      if (text == "end" || text == "ok" || text == "no device" || text == "unknown command")
-        break;
+      if (text == "end" || text == "ok" || text == "no device" || text == "unknown command") break;
       lines.push_back(text);
     }
     return lines;
@@ -172,9 +171,9 @@ TEST_F(PanelOnDisplay, AChoiceAndOKSendTheChangedSettingAndTheDeviceSideShowsInT
   std::vector<std::string> sets;
   for (const std::string& line : received)
     if (line.substr(line.size() - 2) != "53") sets.push_back(line);
-  EXPECT_EQ(sets, (std::vector<std::string>{"0x14100000 CS 30", "0x14100000 SR 30",
-                                            "0x14200000 AL 30", "0x14200000 LM 30",
-                                            "0x14300000 UT 31"}));
+  EXPECT_EQ(sets,
+            (std::vector<std::string>{"0x14100000 CS 30", "0x14100000 SR 30", "0x14200000 AL 30",
+                                      "0x14200000 LM 30", "0x14300000 UT 31"}));
 }
 
 TEST_F(PanelOnDisplay, ClosingTheWindowThroughTheWindowSystemTerminatesTheApplication) {

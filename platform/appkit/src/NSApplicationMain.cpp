@@ -1,5 +1,6 @@
 #include <AppKit/NSApplication.h>
 #include <AppKit/NSApplicationMain.h>
+#include <Foundation/NSAutoreleasePool.h>
 #include <PlatformAppKit/NibRegistry.h>
 #include <PlatformQt/ClockEventDispatcher.h>
 
@@ -13,7 +14,10 @@ int NSApplicationMain(int argc, const char* argv[]) {
   // delegate says so, not through Qt.
   QGuiApplication::setQuitOnLastWindowClosed(false);
   NSApplication* application = NSApplication::sharedApplication();
+  // What the nib autoreleases while it loads goes with this pool.
+  NSAutoreleasePool* pool = new NSAutoreleasePool;
   platform::appkit::loadNib("MainMenu", application);
+  pool->drain();
   application->run();
   return 0;
 }
