@@ -15,6 +15,12 @@
 #include "QuickProcess.h"
 #include "QuickToolkit.h"
 
+// QProcess forks while the loop's descriptor watcher and the QML engine's
+// threads run; the child only execs, which ThreadSanitizer cannot know.
+extern "C" const char* __tsan_default_options() {
+  return "die_after_fork=0";
+}
+
 namespace {
 
 struct Outcome {
