@@ -4,6 +4,7 @@
 #include <AppKit/NSWindow.h>
 #include <PlatformAppKit/QtWindowRenderer.h>
 #include <PlatformQt/ClockEventDispatcher.h>
+#include <PlatformQtTesting/ImageColours.h>
 #include <PlatformQtTesting/QtLoopUntil.h>
 #include <PlatformQtTesting/XServerProbe.h>
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <QImage>
 #include <QTabBar>
 #include <QTabWidget>
-#include <set>
 
 #include "PanelRig.h"
 
@@ -43,20 +43,15 @@ TEST_F(PanelTest, AScreenshotOfTheWindowWithThreeDevices) {
   ASSERT_TRUE(x.isConnected());
   const uint32_t id = uint32_t(window->winId());
   // Painted: more than the background in the tab bar and on the first tab.
-  auto colours = [](const QImage& image, QRect area) {
-    std::set<QRgb> seen;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-      for (int x = area.left(); x <= area.right(); ++x) seen.insert(image.pixel(x, y));
-    return seen.size();
-  };
+  using platform::qt::testing::distinctColours;
   QImage shot;
   EXPECT_TRUE(platform::qt::testing::runQtLoopUntil([&] {
     shot = x.windowPixels(id);
-    return shot.size() == QSize(480, 380) && colours(shot, QRect(12, 10, 200, 24)) > 8 &&
-           colours(shot, QRect(180, 60, 240, 60)) > 8;
+    return shot.size() == QSize(480, 380) && distinctColours(shot, QRect(12, 10, 200, 24)) > 8 &&
+           distinctColours(shot, QRect(180, 60, 240, 60)) > 8;
   }));
   ASSERT_EQ(shot.size(), QSize(480, 380));
-  EXPECT_GT(colours(shot, shot.rect()), 16u);
+  EXPECT_GT(distinctColours(shot, shot.rect()), 16u);
   EXPECT_TRUE(shot.save(QString(SCREENSHOT_DIR) + "/control-panel-three-devices.png"));
 }
 

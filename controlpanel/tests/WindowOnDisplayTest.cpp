@@ -6,6 +6,7 @@
 // (SimulationConsole.h). The application is another process on real time, so
 // the test polls the server, within a bounded real time.
 
+#include <PlatformQtTesting/ImageColours.h>
 #include <PlatformQtTesting/XServerProbe.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,11 +17,11 @@
 #include <QImage>
 #include <chrono>
 #include <cstdio>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+using platform::qt::testing::distinctColours;
 using platform::qt::testing::XServerProbe;
 
 namespace {
@@ -103,13 +104,6 @@ class RunningPanel {
   FILE* m_fromPanel = nullptr;
 };
 
-size_t colours(const QImage& image, QRect area) {
-  std::set<QRgb> seen;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) seen.insert(image.pixel(x, y));
-  return seen.size();
-}
-
 class PanelOnDisplay : public testing::Test {
  protected:
   void SetUp() override {
@@ -118,8 +112,8 @@ class PanelOnDisplay : public testing::Test {
     // Painted: the tab bar with its labels and the controls of the first tab.
     const bool painted = eventually([&] {
       const QImage shot = x.windowPixels(window);
-      return shot.size() == QSize(480, 380) && colours(shot, kTabBar) > 8 &&
-             colours(shot, kFirstTabControls) > 8;
+      return shot.size() == QSize(480, 380) && distinctColours(shot, kTabBar) > 8 &&
+             distinctColours(shot, kFirstTabControls) > 8;
     });
     if (!painted) save("control-panel-unpainted");
     ASSERT_TRUE(painted);
@@ -153,11 +147,12 @@ class PanelOnDisplay : public testing::Test {
 
 TEST_F(PanelOnDisplay, AChoiceAndOKSendTheChangedSettingAndTheDeviceSideShowsInTheWindow) {
   save("control-panel-on-display");
-  EXPECT_EQ(colours(x.windowPixels(window), kSharedPanes), 1u) << "no shared pane yet";
+  EXPECT_EQ(distinctColours(x.windowPixels(window), kSharedPanes), 1u) << "no shared pane yet";
 
   // The device's input format turns non-mixable: the mixable switch appears.
   EXPECT_TRUE(panel.ask(std::string("mixable ") + kDJ7 + " 0").empty());
-  ASSERT_TRUE(eventually([&] { return colours(x.windowPixels(window), kSharedPanes) > 4; }));
+  ASSERT_TRUE(
+      eventually([&] { return distinctColours(x.windowPixels(window), kSharedPanes) > 4; }));
   save("control-panel-non-mixable");
 
   x.click(onScreen(kSuperSpeed));

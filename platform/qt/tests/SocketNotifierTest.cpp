@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "VirtualTimeApplication.h"
+
 namespace clk = platform::clock;
 
 namespace {
@@ -32,17 +34,9 @@ using Trace = platform::clock::testing::VirtualTrace;
 // advances: only the descriptors can move the loop on.
 template <class SetUp>
 void runOnVirtualTime(SetUp setUp) {
-  clk::useVirtualClock();
-  QCoreApplication::setEventDispatcher(new platform::qt::ClockEventDispatcher);
-  int argc = 1;
-  char name[] = "platform_qt_test";
-  char* argv[] = {name, nullptr};
-  {
-    QCoreApplication app(argc, argv);
-    setUp();
-    app.exec();
-  }
-  clk::useRealClock();
+  VirtualTimeApplication app;
+  setUp();
+  QCoreApplication::exec();
 }
 
 std::vector<std::string> exchangeOverLoopback() {
