@@ -8,6 +8,7 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include <QGuiApplication>
+#include <QInputDevice>
 #include <QKeyEvent>
 #include <QWindow>
 #include <string>
@@ -37,11 +38,14 @@ TEST_P(OnPlatformPlugIn, AnEventQueuedFromThePlatformsThreadWakesTheLoopAndReach
     EXPECT_EQ(QGuiApplication::platformName().toStdString(), GetParam());
     KeyWindow window;
     window.show();
+    // Made here, as a plug-in registers its devices on this thread: made on
+    // first use by the other thread it would belong to no application.
+    QInputDevice::primaryKeyboard();
     const std::thread::id loop = std::this_thread::get_id();
     std::thread platformThread([&] {
       EXPECT_TRUE(clk::waitForThread(loop));
-      QWindowSystemInterface::handleKeyEvent(&window, QEvent::KeyPress, Qt::Key_A,
-                                             Qt::NoModifier, "a");
+      QWindowSystemInterface::handleKeyEvent(&window, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier,
+                                             "a");
     });
     while (window.keys.isEmpty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     platformThread.join();
