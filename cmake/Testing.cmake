@@ -34,3 +34,21 @@ function(velmor_add_test target)
     TEST_PREFIX "${ARG_PREFIX}"
     PROPERTIES LABELS ${label} TIMEOUT ${ARG_TIMEOUT})
 endfunction()
+
+# velmor_add_display_test(<target> [ARGS <arguments...>])
+#
+# A test program run whole as one ctest entry on an X server of its own
+# (scripts/with-xvfb), for windows on a real display. Under ThreadSanitizer it
+# runs on Qt's own event dispatcher rather than glib's, whose allocator hands
+# memory between threads in ways the sanitizer does not see.
+function(velmor_add_display_test target)
+  cmake_parse_arguments(ARG "" "" "ARGS" ${ARGN})
+  velmor_test_label(label)
+  set(environment "")
+  if(VELMOR_SANITIZE STREQUAL "thread")
+    set(environment ENVIRONMENT QT_NO_GLIB=1)
+  endif()
+  add_test(NAME ${target}
+           COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-xvfb $<TARGET_FILE:${target}> ${ARG_ARGS})
+  set_tests_properties(${target} PROPERTIES LABELS ${label} TIMEOUT 300 ${environment})
+endfunction()

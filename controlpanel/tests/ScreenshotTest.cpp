@@ -1,5 +1,12 @@
+// The window as the X server of scripts/with-xvfb shows it, painted through
+// the application's own Qt loop on the clock event dispatcher.
+
 #include <AppKit/NSWindow.h>
 #include <PlatformAppKit/QtWindowRenderer.h>
+#include <PlatformQt/ClockEventDispatcher.h>
+#include <PlatformQtTesting/ImageColours.h>
+#include <PlatformQtTesting/QtLoopUntil.h>
+#include <PlatformQtTesting/XServerProbe.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -32,10 +39,19 @@ TEST_F(PanelTest, AScreenshotOfTheWindowWithThreeDevices) {
   EXPECT_EQ(tabs->tabText(1), "TK5Y");
   EXPECT_EQ(tabs->tabText(2), "TK9X");
   EXPECT_EQ(tabs->tabBar()->font().pointSizeF(), NSFont::smallSystemFontSize());
-  const QImage shot = window->grab().toImage();
-  ASSERT_FALSE(shot.isNull());
-  EXPECT_EQ(shot.width(), 480);
-  EXPECT_EQ(shot.height(), 380);
+  platform::qt::testing::XServerProbe x;
+  ASSERT_TRUE(x.isConnected());
+  const uint32_t id = uint32_t(window->winId());
+  // Painted: more than the background in the tab bar and on the first tab.
+  using platform::qt::testing::distinctColours;
+  QImage shot;
+  EXPECT_TRUE(platform::qt::testing::runQtLoopUntil([&] {
+    shot = x.windowPixels(id);
+    return shot.size() == QSize(480, 380) && distinctColours(shot, QRect(12, 10, 200, 24)) > 8 &&
+           distinctColours(shot, QRect(180, 60, 240, 60)) > 8;
+  }));
+  ASSERT_EQ(shot.size(), QSize(480, 380));
+  EXPECT_GT(distinctColours(shot, shot.rect()), 16u);
   EXPECT_TRUE(shot.save(QString(SCREENSHOT_DIR) + "/control-panel-three-devices.png"));
 }
 
@@ -44,7 +60,7 @@ TEST_F(PanelTest, AScreenshotOfTheWindowWithThreeDevices) {
 }  // namespace cptest
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QCoreApplication::setEventDispatcher(new platform::qt::ClockEventDispatcher);
   QApplication qt(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

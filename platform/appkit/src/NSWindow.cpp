@@ -4,6 +4,8 @@
 #include <PlatformAppKit/QtWindowRenderer.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace {
 
@@ -37,8 +39,13 @@ void NSWindow::setTitle(NSString* title) {
 }
 
 void NSWindow::center() {
-  m_frame.origin.x = (kScreenWidth - m_frame.size.width) / 2;
-  m_frame.origin.y = (kScreenHeight - m_frame.size.height) / 2;
+  const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr
+                              ? QGuiApplication::primaryScreen()
+                              : nullptr;
+  const CGFloat width = screen != nullptr ? screen->availableSize().width() : kScreenWidth;
+  const CGFloat height = screen != nullptr ? screen->availableSize().height() : kScreenHeight;
+  m_frame.origin.x = (width - m_frame.size.width) / 2;
+  m_frame.origin.y = (height - m_frame.size.height) / 2;
 }
 
 void NSWindow::makeKeyAndOrderFront(id) {
@@ -49,6 +56,12 @@ void NSWindow::makeKeyAndOrderFront(id) {
 }
 
 void NSWindow::performClose(id) {
+  if (!m_visible) return;
+  if (m_delegate != nullptr && !m_delegate->windowShouldClose(this)) return;
+  close();
+}
+
+void NSWindow::close() {
   if (!m_visible) return;
   m_visible = NO;
   if (m_renderer != nullptr) m_renderer->hide();

@@ -12,10 +12,12 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 
 namespace platform::appkit {
@@ -41,6 +43,24 @@ void afterUserAction() {
   if (NSApp != nullptr) NSApp->updateWindows();
 }
 
+// A close the window system asks for goes to the window as performClose,
+// which hides the widget when it does close.
+class CloseToPerformClose final : public QObject {
+ public:
+  explicit CloseToPerformClose(NSWindow* window) : m_window(window) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Close) return false;
+    event->ignore();
+    m_window->performClose(nullptr);
+    return true;
+  }
+
+ private:
+  NSWindow* m_window;
+};
+
 }  // namespace
 
 QtWindowRenderer::QtWindowRenderer(NSWindow* window) : m_window(window) {}
@@ -49,6 +69,13 @@ QtWindowRenderer::~QtWindowRenderer() = default;
 
 void QtWindowRenderer::show() {
   update();
+  // Frames count from the bottom left of the screen, widgets from the top left.
+  const NSRect frame = m_window->frame();
+  if (const QScreen* screen = m_top->screen()) {
+    const QRect area = screen->availableGeometry();
+    m_top->move(area.left() + int(frame.origin.x),
+                area.top() + area.height() - int(frame.origin.y + frame.size.height));
+  }
   m_top->show();
 }
 
@@ -70,20 +97,25 @@ void QtWindowRenderer::update() {
 }
 
 void QtWindowRenderer::rebuild() {
-  const bool visible = m_top != nullptr && m_top->isVisible();
   m_widgets.clear();
-  m_top.reset();
-  NSView* content = m_window->contentView();
-  m_top = std::make_unique<QWidget>();
+  delete m_content;
+  if (m_top == nullptr) {
+    m_top = std::make_unique<QWidget>();
+    m_closeFilter = std::make_unique<CloseToPerformClose>(m_window);
+    m_top->installEventFilter(m_closeFilter.get());
+  }
   m_top->setWindowTitle(QString::fromStdString(m_window->title()));
   const NSRect frame = m_window->frame();
   m_top->resize(int(frame.size.width), int(frame.size.height));
+  m_content = new QWidget(m_top.get());
+  m_content->setGeometry(0, 0, int(frame.size.width), int(frame.size.height));
+  NSView* content = m_window->contentView();
   if (content != nullptr) {
-    for (NSView* view : content->subviews()) build(view, m_top.get());
+    for (NSView* view : content->subviews()) build(view, m_content);
   }
+  m_content->show();
   m_builtAt = NSView::structureCount();
   m_refreshedAt = UINT64_MAX;
-  if (visible) m_top->show();
 }
 
 QWidget* QtWindowRenderer::build(NSView* view, QWidget* parent) {

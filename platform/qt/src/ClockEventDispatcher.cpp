@@ -1,9 +1,13 @@
 #include <PlatformCF/HostedRunLoop.h>
 #include <PlatformClock/PlatformClock.h>
 #include <PlatformQt/ClockEventDispatcher.h>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformintegration.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimerEvent>
 #include <algorithm>
 
@@ -22,41 +26,72 @@ uint64_t intervalNanos(qint64 intervalMs) {
 }  // namespace
 
 ClockEventDispatcher::ClockEventDispatcher(QObject* parent)
-    : QAbstractEventDispatcher(parent), runLoop_(CFRunLoopGetCurrent()) {
+    : QAbstractEventDispatcher(parent), runLoop_(CFRunLoopGetCurrent()), sockets_(runLoop_) {
   CFRetain(runLoop_);
 }
 
 ClockEventDispatcher::~ClockEventDispatcher() {
+  platformForWakeUps_ = nullptr;
   CFRelease(runLoop_);
 }
 
 bool ClockEventDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags) {
   emit awake();
-  // Taken before anything is looked at, so a post or an interrupt made after
-  // that look ends the wait below; an interrupt made before it is in the
-  // flag, which only a pass that saw it clears.
+  // Taken before anything is looked at, so a post, a window-system event or
+  // an interrupt made after that look ends the wait below; an interrupt made
+  // before it is in the flag, which only a pass that saw it clears.
   const uint64_t ticket = platform::runloop::wakeTicket(runLoop_);
-  QCoreApplication::sendPostedEvents();
-  bool handled = fireDueTimers();
+  bool handled = runPass(flags);
   const bool interrupted = interrupted_.exchange(false);
   const bool wait = flags.testFlag(QEventLoop::WaitForMoreEvents) && !handled && !interrupted;
+  const bool watchSockets = wait && !flags.testFlag(QEventLoop::ExcludeSocketNotifiers);
   if (wait) emit aboutToBlock();
+  if (watchSockets) sockets_.startWatching();
   const uint64_t deadline = wait ? nextTimerDeadline() : clk::nowNanos();
   handled |= platform::runloop::runHostedPass(kCFRunLoopDefaultMode, deadline, ticket);
+  if (watchSockets) sockets_.stopWatching();
   if (wait) {
     emit awake();
-    QCoreApplication::sendPostedEvents();
-    handled |= fireDueTimers();
+    handled |= runPass(flags);
   }
   return handled;
 }
 
-void ClockEventDispatcher::registerSocketNotifier(QSocketNotifier* notifier) {
-  qWarning("ClockEventDispatcher: socket notifiers are not supported (socket %lld)",
-           static_cast<long long>(notifier->socket()));
+bool ClockEventDispatcher::runPass(QEventLoop::ProcessEventsFlags flags) {
+  bool handled = runPlatformPass(flags);
+  QCoreApplication::sendPostedEvents();
+  if (!flags.testFlag(QEventLoop::ExcludeSocketNotifiers)) handled |= sockets_.activateReady();
+  handled |= fireDueTimers();
+  return handled;
 }
 
-void ClockEventDispatcher::unregisterSocketNotifier(QSocketNotifier*) {}
+bool ClockEventDispatcher::runPlatformPass(QEventLoop::ProcessEventsFlags flags) {
+  if (!platformLooked_) {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return false;
+    platformLooked_ = true;
+    // Window-system events belong to the GUI thread alone; a QCoreApplication
+    // has no platform plug-in.
+    QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration();
+    if (qobject_cast<const QGuiApplication*>(app) != nullptr && integration != nullptr &&
+        QThread::currentThread() == app->thread()) {
+      platform_.reset(integration->createEventDispatcher());
+      platformForWakeUps_ = platform_.get();
+    }
+  }
+  if (platform_ == nullptr) return false;
+  // It never waits: the wait is this dispatcher's, on the platform clock. It
+  // has no timers or notifiers of its own, all are registered here.
+  return platform_->processEvents(flags & ~QEventLoop::WaitForMoreEvents);
+}
+
+void ClockEventDispatcher::registerSocketNotifier(QSocketNotifier* notifier) {
+  sockets_.add(notifier);
+}
+
+void ClockEventDispatcher::unregisterSocketNotifier(QSocketNotifier* notifier) {
+  sockets_.remove(notifier);
+}
 
 void ClockEventDispatcher::registerTimer(int timerId, qint64 interval, Qt::TimerType timerType,
                                          QObject* object) {
@@ -96,6 +131,9 @@ int ClockEventDispatcher::remainingTime(int timerId) {
 }
 
 void ClockEventDispatcher::wakeUp() {
+  // The platform plug-in wakes this dispatcher when it has queued events;
+  // its own dispatcher may take them only once woken too (glib's does).
+  if (QAbstractEventDispatcher* platform = platformForWakeUps_.load()) platform->wakeUp();
   CFRunLoopWakeUp(runLoop_);
 }
 

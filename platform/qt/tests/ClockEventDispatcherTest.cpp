@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "VirtualTimeApplication.h"
+
 namespace clk = platform::clock;
 
 namespace {
@@ -172,13 +174,8 @@ TEST(ClockEventDispatcher, EventPostedFromAnotherThreadRunsWithoutTheClockMoving
 // An exit from another thread interrupts the dispatcher just before the main
 // loop enters its next pass: that pass must not wait.
 TEST(ClockEventDispatcher, AnInterruptBeforeAPassEndsThatPassWithoutWaiting) {
-  clk::useVirtualClock();
-  QCoreApplication::setEventDispatcher(new platform::qt::ClockEventDispatcher);
-  int argc = 1;
-  char name[] = "platform_qt_test";
-  char* argv[] = {name, nullptr};
   {
-    QCoreApplication app(argc, argv);
+    VirtualTimeApplication app;
     const std::thread::id mainThread = std::this_thread::get_id();
     std::atomic<bool> returned{false};
     std::atomic<bool> waited{false};
@@ -197,7 +194,6 @@ TEST(ClockEventDispatcher, AnInterruptBeforeAPassEndsThatPassWithoutWaiting) {
     rescuer.join();
     EXPECT_FALSE(waited.load()) << "the pass waited for more events";
   }
-  clk::useRealClock();
 }
 
 }  // namespace

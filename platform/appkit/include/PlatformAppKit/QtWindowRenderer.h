@@ -1,7 +1,9 @@
 #pragma once
 // Draws a window's view tree with Qt Widgets, and turns what the user does
-// on screen into the views' own clicks and selections. Rebuilt when the
-// view tree changes, updated in place otherwise. Not a platform API: ours.
+// on screen into the views' own clicks and selections. The window's content
+// is rebuilt when the view tree changes, updated in place otherwise; the
+// window itself stays, as a window on a real display does. Not a platform
+// API: ours.
 
 #include <QPointer>
 #include <QWidget>
@@ -25,7 +27,7 @@ class QtWindowRenderer {
   void hide();
   // Brings the widgets up to date with the views.
   void update();
-  // The top widget, for screenshots.
+  // The top widget: the window on screen.
   QWidget* widget() const { return m_top.get(); }
 
  private:
@@ -34,7 +36,9 @@ class QtWindowRenderer {
   void refresh(NSView* view, QWidget* widget);
 
   NSWindow* m_window;
+  std::unique_ptr<QObject> m_closeFilter;  // outlives m_top
   std::unique_ptr<QWidget> m_top;
+  QPointer<QWidget> m_content;  // m_top's child
   std::map<NSView*, QPointer<QWidget>> m_widgets;
   uint64_t m_builtAt = UINT64_MAX;
   uint64_t m_refreshedAt = UINT64_MAX;

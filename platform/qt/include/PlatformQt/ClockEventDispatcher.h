@@ -13,12 +13,21 @@
 // thread's due CF run-loop timers and performs its signalled sources in the
 // default mode, and the loop waits on the platform clock, so an advance of
 // the virtual clock wakes it and waits for it to settle like any other
-// waiter. Socket notifiers are not supported.
+// waiter.
+//
+// It works beside the Qt platform plug-in rather than instead of it: on the
+// main thread of a QGuiApplication each pass also runs, without waiting, a
+// dispatcher of the platform plug-in's own making, which reads the window
+// system (xcb, offscreen, minimal …) and delivers its queued events; the
+// plug-in wakes this dispatcher when it queues more. Socket notifiers are
+// served too (see SocketNotifierSet.h).
 
 #include <CoreFoundation/CFRunLoop.h>
+#include <PlatformQt/SocketNotifierSet.h>
 
 #include <QAbstractEventDispatcher>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace platform::qt {
@@ -55,6 +64,10 @@ class ClockEventDispatcher final : public QAbstractEventDispatcher {
     bool firing;        // its event is being delivered
   };
 
+  // The platform plug-in's events, then posted events, ready sockets and due
+  // timers; true when it delivered any of them but posted events.
+  bool runPass(QEventLoop::ProcessEventsFlags flags);
+  bool runPlatformPass(QEventLoop::ProcessEventsFlags flags);
   Timer* find(int timerId);
   uint64_t nextTimerDeadline() const;
   bool fireDueTimers();
@@ -63,6 +76,11 @@ class ClockEventDispatcher final : public QAbstractEventDispatcher {
   // In registration order, so timers due at one instant fire in that order.
   std::vector<Timer> timers_;
   std::atomic<bool> interrupted_{false};
+  SocketNotifierSet sockets_;
+  // Made at the first pass that finds the platform plug-in loaded.
+  std::unique_ptr<QAbstractEventDispatcher> platform_;
+  bool platformLooked_ = false;
+  std::atomic<QAbstractEventDispatcher*> platformForWakeUps_{nullptr};  // from any thread
 };
 
 }  // namespace platform::qt
