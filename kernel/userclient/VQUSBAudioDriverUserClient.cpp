@@ -75,6 +75,7 @@ bool VQUSBAudioDriverUserClient::stopHardware() {
 
 void VQUSBAudioDriverUserClient::endConnection() {
   if (!m_device) return;
+  if (__atomic_load_n(&m_mappedStatus, __ATOMIC_ACQUIRE)) m_device->releaseStatusBlockReader();
   while (stopHardware()) {
   }
   if (m_device->isOpen(this)) m_device->close(this);
@@ -168,6 +169,8 @@ IOReturn VQUSBAudioDriverUserClient::clientMemoryForType(UInt32 type, IOOptionBi
   if (!memory) return kIOReturnBadArgument;
   // An area that does not exist yet is no error here; the mapping fails.
   *memory = device->getBuffer(type);
+  if (type == kUSDBufferStatus && *memory)
+    __atomic_store_n(&m_mappedStatus, true, __ATOMIC_RELEASE);
   return kIOReturnSuccess;
 }
 

@@ -57,4 +57,5 @@ class VQUSBAudioDriverUserClient : public IOUserClient {
   VelmorUSBAudioDevice3* m_device = nullptr;  // the provider, retained
   IOLock* m_lock = nullptr;                   // guards m_startCount
   UInt32 m_startCount = 0;
+  bool m_mappedStatus = false;  // the status block was handed to this connection
 };
