@@ -11,7 +11,6 @@
 #include "VelmorUSBAudioConfigurationSetUp.h"
 #include "VelmorUSBAudioEngine3.h"
 #include "VelmorUSBAudioSampleOffsets.h"
-#include "VelmorUSBAudioStatusBlockWriter.h"
 #include "VelmorUSBAudioVendorRequests.h"
 #include "VelmorUSBStringName.h"
 
@@ -297,11 +296,6 @@ void VelmorUSBAudioDevice3::eraseOutputSampleBuffer() {
 
 USDStatusBlock* VelmorUSBAudioDevice3::getStatusBlock() const {
   return m_statusBlock ? static_cast<USDStatusBlock*>(m_statusBlock->getBytesNoCopy()) : nullptr;
-}
-
-void VelmorUSBAudioDevice3::releaseStatusBlockReader() {
-  if (USDStatusBlock* block = getStatusBlock())
-    VelmorUSBAudioStatusBlockWriter::releaseReader(block);
 }
 
 void VelmorUSBAudioDevice3::copyUSBString(UInt8 index, char* text, UInt32 capacity) {

@@ -155,9 +155,6 @@ class VelmorUSBAudioDevice3 : public IOService,
   virtual IOReturn registerNotificationPort(mach_port_t port, OSObject* owner);
   // Frees the owner's slot; the later slots move up, keeping their order.
   virtual void releaseNotificationPorts(OSObject* owner);
-  // A connection that mapped the status block has gone: a lock word it
-  // held is freed, so that the next start can clear the block.
-  void releaseStatusBlockReader();
   // Every registered port gets the message, also after one failed; the
   // first failure is answered.
   virtual IOReturn sendNotificationK2U(UInt32 type, UInt32 value);

@@ -21,8 +21,6 @@ class VelmorUSBAudioStreamControl {
   // 1 input, 0 output.
   virtual UInt32 getDirection() = 0;
   virtual const IOAudioStreamFormat* getFormat() = 0;
-  // The rate the stream's interface was last set to.
-  virtual UInt32 getCurrentRate() const = 0;
   // A dictionary of the format's IOAudioStream keys; a new one when given
   // none. Null for a null format.
   virtual OSDictionary* createDictionaryFromFormat(const IOAudioStreamFormat* format,
@@ -61,6 +59,8 @@ class VelmorUSBAudioStreamControl {
   // that completed, and by frameNumber by those that did not yet.
   virtual UInt64 getProcessedSamples(UInt64 frameNumber) = 0;
   virtual UInt64 getUnprocessedSamples(UInt64 frameNumber) = 0;
+  // The rate the stream's interface was last set to.
+  virtual UInt32 getCurrentRate() const = 0;
 
  protected:
   ~VelmorUSBAudioStreamControl() = default;
