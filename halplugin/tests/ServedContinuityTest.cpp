@@ -155,13 +155,14 @@ Received receivedOf(const sim::Bytes& sent, const SampleLayout& out) {
     }
     auto fault = [&](UInt64& count, const char* what) {
       if (received.outOfOrder + received.corrupt == 0) {
-        received.firstFault = std::string(what) + ": frame " + std::to_string(number) +
-                              " after " + std::to_string(last) + " at byte " + std::to_string(at);
+        received.firstFault = std::string(what) + ": frame " + std::to_string(number) + " after " +
+                              std::to_string(last) + " at byte " + std::to_string(at);
       }
       ++count;
     };
     encodeFrame(number, expected.data(), frameBytes);
-    if (std::memcmp(expected.data(), &sent[at], frameBytes) != 0) fault(received.corrupt, "corrupt");
+    if (std::memcmp(expected.data(), &sent[at], frameBytes) != 0)
+      fault(received.corrupt, "corrupt");
     ++received.frames;
     if (number <= last || (run > 0 && number != last + 1)) fault(received.outOfOrder, "order");
     if (run == 0) ++received.runs;
