@@ -36,9 +36,10 @@ class DeviceFixture : public kext_test::DriverTest {
 
   // The same for any simulated device, under a personality for its product.
   void plugDevice(std::shared_ptr<sim::SimulatedUsbDevice> device, UInt32 flags,
-                  const std::vector<UInt32>& rates, const std::vector<UInt32>& bits) {
+                  const std::vector<UInt32>& rates, const std::vector<UInt32>& bits,
+                  const std::vector<std::pair<std::string, std::vector<UInt32>>>& arrays = {}) {
     kext_test::useIsochronousStreams();
-    addPersonality(device->profile().productID, flags, rates, bits);
+    addPersonality(device->profile().productID, flags, rates, bits, arrays);
     simulated = std::move(device);
     usb = plug(simulated);
     ASSERT_NE(usb, nullptr);

@@ -119,10 +119,10 @@ TEST_F(ServedDeviceTest, TheDevicesToneReachesTheApplicationAndItsOutputTheDevic
   clk::advance(1000 * kMs);
   const sim::Bytes sent = simulated->isochronous().captured(kext_test::kAudioOut);
   std::lock_guard hold(application.lock);
-  // The server asks every cycle for output at the same distance from the
-  // last ring wrap, so cycles of one wrap period overwrite each other: the
-  // one the kernel read last before the next overwrite arrives whole and
-  // byte-exact.
+  // Cycles run by hand every 10 ms, less than a buffer apart, each at the
+  // device's present time: a cycle's output overlaps the next one's, and
+  // at least one arrives whole and byte-exact. (The server's own IO thread
+  // keeps every frame: the continuity tests.)
   constexpr size_t kCycleBytes = 512 * 32;
   size_t arrived = 0;
   for (size_t k = 0; k + kCycleBytes <= application.played.size(); k += kCycleBytes) {

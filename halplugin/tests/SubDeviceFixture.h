@@ -51,7 +51,8 @@ class SubDeviceFixture : public DeviceFixture {
   void plugProfile(const sim::UsbDeviceProfile& profile, UInt32 flags,
                    const std::vector<std::string>& inputNames = {},
                    const std::vector<std::string>& outputNames = {},
-                   const std::vector<UInt32>& bits = {24}) {
+                   const std::vector<UInt32>& bits = {24},
+                   const std::vector<std::pair<std::string, std::vector<UInt32>>>& arrays = {}) {
     auto interface = std::make_shared<sim::SimulatedUsbDevice>(profile);
     // The interface's clock, as the mixers of the same descriptor set have it.
     interface->responder().setClock(0x29, 48000, {{44100, 48000, 0}, {88200, 96000, 0}});
@@ -59,7 +60,7 @@ class SubDeviceFixture : public DeviceFixture {
     interface->responder().setSampleRate(48000);
     interface->responder().setChannelNames(true, inputNames);
     interface->responder().setChannelNames(false, outputNames);
-    plugDevice(interface, flags, {48000, 44100}, bits);
+    plugDevice(interface, flags, {48000, 44100}, bits, arrays);
   }
 
   // The layout's sub-devices over the first kernel device, mapped and

@@ -31,14 +31,16 @@ struct Application {
   std::vector<UInt8> file;
   size_t playedCycles = 0;
   std::vector<UInt8> recorded;
+  std::vector<UInt64> inputTimes;  // each cycle's
 
   static OSStatus proc(AudioObjectID, const AudioTimeStamp*, const AudioBufferList* input,
-                       const AudioTimeStamp*, AudioBufferList* output, const AudioTimeStamp*,
-                       void* data) {
+                       const AudioTimeStamp* inputTime, AudioBufferList* output,
+                       const AudioTimeStamp*, void* data) {
     auto* self = static_cast<Application*>(data);
     std::lock_guard hold(self->lock);
     const auto* in = static_cast<const UInt8*>(input->mBuffers[0].mData);
     self->recorded.insert(self->recorded.end(), in, in + input->mBuffers[0].mDataByteSize);
+    self->inputTimes.push_back(UInt64(inputTime->mSampleTime));
     const size_t bytes = output->mBuffers[0].mDataByteSize;
     const size_t from = self->playedCycles * bytes;
     if (from + bytes <= self->file.size()) {
@@ -53,7 +55,10 @@ class SubDeviceServedTest : public ServedSubDeviceFixture {
  protected:
   void SetUp() override {
     ServedSubDeviceFixture::SetUp();
-    plugInterface("DJ7", velmor_ids::kDJ7AudioViewProductIds[0], 0);
+    // The output safety offset covers the 80 ms the kernel reads ahead.
+    plugProfile(sim::mixerUsbProfile("DJ7", velmor_ids::kUsbVendorId,
+                                     velmor_ids::kDJ7AudioViewProductIds[0]),
+                kSplitIntoSubDevices, {}, {}, {24}, {{"SampleOffsetO", {4800, 4410}}});
     startServer();
     ASSERT_EQ(served->registry.devices().size(), 3u);
   }
@@ -72,19 +77,16 @@ TEST_F(SubDeviceServedTest, AnApplicationPlaysAndRecordsAFileThroughASystemPair)
   AudioDeviceIOProcID procID = nullptr;
   ASSERT_EQ(AudioDeviceCreateIOProcID(pair, Application::proc, &application, &procID), 0);
   ASSERT_EQ(clk::runAdvancing([&] { return AudioDeviceStart(pair, procID); }), 0);
-  // The server reads each cycle at the last wrap of the ring and writes it
-  // just behind: one cycle per wrap, once the kernel has written the
-  // cycle's input, keeps every cycle apart.
+  // One cycle per wrap keeps the cycles apart; each reads one buffer and
+  // the safety offset behind the device's time and writes ahead of it.
   const USDStatusBlock* status =
       clk::runAdvancing([&] { return kext_test::statusBlockOf(driver); });
   ASSERT_TRUE(kext_test::advanceUntil(
       [&] { return status->inputWritePosition > kCycle + 100 && status->inputWritePosition < 900; },
       2000 * kMs));
   const UInt64 wrap = UInt64(engine->getRingFrames()) * 1000 / 48000 * kMs;
-  std::vector<UInt64> cycleFrames;
   for (UInt32 cycle = 0; cycle < kCycles; ++cycle) {
     ASSERT_TRUE(clk::runAdvancing([&] { return served->server->runIOCycle(pair); }));
-    cycleFrames.push_back(status->sampleTime);
     clk::advance(wrap);
   }
   clk::advance(wrap);
@@ -92,9 +94,11 @@ TEST_F(SubDeviceServedTest, AnApplicationPlaysAndRecordsAFileThroughASystemPair)
   EXPECT_EQ(AudioDeviceDestroyIOProcID(pair, procID), 0);
 
   // Recorded: each cycle is the device's own input on channels 3 and 4,
-  // frame after frame from the ring's wrap.
+  // frame after frame from the cycle's input time.
   std::lock_guard hold(application.lock);
   ASSERT_EQ(application.playedCycles, kCycles);
+  const std::vector<UInt64>& cycleFrames = application.inputTimes;
+  ASSERT_EQ(cycleFrames.size(), size_t{kCycles});
   ASSERT_EQ(application.recorded.size(), application.file.size());
   for (UInt32 cycle = 0; cycle < kCycles; ++cycle) {
     for (UInt32 frame = 0; frame < kCycle; ++frame) {

@@ -119,9 +119,13 @@ IOReturn VelmorUSBAudioDevice3::startHardwareAction(OSObject* owner, void*, void
     return kIOReturnNoResources;
   }
   if (!device->m_engine) return kIOReturnNotReady;
-  const IOReturn result = device->startEngineWithClearedStatus();
-  if (result != kIOReturnSuccess) return result;
-  device->m_currentPowerState = kVelmorAudioPowerActive;
+  // Asleep, the start is only remembered: the wake starts the engine and
+  // goes active, and the power state must still read asleep until then.
+  if (device->m_currentPowerState != kVelmorAudioPowerSleep) {
+    const IOReturn result = device->startEngineWithClearedStatus();
+    if (result != kIOReturnSuccess) return result;
+    device->m_currentPowerState = kVelmorAudioPowerActive;
+  }
   device->m_hardwareRunning = true;
   OSIncrementAtomic(&device->m_hardwareStartCount);
   return kIOReturnSuccess;
@@ -132,9 +136,12 @@ IOReturn VelmorUSBAudioDevice3::stopHardwareAction(OSObject* owner, void*, void*
   if (device->m_hardwareStartCount == 0) return kIOReturnSuccess;
   if (OSDecrementAtomic(&device->m_hardwareStartCount) > 1) return kIOReturnSuccess;
   if (!device->m_hardwareRunning) return kIOReturnSuccess;
+  device->m_hardwareRunning = false;
+  // Asleep, the engine was stopped when the device went to sleep; the wake
+  // then comes up idle.
+  if (device->m_currentPowerState == kVelmorAudioPowerSleep) return kIOReturnSuccess;
   if (device->m_engine) device->m_engine->performAudioEngineStop();
   device->m_currentPowerState = kVelmorAudioPowerIdle;
-  device->m_hardwareRunning = false;
   return kIOReturnSuccess;
 }
 

@@ -115,9 +115,17 @@ class VelmorUSBAudioEngine3 : public IOService,
  private:
   VelmorUSBAudioDevice3* device() const;
   void terminateStreams();
+  // A stream that fails leaves every stream as it was before the change.
   IOReturn changeStreamsFormat(VelmorUSBAudioStreamControl* stream,
                                const IOAudioStreamFormat* format, const IOAudioSampleRate* rate,
                                UInt32 ringFrames);
+  struct StreamSetting {
+    IOAudioStreamFormat format;
+    UInt32 rate;
+  };
+  // Puts back, at the engine's ring size, each stream whose format or rate
+  // differs from its setting before a change.
+  void restoreStreams(const StreamSetting* settings, unsigned int count);
   // The format another stream takes for the rate under per-alternate-setting
   // formats; false when none was found.
   bool pickFormat(VelmorUSBAudioStreamControl* stream, UInt32 rate, bool sendRequests,

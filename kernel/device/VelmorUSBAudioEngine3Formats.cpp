@@ -1,7 +1,10 @@
 // Format and sample-rate changes across the engine's streams.
+#include <IOKit/IOLib.h>
+
 #include "VelmorUSBAudio0200ControlInterface3.h"
 #include "VelmorUSBAudioDevice3.h"
 #include "VelmorUSBAudioEngine3.h"
+#include "VelmorUSBAudioStreamSizing.h"
 
 namespace {
 
@@ -61,22 +64,61 @@ IOReturn VelmorUSBAudioEngine3::changeStreamsFormat(VelmorUSBAudioStreamControl*
                                                     const IOAudioSampleRate* rate,
                                                     UInt32 ringFrames) {
   const bool pick = format && (device()->getRecoveryFlags() & kRecoveryFormatPerAlternateSetting);
+  const unsigned int count = (m_inputStreams ? m_inputStreams->getCount() : 0) +
+                             (m_outputStreams ? m_outputStreams->getCount() : 0);
+  const vm_size_t bytes = count * sizeof(StreamSetting);
+  auto* settings = count ? static_cast<StreamSetting*>(IOMallocZero(bytes)) : nullptr;
+  if (count && !settings) return kIOReturnNoMemory;
+  unsigned int at = 0;
   for (OSArray* list : {m_inputStreams, m_outputStreams}) {
-    for (unsigned int i = 0; list && i < list->getCount(); ++i) {
+    for (unsigned int i = 0; list && i < list->getCount(); ++i, ++at) {
       VelmorUSBAudioStreamControl* each = streamAt(list, i);
-      if (!each) return kIOReturnError;
-      IOReturn result = kIOReturnSuccess;
-      if (each == stream) {
+      if (!each) continue;
+      if (const IOAudioStreamFormat* current = each->getFormat()) settings[at].format = *current;
+      settings[at].rate = each->getCurrentRate();
+    }
+  }
+  IOReturn result = kIOReturnSuccess;
+  for (OSArray* list : {m_inputStreams, m_outputStreams}) {
+    for (unsigned int i = 0; list && i < list->getCount() && result == kIOReturnSuccess; ++i) {
+      VelmorUSBAudioStreamControl* each = streamAt(list, i);
+      if (!each) {
+        result = kIOReturnError;
+      } else if (each == stream) {
         result = each->performFormatChange(format, rate, ringFrames);
       } else {
         IOAudioStreamFormat picked{};
         const bool found = pick && pickFormat(each, rate->whole, true, &picked);
         result = each->performFormatChange(found ? &picked : nullptr, rate, ringFrames);
       }
-      if (result != kIOReturnSuccess) return result;
     }
   }
-  return kIOReturnSuccess;
+  // A device that refuses one stream's rate must not be left running its
+  // other streams at it: their rings would no longer match the engine's.
+  if (result != kIOReturnSuccess) restoreStreams(settings, count);
+  if (settings) IOFree(settings, bytes);
+  return result;
+}
+
+void VelmorUSBAudioEngine3::restoreStreams(const StreamSetting* settings, unsigned int count) {
+  unsigned int at = 0;
+  for (OSArray* list : {m_inputStreams, m_outputStreams}) {
+    for (unsigned int i = 0; list && i < list->getCount() && at < count; ++i, ++at) {
+      VelmorUSBAudioStreamControl* each = streamAt(list, i);
+      const IOAudioStreamFormat* current = each ? each->getFormat() : nullptr;
+      if (!current) continue;
+      const StreamSetting& before = settings[at];
+      if (each->getCurrentRate() == before.rate &&
+          current->fDriverTag == before.format.fDriverTag &&
+          VelmorUSBAudioStreamSizing::sameFormat(*current, before.format)) {
+        continue;
+      }
+      // Should the device refuse the old rate as well, the stream keeps the
+      // rate it took: there is nothing further to fall back to.
+      const IOAudioSampleRate rate{before.rate, 0};
+      each->performFormatChange(&before.format, &rate, m_ringFrames);
+    }
+  }
 }
 
 IOReturn VelmorUSBAudioEngine3::performFormatChange(VelmorUSBAudioStreamControl* stream,

@@ -31,6 +31,12 @@ bool VelmorUSBAudioStatusBlockWriter::writeTimeStamp(USDStatusBlock* block, UInt
   return true;
 }
 
+void VelmorUSBAudioStatusBlockWriter::releaseReader(USDStatusBlock* block) {
+  UInt32 expected = kUSDLockUser;
+  __atomic_compare_exchange_n(&block->spinLock, &expected, kUSDLockFree, false, __ATOMIC_RELEASE,
+                              __ATOMIC_RELAXED);
+}
+
 bool VelmorUSBAudioStatusBlockWriter::clearForStart(USDStatusBlock* block) {
   if (!takeLock(block)) return false;
   __atomic_store_n(&block->sampleTime, 0, __ATOMIC_RELAXED);

@@ -59,6 +59,8 @@ class VelmorUSBAudioStreamControl {
   // that completed, and by frameNumber by those that did not yet.
   virtual UInt64 getProcessedSamples(UInt64 frameNumber) = 0;
   virtual UInt64 getUnprocessedSamples(UInt64 frameNumber) = 0;
+  // The rate the stream's interface was last set to.
+  virtual UInt32 getCurrentRate() const = 0;
 
  protected:
   ~VelmorUSBAudioStreamControl() = default;

@@ -24,13 +24,6 @@ namespace {
 
 constexpr int kOutputDrainTries = 10;
 
-bool sameFormat(const IOAudioStreamFormat& a, const IOAudioStreamFormat& b) {
-  return a.fNumChannels == b.fNumChannels && a.fSampleFormat == b.fSampleFormat &&
-         a.fNumericRepresentation == b.fNumericRepresentation && a.fBitDepth == b.fBitDepth &&
-         a.fBitWidth == b.fBitWidth && a.fAlignment == b.fAlignment &&
-         a.fByteOrder == b.fByteOrder && a.fIsMixable == b.fIsMixable;
-}
-
 UInt32 driverTag(UInt32 alternateSetting, UInt32 interfaceNumber) {
   return (alternateSetting << 8) | interfaceNumber;
 }
@@ -435,7 +428,7 @@ bool VelmorUSBAudioStream3::validateFormat(IOAudioStreamFormat* format,
   if (!m_formats || !format || !rate) return false;
   for (UInt32 i = 0; i < m_formatCount; ++i) {
     const AvailableFormat& record = m_formats[i];
-    if (!sameFormat(record.format, *format)) continue;
+    if (!VelmorUSBAudioStreamSizing::sameFormat(record.format, *format)) continue;
     if (!VelmorUSBAudioStreamSizing::ratesAdmit(record.minimum.whole, record.maximum.whole,
                                                 record.maximum.fraction, rate->whole,
                                                 rate->fraction)) {

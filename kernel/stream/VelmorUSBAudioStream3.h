@@ -108,7 +108,7 @@ class VelmorUSBAudioStream3 : public IOService, public VelmorUSBAudioStreamContr
   UInt32 getRecordsPerList() const { return m_recordsPerList; }
   UInt32 getTransactionsPerFrame() const { return m_transactionsPerFrame; }
   UInt32 getNominalBytesPerTransaction() const { return m_nominalBytesPerTransaction; }
-  UInt32 getCurrentRate() const { return m_currentRate; }
+  UInt32 getCurrentRate() const override { return m_currentRate; }
   UInt8 getCurrentAlternateSetting() const { return m_alternateSetting; }
   UInt8 getInterfaceNumber() const override { return m_interfaceNumber; }
   SInt32 getOutstandingLists() const { return __atomic_load_n(&m_outstanding, __ATOMIC_SEQ_CST); }

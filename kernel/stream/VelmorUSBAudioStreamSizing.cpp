@@ -4,6 +4,13 @@
 
 namespace VelmorUSBAudioStreamSizing {
 
+bool sameFormat(const IOAudioStreamFormat& a, const IOAudioStreamFormat& b) {
+  return a.fNumChannels == b.fNumChannels && a.fSampleFormat == b.fSampleFormat &&
+         a.fNumericRepresentation == b.fNumericRepresentation && a.fBitDepth == b.fBitDepth &&
+         a.fBitWidth == b.fBitWidth && a.fAlignment == b.fAlignment &&
+         a.fByteOrder == b.fByteOrder && a.fIsMixable == b.fIsMixable;
+}
+
 namespace {
 
 constexpr UInt32 kEnvelopeHead = 8;

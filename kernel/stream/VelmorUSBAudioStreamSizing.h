@@ -3,9 +3,13 @@
 // capacities, the valid alternate setting of a bitmap, rate ranges, input
 // packet lengths and the per-record sizes of an output list.
 
+#include <IOKit/audio/IOAudioTypes.h>
 #include <libkern/OSTypes.h>
 
 namespace VelmorUSBAudioStreamSizing {
+
+// Whether two formats describe the same samples; the driver tag aside.
+bool sameFormat(const IOAudioStreamFormat& a, const IOAudioStreamFormat& b);
 
 // The bytes one transaction carries: wMaxPacketSize, times its additional
 // transactions at high speed, or the companion's bytes per interval at

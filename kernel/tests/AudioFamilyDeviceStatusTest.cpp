@@ -224,7 +224,9 @@ UInt64 thousandFrames(VelmorUSBAudioDevice2* device) {
 TEST_F(FrontEndDeviceTest, TheFrameClockIsSampledFromStartAndAgainOnWake) {
   ASSERT_TRUE(startDevice(0));
   EXPECT_EQ(thousandFrames(device), 1'000'000'000u) << "sampled at start";
-  EXPECT_EQ(device->setPowerState(kIOAudioDeviceSleep, device), kIOReturnSuccess);
+  EXPECT_EQ(platform::clock::runAdvancing(
+                [&] { return device->setPowerState(kIOAudioDeviceSleep, device); }),
+            kIOReturnSuccess);
   EXPECT_EQ(thousandFrames(device), 0u) << "cleared for sleep: the uptime stands in";
   EXPECT_EQ(platform::clock::runAdvancing(
                 [&] { return device->setPowerState(kIOAudioDeviceActive, device); }),

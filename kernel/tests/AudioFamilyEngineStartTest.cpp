@@ -169,7 +169,11 @@ TEST_P(WakeOneShotTest, WakeRunsTheOneShotOnlyWithItsFlag) {
   ASSERT_TRUE(startDevice(c.flags));
   VelmorUSBAudioEngine2* engine = device->getCurrentAudioEngine();
   ASSERT_NE(engine, nullptr);
-  ASSERT_EQ(device->setPowerState(kIOAudioDeviceSleep, device), kIOReturnSuccess);
+  // On the moving clock: the change enters the work loop, which a timer
+  // tick may hold while it waits on the clock.
+  ASSERT_EQ(platform::clock::runAdvancing(
+                [&] { return device->setPowerState(kIOAudioDeviceSleep, device); }),
+            kIOReturnSuccess);
   const UInt64 before = platform::clock::nowNanos();
   EXPECT_EQ(platform::clock::runAdvancing(
                 [&] { return device->setPowerState(kIOAudioDeviceActive, device); }),

@@ -272,7 +272,9 @@ TEST_F(FrontEndDeviceTest, SleepStopsTheTimerInsideAChangeAndWakeCompletesItMute
   ASSERT_TRUE(startDevice(0));
   VelmorUSBAudioEngine2* engine = device->getCurrentAudioEngine();
   const UInt32 changes = engine->getCompletedConfigurationChanges();
-  EXPECT_EQ(device->setPowerState(kIOAudioDeviceSleep, device), kIOReturnSuccess);
+  EXPECT_EQ(platform::clock::runAdvancing(
+                [&] { return device->setPowerState(kIOAudioDeviceSleep, device); }),
+            kIOReturnSuccess);
   device->raiseStreamError();
   advanceTicks(16);
   EXPECT_TRUE(device->hasStreamError()) << "no service tick while asleep";

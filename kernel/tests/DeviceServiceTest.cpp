@@ -373,6 +373,46 @@ TEST_F(PowerTest, SleepWhileActiveStopsAndWakeRestartsWithTheOneShot) {
   kext_test::stopHardware(driver);
 }
 
+// A client's start or stop while the device sleeps is remembered, not
+// acted on, and the wake then comes up as that client left it.
+TEST_F(PowerTest, AStopWhileAsleepWakesIdleWithTheTimerTickingAndTheNextStartRuns) {
+  kext_test::runAdvancing([] { platform::kernel::power::settle(); });
+  kext_test::NotificationPort port(driver);
+  ASSERT_EQ(kext_test::startHardware(driver), kIOReturnSuccess);
+  systemSleep();
+  markEngineEvents(simulated, driver);
+  kext_test::stopHardware(driver);
+  EXPECT_TRUE(engineEvents().empty());
+  systemWake();
+  // Only the one-shot start runs: nobody wants the streams.
+  EXPECT_EQ(engineEvents(), (std::vector<std::string>{"engineStart", "engineStop"}));
+  ASSERT_EQ(kext_test::startHardware(driver), kIOReturnSuccess);
+  EXPECT_EQ(engineEvents(), (std::vector<std::string>{"engineStart", "engineStop", "engineStart"}));
+  // The timer ticks again: its error check restarts the streams.
+  markEngineEvents(simulated, driver);
+  driver->setStreamError();
+  clk::advance(9 * kTick);
+  EXPECT_EQ(engineEvents(), (std::vector<std::string>{"engineStop", "engineStart"}));
+  kext_test::stopHardware(driver);
+}
+
+TEST_F(PowerTest, AStartWhileAsleepIsAppliedAtTheWake) {
+  kext_test::runAdvancing([] { platform::kernel::power::settle(); });
+  kext_test::NotificationPort port(driver);
+  systemSleep();
+  markEngineEvents(simulated, driver);
+  ASSERT_EQ(kext_test::startHardware(driver), kIOReturnSuccess);
+  EXPECT_TRUE(engineEvents().empty()) << "asleep, nothing starts";
+  systemWake();
+  EXPECT_EQ(engineEvents(), (std::vector<std::string>{"engineStart", "engineStop", "engineStart"}));
+  EXPECT_EQ(port.take(), (std::vector<std::pair<UInt32, UInt32>>{{2, 1}}));
+  // The streams run: the engine has lists in flight.
+  clk::advance(10 * kTick);
+  EXPECT_GT(simulated->isochronous().scheduledLists(kext_test::kAudioIn), 0u);
+  kext_test::stopHardware(driver);
+  EXPECT_EQ(engineEvents().back(), "engineStop");
+}
+
 TEST_F(PowerTest, WakingWithoutAClientLeavesTheDeviceIdle) {
   kext_test::runAdvancing([] { platform::kernel::power::settle(); });
   kext_test::NotificationPort port(driver);

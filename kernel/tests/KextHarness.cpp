@@ -144,10 +144,12 @@ kern_return_t UserClientConnection::call(uint32_t selector, const std::vector<ui
 uint8_t* UserClientConnection::map(uint32_t type, uint64_t* size) {
   mach_vm_address_t address = 0;
   mach_vm_size_t bytes = 0;
-  if (IOConnectMapMemory64(connect_, type, mach_task_self(), &address, &bytes, kIOMapAnywhere) !=
-      kIOReturnSuccess) {
-    return nullptr;
-  }
+  // The lookup enters the driver's command gate, which a timer tick may
+  // hold while it waits on the virtual clock.
+  const kern_return_t result = runAdvancing([&] {
+    return IOConnectMapMemory64(connect_, type, mach_task_self(), &address, &bytes, kIOMapAnywhere);
+  });
+  if (result != kIOReturnSuccess) return nullptr;
   if (size) *size = bytes;
   return reinterpret_cast<uint8_t*>(address);
 }

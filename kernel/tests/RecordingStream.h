@@ -61,6 +61,7 @@ class RecordingStream : public IOService, public VelmorUSBAudioStreamControl {
                            OSDictionary* properties) override;
   UInt32 getDirection() override { return direction_; }
   const IOAudioStreamFormat* getFormat() override { return hasFormat_ ? &format_ : nullptr; }
+  UInt32 getCurrentRate() const override { return rate_; }
   OSDictionary* createDictionaryFromFormat(const IOAudioStreamFormat* format,
                                            OSDictionary* dictionary) override;
   void addAvailableFormat(const IOAudioStreamFormat* format, const IOAudioSampleRate* minimumRate,

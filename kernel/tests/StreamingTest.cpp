@@ -242,17 +242,55 @@ TEST_F(StreamingFixture, ARecordClaimingMoreThanItsSlotCountsForTheSlotOnly) {
   EXPECT_EQ(block->streamingError, 0);
 }
 
-TEST_F(StreamingFixture, AFailedRateChangeKeepsTheRateTheDeviceRuns) {
-  plugDevice(false, 0);
+// The device refuses the new rate at the output's endpoint; the input's has
+// no rate control and had already taken it. Every stream, the engine, the
+// rings and the clock the plug-in reads stay as they were.
+TEST_F(StreamingFixture, ARefusedRateChangeLeavesEveryStreamRingAndClockAsTheyWere) {
+  plugDevice(false, 0x2000);  // rates may change while the hardware runs
+  start();
   const UInt32 rate = engine->getSampleRate()->whole;
+  const UInt32 ringFrames = engine->getRingFrames();
+  const UInt32 inputRingBytes = input->getSizeOfSampleBuffer();
+  const UInt32 outputRingBytes = output->getSizeOfSampleBuffer();
+  const IOAudioStreamFormat inputFormat = *input->getFormat();
+  ASSERT_EQ(input->getCurrentRate(), rate);
   ASSERT_EQ(output->getCurrentRate(), rate);
+  clk::advance(500 * kMs);
   simulated->responder().fail(0x22, 1, kIOReturnNotResponding, 100);
   const UInt32 other = rate == 48000 ? 44100 : 48000;
   EXPECT_NE(client->call(kext_test::kUserClientSetControlValue, {kU2KControlSampleRate, other}),
             kIOReturnSuccess);
-  // The output's endpoint refused the rate; the input's has no rate control.
+  EXPECT_EQ(input->getCurrentRate(), rate);
   EXPECT_EQ(output->getCurrentRate(), rate);
   EXPECT_EQ(engine->getSampleRate()->whole, rate);
+  EXPECT_EQ(engine->getRingFrames(), ringFrames);
+  EXPECT_EQ(input->getSizeOfSampleBuffer(), inputRingBytes);
+  EXPECT_EQ(output->getSizeOfSampleBuffer(), outputRingBytes);
+  EXPECT_EQ(input->getFormat()->fDriverTag, inputFormat.fDriverTag);
+  // Over several wraps the status block's clock runs at the rate: one ring
+  // of frames per wrap, one ring's duration apart.
+  const UInt64 ringNanos = UInt64{ringFrames} * 1'000'000'000 / rate;
+  UInt64 sampleTime = 0;
+  UInt64 hostTime = 0;
+  for (int wrap = 0; wrap < 5; ++wrap) {
+    ASSERT_TRUE(
+        kext_test::advanceUntil([&] { return block->sampleTime != sampleTime; }, 2 * ringNanos))
+        << wrap;
+    if (wrap > 0) {
+      EXPECT_EQ(block->sampleTime - sampleTime, ringFrames) << wrap;
+      const UInt64 interval = block->hostTimeNanos - hostTime;
+      EXPECT_NEAR(double(interval), double(ringNanos), double(ringNanos) / 100) << wrap;
+    }
+    sampleTime = block->sampleTime;
+    hostTime = block->hostTimeNanos;
+  }
+  // The ring the plug-in maps again holds the device's pattern throughout.
+  inputRing = client->map(kUSDBufferInput);
+  ASSERT_NE(inputRing, nullptr);
+  const UInt32 position = block->inputWritePosition;
+  clk::advance(100 * kMs);
+  EXPECT_TRUE(reader().continues(position, block->inputWritePosition));
+  EXPECT_EQ(block->streamingError, 0);
 }
 
 // validateFormat on a stream's own records: the first record of an equal

@@ -448,6 +448,51 @@ TEST_F(UserClientTest, AStartWhileTheReaderHoldsTheWordIsRefusedAndWritesNothing
   EXPECT_EQ(stops(), 1u);
 }
 
+// A plug-in that dies between its take and its give-back of the lock word
+// must not leave the device refusing every later start.
+TEST_F(UserClientTest, TheLockWordOfAClientThatDiedOrClosedIsFreedWithIt) {
+  ASSERT_TRUE(plugQK20(0));
+  auto* block = kext_test::statusBlockOf(driver);
+  for (const bool dies : {true, false}) {
+    SCOPED_TRACE(dies ? "task died" : "connection closed");
+    mach_port_t task = dies ? platform::kernel::tasks::create() : mach_task_self();
+    io_connect_t holder = open(task);
+    mach_vm_address_t address = 0;
+    mach_vm_size_t size = 0;
+    ASSERT_EQ(kext_test::runAdvancing([&] {
+                return IOConnectMapMemory64(holder, kUSDBufferStatus, task, &address, &size,
+                                            kIOMapAnywhere);
+              }),
+              kIOReturnSuccess);
+    ASSERT_TRUE(takeAsReader(block));
+    if (dies) {
+      kext_test::runAdvancing([&] { platform::kernel::tasks::terminate(task); });
+      connections.erase(std::find(connections.begin(), connections.end(), holder));
+      IOObjectRelease(holder);
+    } else {
+      kext_test::runAdvancing([&] { close(holder); });
+    }
+    EXPECT_EQ(block->spinLock, kUSDLockFree);
+    io_connect_t next = open();
+    markEngineEvents(simulated, driver);
+    EXPECT_EQ(call(next, kStartHardware), kIOReturnSuccess);
+    EXPECT_EQ(starts(), 1u);
+    EXPECT_EQ(call(next, kStopHardware), kIOReturnSuccess);
+    kext_test::runAdvancing([&] { close(next); });
+  }
+}
+
+// A connection that never mapped the block leaves a reader's word alone.
+TEST_F(UserClientTest, AConnectionThatNeverMappedTheBlockLeavesTheWordAlone) {
+  ASSERT_TRUE(plugQK20(0));
+  auto* block = kext_test::statusBlockOf(driver);
+  io_connect_t other = open();
+  ASSERT_TRUE(takeAsReader(block));
+  kext_test::runAdvancing([&] { close(other); });
+  EXPECT_EQ(block->spinLock, kUSDLockUser);
+  releaseAsReader(block);
+}
+
 TEST_F(UserClientTest, TheStatusBlockLayoutIsTheSameInTheUserMapping) {
   ASSERT_TRUE(plugQK20(0));
   io_connect_t connect = open();

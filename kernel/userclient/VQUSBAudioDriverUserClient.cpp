@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "VelmorUSBAudioDevice3.h"
+#include "VelmorUSBAudioStatusBlockWriter.h"
 
 OSDefineMetaClassAndStructors(VQUSBAudioDriverUserClient, IOUserClient)
 
@@ -48,6 +49,7 @@ bool VQUSBAudioDriverUserClient::start(IOService* provider) {
 }
 
 void VQUSBAudioDriverUserClient::free() {
+  OSSafeReleaseNULL(m_statusMemory);
   OSSafeReleaseNULL(m_device);
   if (m_lock) IOLockFree(m_lock);
   IOUserClient::free();
@@ -75,10 +77,21 @@ bool VQUSBAudioDriverUserClient::stopHardware() {
 
 void VQUSBAudioDriverUserClient::endConnection() {
   if (!m_device) return;
+  releaseStatusReader();
   while (stopHardware()) {
   }
   if (m_device->isOpen(this)) m_device->close(this);
   m_device->releaseNotificationPorts(this);
+}
+
+void VQUSBAudioDriverUserClient::releaseStatusReader() {
+  IOLockLock(m_lock);
+  if (m_statusMemory) {
+    VelmorUSBAudioStatusBlockWriter::releaseReader(
+        static_cast<USDStatusBlock*>(m_statusMemory->getBytesNoCopy()));
+    OSSafeReleaseNULL(m_statusMemory);
+  }
+  IOLockUnlock(m_lock);
 }
 
 IOReturn VQUSBAudioDriverUserClient::clientClose() {
@@ -168,6 +181,14 @@ IOReturn VQUSBAudioDriverUserClient::clientMemoryForType(UInt32 type, IOOptionBi
   if (!memory) return kIOReturnBadArgument;
   // An area that does not exist yet is no error here; the mapping fails.
   *memory = device->getBuffer(type);
+  if (type == kUSDBufferStatus && *memory) {
+    IOLockLock(m_lock);
+    if (!m_statusMemory) {
+      m_statusMemory = *memory;
+      m_statusMemory->retain();
+    }
+    IOLockUnlock(m_lock);
+  }
   return kIOReturnSuccess;
 }
 

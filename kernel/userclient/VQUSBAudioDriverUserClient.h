@@ -52,9 +52,15 @@ class VQUSBAudioDriverUserClient : public IOUserClient {
   // Close or termination: every start of this connection is given back,
   // the device closed when this connection has it open, its port slot freed.
   void endConnection();
+  // Frees the status block's lock word when user space holds it.
+  void releaseStatusReader();
 
   task_t m_task = nullptr;
   VelmorUSBAudioDevice3* m_device = nullptr;  // the provider, retained
-  IOLock* m_lock = nullptr;                   // guards m_startCount
+  IOLock* m_lock = nullptr;                   // guards m_startCount and m_statusMemory
   UInt32 m_startCount = 0;
+  // The status block as handed to this connection, held so that a lock
+  // word this connection's task left taken can be freed at its end, also
+  // after the device let the block go. Under m_lock.
+  IOMemoryDescriptor* m_statusMemory = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <PlatformClock/PlatformClock.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace sim {
@@ -75,6 +76,11 @@ std::vector<uint32_t> IsochronousEndpoints::capturedRecordSizes(uint8_t address)
 size_t IsochronousEndpoints::capacityViolations() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return capacityViolations_;
+}
+
+size_t IsochronousEndpoints::rateViolations() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return rateViolations_;
 }
 
 size_t IsochronousEndpoints::scheduledLists(uint8_t address) const {
@@ -224,8 +230,10 @@ void IsochronousEndpoints::run(const Scheduled& list) {
   const uint32_t count = transfer.frameCount();
   const uint32_t room = capacity(transfer.endpoint(), transfer.bytesPerInterval(), profile_.speed);
   const bool input = transfer.endpoint().bEndpointAddress & kIOUSBEndpointDirectionIn;
-  const StreamShape shape = input ? shapeOf(list.address) : StreamShape();
+  const StreamShape shape = shapeOf(list.address);
   const uint32_t frameBytes = shape.channels * shape.bytesPerSample;
+  const double framesPerTransaction =
+      double(shape.rate) / (1000.0 * transactionsPerFrame(transfer.endpoint(), profile_.speed));
   uint8_t* data = transfer.data();
   uint64_t offset = 0;
   std::vector<IsochronousRecordFault> faults(count);
@@ -286,6 +294,10 @@ void IsochronousEndpoints::run(const Scheduled& list) {
       Endpoint& endpoint = endpoints_[list.address];
       endpoint.captured.insert(endpoint.captured.end(), data + offset, data + offset + request);
       endpoint.recordSizes.push_back(request);
+      if (frameBytes && shape.rate &&
+          std::abs(double(request / frameBytes) - framesPerTransaction) > 1.0) {
+        ++rateViolations_;
+      }
       carried = request;
     }
     if (scripted[k]) {

@@ -6,7 +6,8 @@
 // in the format of the interface's current alternate setting, every sample
 // carrying patternSample(sample frame, channel); OUT endpoints keep the bytes
 // each record carried. Every record's request count is checked against the
-// endpoint's capacity. Tests script record statuses and sizes and list
+// endpoint's capacity, and every OUT record's sample frames against the
+// rate the device runs at. Tests script record statuses and sizes and list
 // statuses; the 8+4-byte envelope wraps each IN packet when it is on.
 
 #include <IOKit/usb/IOUSBHostFamily.h>
@@ -62,6 +63,9 @@ class IsochronousEndpoints {
   std::vector<uint32_t> capturedRecordSizes(uint8_t address) const;
   // Records whose request count exceeded the endpoint's capacity.
   size_t capacityViolations() const;
+  // OUT records whose sample frames lie more than one away from the
+  // device's rate per transaction: audio fed at another rate.
+  size_t rateViolations() const;
   size_t scheduledLists(uint8_t address) const;
 
   IOReturn queue(uint8_t address, platform::usb::IsochronousTransfer* transfer);
@@ -105,6 +109,7 @@ class IsochronousEndpoints {
   std::map<uint8_t, Endpoint> endpoints_;
   bool envelope_ = false;
   size_t capacityViolations_ = 0;
+  size_t rateViolations_ = 0;
   bool stopping_ = false;
   bool ended_ = false;
   std::thread thread_;

@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "DriverProperty.h"
@@ -21,6 +22,7 @@ namespace platform::coreaudio {
 namespace {
 
 constexpr AudioObjectPropertySelector kNominalSampleRate = 0x6E737274;  // 'nsrt'
+constexpr AudioObjectPropertySelector kSafetyOffset = 0x73616674;       // 'saft'
 
 AudioDeviceIOProcID idOf(std::uintptr_t serial) {
   return reinterpret_cast<AudioDeviceIOProcID>(serial);
@@ -406,6 +408,14 @@ Float64 PlugInDevice::sampleRate() const {
   return rate > 0 ? rate : 48000;
 }
 
+UInt32 PlugInDevice::safetyOffset(AudioObjectPropertyScope scope) const {
+  const auto bytes = readDriverProperty(m_driver, m_driverId,
+                                        {kSafetyOffset, scope, kAudioObjectPropertyElementMain});
+  UInt32 frames = 0;
+  if (bytes && bytes->size() == sizeof frames) std::memcpy(&frames, bytes->data(), sizeof frames);
+  return frames;
+}
+
 void PlugInDevice::awaitSettled(std::unique_lock<std::mutex>& lock) {
   clk::wait(lock, m_wake, [&] { return !m_changing; });
 }
@@ -419,26 +429,37 @@ OSStatus PlugInDevice::updateRunning(std::unique_lock<std::mutex>& lock) {
   m_changing = true;
   OSStatus status = kAudioHardwareNoError;
   if (want) {
+    // The new start's buffers replace those a cycle may still be using.
+    awaitCycleEnd(lock);
     // The plug-in is called without the lock: its start may wait on the
     // kernel, and the IO thread and clients must go on meanwhile.
     lock.unlock();
     const UInt32 inputChannels = channels(kAudioObjectPropertyScopeInput);
     const UInt32 outputChannels = channels(kAudioObjectPropertyScopeOutput);
     const Float64 rate = sampleRate();
+    const UInt32 inputSafety = safetyOffset(kAudioObjectPropertyScopeInput);
+    const UInt32 outputSafety = safetyOffset(kAudioObjectPropertyScopeOutput);
     status = callPlugIn([&] { return (*m_driver)->StartIO(m_driver, m_driverId, 0); });
     lock.lock();
     if (status == kAudioHardwareNoError) {
       // Buffers are made here, never in a cycle.
       m_input.assign(size_t(AudioServer::kIOBufferFrames) * inputChannels, 0);
       m_output.assign(size_t(AudioServer::kIOBufferFrames) * outputChannels, 0);
+      m_rate = rate;
+      m_inputSafety = inputSafety;
+      m_outputSafety = outputSafety;
       m_period = std::uint64_t(double(AudioServer::kIOBufferFrames) * 1'000'000'000.0 / rate);
       m_running = true;
+      m_startHost = clk::nowNanos();
       m_cycles = 0;
       ++m_starts;
-      if (!m_thread.joinable()) m_thread = std::thread([this] { runThread(); });
+      if (!m_thread.joinable()) m_thread = clk::startThread([this] { runThread(); });
     }
   } else {
-    // Not running from here on: no new cycle begins while the plug-in stops.
+    // Not running from here on: no new cycle begins while the plug-in
+    // stops. One under way may still be in the plug-in or a proc: the
+    // plug-in orders its copies against its stop itself, and the cycle
+    // writes no output once it finds the device stopped.
     m_running = false;
     lock.unlock();
     callPlugIn([&] { return (*m_driver)->StopIO(m_driver, m_driverId, 0); });
@@ -450,6 +471,12 @@ OSStatus PlugInDevice::updateRunning(std::unique_lock<std::mutex>& lock) {
   return status;
 }
 
+void PlugInDevice::awaitCycleEnd(std::unique_lock<std::mutex>& lock) {
+  // An IO proc that starts or stops the device runs inside the cycle.
+  if (std::this_thread::get_id() == m_cycleThread) return;
+  clk::wait(lock, m_wake, [&] { return !m_inCycle; });
+}
+
 void PlugInDevice::reportRunning() {
   const AudioObjectPropertyAddress address{kAudioDevicePropertyDeviceIsRunningSomewhere,
                                            kAudioObjectPropertyScopeGlobal,
@@ -459,56 +486,91 @@ void PlugInDevice::reportRunning() {
     m_registry.propertiesChanged(published, std::span(&address, 1));
 }
 
+std::optional<PlugInDevice::ZeroStamp> PlugInDevice::zeroTimeStamp() const {
+  ZeroStamp zero;
+  UInt64 seed = 0;
+  const OSStatus status = callPlugIn([&] {
+    return (*m_driver)->GetZeroTimeStamp(m_driver, m_driverId, 0, &zero.sampleTime, &zero.hostTime,
+                                         &seed);
+  });
+  // A plug-in that fails the call is timed by the server's own clock from
+  // the start of its IO; one that answers host time 0 has no clock yet.
+  if (status != kAudioHardwareNoError) return ZeroStamp{0, m_startHost.load()};
+  if (zero.hostTime == 0) return std::nullopt;
+  return zero;
+}
+
+Float64 PlugInDevice::sampleTimeAt(UInt64 hostTime, const ZeroStamp& zero) const {
+  const auto since = static_cast<std::int64_t>(hostTime - zero.hostTime);
+  return zero.sampleTime + Float64(since) * m_rate / 1e9;
+}
+
+UInt64 PlugInDevice::hostTimeOf(Float64 sampleTime, const ZeroStamp& zero) const {
+  const Float64 nanos = std::ceil((sampleTime - zero.sampleTime) * 1e9 / m_rate);
+  return zero.hostTime + static_cast<UInt64>(static_cast<std::int64_t>(nanos));
+}
+
 bool PlugInDevice::runIOCycle() {
   std::unique_lock lock(m_lock);
   if (!m_running) return false;
-  cycle(lock);
+  lock.unlock();
+  const std::optional<ZeroStamp> zero = zeroTimeStamp();
+  lock.lock();
+  if (!m_running) return false;
+  // No time stamp yet: the device's clock has not begun, nothing to time a
+  // cycle by.
+  if (zero) cycle(lock, std::floor(sampleTimeAt(clk::nowNanos(), *zero)), *zero);
   return true;
 }
 
-void PlugInDevice::cycle(std::unique_lock<std::mutex>& lock) {
+void PlugInDevice::cycle(std::unique_lock<std::mutex>& lock, Float64 now, const ZeroStamp& zero) {
+  m_inCycle = true;
   m_cycleThread = std::this_thread::get_id();
+  const std::uint64_t started = m_starts;
   const UInt32 frames = AudioServer::kIOBufferFrames;
-  Float64 zeroSampleTime = 0;
-  UInt64 zeroHostTime = 0;
-  UInt64 seed = 0;
-  callPlugIn([&] {
-    return (*m_driver)->GetZeroTimeStamp(m_driver, m_driverId, 0, &zeroSampleTime, &zeroHostTime,
-                                         &seed);
-  });
+  const auto validTimes = kAudioTimeStampSampleTimeValid | kAudioTimeStampHostTimeValid;
   AudioServerPlugInIOCycleInfo info{};
   info.mIOCycleCounter = m_cycles++;
   info.mNominalIOBufferFrameSize = frames;
+  info.mCurrentTime.mSampleTime = now;
   info.mCurrentTime.mHostTime = clk::nowNanos();
-  info.mCurrentTime.mFlags = kAudioTimeStampHostTimeValid;
-  info.mInputTime.mSampleTime = zeroSampleTime;
-  info.mInputTime.mHostTime = zeroHostTime;
-  info.mInputTime.mFlags = kAudioTimeStampSampleTimeValid | kAudioTimeStampHostTimeValid;
-  info.mOutputTime = info.mInputTime;
-  info.mOutputTime.mSampleTime = zeroSampleTime + 2.0 * frames;
+  info.mCurrentTime.mFlags = validTimes;
+  info.mInputTime.mSampleTime = now - frames - m_inputSafety;
+  info.mInputTime.mHostTime = hostTimeOf(info.mInputTime.mSampleTime, zero);
+  info.mInputTime.mFlags = validTimes;
+  info.mOutputTime.mSampleTime = now + m_outputSafety;
+  info.mOutputTime.mHostTime = hostTimeOf(info.mOutputTime.mSampleTime, zero);
+  info.mOutputTime.mFlags = validTimes;
 
+  // Called without the lock: the plug-in's input wait sleeps on the clock
+  // while clients start and stop IO.
   auto operation = [&](UInt32 op, AudioObjectID stream, std::vector<Float32>& buffer) {
+    if (stream == kAudioObjectUnknown || buffer.empty()) return;
+    lock.unlock();
     Boolean willDo = false;
     Boolean inPlace = false;
     const OSStatus asked = callPlugIn([&] {
       return (*m_driver)->WillDoIOOperation(m_driver, m_driverId, 0, op, &willDo, &inPlace);
     });
-    // No buffer: the stream's format could not be read at the start.
-    if (asked != kAudioHardwareNoError || !willDo || stream == kAudioObjectUnknown ||
-        buffer.empty()) {
-      return;
+    if (asked == kAudioHardwareNoError && willDo) {
+      callPlugIn([&] {
+        return (*m_driver)->BeginIOOperation(m_driver, m_driverId, 0, op, frames, &info);
+      });
+      callPlugIn([&] {
+        return (*m_driver)->DoIOOperation(m_driver, m_driverId, stream, 0, op, frames, &info,
+                                          buffer.data(), nullptr);
+      });
+      callPlugIn(
+          [&] { return (*m_driver)->EndIOOperation(m_driver, m_driverId, 0, op, frames, &info); });
     }
-    callPlugIn(
-        [&] { return (*m_driver)->BeginIOOperation(m_driver, m_driverId, 0, op, frames, &info); });
-    callPlugIn([&] {
-      return (*m_driver)->DoIOOperation(m_driver, m_driverId, stream, 0, op, frames, &info,
-                                        buffer.data(), nullptr);
-    });
-    callPlugIn(
-        [&] { return (*m_driver)->EndIOOperation(m_driver, m_driverId, 0, op, frames, &info); });
+    lock.lock();
   };
-  operation(kAudioServerPlugInIOOperationReadInput, firstStream(kAudioObjectPropertyScopeInput),
-            m_input);
+  // Before the device's first frames there is no input to read.
+  std::fill(m_input.begin(), m_input.end(), 0.0f);
+  if (info.mInputTime.mSampleTime >= 0) {
+    operation(kAudioServerPlugInIOOperationReadInput, firstStream(kAudioObjectPropertyScopeInput),
+              m_input);
+  }
   std::fill(m_output.begin(), m_output.end(), 0.0f);
   AudioBufferList input{1,
                         {{UInt32(m_input.size() / std::max<size_t>(frames, 1)),
@@ -516,7 +578,7 @@ void PlugInDevice::cycle(std::unique_lock<std::mutex>& lock) {
   AudioBufferList output{1,
                          {{UInt32(m_output.size() / std::max<size_t>(frames, 1)),
                            UInt32(m_output.size() * sizeof(Float32)), m_output.data()}}};
-  for (size_t i = 0; i < m_procs.size(); ++i) {
+  for (size_t i = 0; i < m_procs.size() && m_running; ++i) {
     if (!m_procs[i].started) continue;
     const Proc proc = m_procs[i];
     m_calling = proc.serial;
@@ -527,9 +589,14 @@ void PlugInDevice::cycle(std::unique_lock<std::mutex>& lock) {
     m_calling = 0;
     clk::notifyAll(m_wake);
   }
-  operation(kAudioServerPlugInIOOperationWriteMix, firstStream(kAudioObjectPropertyScopeOutput),
-            m_output);
+  // A proc may have stopped the device, or stopped and started it again.
+  if (m_running && m_starts == started) {
+    operation(kAudioServerPlugInIOOperationWriteMix, firstStream(kAudioObjectPropertyScopeOutput),
+              m_output);
+  }
   m_cycleThread = std::thread::id();
+  m_inCycle = false;
+  clk::notifyAll(m_wake);
 }
 
 void PlugInDevice::runThread() {
@@ -543,19 +610,44 @@ void PlugInDevice::runThread() {
   thread_policy_set(pthread_mach_thread_np(pthread_self()), THREAD_TIME_CONSTRAINT_POLICY,
                     reinterpret_cast<thread_policy_t>(&policy),
                     THREAD_TIME_CONSTRAINT_POLICY_COUNT);
+  const Float64 frames = AudioServer::kIOBufferFrames;
+  std::uint64_t started = 0;  // the start the cycles below are timed for
+  bool anchored = false;
+  Float64 next = 0;  // the present sample time of the next cycle
+  std::uint64_t wake = 0;
   std::unique_lock lock(m_lock);
   while (!m_quit) {
     clk::wait(lock, m_wake, [&] { return m_quit || (m_running && !m_manual); });
     if (m_quit) break;
     // A stop and start while this thread waited (a configuration change)
-    // times the cycles anew, at the period of the new start.
-    const std::uint64_t started = m_starts;
-    const std::uint64_t deadline = clk::deadlineAfter(m_period);
-    if (clk::waitUntil(lock, m_wake, deadline,
-                       [&] { return m_quit || !m_running || m_manual || m_starts != started; })) {
+    // times the cycles anew, from one period after the new start.
+    if (m_starts != started) {
+      started = m_starts;
+      anchored = false;
+      wake = clk::deadlineAfter(m_period);
+    }
+    auto interrupted = [&] { return m_quit || !m_running || m_manual || m_starts != started; };
+    if (clk::waitUntil(lock, m_wake, wake, interrupted)) continue;
+    lock.unlock();
+    const std::optional<ZeroStamp> zero = zeroTimeStamp();
+    lock.lock();
+    if (interrupted()) continue;
+    const std::uint64_t hostNow = clk::nowNanos();
+    if (!zero) {
+      wake = hostNow + m_period;
       continue;
     }
-    cycle(lock);
+    // Each cycle follows the last by one buffer; only when the device's
+    // clock has moved away by more than that (a restart of its streams, a
+    // stall) do the cycles begin again at its present time.
+    const Float64 present = std::floor(sampleTimeAt(hostNow, *zero));
+    if (!anchored || std::abs(next - present) > frames) {
+      next = present;
+      anchored = true;
+    }
+    cycle(lock, next, *zero);
+    next += frames;
+    wake = std::max(hostTimeOf(next, *zero), hostNow);
   }
   m_threadEnded = true;
   clk::notifyAll(m_wake);

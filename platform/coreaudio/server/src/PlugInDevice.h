@@ -5,7 +5,12 @@
 // which is the first stream's of that scope). The plug-in's lists of stream,
 // control and owned-object ids are kept from clients; its lists of device
 // ids are answered with the devices' published ids. IO procs run in the
-// device's IO cycles.
+// device's IO cycles, whose times come from the device's zero time stamps
+// and the host time: each cycle's input ends one safety offset before the
+// device's present sample time and its output begins one safety offset
+// after it, and the IO thread's cycles follow each other by exactly one
+// buffer, so every frame is read and written once, in order. The plug-in
+// is never called with the device's lock held.
 
 #include <CoreAudio/AudioServerPlugIn.h>
 #include <PlatformCoreAudio/AudioObjectProvider.h>
@@ -15,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -84,7 +90,22 @@ class PlugInDevice final : public AudioObjectProvider {
   OSStatus updateRunning(std::unique_lock<std::mutex>& lock);
   // Waits until no start or stop of the plug-in's IO is in progress.
   void awaitSettled(std::unique_lock<std::mutex>& lock);
-  void cycle(std::unique_lock<std::mutex>& lock);  // under m_lock
+  // One cycle at the device's present sample time `now`; under m_lock,
+  // released around every call into the plug-in and the procs.
+  struct ZeroStamp {
+    Float64 sampleTime = 0;
+    UInt64 hostTime = 0;
+  };
+  void cycle(std::unique_lock<std::mutex>& lock, Float64 now, const ZeroStamp& zero);
+  // The device's zero time stamp, read without the lock; none while the
+  // device has published none (host time 0).
+  std::optional<ZeroStamp> zeroTimeStamp() const;
+  // The device's sample time at a host time by the stamp, and the host time
+  // at which it reaches a sample time; at the rate of the last start.
+  Float64 sampleTimeAt(UInt64 hostTime, const ZeroStamp& zero) const;
+  UInt64 hostTimeOf(Float64 sampleTime, const ZeroStamp& zero) const;
+  // Waits, under m_lock, until no cycle runs on another thread.
+  void awaitCycleEnd(std::unique_lock<std::mutex>& lock);
   void runThread();
   // Waits for a call of the proc in progress, unless on the cycle's thread.
   void awaitCallOf(std::unique_lock<std::mutex>& lock, std::uintptr_t serial);
@@ -97,6 +118,7 @@ class PlugInDevice final : public AudioObjectProvider {
   // ids, dropping those not published; the size of what is left.
   UInt32 publishIds(UInt32 size, void* data) const;
   Float64 sampleRate() const;
+  UInt32 safetyOffset(AudioObjectPropertyScope scope) const;
   void reportRunning();
   UInt32 channels(AudioObjectPropertyScope scope) const;
 
@@ -125,8 +147,14 @@ class PlugInDevice final : public AudioObjectProvider {
   bool m_quit = false;
   bool m_threadEnded = false;  // the IO thread has left its loop
   std::uint64_t m_cycles = 0;
-  std::uint64_t m_starts = 0;     // of the plug-in's IO
-  std::uint64_t m_period = 0;     // of one cycle, read from the rate at each start
+  std::uint64_t m_starts = 0;  // of the plug-in's IO
+  std::uint64_t m_period = 0;  // of one cycle, read from the rate at each start
+  Float64 m_rate = 48000;      // read at each start, as the two safety offsets
+  UInt32 m_inputSafety = 0;
+  UInt32 m_outputSafety = 0;
+  bool m_inCycle = false;  // a cycle runs, the lock released or not
+  // When the plug-in's IO last started; read by the cycles without the lock.
+  std::atomic<std::uint64_t> m_startHost{0};
   std::uint64_t m_calling = 0;    // serial of the proc being called, 0 when none
   std::thread::id m_cycleThread;  // the thread in a cycle
   std::vector<Float32> m_input;

@@ -36,7 +36,7 @@ AudioStreamBasicDescription gFormats[2] = {
      32, 0}};
 std::atomic<int> gStarts{0};
 std::atomic<int> gPerformed{0};
-std::atomic<UInt64> gCycles{0};
+std::atomic<UInt64> gStartHost{0};  // when IO last started: the clock's sample time 0
 std::atomic<Float32> gLastOutput{0};
 
 // The ways of misbehaving, as TestHALPlugIn_Misbehave takes them.
@@ -266,7 +266,7 @@ OSStatus StartIO(AudioServerPlugInDriverRef, AudioObjectID, UInt32) {
     platform::clock::wait(lock, gBlockChanged, [] { return gMisbehaviour != kHoldsStarts; });
     --gHeldStarts;
   }
-  ++gStarts;
+  if (gStarts++ == 0) gStartHost = platform::clock::nowNanos();
   platform::clock::notifyAll(gBlockChanged);
   return 0;
 }
@@ -287,8 +287,16 @@ OSStatus StopIO(AudioServerPlugInDriverRef, AudioObjectID, UInt32) {
 OSStatus GetZeroTimeStamp(AudioServerPlugInDriverRef, AudioObjectID, UInt32, Float64* sampleTime,
                           UInt64* hostTime, UInt64* seed) {
   throwIfAsked();
-  *sampleTime = Float64(gCycles.load() * 512);
-  *hostTime = 0;
+  // A clock that runs at the nominal rate from the start of IO, stamped
+  // every 16384 frames; it stands at one period when IO starts, so a first
+  // cycle has input to read.
+  constexpr UInt64 kPeriod = 16384;
+  const Float64 rate = gRate;
+  const UInt64 start = gStartHost;
+  const UInt64 elapsed = UInt64(Float64(platform::clock::nowNanos() - start) * rate / 1e9);
+  const UInt64 zero = elapsed / kPeriod * kPeriod;
+  *sampleTime = Float64(zero + kPeriod);
+  *hostTime = start + UInt64(Float64(zero) * 1e9 / rate);
   *seed = 1;
   return 0;
 }
@@ -318,7 +326,6 @@ OSStatus DoIO(AudioServerPlugInDriverRef, AudioObjectID, AudioObjectID, UInt32, 
     for (UInt32 i = 0; i < frames * channels; ++i) samples[i] = 0.25f;
   } else {
     gLastOutput = samples[0];
-    ++gCycles;
   }
   return 0;
 }
