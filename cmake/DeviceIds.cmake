@@ -16,6 +16,9 @@ set(VELMOR_TK3_PRODUCT_ID 0x0125)
 set(VELMOR_TK5Y_PRODUCT_ID 0x0126)
 set(VELMOR_TK9X_PRODUCT_ID 0x0127)
 set(VELMOR_DJ7_AUDIO_VIEW_PRODUCT_IDS 0x0131 0x0132 0x0133 0x0134 0x0135 0x0136)
+# The USB driver's preferences domain (the driver's bundle identifier), which
+# the bulk plug-in, the control panel and the QK Controller read.
+set(VELMOR_DRIVER_PREFERENCES_DOMAIN com.velmor.driver.USBAudio)
 # The control panel's bundle identifier, which the audio devices name as
 # their configuration application.
 set(VELMOR_CONTROLPANEL_BUNDLE_ID com.velmor.VelmorQuenhardtUSBControlPanel2)

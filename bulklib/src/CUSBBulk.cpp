@@ -3,6 +3,7 @@
 #include <CoreAudio/CoreAudio.h>
 #include <IOKit/IOCFPlugIn.h>
 #include <PlatformCF/CFOwned.h>
+#include <VelmorDeviceIds.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +16,7 @@
 namespace {
 
 // The USB driver's preferences domain, where the installer writes "BulkModels".
-const CFStringRef kDriverDomain = CFSTR("com.velmor.driver.USBAudio");
+const CFStringRef kDriverDomain = CFSTR(VELMOR_DRIVER_PREFERENCES_DOMAIN);
 const char kUSBLibPath[] =
     "/System/Library/Extensions"
     "/IOUSBFamily.kext/Contents/PlugIns/IOUSBLib.bundle";

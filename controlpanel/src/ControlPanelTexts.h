@@ -1,8 +1,10 @@
 #pragma once
 // The fixed texts and preference keys of the version and notice lines.
 
+#include <VelmorDeviceIds.h>
+
 // The USB driver's preferences domain (the driver's bundle identifier).
-inline constexpr char APPLICATION_ID[] = "com.velmor.driver.USBAudio";
+inline constexpr char APPLICATION_ID[] = VELMOR_DRIVER_PREFERENCES_DOMAIN;
 inline constexpr char VERSION_KEY[] = "version";
 inline constexpr char COPYRIGHT_KEY[] = "CopyrightYear";
 inline constexpr char VERSION_STRING[] = "Velmor Quenhardt USB Driver";

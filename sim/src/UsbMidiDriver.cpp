@@ -4,6 +4,7 @@
 #include <PlatformCF/CFOwned.h>
 #include <PlatformCF/CFText.h>
 #include <PlatformClock/PlatformClock.h>
+#include <VelmorDeviceIds.h>
 #include <mach/mach_time.h>
 
 #include <algorithm>
@@ -39,7 +40,7 @@ void deliver(MIDIEndpointRef source, std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-const char* const UsbMidiDriver::kPreferencesDomain = "com.velmor.driver.USBAudio";
+const char* const UsbMidiDriver::kPreferencesDomain = VELMOR_DRIVER_PREFERENCES_DOMAIN;
 
 UsbMidiDriver::UsbMidiDriver() = default;
 

@@ -2,6 +2,7 @@
 
 #include <CoreFoundation/CoreFoundation.h>
 #include <PlatformCF/CFText.h>
+#include <VelmorDeviceIds.h>
 
 #include <QQmlEngine>
 
@@ -31,7 +32,7 @@ QObject* GmUtility::qmlInstance(QQmlEngine*, QJSEngine*) {
 // writes and the bulk plug-in and the control panel read, so all three show
 // one version.
 QVariant GmUtility::driverVersion() {
-  static const CFStringRef domain = CFSTR("com.velmor.driver.USBAudio");
+  static const CFStringRef domain = CFSTR(VELMOR_DRIVER_PREFERENCES_DOMAIN);
   static const CFStringRef key = CFSTR("version");
   const platform::cf::CFOwned<CFPropertyListRef> value(CFPreferencesCopyAppValue(key, domain));
   if (value == nullptr || CFGetTypeID(value.get()) != CFStringGetTypeID()) return QString();
