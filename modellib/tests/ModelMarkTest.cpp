@@ -66,7 +66,8 @@ TEST(ModelMarks, BlockFlagsMatchTheFormThatLooksEachFlagUp) {
   for (const T_SMD_DATASET* dataSet : kDataSets) {
     for (uint32_t i = 0; i < smd_BackupBlockTblCount; ++i) {
       const T_SMD_BACKUP_BLOCK& block = smd_BackupBlockTbl[i];
-      // The block's own bits, every bit, none; with the flag clear, raised, or holding another value.
+      // The block's own bits, every bit, none; with the flag clear, raised, or holding another
+      // value.
       for (uint32_t detailsIn : {block.mask, 0xFFFFFFFFu, 0u, block.mask | block.detailBit}) {
         for (int32_t flagIn : {0, 1, 7}) {
           std::vector<uint8_t> image(SMD_MIXER_SIZE);
