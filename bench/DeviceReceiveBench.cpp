@@ -16,7 +16,10 @@
 // to 7.7 us for split and read (4.1 to 6.6 times; it was 53 us against
 // 7.1 us before the recall's look-ups were taken out of its loop); the
 // long message 177 us, 456 us and 1.70 ms at 64 KiB, 256 KiB and 1 MiB
-// against 75 us, 422 us and 1.68 ms, linear in its size.
+// against 75 us, 422 us and 1.68 ms, linear in its size. With the model
+// plug-in's notifications reading under the lock they hold and its block
+// flags located once: the all-data dump 28.7 to 29.2 us against 8.4 to 9.4 us
+// (3.1 to 3.4 times, at a load average of 33); the handler itself unchanged.
 #include <AsyncHandler.h>
 #include <IMeterObserver.h>
 #include <ModelInterfaces.h>

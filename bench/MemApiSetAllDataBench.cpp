@@ -5,7 +5,13 @@
 // of observer calls. Goal: at most 20 times the baseline.
 // Measured on a Release build (CPU time, median of 3 to 5 in one run, a
 // shared 15-core machine under load): 98 to 111 us against 1.3 to 1.5 us
-// (74 to 75 times; it was 119 us against 1.4 us before).
+// (74 to 75 times; it was 119 us against 1.4 us before). With a notification
+// reading under the held lock, no re-check of an unchanged observer table,
+// the block flags located once and the change bits set in place: 79 us
+// against 1.43 us (56 times; 98 us against 1.41 us, 69 times, just before, at
+// a load average of 26); under callgrind 0.94 million instructions a recall,
+// from 1.18 million. Still above the goal: the recall's own walk, the marks
+// after each changed value and the scan of every (id, channel) remain.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 

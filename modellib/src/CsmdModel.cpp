@@ -26,6 +26,11 @@ CsmdModel::CsmdModel(const T_SMD_DATASET& dataSet, uint8_t* image, uint32_t imag
   }
   for (const T_SMD_RELATION* row = smdRelationTbl; row->mask != 0; ++row)
     relations_.push_back(*row);
+  for (uint32_t i = 0; i < smd_BackupBlockTblCount; ++i) {
+    BlockFlag flag{Item(smd_BackupBlockTbl[i].flagUid), false, 0};
+    flag.located = Locate(flag.item, 0, 0, &flag.offset) >= 0;
+    blockFlags_.push_back(flag);
+  }
   for (const T_SMD_SPECIAL_RELATION* row = smdSpecialRelationTbl; row->item != nullptr; ++row) {
     specialRelations_.push_back(*row);
   }
@@ -121,8 +126,11 @@ int32_t CsmdModel::SetValidFlg(uint16_t uid, uint16_t channel, bool on) {
 int32_t CsmdModel::MarkChChg(uint16_t strId, uint16_t channel) {
   T_SMD_STRARY* row = Structure(strId);
   if (row == nullptr || channel >= row->chNum) return SMD_ERR;
+  // The channel's bit in every task's bitmap, as SetBitPtn sets it.
+  if (channel / 8u >= row->bitmapBytes) return SMD_OK;
+  const auto bit = uint8_t(1u << (channel % 8u));
   for (uint32_t task = 0; task < SMD_BLOCK_ASSIGN_TASKS; ++task) {
-    CsmdLib::SetBitPtn(1, 1, channel, row->bitmapBytes, row->chgAsgn + task * SMD_BITMAP_BYTES_MAX);
+    row->chgAsgn[task * SMD_BITMAP_BYTES_MAX + channel / 8u] |= bit;
   }
   return SMD_OK;
 }
@@ -178,11 +186,13 @@ bool CsmdModel::IsRealtimeDirtyFlagRequired(uint32_t uid) const {
 void CsmdModel::SetDirtyFlagForEditor(uint32_t* tasks, uint32_t* details) {
   for (uint32_t i = 0; i < smd_BackupBlockTblCount; ++i) {
     const T_SMD_BACKUP_BLOCK& block = smd_BackupBlockTbl[i];
+    const BlockFlag& place = blockFlags_[i];
     int32_t flag = 0;
-    if ((*details & block.mask) == 0 || GetValue(block.flagUid, 0, &flag) < 0 || flag != 0) {
+    if ((*details & block.mask) == 0 || !place.located ||
+        ReadAt(*place.item, place.offset, &flag) < 0 || flag != 0) {
       continue;
     }
-    PutValue(block.flagUid, 0, 1);
+    StoreAt(*place.item, place.offset, 1);
     dirty_[block.flagUid][0] |= SMD_TASKS_BLOCK;
     *tasks |= SMD_TASKBIT_EDITOR;
     *details |= block.detailBit;

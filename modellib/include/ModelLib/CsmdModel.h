@@ -106,6 +106,14 @@ class CsmdModel {
   std::vector<uint8_t> chgAsgn_;
   std::vector<T_SMD_RELATION> relations_;
   std::vector<T_SMD_SPECIAL_RELATION> specialRelations_;
+  // Where each backup block's dirty flag item lies, in table order, located
+  // once: an edit of a block's item reads the flag on every change.
+  struct BlockFlag {
+    const T_SMD_ITEM* item;
+    bool located;
+    uint32_t offset;
+  };
+  std::vector<BlockFlag> blockFlags_;
   T_SMD_MODEL_CALLBACK callback_ = nullptr;
 };
 

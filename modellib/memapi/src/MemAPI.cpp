@@ -218,8 +218,9 @@ HRESULT MemAPI::GetPrmMinMax(uint16_t id, uint16_t channel, int32_t* minimum, in
   const T_SMD_ITEM* item = engine_->Item(id);
   int32_t low = 0;
   int32_t high = 0;
-  if (engine_->GetItemData(kPropertyMin, 0, &low, item, channel) < 0 ||
-      engine_->GetItemData(kPropertyMax, 0, &high, item, channel) < 0) {
+  // The limits are the item's constants: no image read, so no engine lock.
+  if (engine_->GetItemDataForFile(kPropertyMin, 0, &low, item, channel) < 0 ||
+      engine_->GetItemDataForFile(kPropertyMax, 0, &high, item, channel) < 0) {
     return E_FAIL;
   }
   *minimum = low;
@@ -282,6 +283,11 @@ HRESULT MemAPI::GetStringFromValue(uint16_t id, uint16_t channel, int32_t value,
                                    uint16_t size) {
   MyLocker guard(lock_);
   if (buffer == nullptr) return E_POINTER;
+  return valueText(id, channel, value, buffer, size);
+}
+
+HRESULT MemAPI::valueText(uint16_t id, uint16_t channel, int32_t value, char* buffer,
+                          uint16_t size) {
   if (!engine_ || id >= SMD_ITEM_UID_MAX) return E_FAIL;
   int32_t minimum = 0;
   int32_t maximum = 0;
@@ -488,16 +494,19 @@ bool MemAPI::checkDirtyFlag() {
 void MemAPI::notifyPrm(uint16_t id, uint16_t channel) {
   // A snapshot, so an observer may register or unregister from its callback;
   // each entry is called only while it is still registered, so one that an
-  // earlier callback removed (and may have freed) is not.
+  // earlier callback removed (and may have freed) is not. Until a callback
+  // changes the table, every entry of the snapshot is registered.
   const uint32_t key = PrmObserverTable::key(id, channel);
+  const uint64_t generation = observers_.generation();
   const PrmObserverTable::Snapshot observers = observers_.snapshot(key);
   if (!observers || observers->empty()) return;
+  // GetPrm and GetStringFromValue without taking the held lock again.
   int32_t value = 0;
-  GetPrm(id, channel, &value, 0);
-  char text[kTextSize] = {};
-  if (GetStringFromValue(id, channel, value, text, sizeof text) != S_OK) text[0] = '\0';
+  if (engine_->GetItemData(kPropertyValue, 0, &value, engine_->Item(id), channel) < 0) value = 0;
+  char text[kTextSize];
+  if (valueText(id, channel, value, text, sizeof text) != S_OK) text[0] = '\0';
   for (const PrmObserverTable::Entry& entry : *observers) {
-    if (observers_.registered(key, entry.serial))
+    if (observers_.generation() == generation || observers_.registered(key, entry.serial))
       entry.observer->prmUpdate(id, channel, value, text);
   }
 }

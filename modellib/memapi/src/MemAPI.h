@@ -92,6 +92,8 @@ class MemAPI final : public TComObject<MemAPI, IMemAPI> {
   // whether there was any.
   bool checkDirtyFlag();
   void notifyPrm(uint16_t id, uint16_t channel);
+  // GetStringFromValue under a lock already held.
+  HRESULT valueText(uint16_t id, uint16_t channel, int32_t value, char* buffer, uint16_t size);
   HRESULT getChunk(const ChunkKind& kind, const T_FILE_ITEM* list, uint16_t channel, uint8_t** data,
                    uint32_t* size);
   // store: follow the sent file with the store command.

@@ -17,6 +17,7 @@ void PrmObserverTable::add(uint32_t key, IPrmObserver* observer) {
   auto next = list ? std::make_shared<List>(*list) : std::make_shared<List>();
   next->push_back({observer, nextSerial_++});
   list = std::move(next);
+  ++generation_;
 }
 
 bool PrmObserverTable::remove(uint32_t key, IPrmObserver* observer) {
@@ -28,6 +29,7 @@ bool PrmObserverTable::remove(uint32_t key, IPrmObserver* observer) {
     auto next = std::make_shared<List>(current);
     next->erase(next->begin() + (entry - current.begin()));
     found->second = std::move(next);
+    ++generation_;
   }
   return true;
 }

@@ -36,8 +36,12 @@ class PrmObserverTable {
   bool registered(uint32_t key, uint64_t serial) const;
   // The key's current list; null when it has none.
   Snapshot snapshot(uint32_t key) const;
+  // Counts every change of any list: while it stays as it was when a snapshot
+  // was taken, every entry of that snapshot is still registered.
+  uint64_t generation() const { return generation_; }
 
  private:
   std::unordered_map<uint32_t, Snapshot> lists_;
   uint64_t nextSerial_ = 0;
+  uint64_t generation_ = 0;
 };

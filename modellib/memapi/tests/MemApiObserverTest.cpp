@@ -1,8 +1,11 @@
 // Observers of (id, channel): who hears of a change, in which order, and what
 // an observer may do from inside its own notification.
 
+#include <ModelLib/SmdLayout.h>
+
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "MemApiFixture.h"
 #include "RecordingObserver.h"
@@ -169,3 +172,43 @@ TEST_F(MemApiObserverTest, FailedWrite_NotifiesNoOne) {
 }
 
 }  // namespace
+
+// Every notification carries what GetPrm and GetStringFromValue answer for its
+// (id, channel) once the write is over, for every key driven to its limits.
+TEST_F(MemApiObserverTest, EveryKeyAtItsLimits_NotifiesWhatTheReadersAnswer) {
+  for (IMemAPI* memApi : {qk10, qk20}) {
+    RecordingObserver observer;
+    std::vector<std::pair<uint16_t, uint16_t>> keys;
+    for (uint16_t id = 0; id < SMD_ITEM_UID_MAX; ++id) {
+      uint16_t channels = 0;
+      if (memApi->GetPrmChNum(id, channels) != 0) continue;
+      for (uint16_t channel = 0; channel < channels; ++channel) {
+        ASSERT_EQ(memApi->RegisterObserver(id, channel, &observer), S_OK);
+        keys.emplace_back(id, channel);
+      }
+    }
+    size_t heard = 0;
+    for (auto [id, channel] : keys) {
+      int32_t minimum = 0;
+      int32_t maximum = 0;
+      if (memApi->GetPrmMinMax(id, channel, &minimum, &maximum) != S_OK) continue;
+      for (int32_t wanted : {minimum, maximum, int32_t(minimum + (maximum - minimum) / 2)}) {
+        observer.clear();
+        memApi->SetPrm(id, channel, wanted, 0, 0, false);
+        heard += observer.updates().size();
+        for (const PrmUpdate& update : observer.updates()) {
+          char text[256] = {};
+          if (memApi->GetStringFromValue(update.id, update.channel, update.value, text,
+                                         sizeof text) != S_OK) {
+            text[0] = '\0';
+          }
+          ASSERT_EQ(update, (PrmUpdate{update.id, update.channel,
+                                       value(memApi, update.id, update.channel), text}))
+              << "write of " << id << "/" << channel;
+        }
+      }
+    }
+    EXPECT_GT(heard, keys.size());
+    for (auto [id, channel] : keys) memApi->UnregisterObserver(id, channel, &observer);
+  }
+}
