@@ -1,7 +1,7 @@
 #pragma once
 // The device names the maker's audio server plug-in gives its devices (the
 // model name, and " DAW" after it for the split devices), in the order they
-// are compared, with each model's flag.
+// are compared, with each model's flag; only models the build configures.
 
 #include <array>
 #include <cstdint>
@@ -13,16 +13,11 @@ struct ListedDevice {
   uint8_t flag;
 };
 
-inline constexpr std::array<ListedDevice, 9> kListedDevices = {{
+inline constexpr std::array<ListedDevice, 4> kListedDevices = {{
     {"Quenhardt TK9X", 1},
-    {"Quenhardt LM2", 1},
     {"Quenhardt TK5X", 0},
-    {"Quenhardt TK6X", 0},
-    {"Quenhardt TK4X", 0},
     {"Quenhardt TK9X DAW", 1},
     {"Quenhardt TK5X DAW", 0},
-    {"Quenhardt TK6X DAW", 0},
-    {"Quenhardt TK4X DAW", 0},
 }};
 
 }  // namespace Quenhardt

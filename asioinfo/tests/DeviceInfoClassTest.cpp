@@ -92,7 +92,7 @@ TEST(DeviceInfoClass, NamesItsClass) {
 // The main table as a host-side caller sees it: the slots the class adds
 // after FObject's twelve come in the order IPluginBase, then ITessivarInfo.
 TEST(DeviceInfoClass, MainTableHoldsItsSlotsInOrder) {
-  PublishedDevice device(CFSTR("Quenhardt LM2"));
+  PublishedDevice device(CFSTR("Quenhardt TK9X"));
   FUnknown* created = VelmorQuenhardtUSBASIOInfo::create(nullptr);
   FObject* object = static_cast<VelmorQuenhardtUSBASIOInfo*>(static_cast<IPluginBase*>(created));
   void* const* slots = *reinterpret_cast<void* const* const*>(object);
