@@ -316,12 +316,7 @@ TEST_P(ServedContinuityTest, AfterAnUnplugAndReplugWhileStreamingTheNewDeviceStr
   unplug(usb);
   plugged.clear();
   usb = nullptr;
-  EXPECT_TRUE(kext_test::advanceUntil(
-      [&] {
-        clk::runAdvancing([&] { served->server->drain(); });
-        return served->registry.devices().empty();
-      },
-      1000 * kMs));
+  EXPECT_TRUE(halplugin_test::waitForUnpublished(*served));
   EXPECT_EQ(clk::runAdvancing([&] { return AudioDeviceStop(device, procID); }),
             kAudioHardwareBadObjectError);
   EXPECT_EQ(AudioDeviceDestroyIOProcID(device, procID), kAudioHardwareBadObjectError);

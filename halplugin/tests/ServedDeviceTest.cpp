@@ -263,12 +263,7 @@ TEST_F(ServedDeviceTest, AnUnplugWhileTheApplicationPlaysEndsItsIOCleanly) {
   unplug(usb);
   plugged.clear();
   usb = nullptr;
-  EXPECT_TRUE(kext_test::advanceUntil(
-      [&] {
-        clk::runAdvancing([&] { served->server->drain(); });
-        return served->registry.devices().empty();
-      },
-      1000 * kMs));
+  EXPECT_TRUE(halplugin_test::waitForUnpublished(*served));
   const UInt32 stopped = cyclesSoFar();
   runCycles(100);
   EXPECT_EQ(cyclesSoFar(), stopped);

@@ -22,6 +22,16 @@ inline bool waitForPublished(ServedPlugIn& inServed, size_t inCount) {
       2'000'000'000);
 }
 
+// Within a second of an unplug the server publishes no device.
+inline bool waitForUnpublished(ServedPlugIn& inServed) {
+  return kext_test::advanceUntil(
+      [&] {
+        platform::clock::runAdvancing([&] { inServed.server->drain(); });
+        return inServed.registry.devices().empty();
+      },
+      1'000'000'000);
+}
+
 // The plug-in lives on in the process after its server and removes a
 // kernel device's objects on its own queues, the last of them deferred:
 // these kernel devices may be unplugged, and the test ends once every one
