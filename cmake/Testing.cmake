@@ -35,20 +35,28 @@ function(velmor_add_test target)
     PROPERTIES LABELS ${label} TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
-# velmor_add_display_test(<target> [ARGS <arguments...>])
+# velmor_add_display_test(<target> [NAME <test name>] [ARGS <arguments...>]
+#                         [ENVIRONMENT <NAME=value...>])
 #
-# A test program run whole as one ctest entry on an X server of its own
-# (scripts/with-xvfb), for windows on a real display. Under ThreadSanitizer it
-# runs on Qt's own event dispatcher rather than glib's, whose allocator hands
-# memory between threads in ways the sanitizer does not see.
+# A test program run whole as one ctest entry (named after the target unless
+# NAME is given) on an X server of its own (scripts/with-xvfb), for windows on
+# a real display. Under ThreadSanitizer it runs on Qt's own event dispatcher
+# rather than glib's, whose allocator hands memory between threads in ways
+# the sanitizer does not see.
 function(velmor_add_display_test target)
-  cmake_parse_arguments(ARG "" "" "ARGS" ${ARGN})
-  velmor_test_label(label)
-  set(environment "")
-  if(VELMOR_SANITIZE STREQUAL "thread")
-    set(environment ENVIRONMENT QT_NO_GLIB=1)
+  cmake_parse_arguments(ARG "" "NAME" "ARGS;ENVIRONMENT" ${ARGN})
+  if(NOT ARG_NAME)
+    set(ARG_NAME ${target})
   endif()
-  add_test(NAME ${target}
+  velmor_test_label(label)
+  set(environment ${ARG_ENVIRONMENT})
+  if(VELMOR_SANITIZE STREQUAL "thread")
+    list(APPEND environment QT_NO_GLIB=1)
+  endif()
+  add_test(NAME ${ARG_NAME}
            COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-xvfb $<TARGET_FILE:${target}> ${ARG_ARGS})
-  set_tests_properties(${target} PROPERTIES LABELS ${label} TIMEOUT 300 ${environment})
+  set_tests_properties(${ARG_NAME} PROPERTIES LABELS ${label} TIMEOUT 300)
+  if(environment)
+    set_tests_properties(${ARG_NAME} PROPERTIES ENVIRONMENT "${environment}")
+  endif()
 endfunction()

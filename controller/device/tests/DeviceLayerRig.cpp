@@ -45,6 +45,8 @@ void DeviceLayerTest::SetUp() {
   BulkTest::SetUp();
   installBulkLibrary();
   writeModels({bulktest::model(kQK10), bulktest::model(kQK20)});
+  // A program that made its application itself (a QML test runner) keeps it.
+  if (QCoreApplication::instance() != nullptr) return;
   QCoreApplication::setEventDispatcher(new platform::qt::ClockEventDispatcher);
   qtApp = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
 }

@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Checks the translation files against the QML that uses them.
+
+usage: check_translations.py QML_ROOT TS_FILE...
+
+Every qsTr("<id>") of a QML file must be an entry of each translation file
+under the file's context (its base name; "main" for main.qml), the files
+must hold the same entries, and every entry of a context whose QML file
+exists must be used by it. A context whose QML file is not written yet is
+not an orphan: its entries wait for the file.
+"""
+import pathlib
+import re
+import sys
+import xml.etree.ElementTree as ElementTree
+
+TRANSLATE_CALL = re.compile(r"""\bqsTr\(\s*(["'])(.*?)\1""")
+
+
+def entries_of(ts_file):
+    entries = set()
+    for context in ElementTree.parse(ts_file).getroot().iter("context"):
+        name = context.findtext("name")
+        for message in context.iter("message"):
+            entries.add((name, message.findtext("source")))
+    return entries
+
+
+def uses_of(qml_root):
+    uses = {}
+    for qml in sorted(pathlib.Path(qml_root).rglob("*.qml")):
+        ids = uses.setdefault(qml.stem, set())
+        ids.update(match.group(2) for match in TRANSLATE_CALL.finditer(qml.read_text("utf-8")))
+    return uses
+
+
+def problems(qml_root, ts_files):
+    found = []
+    tables = {ts: entries_of(ts) for ts in ts_files}
+    first = tables[ts_files[0]]
+    for ts, entries in tables.items():
+        for context, text_id in sorted(entries ^ first):
+            found.append(f"{ts}: {context} {text_id} is not in every translation file")
+    uses = uses_of(qml_root)
+    for context, ids in sorted(uses.items()):
+        for text_id in sorted(ids):
+            for ts, entries in tables.items():
+                if (context, text_id) not in entries:
+                    found.append(f"{ts}: missing {context} {text_id}")
+    for context, text_id in sorted(first):
+        if context in uses and text_id not in uses[context]:
+            found.append(f"orphaned entry {context} {text_id}: {context}.qml does not use it")
+    return found
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    found = problems(sys.argv[1], sys.argv[2:])
+    for problem in found:
+        print(problem)
+    sys.exit(1 if found else 0)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,784 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP" sourcelanguage="en_US">
+<context>
+    <name>ContentView</name>
+    <message>
+        <source>14900001</source>
+        <translation>マイク入力、マイクエフェクト、ゲームエフェクト、ヘッドホンモニターの設定をまとめて本体に保存します。</translation>
+    </message>
+    <message>
+        <source>15100000</source>
+        <translation>この操作は元に戻せません。</translation>
+    </message>
+    <message>
+        <source>15200000</source>
+        <translation>変更を破棄しますか？</translation>
+    </message>
+    <message>
+        <source>15200001</source>
+        <translation>変更は本体に保存されます。</translation>
+    </message>
+    <message>
+        <source>15300002</source>
+        <translation>コピーするプリセットを選んで OK を押してください（複数選択可）。</translation>
+    </message>
+    <message>
+        <source>15300003</source>
+        <translation>削除するプリセットを選んで OK を押してください（複数選択可）。</translation>
+    </message>
+    <message>
+        <source>15300004</source>
+        <translation>書き出すプリセットを選んで OK を押してください（複数選択可）。</translation>
+    </message>
+    <message>
+        <source>15400000</source>
+        <translation>・各国・地域の法律で定められた著作権をはじめとする第三者の権利を侵害するおそれのある目的で、本製品を使用しないでください。
+・本製品の使用によって生じた第三者の権利の侵害について、Velmor は一切の責任を負いません。</translation>
+    </message>
+</context>
+<context>
+    <name>EQGraph</name>
+    <message>
+        <source>15100000</source>
+        <translation>この操作は元に戻せません。</translation>
+    </message>
+    <message>
+        <source>15300007</source>
+        <translation>エフェクトの編集中に %1 が変更されたため、編集内容は破棄されました。</translation>
+    </message>
+    <message>
+        <source>15300017</source>
+        <translation>すべての EQ パラメーターを初期値に戻します。</translation>
+    </message>
+</context>
+<context>
+    <name>GameFxGuide</name>
+    <message>
+        <source>13240001</source>
+        <translation>編集するボタンを選ぶ</translation>
+    </message>
+    <message>
+        <source>13240002</source>
+        <translation>プリセットを選ぶ</translation>
+    </message>
+    <message>
+        <source>13240003</source>
+        <translation>プリセットの調整・編集・
+作成</translation>
+    </message>
+    <message>
+        <source>13240004</source>
+        <translation>プリセットリストを編集する</translation>
+    </message>
+    <message>
+        <source>13240005</source>
+        <translation>エフェクトのオン/オフを切り替える</translation>
+    </message>
+    <message>
+        <source>13240006</source>
+        <translation>HRTF（頭部伝達関数）をシミュレートし、ゲームサウンドに立体音響効果を与えます。</translation>
+    </message>
+</context>
+<context>
+    <name>GameFxPresetSettingView</name>
+    <message>
+        <source>15300007</source>
+        <translation>エフェクトの編集中に %1 が変更されたため、編集内容は破棄されました。</translation>
+    </message>
+    <message>
+        <source>53210000</source>
+        <translation>ボイスチャットの音声が特定の方向から聞こえるように設定でき、</translation>
+    </message>
+    <message>
+        <source>53220000</source>
+        <translation>7.1ch サラウンド効果で、ゲームサウンドに臨場感とリアルさを加えます。</translation>
+    </message>
+    <message>
+        <source>53230000</source>
+        <translation>ゲームごとに特定の音を強調したり抑えたりして、ゲーム音声を聞き取りやすくできます。</translation>
+    </message>
+    <message>
+        <source>53240000</source>
+        <translation>10 の周波数帯域それぞれの音量レベルを変えて、ゲームサウンドの特性を調整します。</translation>
+    </message>
+</context>
+<context>
+    <name>GameFxView</name>
+    <message>
+        <source>15100000</source>
+        <translation>この操作は元に戻せません。</translation>
+    </message>
+    <message>
+        <source>15200003</source>
+        <translation>項目を削除しますか？</translation>
+    </message>
+    <message>
+        <source>15300001</source>
+        <translation>同じ名前のプリセットがすでにあるため保存できません。
+プリセット名を変更してください。</translation>
+    </message>
+    <message>
+        <source>15300010</source>
+        <translation>ファイルに書き込めませんでした
+別のフォルダーを指定してください</translation>
+    </message>
+    <message>
+        <source>15300011</source>
+        <translation>%1 はすでにここにあります</translation>
+    </message>
+    <message>
+        <source>15300012</source>
+        <translation>上書きしますか？</translation>
+    </message>
+    <message>
+        <source>15300013</source>
+        <translation>すべての重複に同じ処理を適用する</translation>
+    </message>
+    <message>
+        <source>52000000</source>
+        <translation>さまざまなゲームに最適化したエフェクト設定がプリセットとして用意されています。いずれかのエフェクト設定を選んで、本体の GAME EFFECT 1、2、3 ボタンに割り当てられます。</translation>
+    </message>
+    <message>
+        <source>52000100</source>
+        <translation>さまざまなゲームに最適化したエフェクト設定がプリセットとして用意されています。そのうちの一つを選んで、本体の GAME EFFECT ボタンに割り当てられます。</translation>
+    </message>
+    <message>
+        <source>53000000</source>
+        <translation>本体の GAME EFFECT 1、2、3 ボタンに割り当てるエフェクトを選びます。</translation>
+    </message>
+    <message>
+        <source>53000100</source>
+        <translation>本体の GAME EFFECT ボタンに割り当てるエフェクト設定を選びます。</translation>
+    </message>
+    <message>
+        <source>53050000</source>
+        <translation>新しいプリセットを作成します。</translation>
+    </message>
+    <message>
+        <source>53100000</source>
+        <translation>USER PRESETS リストを編集できます。共有されたエフェクトの読み込みや、保存したエフェクトの書き出しなどの操作を選べます。</translation>
+    </message>
+</context>
+<context>
+    <name>GmBasePopup</name>
+    <message>
+        <source>15100000</source>
+        <translation>この操作は元に戻せません。</translation>
+    </message>
+    <message>
+        <source>15200005</source>
+        <translation>現在の編集内容を破棄しますか？</translation>
+    </message>
+    <message>
+        <source>15300020</source>
+        <translation>コンピューターへの出力のミュートを解除しました</translation>
+    </message>
+</context>
+<context>
+    <name>GmGuideView</name>
+    <message>
+        <source>13200000</source>
+        <translation>操作ガイド</translation>
+    </message>
+    <message>
+        <source>13210000</source>
+        <translation>ホーム画面の構成</translation>
+    </message>
+    <message>
+        <source>13220000</source>
+        <translation>マイク設定</translation>
+    </message>
+    <message>
+        <source>13230000</source>
+        <translation>マイクエフェクト設定</translation>
+    </message>
+    <message>
+        <source>13240000</source>
+        <translation>ゲームエフェクト設定</translation>
+    </message>
+    <message>
+        <source>13250000</source>
+        <translation>ヘッドホンモニター設定</translation>
+    </message>
+    <message>
+        <source>13260000</source>
+        <translation>配信音声出力設定</translation>
+    </message>
+</context>
+<context>
+    <name>HeadPhoneMonitorGuide</name>
+    <message>
+        <source>13250001</source>
+        <translation>ヘッドホンで聞く自分の声の音量を調整する</translation>
+    </message>
+    <message>
+        <source>13250002</source>
+        <translation>ヘッドホンの音質を調整する機能のオン/オフ</translation>
+    </message>
+    <message>
+        <source>13250003</source>
+        <translation>プリセットを選ぶ</translation>
+    </message>
+    <message>
+        <source>13250004</source>
+        <translation>プリセットの調整・編集・作成</translation>
+    </message>
+    <message>
+        <source>13250005</source>
+        <translation>プリセットリストを編集する</translation>
+    </message>
+</context>
+<context>
+    <name>HeadPhoneMonitorView</name>
+    <message>
+        <source>15100000</source>
+        <translation>この操作は元に戻せません。</translation>
+    </message>
+    <message>
+        <source>15200003</source>
+        <translation>項目を削除しますか？</translation>
+    </message>
+    <message>
+        <source>15300001</source>
+        <translation>同じ名前のプリセットがすでにあるため保存できません。
+プリセット名を変更してください。</translation>
+    </message>
+    <message>
+        <source>15300007</source>
+        <translation>エフェクトの編集中に %1 が変更されたため、編集内容は破棄されました。</translation>
+    </message>
+    <message>
+        <source>15300010</source>
+        <translation>ファイルに書き込めませんでした
+別のフォルダーを指定してください</translation>
+    </message>
+    <message>
+        <source>15300011</source>
+        <translation>%1 はすでにここにあります</translation>
+    </message>
+    <message>
+        <source>15300012</source>
+        <translation>上書きしますか？</translation>
+    </message>
+    <message>
+        <source>15300013</source>
+        <translation>すべての重複に同じ処理を適用する</translation>
+    </message>
+    <message>
+        <source>61000000</source>
+        <translation>マイクから入力した音声のモニターレベルを調整します。</translation>
+    </message>
+    <message>
+        <source>62000000</source>
+        <translation>4 つの周波数帯域それぞれの音量レベルを変えて、ヘッドホンモニター音の特性を調整します。</translation>
+    </message>
+    <message>
+        <source>621000000</source>
+        <translation>モニター用に最適化したヘッドホン EQ 設定がプリセットとして用意されています。そのうちの一つを選んで適用できます。</translation>
+    </message>
+    <message>
+        <source>622000000</source>
+        <translation>ヘッドホンで使うモニター EQ 設定を選びます。</translation>
+    </message>
+    <message>
+        <source>62205000</source>
+        <translation>新しいプリセットを作成します。</translation>
+    </message>
+    <message>
+        <source>62210000</source>
+        <translation>USER PRESETS リストを編集できます。共有されたエフェクトの読み込みや、保存したエフェクトの書き出しなどの操作を選べます。</translation>
+    </message>
+</context>
+<context>
+    <name>HomeGuide</name>
+    <message>
+        <source>13210001</source>
+        <translation>マイクの調整</translation>
+    </message>
+    <message>
+        <source>13210002</source>
+        <translation>マイクエフェクト設定</translation>
+    </message>
+    <message>
+        <source>13210003</source>
+        <translation>ゲームエフェクト設定</translation>
+    </message>
+    <message>
+        <source>13210004</source>
+        <translation>ヘッドホンモニターの調整</translation>
+    </message>
+    <message>
+        <source>13210005</source>
+        <translation>配信音声出力設定</translation>
+    </message>
+    <message>
+        <source>13210006</source>
+        <translation>アプリと本体の設定</translation>
+    </message>
+    <message>
+        <source>13210007</source>
+        <translation>サウンドチェック</translation>
+    </message>
+    <message>
+        <source>13210008</source>
+        <translation>ゲームエフェクト設定</translation>
+    </message>
+    <message>
+        <source>13210009</source>
+        <translation>マイクの調整</translation>
+    </message>
+    <message>
+        <source>13210011</source>
+        <translation>各エフェクトの設定</translation>
+    </message>
+    <message>
+        <source>13210012</source>
+        <translation>マイクエフェクト設定</translation>
+    </message>
+    <message>
+        <source>13210013</source>
+        <translation>メイン出力の調整</translation>
+    </message>
+</context>
+<context>
+    <name>HomeView</name>
+    <message>
+        <source>35100000</source>
+        <translation>マイクのゲイン（感度）を確認できます。本体のノブで、レベルが「OK」の範囲に収まるように調整してください。</translation>
+    </message>
+    <message>
+        <source>35150000</source>
+        <translation>マイクのゲイン（感度）を確認できます。</translation>
+    </message>
+    <message>
+        <source>35200000</source>
+        <translation>音声の出力レベルを確認できます。本体のフェーダーで、レベルが「OK」の範囲に収まるように調整してください。</translation>
+    </message>
+</context>
+<context>
+    <name>MenuPanel</name>
+    <message>
+        <source>15300005</source>
+        <translation>続けるとモニターがオフになります。
+それでも続けますか？</translation>
+    </message>
+    <message>
+        <source>15300006</source>
+        <translation>プリセットリスト編集モードを終了します。
+それでも続けますか？</translation>
+    </message>
+</context>
+<context>
+    <name>MicFxGuide</name>
+    <message>
+        <source>13230001</source>
+        <translation>編集するエフェクトを確認する</translation>
+    </message>
+    <message>
+        <source>13230002</source>
+        <translation>ボタンに割り当てる
+エフェクトを選ぶ</translation>
+    </message>
+    <message>
+        <source>13230003</source>
+        <translation>プリセットを選ぶ</translation>
+    </message>
+    <message>
+        <source>13230004</source>
+        <translation>プリセットを調整する</translation>
+    </message>
+    <message>
+        <source>13230005</source>
+        <translation>SE の音量を調整する</translation>
+    </message>
+    <message>
+        <source>13230006</source>
+        <translation>SE を鳴らす</translation>
+    </message>
+    <message>
+        <source>13230007</source>
+        <translation>割り当てたエフェクトのオン/オフを切り替える</translation>
+    </message>
+    <message>
+        <source>13230008</source>
+        <translation>エフェクトをオンにする</translation>
+    </message>
+    <message>
+        <source>13230009</source>
+        <translation>エフェクトのレベルを調整する</translation>
+    </message>
+</context>
+<context>
+    <name>MicFxView</name>
+    <message>
+        <source>15300007</source>
+        <translation>エフェクトの編集中に %1 が変更されたため、編集内容は破棄されました。</translation>
+    </message>
+    <message>
+        <source>15300015</source>
+        <translation>Custom1 プリセットとして保存されます。</translation>
+    </message>
+    <message>
+        <source>15300016</source>
+        <translation>Custom2 プリセットとして保存されます。</translation>
+    </message>
+    <message>
+        <source>41000000</source>
+        <translation>本体の MIC EFFECT 1 ボタンに割り当てるマイクエフェクトを選びます。</translation>
+    </message>
+    <message>
+        <source>42000000</source>
+        <translation>本体の MIC EFFECT 2 ボタンに割り当てるマイクエフェクトを選びます。MIC EFFECT 2 ボタンにはマイクエフェクトか SE のどちらかを割り当てられます。</translation>
+    </message>
+    <message>
+        <source>42000100</source>
+        <translation>本体の MIC EFFECT ボタンに割り当てるマイクエフェクトを選びます。MIC EFFECT ボタンにはマイクエフェクトか SE のどちらかを割り当てられます。</translation>
+    </message>
+    <message>
+        <source>43000000</source>
+        <translation>本体の MIC EFFECT 2 ボタンに割り当てるピー音をオンにします。オンにすると、マイクから入力した音声が効果音に置き換わります。MIC EFFECT 2 ボタンにはマイクエフェクトか SE のどちらかを割り当てられます。</translation>
+    </message>
+    <message>
+        <source>43000100</source>
+        <translation>本体の MIC EFFECT ボタンに割り当てるピー音をオンにします。オンにすると、マイクから入力した音声が効果音に置き換わります。MIC EFFECT ボタンにはマイクエフェクトか SE のどちらかを割り当てられます。</translation>
+    </message>
+    <message>
+        <source>44000000</source>
+        <translation>本体の MIC EFFECT 3 ボタンのマイクエフェクト（エコー）のレベルを調整します。</translation>
+    </message>
+    <message>
+        <source>44000100</source>
+        <translation>本体の ECHO ボタンのエフェクトレベルを調整します。</translation>
+    </message>
+</context>
+<context>
+    <name>MicSettingView</name>
+    <message>
+        <source>15300000</source>
+        <translation>Custom プリセットとして保存されます。</translation>
+    </message>
+    <message>
+        <source>15300007</source>
+        <translation>エフェクトの編集中に %1 が変更されたため、編集内容は破棄されました。</translation>
+    </message>
+    <message>
+        <source>31000000</source>
+        <translation>基準レベル以下の音声をカットして、ノイズや回り込みを防ぎます。</translation>
+    </message>
+    <message>
+        <source>32000000</source>
+        <translation>入力音量の大小の差を縮めたり、音の減衰を長くしたりします。</translation>
+    </message>
+    <message>
+        <source>33000000</source>
+        <translation>4 つの周波数帯域それぞれの音量レベルを変えて、マイク入力音声の特性を調整します。</translation>
+    </message>
+    <message>
+        <source>34000000</source>
+        <translation>信号レベルを指定したレベル以下に抑えて、音のひずみを防ぎます。</translation>
+    </message>
+    <message>
+        <source>35100000</source>
+        <translation>マイクのゲイン（感度）を確認できます。本体のノブで、レベルが「OK」の範囲に収まるように調整してください。</translation>
+    </message>
+    <message>
+        <source>35150000</source>
+        <translation>マイクのゲイン（感度）を確認できます。</translation>
+    </message>
+    <message>
+        <source>35200000</source>
+        <translation>音声の出力レベルを確認できます。本体のフェーダーで、レベルが「OK」の範囲に収まるように調整してください。</translation>
+    </message>
+</context>
+<context>
+    <name>MicSettingsGuide</name>
+    <message>
+        <source>13220001</source>
+        <translation>不要なノイズをカットする</translation>
+    </message>
+    <message>
+        <source>13220002</source>
+        <translation>音量を一定のレベルにそろえる</translation>
+    </message>
+    <message>
+        <source>13220003</source>
+        <translation>音質を調整する</translation>
+    </message>
+    <message>
+        <source>13220004</source>
+        <translation>音量レベルを制限する</translation>
+    </message>
+    <message>
+        <source>13220005</source>
+        <translation>音量レベル調整用メーター</translation>
+    </message>
+</context>
+<context>
+    <name>SaveMessagePopup</name>
+    <message>
+        <source>15100001</source>
+        <translation>今後このメッセージを表示しない。</translation>
+    </message>
+    <message>
+        <source>15200002</source>
+        <translation>変更を本体に保存しますか？</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsApprication</name>
+    <message>
+        <source>71100000</source>
+        <translation>このアプリケーションの TIPS の表示言語を指定します。</translation>
+    </message>
+    <message>
+        <source>71200000</source>
+        <translation>このアプリケーションの背景画像を指定します。</translation>
+    </message>
+    <message>
+        <source>71300000</source>
+        <translation>TIPS を表示するかどうかを切り替えます。</translation>
+    </message>
+    <message>
+        <source>71400000</source>
+        <translation>このアプリケーションの表示倍率を指定します。</translation>
+    </message>
+    <message>
+        <source>71500000</source>
+        <translation>このアプリケーションを初期化します。</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsHardware</name>
+    <message>
+        <source>72100000</source>
+        <translation>本体の設定のバックアップを作成します。</translation>
+    </message>
+    <message>
+        <source>72200000</source>
+        <translation>本体の LED の明るさを調整します。</translation>
+    </message>
+    <message>
+        <source>72300000</source>
+        <translation>本体に保存された設定を消去し、工場出荷時の状態に戻します。</translation>
+    </message>
+    <message>
+        <source>72400000</source>
+        <translation>本体のファームウェアをアップデートします。</translation>
+    </message>
+    <message>
+        <source>72500000</source>
+        <translation>本体のユーザーガイドを開きます。</translation>
+    </message>
+    <message>
+        <source>72600000</source>
+        <translation>入力する HDCP のバージョンを指定します。</translation>
+    </message>
+    <message>
+        <source>72610000</source>
+        <translation>HDMI 4K 対応機器と接続したときに本体が入出力する信号のフォーマットを指定します。</translation>
+    </message>
+    <message>
+        <source>72620000</source>
+        <translation>HDMI 入力信号の情報を表示します。</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsView</name>
+    <message>
+        <source>15300008</source>
+        <translation>本体を工場出荷時の状態に初期化します。</translation>
+    </message>
+    <message>
+        <source>15300009</source>
+        <translation>アプリケーションを初期化します。
+本体の設定は初期化されません。</translation>
+    </message>
+    <message>
+        <source>15300010</source>
+        <translation>ファイルに書き込めませんでした
+別のフォルダーを指定してください</translation>
+    </message>
+</context>
+<context>
+    <name>StreamOutputMixerGuide</name>
+    <message>
+        <source>13260001</source>
+        <translation>配信エフェクトのオン/オフ</translation>
+    </message>
+    <message>
+        <source>13260002</source>
+        <translation>音声をミュートする</translation>
+    </message>
+    <message>
+        <source>13260003</source>
+        <translation>配信音声を調整する</translation>
+    </message>
+    <message>
+        <source>13260004</source>
+        <translation>配信音声出力のオン/オフ</translation>
+    </message>
+    <message>
+        <source>13260005</source>
+        <translation>配信音声モニターのオン/オフ</translation>
+    </message>
+    <message>
+        <source>13260006</source>
+        <translation>本体ノブとの連動のオン/オフ</translation>
+    </message>
+</context>
+<context>
+    <name>StreamOutputMixerView</name>
+    <message>
+        <source>66100000</source>
+        <translation>配信するマイク音声の音量レベルを調整します。</translation>
+    </message>
+    <message>
+        <source>66140000</source>
+        <translation>オンにすると、配信するマイク音声の入力レベルを本体のノブで調整できます。</translation>
+    </message>
+    <message>
+        <source>66200000</source>
+        <translation>配信するチャット音声を設定します。</translation>
+    </message>
+    <message>
+        <source>66210000</source>
+        <translation>GAME EFFECT ボタンで選んだエフェクトを、配信するチャット音声にかけます。</translation>
+    </message>
+    <message>
+        <source>66250000</source>
+        <translation>オンにすると、配信するチャット音声のレベルを本体のノブで調整できます。</translation>
+    </message>
+    <message>
+        <source>66300000</source>
+        <translation>配信するゲーム音声を設定します。</translation>
+    </message>
+    <message>
+        <source>66310000</source>
+        <translation>GAME EFFECT ボタンで選んだエフェクトを、配信するゲーム音声にかけます。</translation>
+    </message>
+    <message>
+        <source>66350000</source>
+        <translation>オンにすると、配信するゲーム音声のレベルを本体のノブで調整できます。</translation>
+    </message>
+    <message>
+        <source>67100000</source>
+        <translation>USB への配信をオン/オフします。</translation>
+    </message>
+    <message>
+        <source>67200000</source>
+        <translation>HDMI への配信をオン/オフします。</translation>
+    </message>
+    <message>
+        <source>67300000</source>
+        <translation>配信する音声をスピーカーまたはヘッドホンに出力します。出力先の機器は本体のボタンで選びます。</translation>
+    </message>
+</context>
+<context>
+    <name>VoiceChangerFx1</name>
+    <message>
+        <source>41211001</source>
+        <translation>マイクから入力した音声のピッチを変えます。</translation>
+    </message>
+    <message>
+        <source>41211002</source>
+        <translation>マイクから入力した音声の特性を変えます。</translation>
+    </message>
+    <message>
+        <source>41211003</source>
+        <translation>変化させた音声の音量レベルを調整します。</translation>
+    </message>
+    <message>
+        <source>41212001</source>
+        <translation>マイクから入力した音声に 2 種類のピッチ変化をかけます。そのうちの一方のピッチ変化をかけます。</translation>
+    </message>
+    <message>
+        <source>41212002</source>
+        <translation>マイクから入力した音声に 2 種類のピッチ変化をかけます。もう一方のピッチ変化をかけます。</translation>
+    </message>
+    <message>
+        <source>41212003</source>
+        <translation>変化させた音声の音量レベルを調整します。</translation>
+    </message>
+</context>
+<context>
+    <name>VoiceChangerFx2</name>
+    <message>
+        <source>41221001</source>
+        <translation>使う音域を調整します。</translation>
+    </message>
+    <message>
+        <source>41221002</source>
+        <translation>加えるひずみの量を調整します。</translation>
+    </message>
+    <message>
+        <source>41221003</source>
+        <translation>変化させた音声の音量レベルを調整します。</translation>
+    </message>
+    <message>
+        <source>41222001</source>
+        <translation>音量レベルが変化する周期を変えます。</translation>
+    </message>
+    <message>
+        <source>41222002</source>
+        <translation>音量レベルが変化する量（深さ）を変えます。</translation>
+    </message>
+    <message>
+        <source>41222003</source>
+        <translation>変化させた音声の音量レベルを調整します。</translation>
+    </message>
+</context>
+<context>
+    <name>VoiceChangerPopup</name>
+    <message>
+        <source>15300007</source>
+        <translation>エフェクトの編集中に %1 が変更されたため、編集内容は破棄されました。</translation>
+    </message>
+    <message>
+        <source>41210000</source>
+        <translation>マイクから入力した音声のピッチや特性を変えます。</translation>
+    </message>
+    <message>
+        <source>41220000</source>
+        <translation>マイクから入力した音声に、無線機から聞こえるようなこもった響きや、周期的な音量変化（トレモロ）を加えます。</translation>
+    </message>
+    <message>
+        <source>41230000</source>
+        <translation>マイクから入力した音声に残響を加えて、空間的な広がりを作ります。</translation>
+    </message>
+    <message>
+        <source>41240000</source>
+        <translation>3 つの周波数帯域それぞれの音量レベルを変えて、マイク入力音声の特性を調整します。</translation>
+    </message>
+</context>
+<context>
+    <name>VoiceChangerReverb</name>
+    <message>
+        <source>41232001</source>
+        <translation>マイクから入力した音声に残響がかかり始めるまでの時間を指定します。</translation>
+    </message>
+    <message>
+        <source>41232002</source>
+        <translation>残響が消えるまでの時間を指定します。</translation>
+    </message>
+    <message>
+        <source>41232003</source>
+        <translation>マイクから入力した音声と残響の音量バランスを調整します。</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>12000000</source>
+        <translation>機器を接続してください</translation>
+    </message>
+    <message>
+        <source>15300019</source>
+        <translation>コンピューターへの出力のミュートを解除します</translation>
+    </message>
+    <message>
+        <source>15300020</source>
+        <translation>コンピューターへの出力のミュートを解除しました</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,784 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="en_US">
+<context>
+    <name>ContentView</name>
+    <message>
+        <source>14900001</source>
+        <translation>将麦克风输入、麦克风效果、游戏效果和耳机监听的设置一并保存到本机中。</translation>
+    </message>
+    <message>
+        <source>15100000</source>
+        <translation>此操作无法撤销。</translation>
+    </message>
+    <message>
+        <source>15200000</source>
+        <translation>要放弃更改吗？</translation>
+    </message>
+    <message>
+        <source>15200001</source>
+        <translation>更改将保存到本机中。</translation>
+    </message>
+    <message>
+        <source>15300002</source>
+        <translation>请选择要复制的预设，然后按 OK（可多选）。</translation>
+    </message>
+    <message>
+        <source>15300003</source>
+        <translation>请选择要删除的预设，然后按 OK（可多选）。</translation>
+    </message>
+    <message>
+        <source>15300004</source>
+        <translation>请选择要导出的预设，然后按 OK（可多选）。</translation>
+    </message>
+    <message>
+        <source>15400000</source>
+        <translation>・请勿将本产品用于可能侵犯各国家或地区法律所规定的著作权等第三方权利的任何用途。
+・对于因使用本产品而可能导致的任何侵犯第三方权利的行为，Velmor 不承担任何责任。</translation>
+    </message>
+</context>
+<context>
+    <name>EQGraph</name>
+    <message>
+        <source>15100000</source>
+        <translation>此操作无法撤销。</translation>
+    </message>
+    <message>
+        <source>15300007</source>
+        <translation>编辑效果时 %1 已被更改，编辑内容已被放弃。</translation>
+    </message>
+    <message>
+        <source>15300017</source>
+        <translation>将所有 EQ 参数恢复为默认值。</translation>
+    </message>
+</context>
+<context>
+    <name>GameFxGuide</name>
+    <message>
+        <source>13240001</source>
+        <translation>选择要编辑的按钮</translation>
+    </message>
+    <message>
+        <source>13240002</source>
+        <translation>选择预设</translation>
+    </message>
+    <message>
+        <source>13240003</source>
+        <translation>调整、编辑、创建
+预设</translation>
+    </message>
+    <message>
+        <source>13240004</source>
+        <translation>编辑预设列表</translation>
+    </message>
+    <message>
+        <source>13240005</source>
+        <translation>切换效果的开/关</translation>
+    </message>
+    <message>
+        <source>13240006</source>
+        <translation>模拟 HRTF（头部相关传输函数），为游戏声音赋予立体声效果。</translation>
+    </message>
+</context>
+<context>
+    <name>GameFxPresetSettingView</name>
+    <message>
+        <source>15300007</source>
+        <translation>编辑效果时 %1 已被更改，编辑内容已被放弃。</translation>
+    </message>
+    <message>
+        <source>53210000</source>
+        <translation>可以将语音聊天的声音设置为从特定方向传来，从而</translation>
+    </message>
+    <message>
+        <source>53220000</source>
+        <translation>7.1 声道环绕效果为游戏声音增添临场感和真实感。</translation>
+    </message>
+    <message>
+        <source>53230000</source>
+        <translation>可针对每款游戏突出或抑制特定声音，使游戏音频更易于听清。</translation>
+    </message>
+    <message>
+        <source>53240000</source>
+        <translation>通过改变十个频段各自的音量电平来调整游戏声音的特性。</translation>
+    </message>
+</context>
+<context>
+    <name>GameFxView</name>
+    <message>
+        <source>15100000</source>
+        <translation>此操作无法撤销。</translation>
+    </message>
+    <message>
+        <source>15200003</source>
+        <translation>要删除所选项目吗？</translation>
+    </message>
+    <message>
+        <source>15300001</source>
+        <translation>已存在同名预设，无法保存。
+请更改预设名称。</translation>
+    </message>
+    <message>
+        <source>15300010</source>
+        <translation>无法写入文件
+请指定其他文件夹</translation>
+    </message>
+    <message>
+        <source>15300011</source>
+        <translation>此处已存在 %1</translation>
+    </message>
+    <message>
+        <source>15300012</source>
+        <translation>要覆盖吗？</translation>
+    </message>
+    <message>
+        <source>15300013</source>
+        <translation>对所有冲突应用相同处理</translation>
+    </message>
+    <message>
+        <source>52000000</source>
+        <translation>已提供针对各种游戏优化的效果设置作为预设。可选择其中任一效果设置并分配给本机的 GAME EFFECT 1、2 或 3 按钮。</translation>
+    </message>
+    <message>
+        <source>52000100</source>
+        <translation>已提供针对各种游戏优化的效果设置作为预设。可选择其中一个效果设置并分配给本机的 GAME EFFECT 按钮。</translation>
+    </message>
+    <message>
+        <source>53000000</source>
+        <translation>选择要分配给本机 GAME EFFECT 1、2 或 3 按钮的效果。</translation>
+    </message>
+    <message>
+        <source>53000100</source>
+        <translation>选择要分配给本机 GAME EFFECT 按钮的效果设置。</translation>
+    </message>
+    <message>
+        <source>53050000</source>
+        <translation>创建新的预设。</translation>
+    </message>
+    <message>
+        <source>53100000</source>
+        <translation>可编辑 USER PRESETS 列表。可选择载入共享的效果或导出已保存的效果等操作。</translation>
+    </message>
+</context>
+<context>
+    <name>GmBasePopup</name>
+    <message>
+        <source>15100000</source>
+        <translation>此操作无法撤销。</translation>
+    </message>
+    <message>
+        <source>15200005</source>
+        <translation>要放弃当前的编辑吗？</translation>
+    </message>
+    <message>
+        <source>15300020</source>
+        <translation>已取消对电脑输出的静音</translation>
+    </message>
+</context>
+<context>
+    <name>GmGuideView</name>
+    <message>
+        <source>13200000</source>
+        <translation>操作指南</translation>
+    </message>
+    <message>
+        <source>13210000</source>
+        <translation>主屏幕布局</translation>
+    </message>
+    <message>
+        <source>13220000</source>
+        <translation>麦克风设置</translation>
+    </message>
+    <message>
+        <source>13230000</source>
+        <translation>麦克风效果设置</translation>
+    </message>
+    <message>
+        <source>13240000</source>
+        <translation>游戏效果设置</translation>
+    </message>
+    <message>
+        <source>13250000</source>
+        <translation>耳机监听设置</translation>
+    </message>
+    <message>
+        <source>13260000</source>
+        <translation>直播音频输出设置</translation>
+    </message>
+</context>
+<context>
+    <name>HeadPhoneMonitorGuide</name>
+    <message>
+        <source>13250001</source>
+        <translation>调整耳机中自己声音的音量</translation>
+    </message>
+    <message>
+        <source>13250002</source>
+        <translation>开启/关闭调整耳机音频特性的功能</translation>
+    </message>
+    <message>
+        <source>13250003</source>
+        <translation>选择预设</translation>
+    </message>
+    <message>
+        <source>13250004</source>
+        <translation>调整、编辑、创建预设</translation>
+    </message>
+    <message>
+        <source>13250005</source>
+        <translation>编辑预设列表</translation>
+    </message>
+</context>
+<context>
+    <name>HeadPhoneMonitorView</name>
+    <message>
+        <source>15100000</source>
+        <translation>此操作无法撤销。</translation>
+    </message>
+    <message>
+        <source>15200003</source>
+        <translation>要删除所选项目吗？</translation>
+    </message>
+    <message>
+        <source>15300001</source>
+        <translation>已存在同名预设，无法保存。
+请更改预设名称。</translation>
+    </message>
+    <message>
+        <source>15300007</source>
+        <translation>编辑效果时 %1 已被更改，编辑内容已被放弃。</translation>
+    </message>
+    <message>
+        <source>15300010</source>
+        <translation>无法写入文件
+请指定其他文件夹</translation>
+    </message>
+    <message>
+        <source>15300011</source>
+        <translation>此处已存在 %1</translation>
+    </message>
+    <message>
+        <source>15300012</source>
+        <translation>要覆盖吗？</translation>
+    </message>
+    <message>
+        <source>15300013</source>
+        <translation>对所有冲突应用相同处理</translation>
+    </message>
+    <message>
+        <source>61000000</source>
+        <translation>调整麦克风输入音频的监听电平。</translation>
+    </message>
+    <message>
+        <source>62000000</source>
+        <translation>通过改变四个频段各自的音量电平来调整耳机监听声音的特性。</translation>
+    </message>
+    <message>
+        <source>621000000</source>
+        <translation>已提供针对监听优化的耳机 EQ 设置作为预设。可选择其中一个预设作为要应用的设置。</translation>
+    </message>
+    <message>
+        <source>622000000</source>
+        <translation>选择耳机使用的监听 EQ 设置。</translation>
+    </message>
+    <message>
+        <source>62205000</source>
+        <translation>创建新的预设。</translation>
+    </message>
+    <message>
+        <source>62210000</source>
+        <translation>可编辑 USER PRESETS 列表。可选择载入共享的效果或导出已保存的效果等操作。</translation>
+    </message>
+</context>
+<context>
+    <name>HomeGuide</name>
+    <message>
+        <source>13210001</source>
+        <translation>麦克风调整</translation>
+    </message>
+    <message>
+        <source>13210002</source>
+        <translation>麦克风效果设置</translation>
+    </message>
+    <message>
+        <source>13210003</source>
+        <translation>游戏效果设置</translation>
+    </message>
+    <message>
+        <source>13210004</source>
+        <translation>耳机监听调整</translation>
+    </message>
+    <message>
+        <source>13210005</source>
+        <translation>直播音频输出设置</translation>
+    </message>
+    <message>
+        <source>13210006</source>
+        <translation>应用程序和本机设置</translation>
+    </message>
+    <message>
+        <source>13210007</source>
+        <translation>声音检查</translation>
+    </message>
+    <message>
+        <source>13210008</source>
+        <translation>游戏效果设置</translation>
+    </message>
+    <message>
+        <source>13210009</source>
+        <translation>麦克风调整</translation>
+    </message>
+    <message>
+        <source>13210011</source>
+        <translation>各效果的设置</translation>
+    </message>
+    <message>
+        <source>13210012</source>
+        <translation>麦克风效果设置</translation>
+    </message>
+    <message>
+        <source>13210013</source>
+        <translation>主输出调整</translation>
+    </message>
+</context>
+<context>
+    <name>HomeView</name>
+    <message>
+        <source>35100000</source>
+        <translation>可以检查麦克风增益（灵敏度）。请使用本机上的旋钮调整电平，使其落在标有“OK”的范围内。</translation>
+    </message>
+    <message>
+        <source>35150000</source>
+        <translation>可以检查麦克风增益（灵敏度）。</translation>
+    </message>
+    <message>
+        <source>35200000</source>
+        <translation>可以查看音频输出电平。请使用本机上的推子调整电平，使其落在标有“OK”的范围内。</translation>
+    </message>
+</context>
+<context>
+    <name>MenuPanel</name>
+    <message>
+        <source>15300005</source>
+        <translation>继续操作将关闭监听。
+仍要继续吗？</translation>
+    </message>
+    <message>
+        <source>15300006</source>
+        <translation>将退出预设列表编辑模式。
+仍要继续吗？</translation>
+    </message>
+</context>
+<context>
+    <name>MicFxGuide</name>
+    <message>
+        <source>13230001</source>
+        <translation>确认要编辑的效果</translation>
+    </message>
+    <message>
+        <source>13230002</source>
+        <translation>选择要分配给
+按钮的效果</translation>
+    </message>
+    <message>
+        <source>13230003</source>
+        <translation>选择预设</translation>
+    </message>
+    <message>
+        <source>13230004</source>
+        <translation>调整预设</translation>
+    </message>
+    <message>
+        <source>13230005</source>
+        <translation>调整 SE 音量</translation>
+    </message>
+    <message>
+        <source>13230006</source>
+        <translation>应用 SE</translation>
+    </message>
+    <message>
+        <source>13230007</source>
+        <translation>切换已分配效果的开/关</translation>
+    </message>
+    <message>
+        <source>13230008</source>
+        <translation>开启效果</translation>
+    </message>
+    <message>
+        <source>13230009</source>
+        <translation>调整效果电平</translation>
+    </message>
+</context>
+<context>
+    <name>MicFxView</name>
+    <message>
+        <source>15300007</source>
+        <translation>编辑效果时 %1 已被更改，编辑内容已被放弃。</translation>
+    </message>
+    <message>
+        <source>15300015</source>
+        <translation>将保存为 Custom1 预设。</translation>
+    </message>
+    <message>
+        <source>15300016</source>
+        <translation>将保存为 Custom2 预设。</translation>
+    </message>
+    <message>
+        <source>41000000</source>
+        <translation>选择要分配给本机 MIC EFFECT 1 按钮的麦克风效果。</translation>
+    </message>
+    <message>
+        <source>42000000</source>
+        <translation>选择要分配给本机 MIC EFFECT 2 按钮的麦克风效果。MIC EFFECT 2 按钮可分配麦克风效果或 SE 之一。</translation>
+    </message>
+    <message>
+        <source>42000100</source>
+        <translation>选择要分配给本机 MIC EFFECT 按钮的麦克风效果。MIC EFFECT 按钮可分配麦克风效果或 SE 之一。</translation>
+    </message>
+    <message>
+        <source>43000000</source>
+        <translation>开启分配给本机 MIC EFFECT 2 按钮的哔声。开启后，麦克风输入的音频将被替换为效果音。MIC EFFECT 2 按钮可分配麦克风效果或 SE 之一。</translation>
+    </message>
+    <message>
+        <source>43000100</source>
+        <translation>开启分配给本机 MIC EFFECT 按钮的哔声。开启后，麦克风输入的音频将被替换为效果音。MIC EFFECT 按钮可分配麦克风效果或 SE 之一。</translation>
+    </message>
+    <message>
+        <source>44000000</source>
+        <translation>调整本机 MIC EFFECT 3 按钮的麦克风效果（回声）电平。</translation>
+    </message>
+    <message>
+        <source>44000100</source>
+        <translation>调整本机 ECHO 按钮的效果电平。</translation>
+    </message>
+</context>
+<context>
+    <name>MicSettingView</name>
+    <message>
+        <source>15300000</source>
+        <translation>将保存为 Custom 预设。</translation>
+    </message>
+    <message>
+        <source>15300007</source>
+        <translation>编辑效果时 %1 已被更改，编辑内容已被放弃。</translation>
+    </message>
+    <message>
+        <source>31000000</source>
+        <translation>切除低于基准电平的音频，以避免噪声或串音。</translation>
+    </message>
+    <message>
+        <source>32000000</source>
+        <translation>缩小输入音量高低之间的差异，或延长声音的衰减时间。</translation>
+    </message>
+    <message>
+        <source>33000000</source>
+        <translation>通过改变四个频段各自的音量电平来调整麦克风输入音频的特性。</translation>
+    </message>
+    <message>
+        <source>34000000</source>
+        <translation>将信号电平抑制在指定电平以下，可防止声音失真。</translation>
+    </message>
+    <message>
+        <source>35100000</source>
+        <translation>可以检查麦克风增益（灵敏度）。请使用本机上的旋钮调整电平，使其落在标有“OK”的范围内。</translation>
+    </message>
+    <message>
+        <source>35150000</source>
+        <translation>可以检查麦克风增益（灵敏度）。</translation>
+    </message>
+    <message>
+        <source>35200000</source>
+        <translation>可以查看音频输出电平。请使用本机上的推子调整电平，使其落在标有“OK”的范围内。</translation>
+    </message>
+</context>
+<context>
+    <name>MicSettingsGuide</name>
+    <message>
+        <source>13220001</source>
+        <translation>切除多余的噪声</translation>
+    </message>
+    <message>
+        <source>13220002</source>
+        <translation>将音量调整到恒定电平</translation>
+    </message>
+    <message>
+        <source>13220003</source>
+        <translation>调整音频特性</translation>
+    </message>
+    <message>
+        <source>13220004</source>
+        <translation>限制音量电平</translation>
+    </message>
+    <message>
+        <source>13220005</source>
+        <translation>音量电平调整表</translation>
+    </message>
+</context>
+<context>
+    <name>SaveMessagePopup</name>
+    <message>
+        <source>15100001</source>
+        <translation>以后不再显示此消息。</translation>
+    </message>
+    <message>
+        <source>15200002</source>
+        <translation>要将更改保存到本机中吗？</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsApprication</name>
+    <message>
+        <source>71100000</source>
+        <translation>指定本应用程序中 TIPS 的显示语言。</translation>
+    </message>
+    <message>
+        <source>71200000</source>
+        <translation>指定本应用程序的背景图像。</translation>
+    </message>
+    <message>
+        <source>71300000</source>
+        <translation>显示或隐藏 TIPS。</translation>
+    </message>
+    <message>
+        <source>71400000</source>
+        <translation>指定本应用程序的显示比例。</translation>
+    </message>
+    <message>
+        <source>71500000</source>
+        <translation>初始化本应用程序。</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsHardware</name>
+    <message>
+        <source>72100000</source>
+        <translation>创建本机设置的备份。</translation>
+    </message>
+    <message>
+        <source>72200000</source>
+        <translation>调整本机 LED 的亮度。</translation>
+    </message>
+    <message>
+        <source>72300000</source>
+        <translation>清除本机中保存的设置并恢复为出厂默认状态。</translation>
+    </message>
+    <message>
+        <source>72400000</source>
+        <translation>更新本机固件。</translation>
+    </message>
+    <message>
+        <source>72500000</source>
+        <translation>打开本机的用户指南。</translation>
+    </message>
+    <message>
+        <source>72600000</source>
+        <translation>指定要输入的 HDCP 版本。</translation>
+    </message>
+    <message>
+        <source>72610000</source>
+        <translation>指定本机连接支持 HDMI 4K 的设备时输入和输出信号的格式。</translation>
+    </message>
+    <message>
+        <source>72620000</source>
+        <translation>显示 HDMI 输入信号的相关信息。</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsView</name>
+    <message>
+        <source>15300008</source>
+        <translation>将本机初始化为出厂默认状态。</translation>
+    </message>
+    <message>
+        <source>15300009</source>
+        <translation>将初始化应用程序。
+本机设置不会被初始化。</translation>
+    </message>
+    <message>
+        <source>15300010</source>
+        <translation>无法写入文件
+请指定其他文件夹</translation>
+    </message>
+</context>
+<context>
+    <name>StreamOutputMixerGuide</name>
+    <message>
+        <source>13260001</source>
+        <translation>直播效果开/关</translation>
+    </message>
+    <message>
+        <source>13260002</source>
+        <translation>音频静音</translation>
+    </message>
+    <message>
+        <source>13260003</source>
+        <translation>调整直播音频</translation>
+    </message>
+    <message>
+        <source>13260004</source>
+        <translation>直播音频输出开/关</translation>
+    </message>
+    <message>
+        <source>13260005</source>
+        <translation>直播音频监听开/关</translation>
+    </message>
+    <message>
+        <source>13260006</source>
+        <translation>切换与本机旋钮联动的开/关</translation>
+    </message>
+</context>
+<context>
+    <name>StreamOutputMixerView</name>
+    <message>
+        <source>66100000</source>
+        <translation>调整要直播的麦克风音频的音量电平。</translation>
+    </message>
+    <message>
+        <source>66140000</source>
+        <translation>开启后，可使用本机上的旋钮调整直播麦克风音频的输入电平。</translation>
+    </message>
+    <message>
+        <source>66200000</source>
+        <translation>设置要直播的聊天音频。</translation>
+    </message>
+    <message>
+        <source>66210000</source>
+        <translation>将通过 GAME EFFECT 按钮选择的效果应用于要直播的聊天音频。</translation>
+    </message>
+    <message>
+        <source>66250000</source>
+        <translation>开启后，可使用本机上的旋钮调整直播聊天音频的电平。</translation>
+    </message>
+    <message>
+        <source>66300000</source>
+        <translation>设置要直播的游戏音频。</translation>
+    </message>
+    <message>
+        <source>66310000</source>
+        <translation>将通过 GAME EFFECT 按钮选择的效果应用于要直播的游戏音频。</translation>
+    </message>
+    <message>
+        <source>66350000</source>
+        <translation>开启后，可使用本机上的旋钮调整直播游戏音频的电平。</translation>
+    </message>
+    <message>
+        <source>67100000</source>
+        <translation>开启或关闭向 USB 的直播。</translation>
+    </message>
+    <message>
+        <source>67200000</source>
+        <translation>开启或关闭向 HDMI 的直播。</translation>
+    </message>
+    <message>
+        <source>67300000</source>
+        <translation>将要直播的音频输出到扬声器或耳机。请使用本机上的按钮选择音频输出设备。</translation>
+    </message>
+</context>
+<context>
+    <name>VoiceChangerFx1</name>
+    <message>
+        <source>41211001</source>
+        <translation>改变麦克风输入音频的音高。</translation>
+    </message>
+    <message>
+        <source>41211002</source>
+        <translation>改变麦克风输入音频的特性。</translation>
+    </message>
+    <message>
+        <source>41211003</source>
+        <translation>调整变化后音频的音量电平。</translation>
+    </message>
+    <message>
+        <source>41212001</source>
+        <translation>对麦克风输入的音频应用两种不同的音高变化。此处应用其中一种音高变化。</translation>
+    </message>
+    <message>
+        <source>41212002</source>
+        <translation>对麦克风输入的音频应用两种不同的音高变化。此处应用另一种音高变化。</translation>
+    </message>
+    <message>
+        <source>41212003</source>
+        <translation>调整变化后音频的音量电平。</translation>
+    </message>
+</context>
+<context>
+    <name>VoiceChangerFx2</name>
+    <message>
+        <source>41221001</source>
+        <translation>调整要使用的频率范围。</translation>
+    </message>
+    <message>
+        <source>41221002</source>
+        <translation>调整要添加的失真量。</translation>
+    </message>
+    <message>
+        <source>41221003</source>
+        <translation>调整变化后音频的音量电平。</translation>
+    </message>
+    <message>
+        <source>41222001</source>
+        <translation>改变音量电平变化的周期。</translation>
+    </message>
+    <message>
+        <source>41222002</source>
+        <translation>改变音量电平变化的幅度（深度）。</translation>
+    </message>
+    <message>
+        <source>41222003</source>
+        <translation>调整变化后音频的音量电平。</translation>
+    </message>
+</context>
+<context>
+    <name>VoiceChangerPopup</name>
+    <message>
+        <source>15300007</source>
+        <translation>编辑效果时 %1 已被更改，编辑内容已被放弃。</translation>
+    </message>
+    <message>
+        <source>41210000</source>
+        <translation>改变麦克风输入音频的音高或特性。</translation>
+    </message>
+    <message>
+        <source>41220000</source>
+        <translation>为麦克风输入的音频添加类似无线电中传出的沉闷回声，或添加周期性的音量变化（颤音）。</translation>
+    </message>
+    <message>
+        <source>41230000</source>
+        <translation>为麦克风输入的音频添加回声，营造空间感。</translation>
+    </message>
+    <message>
+        <source>41240000</source>
+        <translation>通过改变三个频段各自的音量电平来调整麦克风输入音频的特性。</translation>
+    </message>
+</context>
+<context>
+    <name>VoiceChangerReverb</name>
+    <message>
+        <source>41232001</source>
+        <translation>指定麦克风输入音频开始产生混响前的时间。</translation>
+    </message>
+    <message>
+        <source>41232002</source>
+        <translation>指定混响消失所需的时间。</translation>
+    </message>
+    <message>
+        <source>41232003</source>
+        <translation>调整麦克风输入音频与混响之间的音量平衡。</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>12000000</source>
+        <translation>请连接您的设备</translation>
+    </message>
+    <message>
+        <source>15300019</source>
+        <translation>取消对电脑输出的静音</translation>
+    </message>
+    <message>
+        <source>15300020</source>
+        <translation>已取消对电脑输出的静音</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,30 @@
+#include "ApplicationQmlTypes.h"
+
+#include <GmHdmiInfo.h>
+#include <GmUtility.h>
+#include <MeterDataID.h>
+#include <ParameterAccessor.h>
+#include <ParameterID.h>
+#include <ParameterModelBridge.h>
+#include <PresetNameID.h>
+#include <ProductID.h>
+
+#include <QtQml>
+
+void registerApplicationQmlTypes() {
+  constexpr const char* kFramework = "vxframework";
+  qmlRegisterType<ParameterAccessor>(kFramework, 1, 0, "VXParameterAccessor");
+  qmlRegisterType<ParameterID>(kFramework, 1, 0, "VXParamID");
+  qmlRegisterType<MeterDataID>(kFramework, 1, 0, "VXMeterID");
+
+  constexpr const char* kApplication = "vqkapp";
+  qmlRegisterType<PresetNameID>(kApplication, 1, 0, "PresetNameID");
+  qmlRegisterType<ParameterModelBridge>(kApplication, 1, 0, "ParameterModelBridge");
+  qmlRegisterType<ProductID>(kApplication, 1, 0, "ProductID");
+  qmlRegisterSingletonType<GmHdmiInfo>(kApplication, 1, 0, "GmHdmiInfo", GmHdmiInfo::qmlInstance);
+  qmlRegisterSingletonType<GmUtility>(kApplication, 1, 0, "GmUtility", GmUtility::qmlInstance);
+}
+
+QVariantMap applicationLanguages() {
+  return {{"en_US", "English"}, {"ja_JP", "Japanese"}, {"zh_CN", "Chinese"}};
+}

@@ -1,0 +1,136 @@
+#include "QKTestRig.h"
+
+#include <ParameterModelBridge.h>
+#include <PlatformClock/PlatformClock.h>
+
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <optional>
+#include <vector>
+
+#include "BridgeRig.h"
+
+namespace {
+
+constexpr uint64_t kMs = apptest::kMs;
+
+}  // namespace
+
+// The bridge rig's fixture driven by hand rather than by GoogleTest.
+class QKTestRig::Fixture : public apptest::BridgeTest {
+ public:
+  Fixture() {
+    SetUp();
+    // Quick Test waits in real time; the device layer and the mixers wait
+    // on the platform clock, so they run on real time too.
+    platform::clock::useRealClock();
+  }
+  ~Fixture() override { TearDown(); }
+
+  void TestBody() override {}
+
+  bool plug(const std::string& model, uint8_t edition) {
+    if (plugged_) return false;
+    plugged_ = plugMixer(model);
+    plugged_->mixer->setModelId(edition);
+    return true;
+  }
+
+  ParameterModelBridge* activeBridge() {
+    ParameterModelBridge* active = ParameterModelBridge::instance();
+    if (active != nullptr) return active;
+    startBridge();
+    return bridge.get();
+  }
+
+  bool waitFor(bool bound, int timeoutMs) {
+    ParameterModelBridge* active = bound ? activeBridge() : ParameterModelBridge::instance();
+    if (active == nullptr) return !bound;
+    QPointer<ParameterModelBridge> watched(active);
+    return apptest::runUntil(
+        [&] { return watched != nullptr && watched->instanceValid() == bound; },
+        uint64_t(timeoutMs) * kMs);
+  }
+
+  bool unplug() {
+    if (!plugged_) return false;
+    BulkTest::unplug(bulktest::kLocation);
+    received_ = plugged_->side->joined();
+    plugged_.reset();
+    return true;
+  }
+
+  sim::SimulatedMixer* mixer() { return plugged_ ? plugged_->mixer.get() : nullptr; }
+
+  bulktest::Bytes received() { return plugged_ ? plugged_->side->joined() : received_; }
+
+ private:
+  std::optional<devicetest::PluggedMixer> plugged_;
+  bulktest::Bytes received_;  // of the mixer last unplugged
+};
+
+QKTestRig::QKTestRig(QDir screenshots, QObject* parent)
+    : QObject(parent), fixture_(std::make_unique<Fixture>()), screenshots_(std::move(screenshots)) {}
+
+QKTestRig::~QKTestRig() = default;
+
+bool QKTestRig::plug(const QString& model) {
+  if (model == "QK10") return fixture_->plug("QK10", 0);
+  if (model == "QK20") return fixture_->plug("QK20", 0);
+  if (model == "QK10 collaboration") return fixture_->plug("QK10", 1);
+  return false;
+}
+
+bool QKTestRig::waitUntilReady(int timeoutMs) {
+  return fixture_->waitFor(true, timeoutMs);
+}
+
+bool QKTestRig::unplug(int timeoutMs) {
+  return fixture_->unplug() && fixture_->waitFor(false, timeoutMs);
+}
+
+QVariant QKTestRig::parameter(int id, int channel, int index) {
+  sim::SimulatedMixer* mixer = fixture_->mixer();
+  if (mixer == nullptr) return {};
+  const std::optional<int32_t> value = mixer->parameter(uint16_t(id), uint16_t(channel),
+                                                        uint16_t(index));
+  return value ? QVariant(*value) : QVariant();
+}
+
+bool QKTestRig::turnKnob(int id, int channel, int value) {
+  sim::SimulatedMixer* mixer = fixture_->mixer();
+  return mixer != nullptr && mixer->turnKnob(uint16_t(id), uint16_t(channel), value);
+}
+
+bool QKTestRig::setMeterValues(const QVariantList& levels, const QVariantList& db) {
+  sim::SimulatedMixer* mixer = fixture_->mixer();
+  if (mixer == nullptr) return false;
+  std::vector<uint16_t> levelValues;
+  for (const QVariant& level : levels) levelValues.push_back(uint16_t(level.toUInt()));
+  std::vector<int16_t> dbValues;
+  for (const QVariant& value : db) dbValues.push_back(int16_t(value.toInt()));
+  mixer->setMeterValues(std::move(levelValues), std::move(dbValues));
+  return true;
+}
+
+QVariantList QKTestRig::received() {
+  QVariantList list;
+  for (const sim::mixer::HostRequest& request : apptest::requestsIn(fixture_->received())) {
+    list.append(QVariantMap{{"kind", int(request.kind)},
+                            {"id", request.id},
+                            {"channel", request.channel},
+                            {"value", request.value},
+                            {"number", request.number}});
+  }
+  return list;
+}
+
+QString QKTestRig::saveScreenshot(QObject* itemOrWindow, const QString& name) {
+  QQuickWindow* window = qobject_cast<QQuickWindow*>(itemOrWindow);
+  if (auto* item = qobject_cast<QQuickItem*>(itemOrWindow)) window = item->window();
+  if (window == nullptr) return {};
+  const QImage shot = window->grabWindow();
+  const QString path = screenshots_.filePath(name + ".png");
+  return !shot.isNull() && shot.save(path) ? path : QString();
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The QML tests' device rig (singleton QKTestRig of "qktest" 1.0): the
+// bridge rig's simulated computer and mixers on the real clock, as QML tests
+// wait in real time. A test plugs a mixer, waits until the bridge has bound
+// it, reads and turns the mixer's own parameters, sets what its meters send,
+// unplugs it, and reads what the mixer received; and saves screenshots.
+
+#include <QDir>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+#include "mixer/HostRequest.h"
+
+class QKTestRig : public QObject {
+  Q_OBJECT
+
+ public:
+  // What the mixer understood of a message, as received() reports it.
+  enum Request {
+    SetParameter = int(sim::mixer::HostRequestKind::SetParameter),
+    GetParameter = int(sim::mixer::HostRequestKind::GetParameter),
+    GetParameterWithId = int(sim::mixer::HostRequestKind::GetParameterWithId),
+    SaveConfig = int(sim::mixer::HostRequestKind::SaveConfig),
+    DiscardConfig = int(sim::mixer::HostRequestKind::DiscardConfig),
+    FactoryReset = int(sim::mixer::HostRequestKind::FactoryReset),
+    CheckDirty = int(sim::mixer::HostRequestKind::CheckDirty),
+    MeterStart = int(sim::mixer::HostRequestKind::MeterStart),
+    MeterStop = int(sim::mixer::HostRequestKind::MeterStop),
+    GetHdmiInfo = int(sim::mixer::HostRequestKind::GetHdmiInfo),
+    GetVersion = int(sim::mixer::HostRequestKind::GetVersion),
+    SendVersion = int(sim::mixer::HostRequestKind::SendVersion),
+    GetPortStatus = int(sim::mixer::HostRequestKind::GetPortStatus),
+    ActiveSense = int(sim::mixer::HostRequestKind::ActiveSense),
+    ModelIdRequest = int(sim::mixer::HostRequestKind::ModelIdRequest),
+    MonitorMatrixMode = int(sim::mixer::HostRequestKind::MonitorMatrixMode),
+    FxAssign = int(sim::mixer::HostRequestKind::FxAssign),
+    FxReset = int(sim::mixer::HostRequestKind::FxReset),
+    DumpRequest = int(sim::mixer::HostRequestKind::DumpRequest),
+    BulkDump = int(sim::mixer::HostRequestKind::BulkDump),
+  };
+  Q_ENUM(Request)
+
+  // The screenshots go to the folder.
+  explicit QKTestRig(QDir screenshots, QObject* parent = nullptr);
+  ~QKTestRig() override;
+
+  // Plugs a mixer: "QK10", "QK20" or "QK10 collaboration" (a QK10 whose
+  // model-id answer is the collaboration edition). One at a time; false for
+  // another name or while one is plugged.
+  Q_INVOKABLE bool plug(const QString& model);
+  // Until the bridge QML made (or, when there is none, one of the rig's
+  // own) has bound the mixer and it reported its firmware version.
+  Q_INVOKABLE bool waitUntilReady(int timeoutMs = 20000);
+  // Unplugs the mixer and waits until the bridge has let it go.
+  Q_INVOKABLE bool unplug(int timeoutMs = 20000);
+
+  // The mixer's own value at its address; undefined without a mixer or
+  // for an address it does not have.
+  Q_INVOKABLE QVariant parameter(int id, int channel, int index = 0);
+  // A knob turned on the mixer; false for an address it does not have.
+  Q_INVOKABLE bool turnKnob(int id, int channel, int value);
+  // What the mixer's next meter messages carry.
+  Q_INVOKABLE bool setMeterValues(const QVariantList& levels, const QVariantList& db);
+  // Every message the mixer understood since it was plugged: maps of
+  // kind (Request), id, channel, value and number.
+  Q_INVOKABLE QVariantList received();
+
+  // The window of the item (or the window itself) grabbed as the scene
+  // graph draws it, saved as <name>.png; the file's path, empty on failure.
+  Q_INVOKABLE QString saveScreenshot(QObject* itemOrWindow, const QString& name);
+
+ private:
+  class Fixture;
+  std::unique_ptr<Fixture> fixture_;
+  QDir screenshots_;
+};
