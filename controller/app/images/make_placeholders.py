@@ -73,9 +73,11 @@ def background(width, height, name):
 
 
 def logo(width, height, text):
-    return (f'<text x="{width / 2}" y="{height * 0.78}" text-anchor="middle" font-family="sans-serif" '
-            f'font-weight="bold" font-size="{height * 0.8}" fill="white" '
-            f'textLength="{width * 0.96}" lengthAdjust="spacingAndGlyphs">{escape(text)}</text>')
+    # Bold sans-serif capitals are about 0.7 em wide; SVG Tiny cannot fit text.
+    size = min(height * 0.8, width * 0.9 / (0.7 * max(1, len(text))))
+    return (f'<text x="{width / 2}" y="{(height + size * 0.7) / 2}" text-anchor="middle" '
+            f'font-family="sans-serif" font-weight="bold" font-size="{size:.1f}" '
+            f'fill="white">{escape(text)}</text>')
 
 
 def tab(width, height):

@@ -2,6 +2,7 @@
 
 #include <ParameterModelBridge.h>
 #include <PlatformClock/PlatformClock.h>
+#include <PlatformQtTesting/XServerProbe.h>
 
 #include <QImage>
 #include <QQuickItem>
@@ -14,6 +15,11 @@
 namespace {
 
 constexpr uint64_t kMs = apptest::kMs;
+
+QQuickWindow* windowOf(QObject* itemOrWindow) {
+  if (auto* item = qobject_cast<QQuickItem*>(itemOrWindow)) return item->window();
+  return qobject_cast<QQuickWindow*>(itemOrWindow);
+}
 
 }  // namespace
 
@@ -71,7 +77,9 @@ class QKTestRig::Fixture : public apptest::BridgeTest {
 };
 
 QKTestRig::QKTestRig(QDir screenshots, QObject* parent)
-    : QObject(parent), fixture_(std::make_unique<Fixture>()), screenshots_(std::move(screenshots)) {}
+    : QObject(parent),
+      fixture_(std::make_unique<Fixture>()),
+      screenshots_(std::move(screenshots)) {}
 
 QKTestRig::~QKTestRig() = default;
 
@@ -93,8 +101,8 @@ bool QKTestRig::unplug(int timeoutMs) {
 QVariant QKTestRig::parameter(int id, int channel, int index) {
   sim::SimulatedMixer* mixer = fixture_->mixer();
   if (mixer == nullptr) return {};
-  const std::optional<int32_t> value = mixer->parameter(uint16_t(id), uint16_t(channel),
-                                                        uint16_t(index));
+  const std::optional<int32_t> value =
+      mixer->parameter(uint16_t(id), uint16_t(channel), uint16_t(index));
   return value ? QVariant(*value) : QVariant();
 }
 
@@ -127,10 +135,20 @@ QVariantList QKTestRig::received() {
 }
 
 QString QKTestRig::saveScreenshot(QObject* itemOrWindow, const QString& name) {
-  QQuickWindow* window = qobject_cast<QQuickWindow*>(itemOrWindow);
-  if (auto* item = qobject_cast<QQuickItem*>(itemOrWindow)) window = item->window();
+  QQuickWindow* window = windowOf(itemOrWindow);
   if (window == nullptr) return {};
   const QImage shot = window->grabWindow();
   const QString path = screenshots_.filePath(name + ".png");
   return !shot.isNull() && shot.save(path) ? path : QString();
+}
+
+QColor QKTestRig::serverPixel(QObject* itemOrWindow, qreal x, qreal y) {
+  QQuickWindow* window = windowOf(itemOrWindow);
+  if (window == nullptr) return {};
+  QPointF point(x, y);
+  if (auto* item = qobject_cast<QQuickItem*>(itemOrWindow)) point = item->mapToScene(point);
+  if (server_ == nullptr) server_ = std::make_unique<platform::qt::testing::XServerProbe>();
+  const QImage pixels = server_->windowPixels(uint32_t(window->winId()));
+  const QPoint at = point.toPoint();
+  return pixels.valid(at) ? pixels.pixelColor(at) : QColor();
 }

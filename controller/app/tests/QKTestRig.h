@@ -5,6 +5,7 @@
 // it, reads and turns the mixer's own parameters, sets what its meters send,
 // unplugs it, and reads what the mixer received; and saves screenshots.
 
+#include <QColor>
 #include <QDir>
 #include <QObject>
 #include <QString>
@@ -12,6 +13,10 @@
 #include <memory>
 
 #include "mixer/HostRequest.h"
+
+namespace platform::qt::testing {
+class XServerProbe;
+}
 
 class QKTestRig : public QObject {
   Q_OBJECT
@@ -70,9 +75,13 @@ class QKTestRig : public QObject {
   // The window of the item (or the window itself) grabbed as the scene
   // graph draws it, saved as <name>.png; the file's path, empty on failure.
   Q_INVOKABLE QString saveScreenshot(QObject* itemOrWindow, const QString& name);
+  // What the X server shows at the point of the item (or window); invalid
+  // when it shows nothing there.
+  Q_INVOKABLE QColor serverPixel(QObject* itemOrWindow, qreal x, qreal y);
 
  private:
   class Fixture;
   std::unique_ptr<Fixture> fixture_;
   QDir screenshots_;
+  std::unique_ptr<platform::qt::testing::XServerProbe> server_;
 };

@@ -6,7 +6,6 @@
 #include <PlatformQt/ClockEventDispatcher.h>
 #include <QuickToolkit.h>
 #include <VXFramework.h>
-
 #include <dlfcn.h>
 
 #include <QGuiApplication>

@@ -92,10 +92,26 @@ TestCase {
         compare(style.chatSpaceBackArray.length, style.bkgMenuArray.length)
     }
 
-    function test_everyBackgroundExists() {
-        for (const path of QKApplication.bkgClPathArray.concat(QKApplication.bkg02PathArray)) {
-            const image = createTemporaryQmlObject("import QtQuick; Image { source: \"" + path + "\" }", this)
-            tryCompare(image, "status", Image.Ready)
+    // Every image the styles name is in the resources and decodes.
+    function test_everyImageTheStylesNameLoads_data() {
+        let paths = {}
+        for (const component of [qk10, qk20, collab]) {
+            const style = createTemporaryObject(component, this)
+            for (const key in style) {
+                const value = style[key]
+                for (const entry of Array.isArray(value) ? value : [value]) {
+                    if (typeof entry === "string" && entry.startsWith("qrc:/images/"))
+                        paths[entry] = true
+                }
+            }
         }
+        return Object.keys(paths).map(path => ({ tag: path }))
+    }
+
+    function test_everyImageTheStylesNameLoads(data) {
+        const image = createTemporaryQmlObject(
+            "import QtQuick; Image { asynchronous: false; source: \"" + data.tag + "\" }", this)
+        compare(image.status, Image.Ready)
+        verify(image.implicitWidth > 0)
     }
 }

@@ -102,7 +102,12 @@ Item {
                     verify(item, key)
                     const centre = item.mapToItem(page, item.width / 2, item.height / 2)
                     verify(Qt.colorEqual(shot.pixel(centre.x, centre.y), styles[i][key]),
-                           styles[i].modelName + " " + key + " shows " + shot.pixel(centre.x, centre.y))
+                           styles[i].modelName + " " + key + " draws " + shot.pixel(centre.x, centre.y))
+                    // What the display shows, not only what the scene graph draws.
+                    tryVerify(() => Qt.colorEqual(QKTestRig.serverPixel(page, centre.x, centre.y),
+                                                  styles[i][key]), 5000,
+                              styles[i].modelName + " " + key + " shows "
+                              + QKTestRig.serverPixel(page, centre.x, centre.y))
                 }
             }
         }
