@@ -10,8 +10,12 @@ constexpr uint32_t kReceiveEvents =
 }  // namespace
 
 BulkPortNotificationBridge::BulkPortNotificationBridge(IBulkPortNotification* target,
-                                                       IUsbBulkPort* port)
-    : port_(port), observer_(new BulkPortObserver(this)), target_(target) {
+                                                       IUsbBulkPort* port,
+                                                       std::function<void()> onReceived)
+    : onReceived_(std::move(onReceived)),
+      port_(port),
+      observer_(new BulkPortObserver(this)),
+      target_(target) {
   if (port_ != nullptr) port_->RegisterObserver(kReceiveEvents, observer_);
 }
 
@@ -28,10 +32,15 @@ void BulkPortNotificationBridge::withdraw() {
 }
 
 void BulkPortNotificationBridge::notifyBulkPortEvent(const unsigned char* data, int length) {
+  received(data, length);
+}
+
+void BulkPortNotificationBridge::received(const unsigned char* data, int length) {
   if (data == nullptr || length <= 0) return;
-  lock();
+  MutexBulkLibProcess::lock();
   incoming_.insert(incoming_.end(), data, data + length);
-  unlock();
+  MutexBulkLibProcess::unlock();
+  if (onReceived_) onReceived_();
 }
 
 void BulkPortNotificationBridge::idle() {

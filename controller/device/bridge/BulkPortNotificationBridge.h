@@ -5,6 +5,7 @@
 
 #include <USBBulk/IUsbBulkPort.h>
 
+#include <functional>
 #include <vector>
 
 #include "IBulkPortNotification.h"
@@ -15,24 +16,31 @@ class BulkPortObserver;
 class BulkPortNotificationBridge : public IBulkPortNotification, public MutexBulkLibProcess {
  public:
   // Takes over the caller's port reference and observes received data and
-  // receive errors.
-  BulkPortNotificationBridge(IBulkPortNotification* target, IUsbBulkPort* port);
+  // receive errors; onReceived, when given, is called after each delivery.
+  BulkPortNotificationBridge(IBulkPortNotification* target, IUsbBulkPort* port,
+                             std::function<void()> onReceived = {});
   BulkPortNotificationBridge(const BulkPortNotificationBridge&) = delete;
   BulkPortNotificationBridge& operator=(const BulkPortNotificationBridge&) = delete;
   ~BulkPortNotificationBridge() override;
 
   // Receive thread.
   void notifyBulkPortEvent(const unsigned char* data, int length) override;
+  // Receive thread: what the observer delivers. The port may deliver as soon
+  // as the observer is registered, while a derived bridge is still being
+  // made, so nothing on this road is dispatched through the object's
+  // virtual table.
+  void received(const unsigned char* data, int length);
   // Main thread: everything received since the last idle, joined, in one call.
   void idle() override;
 
- protected:
-  // As the device bridge's.
+ private:
+  // Removes the observer, waiting for a delivery under way, and lets go of
+  // the port.
   void withdraw();
 
- private:
   std::vector<unsigned char> incoming_;
   std::vector<unsigned char> outgoing_;
+  const std::function<void()> onReceived_;
   IUsbBulkPort* port_;
   BulkPortObserver* observer_;
   IBulkPortNotification* target_;

@@ -9,10 +9,4 @@ class BulkPortNotificationBridgeForEditor final : public BulkPortNotificationBri
  public:
   BulkPortNotificationBridgeForEditor(IBulkPortNotification* target, IUsbBulkPort* port,
                                       MyEventDriver* driver);
-  ~BulkPortNotificationBridgeForEditor() override;
-
-  void notifyBulkPortEvent(const unsigned char* data, int length) override;
-
- private:
-  MyEventDriver* driver_;
 };

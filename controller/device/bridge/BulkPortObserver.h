@@ -3,11 +3,12 @@
 
 #include <USBBulk/IUsbBulkPort.h>
 
-#include "IBulkPortNotification.h"
 #include "TBridgeObserver.h"
 
+class BulkPortNotificationBridge;
+
 class BulkPortObserver final
-    : public TBridgeObserver<BulkPortObserver, IUsbBulkPortObserver, IBulkPortNotification> {
+    : public TBridgeObserver<BulkPortObserver, IUsbBulkPortObserver, BulkPortNotificationBridge> {
  public:
   using TBridgeObserver::TBridgeObserver;
   // Received data goes to the bridge (E_FAIL without record or bytes); send

@@ -27,6 +27,12 @@ class ReceivingTarget : public IBulkPortNotification {
   }
 };
 
+HRESULT deliver(IUsbBulkPortObserver* observer, Bytes& bytes) {
+  tagUBPDATA record{uint32_t(bytes.size()), bytes.data()};
+  return observer->Event(nullptr, USBBULKPORT_EVENT_DATA_RECEIVED,
+                         reinterpret_cast<unsigned long>(&record), 0);
+}
+
 // The port's side the bridge talks to: it keeps the observer the bridge
 // registers, as the bulk library does, with a reference of its own.
 class ObservedPort : public IUsbBulkPort {
@@ -38,12 +44,17 @@ class ObservedPort : public IUsbBulkPort {
   ULONG AddRef() override { return ULONG(++references); }
   ULONG Release() override { return ULONG(--references); }
   HRESULT RegisterObserver(uint32_t mask, IUsbBulkPortObserver* registered) override {
-    std::lock_guard lock(mutex);
-    masks.push_back(mask);
-    if (mask != 0) {
-      registered->AddRef();
-      observer = registered;
+    {
+      std::lock_guard lock(mutex);
+      masks.push_back(mask);
+      if (mask != 0) {
+        registered->AddRef();
+        observer = registered;
+      }
     }
+    // As a device that answers at once: bytes delivered while the bridge
+    // registers, before its constructor has returned.
+    if (mask != 0 && !deliverOnRegister.empty()) deliver(registered, deliverOnRegister);
     return S_OK;
   }
   HRESULT Output(uint32_t, uint32_t, uint8_t*, unsigned long) override { return E_FAIL; }
@@ -60,6 +71,7 @@ class ObservedPort : public IUsbBulkPort {
   std::mutex mutex;
   std::vector<uint32_t> masks;
   IUsbBulkPortObserver* observer = nullptr;
+  Bytes deliverOnRegister;
 };
 
 class IdleOnEvent : public MyEventHandler {
@@ -71,12 +83,6 @@ class IdleOnEvent : public MyEventHandler {
     bridge->idle();
   }
 };
-
-HRESULT deliver(IUsbBulkPortObserver* observer, Bytes& bytes) {
-  tagUBPDATA record{uint32_t(bytes.size()), bytes.data()};
-  return observer->Event(nullptr, USBBULKPORT_EVENT_DATA_RECEIVED,
-                         reinterpret_cast<unsigned long>(&record), 0);
-}
 
 class PortBridge : public testing::Test {
  protected:
@@ -116,6 +122,19 @@ TEST_F(PortBridge, ThreeDeliveriesReachTheTargetJoinedInOneCall) {
   QCoreApplication::processEvents();
   EXPECT_EQ(handler.events, 3);
   EXPECT_EQ(target.calls, (std::vector<Bytes>{{0xF0, 0x01, 0x02, 0x03, 0xF7}}));
+}
+
+TEST_F(PortBridge, BytesDeliveredWhileTheBridgeRegistersAreAnnounced) {
+  bridge.reset();
+  observer->Release();
+  port.deliverOnRegister = {0xF0, 0x7E, 0xF7};
+  port.AddRef();
+  bridge = std::make_unique<BulkPortNotificationBridgeForEditor>(&target, &port, &driver);
+  handler.bridge = bridge.get();
+  observer = port.takeObserver();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(handler.events, 1);
+  EXPECT_EQ(target.calls, (std::vector<Bytes>{{0xF0, 0x7E, 0xF7}}));
 }
 
 TEST_F(PortBridge, OnlyReceivedDataReachesTheBridge) {
