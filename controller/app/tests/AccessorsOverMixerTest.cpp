@@ -198,7 +198,8 @@ TEST_F(AccessorsOverQK20, FunctionCallsReachTheMixer) {
   };
   const Case cases[] = {
       {"save", [&] { functions.sendSaveConfig(QVariant(1)); }, HostRequestKind::SaveConfig},
-      {"discard", [&] { functions.sendDiscardConfig(QVariant(4)); }, HostRequestKind::DiscardConfig},
+      {"discard", [&] { functions.sendDiscardConfig(QVariant(4)); },
+       HostRequestKind::DiscardConfig},
       {"dirty", [&] { functions.sendCheckDirty(QVariant(8)); }, HostRequestKind::CheckDirty},
       {"reset", [&] { functions.sendFunctionReset(); }, HostRequestKind::FactoryReset},
   };

@@ -52,8 +52,7 @@ inline QByteArray readFile(const QString& path) {
 }
 
 inline QStringList entriesOf(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                                QDir::Name);
+  return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
 // A preset file as this system writes one: a user preset of the name.

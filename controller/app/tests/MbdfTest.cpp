@@ -118,16 +118,11 @@ struct VersionCase {
 
 TEST(GmMBDF, TurnsVersionTextsIntoBytes) {
   const VersionCase cases[] = {
-      {"2.0.0.32", 4, {2, 0, 0, 32}},
-      {"1..2", 4, {1, 0, 2, 0xAA}},
-      {"300.1", 4, {44, 1, 0xAA, 0xAA}},
-      {"1.2.3", 4, {1, 2, 3, 0xAA}},
-      {"V2.10", 4, {2, 10, 0xAA, 0xAA}},
-      {"1.2.3", 2, {1, 2, 0xAA, 0xAA}},
-      {"1.2.", 4, {1, 2, 0xAA, 0xAA}},
-      {"99999999999.7", 4, {99999999999 % 256, 7, 0xAA, 0xAA}},
-      {"", 4, {0xAA, 0xAA, 0xAA, 0xAA}},
-      {"1.2", 0, {0xAA, 0xAA, 0xAA, 0xAA}},
+      {"2.0.0.32", 4, {2, 0, 0, 32}},    {"1..2", 4, {1, 0, 2, 0xAA}},
+      {"300.1", 4, {44, 1, 0xAA, 0xAA}}, {"1.2.3", 4, {1, 2, 3, 0xAA}},
+      {"V2.10", 4, {2, 10, 0xAA, 0xAA}}, {"1.2.3", 2, {1, 2, 0xAA, 0xAA}},
+      {"1.2.", 4, {1, 2, 0xAA, 0xAA}},   {"99999999999.7", 4, {99999999999 % 256, 7, 0xAA, 0xAA}},
+      {"", 4, {0xAA, 0xAA, 0xAA, 0xAA}}, {"1.2", 0, {0xAA, 0xAA, 0xAA, 0xAA}},
   };
   for (const VersionCase& c : cases) {
     char out[4] = {char(0xAA), char(0xAA), char(0xAA), char(0xAA)};
@@ -177,10 +172,10 @@ struct FindCase {
 };
 
 TEST_F(BlockFile, FindsTheFirstBlockWhoseTagsBeginTheRequestedOnes) {
-  QFile& blocks = opened(block("#PRESET INFO", "General", "info") +
-                         block("#PRESET DATA", "ChunkList", "list") +
-                         block("#PRESET DATA", "ChunkList", "second") +
-                         block("#PRE", "Chunk", "short tags") + block("#EMPTY", "Header", ""));
+  QFile& blocks =
+      opened(block("#PRESET INFO", "General", "info") + block("#PRESET DATA", "ChunkList", "list") +
+             block("#PRESET DATA", "ChunkList", "second") + block("#PRE", "Chunk", "short tags") +
+             block("#EMPTY", "Header", ""));
   const FindCase cases[] = {
       {"a 12-byte tag 1 without terminator", "#PRESET INFO", "General", true, "info"},
       {"the first of two alike", "#PRESET DATA", "ChunkList", true, "list"},
@@ -227,8 +222,7 @@ TEST_F(BlockFile, RefusesTruncatedBlocksAndLengthsBeyondTheFile) {
       {"a length of 4 GiB", blockWithLength("#FILE", "Property", 0xFFFFFFFF, "file")},
       {"a length one past the file", blockWithLength("#FILE", "Property", 5, "file")},
       // No known start for anything behind a block that is too long.
-      {"a good block behind a bad one",
-       blockWithLength("#OTHER", "", 0x7FFFFFFF, "") + good},
+      {"a good block behind a bad one", blockWithLength("#OTHER", "", 0x7FFFFFFF, "") + good},
   };
   for (const Case& c : cases) {
     file.close();

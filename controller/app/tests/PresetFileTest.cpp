@@ -67,15 +67,13 @@ class PresetFilesOverQK20 : public PresetFiles {
 TEST_F(PresetFilesOverQK20, APresetHoldsItsSixBlocksByteForByte) {
   QByteArray data("\x01\x02\x03\x04\x05", 5);
   const QString file = path("Studio.qkpreset");
-  ASSERT_TRUE(timed([&] {
-    return GmMBDFPreset::saveCustomPreset(file, "Studio", "MIC INPUT", data, 2, 0x1FF);
-  }));
+  ASSERT_TRUE(timed(
+      [&] { return GmMBDFPreset::saveCustomPreset(file, "Studio", "MIC INPUT", data, 2, 0x1FF); }));
   const QByteArray written = readFile(file);
   // Main firmware V2.10 of the simulated QK20.
   const QByteArray expected =
       block("#VELMOR MBDF", "Preset",
-            field("QK", 64) + bytes({2, 10, 0, 0}) + be32(kQK20) + zeros(8) +
-                field("Studio", 36)) +
+            field("QK", 64) + bytes({2, 10, 0, 0}) + be32(kQK20) + zeros(8) + field("Studio", 36)) +
       block("#FILE", "Property",
             field("Velmor QK Controller", 64) + bytes({2, 0, 0, 32}) +
                 stampIn(written, kFileStampOffset) + zeros(2) + bytes({0xFF}) + zeros(7)) +
@@ -119,8 +117,8 @@ TEST_F(PresetFilesOverQK20, TheInformationBlockRoundsTheNameUpToFourBytes) {
   QByteArray data("x");
   for (const NameCase& c : cases) {
     const QString file = path(QString::number(c.infoSize) + QString::fromUtf8(c.name));
-    ASSERT_TRUE(GmMBDFPreset::saveCustomPreset(file, QString::fromUtf8(c.name), "MIC EFFECT", data,
-                                               2, 0));
+    ASSERT_TRUE(
+        GmMBDFPreset::saveCustomPreset(file, QString::fromUtf8(c.name), "MIC EFFECT", data, 2, 0));
     const QByteArray info = blockOf(file, "#PRESET INFO", "General");
     EXPECT_EQ(info.size(), c.infoSize) << c.name.constData();
     EXPECT_EQ(info.mid(76, 4), be32(quint32(c.name.size() + 1))) << c.name.constData();
@@ -166,8 +164,8 @@ TEST_F(PresetFilesOverQK20, WhatIsWrittenReadsBack) {
 TEST_F(PresetFilesOverQK20, AnEmptyNameBecomesTheTimeOfCreation) {
   QByteArray data("x");
   const QString file = path("Timed.qkpreset");
-  ASSERT_TRUE(timed(
-      [&] { return GmMBDFPreset::saveCustomPreset(file, "", "MIC INPUT", data, 2, 0); }));
+  ASSERT_TRUE(
+      timed([&] { return GmMBDFPreset::saveCustomPreset(file, "", "MIC INPUT", data, 2, 0); }));
   QString name;
   ASSERT_TRUE(GmMBDFPreset::friendlyName(file, name, false));
   const QLocale c = QLocale::c();
@@ -268,10 +266,9 @@ TEST_F(PresetFilesOverQK20, ARenameWritesANewHeaderAndRemovesTheOldFileOnlyOnSuc
   EXPECT_FALSE(QFile::exists(oldPath));
   const QByteArray renamed = readFile(newPath);
   const qsizetype headerEnd = 36 + 116;
-  EXPECT_EQ(renamed.left(headerEnd),
-            block("#VELMOR MBDF", "Preset",
-                  field("QK", 64) + bytes({2, 10, 0, 0}) + be32(kQK20) + zeros(8) +
-                      field("new-uuid", 36)));
+  EXPECT_EQ(renamed.left(headerEnd), block("#VELMOR MBDF", "Preset",
+                                           field("QK", 64) + bytes({2, 10, 0, 0}) + be32(kQK20) +
+                                               zeros(8) + field("new-uuid", 36)));
   EXPECT_EQ(renamed.mid(headerEnd), oldBytes.mid(headerEnd));
 }
 

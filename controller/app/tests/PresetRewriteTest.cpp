@@ -89,14 +89,16 @@ class FailedRewrite : public BridgeTest {
 TEST_F(FailedRewrite, AFileLackingTheBlockItKeeps) {
   const QByteArray full = presetFile("Studio", "old");
   // Without its chunk list (the fourth block).
-  const QByteArray lacking = full.left(36 + 116 + 36 + 92 + 36 + 89) + full.mid(36 + 116 + 36 + 92 + 36 + 89 + 48);
+  const QByteArray lacking =
+      full.left(36 + 116 + 36 + 92 + 36 + 89) + full.mid(36 + 116 + 36 + 92 + 36 + 89 + 48);
   ASSERT_EQ(lacking.size(), full.size() - 48);
   expectUntouched(lacking, [&] { return GmMBDFPreset::savePreset(file, data); });
   expectUntouched(lacking, [&] {
     return GmMBDFPreset::saveExistingCustomPreset(file, "n", "MIC INPUT", data, 2, 0);
   });
   expectUntouched(lacking, [&] { return GmMBDFPreset::setFriendlyName(file, "n", false); });
-  expectUntouched(presetFile("Studio", "old"), [&] { return GmMBDFPreset::saveExistingBackup(file, data); });
+  expectUntouched(presetFile("Studio", "old"),
+                  [&] { return GmMBDFPreset::saveExistingBackup(file, data); });
 }
 
 TEST_F(FailedRewrite, ATemporaryNameThatExists) {
@@ -106,7 +108,8 @@ TEST_F(FailedRewrite, ATemporaryNameThatExists) {
     const QString stamp = QLocale::c().toString(now.addSecs(second).time(), "hhmmss");
     ASSERT_TRUE(writeFile(file + "." + stamp, "blocker"));
   }
-  expectUntouched(presetFile("Studio", "old"), [&] { return GmMBDFPreset::savePreset(file, data); });
+  expectUntouched(presetFile("Studio", "old"),
+                  [&] { return GmMBDFPreset::savePreset(file, data); });
 }
 
 TEST_F(FailedRewrite, AReadOnlyFolder) {
@@ -134,12 +137,11 @@ TEST_F(FailedRewrite, AWriteError) {
 
 TEST_F(FailedRewrite, AShortInformationBlockIsNeitherRenamedNorCopied) {
   // 78 bytes: the old reading took them and made the rest up.
-  QByteArray content = block("#VELMOR MBDF", "Preset", zeros(116)) +
-                       block("#FILE", "Property", zeros(92)) +
-                       block("#PRESET INFO", "General", field("MIC INPUT", 78)) +
-                       block("#PRESET DATA", "ChunkList", "Plst" + be32(1) + zeros(4)) +
-                       block("#PRESET DATA", "ChunkData", "Comp" + zeros(4) + "x") +
-                       block("#END", "", "");
+  QByteArray content =
+      block("#VELMOR MBDF", "Preset", zeros(116)) + block("#FILE", "Property", zeros(92)) +
+      block("#PRESET INFO", "General", field("MIC INPUT", 78)) +
+      block("#PRESET DATA", "ChunkList", "Plst" + be32(1) + zeros(4)) +
+      block("#PRESET DATA", "ChunkData", "Comp" + zeros(4) + "x") + block("#END", "", "");
   expectUntouched(content, [&] { return GmMBDFPreset::setFriendlyName(file, "n", false); });
   expectUntouched(content, [&] {
     return GmMBDFPreset::copyFile(file, dir.filePath("sub/Copy.qkpreset"), "n", false);

@@ -78,8 +78,8 @@ TEST_F(TransferOverQK20, RestoringABackupBringsATurnedKnobBackInTheMixer) {
       [&] { return files.setBackupData(QUrl::fromLocalFile(dir.filePath("none")).toString()); }));
   EXPECT_NE(*mixer.mixer->parameter(kLevel, 0), before);
   bool restored = false;
-  const auto requests =
-      requestsDuring(mixer, [&] { restored = files.setBackupData(url); }, 2000 * kMs);
+  const auto requests = requestsDuring(
+      mixer, [&] { restored = files.setBackupData(url); }, 2000 * kMs);
   EXPECT_TRUE(restored);
   EXPECT_GE(countOf(requests, HostRequestKind::BulkDump), 1u);
   EXPECT_EQ(*mixer.mixer->parameter(kLevel, 0), before);
@@ -103,7 +103,8 @@ TEST_F(TransferOverQK20, APresetLoadedWithoutSendingChangesOnlyTheDevicesMemory)
   EXPECT_EQ(*mixer.mixer->parameter(kMicEqGain, 0), original);
 
   FileAccessor files;
-  const auto sent = requestsDuring(mixer, [&] { files.setMicEqPreset(file); }, 1000 * kMs);
+  const auto sent = requestsDuring(
+      mixer, [&] { files.setMicEqPreset(file); }, 1000 * kMs);
   EXPECT_FALSE(sent.empty());
   EXPECT_EQ(*mixer.mixer->parameter(kMicEqGain, 0), stored);
 }

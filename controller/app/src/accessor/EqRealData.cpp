@@ -19,7 +19,8 @@ std::array<double, EqRealData::kFCount> frequencies() {
   for (int i = 0; i < EqRealData::kFCount; ++i) {
     const int step = kFirst + i;
     const int decade = step / int(kR40.size());
-    const long long scaled = kR40[size_t(step % int(kR40.size()))] * std::llround(std::pow(10, decade + 1));
+    const long long scaled =
+        kR40[size_t(step % int(kR40.size()))] * std::llround(std::pow(10, decade + 1));
     table[size_t(i)] = double(scaled) / 100.0;
   }
   return table;

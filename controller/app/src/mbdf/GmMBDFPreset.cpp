@@ -105,8 +105,8 @@ bool GmMBDFPreset::isEffectPreset(const QString& path, const QString& effect) {
 bool GmMBDFPreset::uuid(const QString& path, QString& uuid) {
   QByteArray header;
   if (!readBlock(path, block1_Tag1, block1_Tag2, kMinimumHeader, header)) return false;
-  uuid = QString::fromUtf8(
-      header.mid(PresetBlockBuilder::kUuidOffset, PresetBlockBuilder::kUuidSize));
+  uuid =
+      QString::fromUtf8(header.mid(PresetBlockBuilder::kUuidOffset, PresetBlockBuilder::kUuidSize));
   return true;
 }
 
@@ -131,7 +131,8 @@ bool GmMBDFPreset::saveCustomPreset(const QString& path, const QString& name,
                                               bridge->productId(),
                                               QFileInfo(path).completeBaseName())),
              built(block2_Tag1, block2_Tag2,
-                   PresetBlockBuilder::file(QString::fromUtf8(block2_AppName), bridge->applicationVersion(),
+                   PresetBlockBuilder::file(QString::fromUtf8(block2_AppName),
+                                            bridge->applicationVersion(),
                                             QDateTime::currentDateTime(), fileValue)),
              built(block3_Tag1, block3_Tag2,
                    PresetBlockBuilder::info(effectName, firmware, shown, attribute)),
@@ -149,13 +150,13 @@ bool GmMBDFPreset::saveExistingCustomPreset(const QString& path, const QString& 
   QString shown = name;
   if (shown.isEmpty() && !friendlyName(path, shown, false)) return false;
   return MbdfFileWriter::rewrite(
-      path, Blocks{kept(block1_Tag1, block1_Tag2), kept(block2_Tag1, block2_Tag2),
-                   built(block3_Tag1, block3_Tag2,
-                         PresetBlockBuilder::info(effectName, mainFirmware(*bridge), shown,
-                                                  attribute)),
-                   kept(block4_Tag1, block4_Tag2),
-                   built(block5_Tag1, block5_Tag2, PresetBlockBuilder::chunkData(data, false)),
-                   built(block6_Tag1, block6_Tag2, QByteArray())});
+      path,
+      Blocks{kept(block1_Tag1, block1_Tag2), kept(block2_Tag1, block2_Tag2),
+             built(block3_Tag1, block3_Tag2,
+                   PresetBlockBuilder::info(effectName, mainFirmware(*bridge), shown, attribute)),
+             kept(block4_Tag1, block4_Tag2),
+             built(block5_Tag1, block5_Tag2, PresetBlockBuilder::chunkData(data, false)),
+             built(block6_Tag1, block6_Tag2, QByteArray())});
 }
 
 bool GmMBDFPreset::savePreset(const QString& path, QByteArray& data) {
@@ -229,16 +230,15 @@ bool GmMBDFPreset::copyFile(const QString& sourcePath, const QString& targetPath
   if (!source.open(QIODevice::ReadOnly)) return false;
   return MbdfFileWriter::create(
       targetPath, &source,
-      Blocks{built(block1_Tag1, block1_Tag2,
-                   PresetBlockBuilder::withUuid(header, target.baseName())),
-             kept(block2_Tag1, block2_Tag2),
-             built(block3_Tag1, block3_Tag2, PresetBlockBuilder::infoFrom(info, name, kUserPreset)),
-             kept(block4_Tag1, block4_Tag2), built(block5_Tag1, block5_Tag2, chunkData),
-             built(block6_Tag1, block6_Tag2, QByteArray())});
+      Blocks{
+          built(block1_Tag1, block1_Tag2, PresetBlockBuilder::withUuid(header, target.baseName())),
+          kept(block2_Tag1, block2_Tag2),
+          built(block3_Tag1, block3_Tag2, PresetBlockBuilder::infoFrom(info, name, kUserPreset)),
+          kept(block4_Tag1, block4_Tag2), built(block5_Tag1, block5_Tag2, chunkData),
+          built(block6_Tag1, block6_Tag2, QByteArray())});
 }
 
-bool GmMBDFPreset::renameFile(const QString& oldPath, const QString& newPath,
-                              const QString& uuid) {
+bool GmMBDFPreset::renameFile(const QString& oldPath, const QString& newPath, const QString& uuid) {
   ParameterModelBridge* bridge = ParameterModelBridge::instance();
   if (bridge == nullptr) return false;
   QFile old(oldPath);

@@ -34,8 +34,8 @@ bool MbdfFileWriter::create(const QString& path, QFile* source,
 }
 
 bool MbdfFileWriter::rewrite(const QString& path, const std::vector<MbdfBlock>& blocks) {
-  const QString temporary =
-      path + QLatin1Char('.') + QLocale::c().toString(QTime::currentTime(), QStringLiteral("hhmmss"));
+  const QString temporary = path + QLatin1Char('.') +
+                            QLocale::c().toString(QTime::currentTime(), QStringLiteral("hhmmss"));
   // Refuses an existing temporary name: nothing has changed yet.
   if (!QFile::rename(path, temporary)) return false;
   QFile old(temporary);

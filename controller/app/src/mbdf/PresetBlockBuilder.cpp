@@ -61,8 +61,8 @@ QByteArray PresetBlockBuilder::file(const QString& appName, const QString& appVe
 }
 
 QByteArray PresetBlockBuilder::infoOfSize(const QByteArray& nameBytes) {
-  return QByteArray(kInfoNameOffset + qsizetype(BinaryAccessor::getAlignedSize(size_t(nameBytes.size()))),
-                    '\0');
+  return QByteArray(
+      kInfoNameOffset + qsizetype(BinaryAccessor::getAlignedSize(size_t(nameBytes.size()))), '\0');
 }
 
 void PresetBlockBuilder::putName(QByteArray& info, const QByteArray& nameBytes, int attribute) {
@@ -84,8 +84,7 @@ QByteArray PresetBlockBuilder::info(const QString& effectName, const QString& fi
   return block;
 }
 
-QByteArray PresetBlockBuilder::infoFrom(const QByteArray& old, const QString& name,
-                                        int attribute) {
+QByteArray PresetBlockBuilder::infoFrom(const QByteArray& old, const QString& name, int attribute) {
   const QByteArray nameBytes = name.toUtf8();
   QByteArray block = infoOfSize(nameBytes);
   block.replace(0, kInfoAttributeOffset, old.left(kInfoAttributeOffset));
