@@ -26,11 +26,12 @@ int main(int argc, char** argv) {
   QByteArray data("\x01\x02\x03\x04\x05\x06\x07", 7);
   bool written = true;
   written &= GmMBDFPreset::saveCustomPreset(path("short.qkpreset"), "ab", "MIC INPUT", data, 2, 0);
-  written &= GmMBDFPreset::saveCustomPreset(path("four.qkpreset"), "Abcd", "MONITOR EQ", data, 1, 0);
+  written &=
+      GmMBDFPreset::saveCustomPreset(path("four.qkpreset"), "Abcd", "MONITOR EQ", data, 1, 0);
   written &= GmMBDFPreset::saveCustomPreset(path("utf8.qkpreset"), QString::fromUtf8("\xC3\x84x"),
                                             "GAME EFFECT", data, 2, 0);
-  written &= GmMBDFPreset::saveCustomPreset(path("rewritten.qkpreset"), "Old", "MIC EFFECT", data,
-                                            2, 0);
+  written &=
+      GmMBDFPreset::saveCustomPreset(path("rewritten.qkpreset"), "Old", "MIC EFFECT", data, 2, 0);
   written &= GmMBDFPreset::setFriendlyName(path("rewritten.qkpreset"), "Renamed", true);
   written &= GmMBDFPreset::copyFile(path("short.qkpreset"), path("copy.qkpreset"), "", true);
   written &= GmMBDFPreset::renameFile(path("four.qkpreset"), path("moved.qkpreset"),

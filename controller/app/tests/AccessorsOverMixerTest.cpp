@@ -55,14 +55,6 @@ class AccessorsOverQK20 : public BridgeTest {
       ASSERT_EQ(bridge->mem()->SetPrm(id, uint16_t(channel), value, uint16_t(i), 0, false), 0);
     }
   }
-  QByteArray micEqBytes() {
-    unsigned char* data = nullptr;
-    unsigned int size = 0;
-    bridge->getMicEqPreset(&data, &size);
-    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    delete[] data;
-    return bytes;
-  }
 
   devicetest::PluggedMixer mixer;
   QTemporaryDir dir;

@@ -37,14 +37,6 @@ class TransferOverQK20 : public BridgeTest {
     ASSERT_TRUE(mixer.mixer->turnKnob(id, 0, value));
     ASSERT_TRUE(runUntil([&] { return modelValue(id) == value; }));
   }
-  QByteArray micEqBytes() {
-    unsigned char* data = nullptr;
-    unsigned int size = 0;
-    onMainAdvancing([&] { bridge->getMicEqPreset(&data, &size); });
-    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    delete[] data;
-    return bytes;
-  }
 
   devicetest::PluggedMixer mixer;
   QTemporaryDir dir;
