@@ -6,6 +6,11 @@
 
 namespace {
 
+QString localPathOf(const QVariant& url) {
+  const QUrl parsed(url.toString(), QUrl::TolerantMode);
+  return parsed.isLocalFile() ? parsed.toLocalFile() : QString();
+}
+
 template <class Get>
 void fetchAndRelease(Get get) {
   ParameterModelBridge* bridge = ParameterModelBridge::instance();
@@ -19,11 +24,6 @@ void fetchAndRelease(Get get) {
 }  // namespace
 
 FileAccessor::FileAccessor(QObject* parent) : QObject(parent) {}
-
-QString FileAccessor::localPathOf(const QVariant& url) {
-  const QUrl parsed(url.toString(), QUrl::TolerantMode);
-  return parsed.isLocalFile() ? parsed.toLocalFile() : QString();
-}
 
 bool FileAccessor::setBackupData(QVariant path) {
   ParameterModelBridge* bridge = ParameterModelBridge::instance();

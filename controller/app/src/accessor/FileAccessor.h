@@ -26,6 +26,4 @@ class FileAccessor : public QObject {
   Q_INVOKABLE void getMicEqPreset();
   Q_INVOKABLE void getPresetVoicePreset(QVariant blockNum);
   Q_INVOKABLE void getGameEffectPreset(QVariant blockNum);
-
-  static QString localPathOf(const QVariant& url);
 };
