@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include <QUrl>
+#include <functional>
 
 #include "BridgeRig.h"
 #include "MbdfBytes.h"
@@ -99,6 +100,46 @@ TEST_F(TransferOverQK20, APresetLoadedWithoutSendingChangesOnlyTheDevicesMemory)
       mixer, [&] { files.setMicEqPreset(file); }, 1000 * kMs);
   EXPECT_FALSE(sent.empty());
   EXPECT_EQ(*mixer.mixer->parameter(kMicEqGain, 0), stored);
+}
+
+struct AreaCase {
+  const char* name;
+  std::function<void(ParameterModelBridge&, unsigned char**, unsigned int*)> get;
+  std::function<void(FileAccessor&, const QString&, bool)> load;
+};
+
+TEST_F(TransferOverQK20, EveryAreaLoadsQuietlyOrReachesTheMixerAsAsked) {
+  const AreaCase cases[] = {
+      {"monitor EQ", [](auto& b, auto d, auto s) { b.getMonitorEqPreset(d, s); },
+       [](FileAccessor& f, const QString& p, bool send) { f.setMonitorEqPreset(p, send); }},
+      {"voice block 1", [](auto& b, auto d, auto s) { b.getPresetVoicePreset(d, s, 1); },
+       [&](FileAccessor&, const QString& p, bool send) {
+         bridge->setPresetVoicePreset(p, 1, send);
+       }},
+      {"game effect block 2", [](auto& b, auto d, auto s) { b.getGameEffectPreset(d, s, 2); },
+       [](FileAccessor& f, const QString& p, bool send) { f.setGameEffectPreset(p, 2, send); }},
+  };
+  FileAccessor files;
+  for (const AreaCase& c : cases) {
+    unsigned char* data = nullptr;
+    unsigned int size = 0;
+    c.get(*bridge, &data, &size);
+    ASSERT_NE(data, nullptr) << c.name;
+    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    delete[] data;
+    const QString file = dir.filePath(QString::fromLatin1(c.name) + ".qkpreset");
+    ASSERT_TRUE(GmMBDFPreset::saveCustomPreset(file, "n", "GAME EFFECT", bytes, 2, 0));
+    EXPECT_TRUE(requestsDuring(mixer, [&] { c.load(files, file, false); }).empty()) << c.name;
+    EXPECT_FALSE(requestsDuring(
+                     mixer, [&] { c.load(files, file, true); }, 1000 * kMs)
+                     .empty())
+        << c.name;
+  }
+  // The voice preset's QML form always sends.
+  const QString voice = dir.filePath("voice block 1.qkpreset");
+  EXPECT_FALSE(requestsDuring(
+                   mixer, [&] { files.setPresetVoicePreset(voice, 1); }, 1000 * kMs)
+                   .empty());
 }
 
 TEST_F(TransferOverQK20, AFileThatCannotBeReadLoadsNothing) {
