@@ -109,13 +109,17 @@ void VQUSBAudioDevice::Activate() {
 
 void VQUSBAudioDevice::Deactivate() {
   CAMutex::Locker state(mStateMutex);
-  CAMutex::Locker io(mIOMutex);
-  VQUSBAudioObject::Deactivate();
-  for (AudioObjectID id : {mInputStreamID, mOutputStreamID, mClockControlID}) {
-    VQUSBAudioObjectMap::UnmapObject(id, this);
+  {
+    CAMutex::Locker io(mIOMutex);
+    VQUSBAudioObject::Deactivate();
+    for (AudioObjectID id : {mInputStreamID, mOutputStreamID, mClockControlID}) {
+      VQUSBAudioObjectMap::UnmapObject(id, this);
+    }
   }
   // A device unplugged while streaming: the rings go with it, so no IO
-  // cycle writes through them afterwards.
+  // cycle writes through them afterwards. The kernel may sleep while it
+  // stops and closes, so the IO lock is not held across those calls: an IO
+  // cycle waiting on it would hold up everything waiting for that cycle.
   if (mRunCount != 0) {
     ReleaseRings();
     mKernelDevice.CallMethod(kMethodStopHardware, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr,

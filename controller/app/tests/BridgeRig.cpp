@@ -69,6 +69,15 @@ MyValue* BridgeTest::statusValue(int index, int sub) const {
   return model ? dynamic_cast<MyValue*>(model->getIValue(eSTATUS_INDEX(index), sub)) : nullptr;
 }
 
+QByteArray BridgeTest::micEqBytes() const {
+  unsigned char* data = nullptr;
+  unsigned int size = 0;
+  bridge->getMicEqPreset(&data, &size);
+  QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+  delete[] data;
+  return bytes;
+}
+
 std::vector<sim::mixer::HostRequest> BridgeTest::requestsDuring(
     const devicetest::PluggedMixer& mixer, const std::function<void()>& call, uint64_t after) {
   const size_t before = mixer.side->joined().size();

@@ -8,6 +8,7 @@
 #include <MyValue.h>
 #include <ParameterModelBridge.h>
 
+#include <QByteArray>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,8 @@ class BridgeTest : public devicetest::DeviceLayerTest {
   // The bound device's value model; null while none is bound.
   HardwareWrapper* boundModel() const;
   MyValue* statusValue(int index, int sub) const;
+  // The bound device's microphone EQ chunk bytes.
+  QByteArray micEqBytes() const;
   // What the mixer understood while the call ran on the main thread and the
   // loop ran on for the stretch after it.
   std::vector<sim::mixer::HostRequest> requestsDuring(const devicetest::PluggedMixer& mixer,

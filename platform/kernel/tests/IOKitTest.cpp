@@ -434,6 +434,36 @@ TEST(IOLock_SleepDeadline, TellsWokenFromTimedOut) {
   IOLockFree(lock);
 }
 
+// A stop that sleeps with its lock held while another thread wants the lock:
+// time must still move, or the holder never wakes.
+TEST(IOLock_Lock, AWaiterLetsTheHolderSleepOnTheClock) {
+  clk::useVirtualClock();
+  IOLock* lock = IOLockAlloc();
+  std::atomic<bool> holding = false;
+  std::thread holder([&] {
+    IOLockLock(lock);
+    holding = true;
+    IOSleep(80);
+    IOLockUnlock(lock);
+  });
+  ASSERT_TRUE(clk::waitForThread(holder.get_id()));
+  ASSERT_TRUE(holding);
+  const uint64_t start = clk::nowNanos();
+  std::thread waiter([&] {
+    IOLockLock(lock);
+    IOLockUnlock(lock);
+  });
+  ASSERT_TRUE(clk::waitForThread(waiter.get_id()));
+  EXPECT_FALSE(IOLockTryLock(lock));
+  clk::advance(80'000'000);
+  holder.join();
+  waiter.join();
+  EXPECT_EQ(clk::nowNanos() - start, 80'000'000u);
+  EXPECT_TRUE(IOLockTryLock(lock));
+  IOLockUnlock(lock);
+  IOLockFree(lock);
+}
+
 TEST(IOLock_Recursive, NestsAndKnowsItsOwner) {
   IORecursiveLock* lock = IORecursiveLockAlloc();
   IORecursiveLockLock(lock);

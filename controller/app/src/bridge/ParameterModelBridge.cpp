@@ -5,6 +5,7 @@
 #include <InstanceManager.h>
 #include <MyValue.h>
 
+#include "GmMBDFPreset.h"
 #include "HardwareWrapper.h"
 
 namespace {
@@ -371,4 +372,52 @@ QVariant ParameterModelBridge::firmwareVersion(int type) {
 
 quint16 ParameterModelBridge::productId() {
   return hardware_ != nullptr ? hardware_->getProductId() : 0;
+}
+
+bool ParameterModelBridge::setBackupData(QVariant path) {
+  QByteArray scene;
+  if (!GmMBDFPreset::backupData(path.toString(), scene) || hardware_ == nullptr) return false;
+  return hardware_->setSceneData(reinterpret_cast<const unsigned char*>(scene.constData()),
+                                 unsigned(scene.size()), true);
+}
+
+bool ParameterModelBridge::getBackupData(QVariant path) {
+  if (hardware_ == nullptr) return false;
+  unsigned char* data = nullptr;
+  unsigned int size = 0;
+  if (!hardware_->getSceneData(&data, &size, false)) return false;
+  QByteArray scene(reinterpret_cast<const char*>(data), qsizetype(size));
+  delete[] data;
+  return GmMBDFPreset::saveBackup(path.toString(), scene);
+}
+
+template <class Load>
+void ParameterModelBridge::loadPreset(const QVariant& path, Load load) {
+  QByteArray bytes;
+  if (!GmMBDFPreset::presetData(path.toString(), bytes) || hardware_ == nullptr) return;
+  load(reinterpret_cast<const unsigned char*>(bytes.constData()), unsigned(bytes.size()));
+}
+
+void ParameterModelBridge::setMonitorEqPreset(QVariant path, bool bSend) {
+  loadPreset(path, [&](const unsigned char* data, unsigned size) {
+    hardware_->setMonitorEqData(data, size, bSend);
+  });
+}
+
+void ParameterModelBridge::setMicEqPreset(QVariant path, bool bSend) {
+  loadPreset(path, [&](const unsigned char* data, unsigned size) {
+    hardware_->setMicEqData(data, size, bSend);
+  });
+}
+
+void ParameterModelBridge::setPresetVoicePreset(QVariant path, int blockNum, bool bSend) {
+  loadPreset(path, [&](const unsigned char* data, unsigned size) {
+    hardware_->setPresetVoiceData(data, size, quint16(blockNum), bSend);
+  });
+}
+
+void ParameterModelBridge::setGameEffectPreset(QVariant path, int blockNum, bool bSend) {
+  loadPreset(path, [&](const unsigned char* data, unsigned size) {
+    hardware_->setGameEffectData(data, size, quint16(blockNum), bSend);
+  });
 }

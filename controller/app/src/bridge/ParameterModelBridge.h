@@ -75,6 +75,15 @@ class ParameterModelBridge : public QObject, public IInstanceAddRemoveNotificati
   void getPresetVoicePreset(unsigned char** data, unsigned int* size, int block);
   void getGameEffectPreset(unsigned char** data, unsigned int* size, int block);
 
+  // Whole backups and effect areas between the device and files. The paths
+  // are converted to strings; a failed read makes a set do nothing.
+  bool setBackupData(QVariant path);
+  bool getBackupData(QVariant path);
+  void setMonitorEqPreset(QVariant path, bool bSend = true);
+  void setMicEqPreset(QVariant path, bool bSend = true);
+  void setPresetVoicePreset(QVariant path, int blockNum, bool bSend = true);
+  void setGameEffectPreset(QVariant path, int blockNum, bool bSend = true);
+
   // Null without a device.
   IMemAPI* mem();
   IModelInfo* info();
@@ -133,6 +142,9 @@ class ParameterModelBridge : public QObject, public IInstanceAddRemoveNotificati
   void tellRemoved();
   template <class Call>
   void forEachObserver(Call call);
+  // Reads the preset file's device bytes and, with a device bound, hands them on.
+  template <class Load>
+  void loadPreset(const QVariant& path, Load load);
 
   InstanceManager* manager_ = nullptr;
   HardwareWrapper* hardware_ = nullptr;

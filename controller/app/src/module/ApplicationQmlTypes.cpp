@@ -1,11 +1,15 @@
 #include "ApplicationQmlTypes.h"
 
+#include <FileAccessor.h>
+#include <FunctionAccessor.h>
 #include <GmHdmiInfo.h>
 #include <GmUtility.h>
+#include <MeterDataAccessor.h>
 #include <MeterDataID.h>
 #include <ParameterAccessor.h>
 #include <ParameterID.h>
 #include <ParameterModelBridge.h>
+#include <PresetNameAccessor.h>
 #include <PresetNameID.h>
 #include <ProductID.h>
 
@@ -15,9 +19,13 @@ void registerApplicationQmlTypes() {
   constexpr const char* kFramework = "vxframework";
   qmlRegisterType<ParameterAccessor>(kFramework, 1, 0, "VXParameterAccessor");
   qmlRegisterType<ParameterID>(kFramework, 1, 0, "VXParamID");
+  qmlRegisterType<MeterDataAccessor>(kFramework, 1, 0, "VXMeterDataAccessor");
   qmlRegisterType<MeterDataID>(kFramework, 1, 0, "VXMeterID");
 
   constexpr const char* kApplication = "vqkapp";
+  qmlRegisterType<FileAccessor>(kApplication, 1, 0, "FileAccessor");
+  qmlRegisterType<FunctionAccessor>(kApplication, 1, 0, "FunctionAccessor");
+  qmlRegisterType<PresetNameAccessor>(kApplication, 1, 0, "PresetNameAccessor");
   qmlRegisterType<PresetNameID>(kApplication, 1, 0, "PresetNameID");
   qmlRegisterType<ParameterModelBridge>(kApplication, 1, 0, "ParameterModelBridge");
   qmlRegisterType<ProductID>(kApplication, 1, 0, "ProductID");

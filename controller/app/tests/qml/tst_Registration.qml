@@ -12,7 +12,11 @@ TestCase {
         return [
             { tag: "VXParameterAccessor", module: "vxframework" },
             { tag: "VXParamID", module: "vxframework" },
+            { tag: "VXMeterDataAccessor", module: "vxframework" },
             { tag: "VXMeterID", module: "vxframework" },
+            { tag: "FileAccessor", module: "vqkapp" },
+            { tag: "FunctionAccessor", module: "vqkapp" },
+            { tag: "PresetNameAccessor", module: "vqkapp" },
             { tag: "PresetNameID", module: "vqkapp" },
             { tag: "ParameterModelBridge", module: "vqkapp" },
             { tag: "ProductID", module: "vqkapp" },

@@ -9,15 +9,28 @@
 
 namespace clk = platform::clock;
 
+// A thread blocked on a held lock waits on the clock, so the holder may sleep
+// on virtual time with the lock held (as kernel code may) without stopping
+// time for everyone.
 struct _IOLock {
-  std::mutex mutex;
+  std::mutex guard;  // guards what follows, held only briefly
   std::condition_variable cv;
-  // Threads sleeping on an event; guarded by mutex.
+  bool held = false;
+  // Threads sleeping on an event.
   struct Sleeper {
     void* event;
     bool woken;
   };
   std::list<Sleeper> sleepers;
+
+  void take(std::unique_lock<std::mutex>& locked) {
+    if (held) clk::wait(locked, cv, [&] { return !held; });
+    held = true;
+  }
+  void give() {
+    held = false;
+    clk::notifyAll(cv);
+  }
 };
 
 IOLock* IOLockAlloc() {
@@ -29,23 +42,29 @@ void IOLockFree(IOLock* lock) {
 }
 
 void IOLockLock(IOLock* lock) {
-  lock->mutex.lock();
+  std::unique_lock<std::mutex> locked(lock->guard);
+  lock->take(locked);
 }
 
 void IOLockUnlock(IOLock* lock) {
-  lock->mutex.unlock();
+  std::lock_guard<std::mutex> locked(lock->guard);
+  lock->give();
 }
 
 bool IOLockTryLock(IOLock* lock) {
-  return lock->mutex.try_lock();
+  std::lock_guard<std::mutex> locked(lock->guard);
+  if (lock->held) return false;
+  lock->held = true;
+  return true;
 }
 
 int IOLockSleepDeadline(IOLock* lock, void* event, AbsoluteTime deadline, UInt32) {
-  std::unique_lock<std::mutex> held(lock->mutex, std::adopt_lock);
+  std::unique_lock<std::mutex> locked(lock->guard);
+  lock->give();
   auto sleeper = lock->sleepers.insert(lock->sleepers.end(), {event, false});
-  bool woken = clk::waitUntil(held, lock->cv, deadline, [&] { return sleeper->woken; });
+  const bool woken = clk::waitUntil(locked, lock->cv, deadline, [&] { return sleeper->woken; });
   lock->sleepers.erase(sleeper);
-  held.release();
+  lock->take(locked);
   return woken ? THREAD_AWAKENED : THREAD_TIMED_OUT;
 }
 
@@ -54,7 +73,7 @@ int IOLockSleep(IOLock* lock, void* event, UInt32 interruptType) {
 }
 
 void IOLockWakeup(IOLock* lock, void* event, bool oneThread) {
-  // Callers hold the lock, as with the kernel's own event wakeups.
+  std::lock_guard<std::mutex> locked(lock->guard);
   for (auto& sleeper : lock->sleepers) {
     if (sleeper.event == event && !sleeper.woken) {
       sleeper.woken = true;
