@@ -174,6 +174,14 @@ int32_t CsmdCore::GetItemDataForFile(uint16_t what, uint16_t index, int32_t* val
   return readProperty(what, index, value, item, channel);
 }
 
+int32_t CsmdCore::GetLimits(const T_SMD_ITEM* item, int32_t* minimum, int32_t* maximum) const {
+  if (!model_.Owns(item)) return SMD_ERR_STORAGE;
+  if (minimum == nullptr || maximum == nullptr) return SMD_ERR_ARGUMENT;
+  *minimum = item->min;
+  *maximum = item->max;
+  return SMD_OK;
+}
+
 int32_t CsmdCore::SetItemDataForFile(uint16_t flags, uint16_t taskFlags, uint16_t index,
                                      int32_t* value, const T_SMD_ITEM* item, uint16_t channel,
                                      uint32_t excluded, uint32_t* tasks, uint32_t* details) {

@@ -274,8 +274,8 @@ int32_t CsmdFile::recallBodies(const T_SMD_CHUNK& format, const T_SMD_CHUNK& dat
       // The channel is located once for all its elements. A value the
       // engine refuses (channel or index beyond the item) is skipped.
       uint64_t start = 0;
-      const bool applied =
-          apply && wanted && target != nullptr && model.LocateChannel(target, into, &start) >= 0;
+      const bool applied = apply && wanted && target != nullptr &&
+                           model.LocateItemChannel(*target, into, &start) >= 0;
       for (uint16_t index = 0; index < elements; ++index) {
         int32_t value = 0;
         if (!values.value(size, bigEndian, isSigned, &value)) return SMD_ERR_FILE_FORMAT;

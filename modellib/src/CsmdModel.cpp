@@ -30,6 +30,7 @@ CsmdModel::CsmdModel(const T_SMD_DATASET& dataSet, uint8_t* image, uint32_t imag
     BlockFlag flag{Item(smd_BackupBlockTbl[i].flagUid), false, 0};
     flag.located = Locate(flag.item, 0, 0, &flag.offset) >= 0;
     blockFlags_.push_back(flag);
+    blockMasks_ |= smd_BackupBlockTbl[i].mask;
   }
   for (const T_SMD_SPECIAL_RELATION* row = smdSpecialRelationTbl; row->item != nullptr; ++row) {
     specialRelations_.push_back(*row);
@@ -55,11 +56,6 @@ int32_t CsmdModel::PutValue(uint16_t uid, uint16_t channel, int32_t value) {
   const T_SMD_ITEM* item = Item(uid);
   const int32_t located = Locate(item, channel, 0, &offset);
   return located < 0 ? located : StoreAt(*item, offset, uint32_t(value));
-}
-
-uint32_t* CsmdModel::DirtyWord(uint16_t uid, uint16_t channel) {
-  if (uid >= SMD_ITEM_UID_MAX || channel >= kMaxChannels) return nullptr;
-  return &dirty_[uid][channel];
 }
 
 void CsmdModel::MarkItem(uint16_t uid, uint16_t channel, uint32_t excluded) {
@@ -123,18 +119,6 @@ int32_t CsmdModel::SetValidFlg(uint16_t uid, uint16_t channel, bool on) {
   return SMD_OK;
 }
 
-int32_t CsmdModel::MarkChChg(uint16_t strId, uint16_t channel) {
-  T_SMD_STRARY* row = Structure(strId);
-  if (row == nullptr || channel >= row->chNum) return SMD_ERR;
-  // The channel's bit in every task's bitmap, as SetBitPtn sets it.
-  if (channel / 8u >= row->bitmapBytes) return SMD_OK;
-  const auto bit = uint8_t(1u << (channel % 8u));
-  for (uint32_t task = 0; task < SMD_BLOCK_ASSIGN_TASKS; ++task) {
-    row->chgAsgn[task * SMD_BITMAP_BYTES_MAX + channel / 8u] |= bit;
-  }
-  return SMD_OK;
-}
-
 int32_t CsmdModel::TakeChChgAsgn(uint32_t task, uint16_t strId, uint8_t* bitmap) {
   T_SMD_STRARY* row = Structure(strId);
   if (row == nullptr || task < SMD_TASK_OBSERVER ||
@@ -184,6 +168,8 @@ bool CsmdModel::IsRealtimeDirtyFlagRequired(uint32_t uid) const {
 }
 
 void CsmdModel::SetDirtyFlagForEditor(uint32_t* tasks, uint32_t* details) {
+  // A block raises its flag only for details that meet its mask.
+  if ((*details & blockMasks_) == 0) return;
   for (uint32_t i = 0; i < smd_BackupBlockTblCount; ++i) {
     const T_SMD_BACKUP_BLOCK& block = smd_BackupBlockTbl[i];
     const BlockFlag& place = blockFlags_[i];

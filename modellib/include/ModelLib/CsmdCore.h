@@ -31,11 +31,16 @@ class CsmdCore {
                                uint32_t excluded, uint32_t* tasks, uint32_t* details);
   int32_t GetItemDataForFile(uint16_t what, uint16_t index, int32_t* value, const T_SMD_ITEM* item,
                              uint16_t channel);
+  // Properties 4 and 3 together, as a value's text asks for them on every change.
+  int32_t GetLimits(const T_SMD_ITEM* item, int32_t* minimum, int32_t* maximum) const;
   int32_t SetItemCollectedData(uint16_t taskFlags, const T_SMD_PRMINFO* list, uint32_t excluded);
 
   // The value a write of v would store: 0, SMD_CLAMPED_MAX, SMD_CLAMPED_MIN or an
   // error; on success v holds the new value.
   static int32_t CalcValue(uint16_t flags, const T_SMD_ITEM& item, int32_t current, int32_t* v);
+  // The value CalcValue gives a clamped, not relative write of v to a signed or
+  // unsigned item.
+  static int32_t ClampedValue(const T_SMD_ITEM& item, int32_t v);
 
   void SetFlg(bool own, bool others, uint32_t tasks, uint32_t details);
   void SetDirtyFlg(const T_SMD_ITEM& item, uint16_t channel, bool own, bool others,
@@ -76,14 +81,27 @@ class CsmdCore {
 // A recall writes every element of a file through these two; most elements
 // keep their value, so the store is inlined and the marks are not.
 
+inline int32_t CsmdCore::ClampedValue(const T_SMD_ITEM& item, int32_t v) {
+  if (item.kind == SMD_KIND_UNSIGNED && item.size == 4) {
+    const auto u = uint32_t(v);
+    return u < uint32_t(item.min) ? item.min : u > uint32_t(item.max) ? item.max : v;
+  }
+  return v < item.min ? item.min : v > item.max ? item.max : v;
+}
+
 inline int32_t CsmdCore::storeAt(uint16_t flags, uint32_t offset, int32_t* value,
                                  const T_SMD_ITEM& item, int32_t* oldValue) {
   int32_t current = 0;
   int32_t result = model_.ReadAt(item, offset, &current);
   if (result < 0) return result;
   int32_t next = *value;
-  result = CalcValue(flags, item, current, &next);
-  if (result < 0) return result;
+  // A recall's writes, and most edits, clamp without a relative step.
+  if ((flags & (SMD_FLG_CLAMP | SMD_FLG_RELATIVE)) == SMD_FLG_CLAMP) {
+    next = ClampedValue(item, next);
+  } else {
+    result = CalcValue(flags, item, current, &next);
+    if (result < 0) return result;
+  }
   *value = next;
   *oldValue = current;
   return model_.StoreAt(item, offset, uint32_t(next));

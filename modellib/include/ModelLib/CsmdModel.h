@@ -39,6 +39,8 @@ class CsmdModel {
   // Locate in two steps, for a walk over the elements of one channel: where
   // the channel starts, then where an element of it lies; the same answers.
   int32_t LocateChannel(const T_SMD_ITEM* item, uint16_t channel, uint64_t* start);
+  // The same for an item Item() handed out, which needs no ownership check.
+  int32_t LocateItemChannel(const T_SMD_ITEM& item, uint16_t channel, uint64_t* start);
   int32_t LocateElement(const T_SMD_ITEM& item, uint64_t start, uint16_t index,
                         uint32_t* offset) const;
   // Reads an element by the item's type word.
@@ -51,6 +53,12 @@ class CsmdModel {
 
   // Dirty word of an item's channel; null out of range.
   uint32_t* DirtyWord(uint16_t uid, uint16_t channel);
+  // For every uid in order whose item's detail mask meets details, and each of
+  // its channels in order: reads and clears the task's dirty bit and, when it
+  // was set, calls changed(uid, channel) before the next bit is read, so that
+  // what changed does is seen by the rest of the walk. Whether any bit was set.
+  template <class Changed>
+  bool TakeDirtyItems(uint32_t task, uint32_t details, Changed changed);
   // A rule's mark: the item's tasks without task 6 and the excluded tasks.
   void MarkItem(uint16_t uid, uint16_t channel, uint32_t excluded);
   // A block operation's mark: every task of the item's task mask.
@@ -114,7 +122,10 @@ class CsmdModel {
     uint32_t offset;
   };
   std::vector<BlockFlag> blockFlags_;
+  uint32_t blockMasks_ = 0;  // every block's mask
   T_SMD_MODEL_CALLBACK callback_ = nullptr;
+
+  static uint32_t load4(const uint8_t* p);
 };
 
 // The accessors every element a recall or an edit writes goes through,
@@ -141,42 +152,82 @@ inline int32_t CsmdModel::LocateElement(const T_SMD_ITEM& item, uint64_t start, 
   return SMD_OK;
 }
 
+// Four bytes little-endian; the caller has checked they lie inside the image.
+inline uint32_t CsmdModel::load4(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// Every element a recall writes is read and compared here, in sizes that
+// change from one element to the next: one load and two shifts instead of a
+// branch on the size, where four bytes lie inside the image.
 inline int32_t CsmdModel::ReadAt(const T_SMD_ITEM& item, uint32_t offset, int32_t* value) const {
   if (item.kind == SMD_KIND_BITPATTERN) return SMD_ERR;
   if (item.kind != SMD_KIND_SIGNED && item.kind != SMD_KIND_UNSIGNED) return SMD_ERR_STORAGE;
+  // Sizes 1, 2 and 4 only.
+  if (item.size > 4 || ((0x16u >> item.size) & 1) == 0) return SMD_ERR_STORAGE;
   const uint8_t* p = image_ + offset;
-  switch (item.size) {
-    case 1:
-      *value = item.kind == SMD_KIND_SIGNED ? int32_t(int8_t(p[0])) : int32_t(p[0]);
-      return SMD_OK;
-    case 2: {
-      const uint16_t raw = uint16_t(p[0] | (p[1] << 8));
-      *value = item.kind == SMD_KIND_SIGNED ? int32_t(int16_t(raw)) : int32_t(raw);
-      return SMD_OK;
-    }
-    case 4:
-      *value = int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
-                       (uint32_t(p[3]) << 24));
-      return SMD_OK;
-    default:
-      return SMD_ERR_STORAGE;
+  uint32_t raw = 0;
+  if (uint64_t(offset) + 4 <= imageSize_) {
+    raw = load4(p);
+  } else {
+    for (uint8_t i = 0; i < item.size; ++i) raw |= uint32_t(p[i]) << (8 * i);
   }
+  const uint32_t unused = 32 - 8u * item.size;
+  *value = item.kind == SMD_KIND_SIGNED ? int32_t(raw << unused) >> unused
+                                        : int32_t((raw << unused) >> unused);
+  return SMD_OK;
 }
 
 inline int32_t CsmdModel::StoreAt(const T_SMD_ITEM& item, uint32_t offset, uint32_t value) {
-  uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
-                      uint8_t(value >> 24)};
-  // Each common size with its length fixed, so that the compare and copy unroll.
-  switch (item.size) {
-    case 1:
-      return CsmdLib::MemCmpCpy(1, image_ + offset, bytes, 1);
-    case 2:
-      return CsmdLib::MemCmpCpy(1, image_ + offset, bytes, 2);
-    case 4:
-      return CsmdLib::MemCmpCpy(1, image_ + offset, bytes, 4);
-    default:
-      return CsmdLib::MemCmpCpy(1, image_ + offset, bytes, item.size <= 4 ? item.size : 4);
+  const uint8_t bytes = item.size <= 4 ? item.size : 4;
+  uint8_t* p = image_ + offset;
+  if (bytes != 0 && uint64_t(offset) + 4 <= imageSize_) {
+    // Most stores keep the value: compared in one load, written only when changed.
+    const uint32_t mask = ~0u >> (32 - 8u * bytes);
+    if (((load4(p) ^ value) & mask) == 0) return 0;
+    for (uint8_t i = 0; i < bytes; ++i) p[i] = uint8_t(value >> (8 * i));
+    return 1;
   }
+  const uint8_t source[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
+                             uint8_t(value >> 24)};
+  return CsmdLib::MemCmpCpy(1, p, source, bytes);
+}
+
+inline uint32_t* CsmdModel::DirtyWord(uint16_t uid, uint16_t channel) {
+  if (uid >= SMD_ITEM_UID_MAX || channel >= kMaxChannels) return nullptr;
+  return &dirty_[uid][channel];
+}
+
+inline int32_t CsmdModel::MarkChChg(uint16_t strId, uint16_t channel) {
+  T_SMD_STRARY* row = Structure(strId);
+  if (row == nullptr || channel >= row->chNum) return SMD_ERR;
+  // The channel's bit in every task's bitmap, as SetBitPtn sets it.
+  if (channel / 8u >= row->bitmapBytes) return SMD_OK;
+  const auto bit = uint8_t(1u << (channel % 8u));
+  for (uint32_t task = 0; task < SMD_BLOCK_ASSIGN_TASKS; ++task) {
+    row->chgAsgn[task * SMD_BITMAP_BYTES_MAX + channel / 8u] |= bit;
+  }
+  return SMD_OK;
+}
+
+template <class Changed>
+bool CsmdModel::TakeDirtyItems(uint32_t task, uint32_t details, Changed changed) {
+  if (task >= 32) return false;
+  const uint32_t bit = 1u << task;
+  bool any = false;
+  for (uint16_t uid = 0; uid < SMD_ITEM_UID_MAX; ++uid) {
+    const T_SMD_ITEM* item = Item(uid);
+    if (item == nullptr || (item->detailMask & details) == 0 || !Owns(item)) continue;
+    const uint16_t channels = ChannelCount(*item);
+    for (uint16_t channel = 0; channel < channels; ++channel) {
+      uint32_t& word = dirty_[uid][channel];
+      if ((word & bit) == 0) continue;
+      word &= ~bit;
+      any = true;
+      changed(uid, channel);
+    }
+  }
+  return any;
 }
 
 inline T_SMD_STRARY* CsmdModel::Structure(uint16_t id) {
@@ -193,9 +244,14 @@ inline uint16_t CsmdModel::ChannelCount(const T_SMD_ITEM& item) {
 
 inline int32_t CsmdModel::LocateChannel(const T_SMD_ITEM* item, uint16_t channel, uint64_t* start) {
   if (!Owns(item)) return SMD_ERR_STORAGE;
-  uint64_t at = item->location;
-  if (item->strId != 0) {
-    const T_SMD_STRARY* row = Structure(item->strId);
+  return LocateItemChannel(*item, channel, start);
+}
+
+inline int32_t CsmdModel::LocateItemChannel(const T_SMD_ITEM& item, uint16_t channel,
+                                            uint64_t* start) {
+  uint64_t at = item.location;
+  if (item.strId != 0) {
+    const T_SMD_STRARY* row = Structure(item.strId);
     if (row == nullptr || channel >= row->chNum) return SMD_ERR;
     at += uint64_t(channel) * row->stride;
   } else if (channel != 0) {
