@@ -3,7 +3,6 @@
 #include <cstring>
 
 namespace {
-constexpr uint32_t kOwnTaskBit = 1u << CsmdPlatform::GetTaskId();
 // Every-channel writes: the later channels get no dirty flag for the editor task.
 constexpr uint32_t kLaterChannelsExcluded = SMD_TASKBIT_EDITOR;
 
@@ -174,14 +173,6 @@ int32_t CsmdCore::GetItemDataForFile(uint16_t what, uint16_t index, int32_t* val
   return readProperty(what, index, value, item, channel);
 }
 
-int32_t CsmdCore::GetLimits(const T_SMD_ITEM* item, int32_t* minimum, int32_t* maximum) const {
-  if (!model_.Owns(item)) return SMD_ERR_STORAGE;
-  if (minimum == nullptr || maximum == nullptr) return SMD_ERR_ARGUMENT;
-  *minimum = item->min;
-  *maximum = item->max;
-  return SMD_OK;
-}
-
 int32_t CsmdCore::SetItemDataForFile(uint16_t flags, uint16_t taskFlags, uint16_t index,
                                      int32_t* value, const T_SMD_ITEM* item, uint16_t channel,
                                      uint32_t excluded, uint32_t* tasks, uint32_t* details) {
@@ -247,15 +238,6 @@ void CsmdCore::SetFlg(bool own, bool others, uint32_t tasks, uint32_t details) {
       model_.Platform().SetEvent(task);
     }
   }
-}
-
-void CsmdCore::SetDirtyFlg(const T_SMD_ITEM& item, uint16_t channel, bool own, bool others,
-                           uint32_t excluded) {
-  uint32_t* word = model_.DirtyWord(item.uid, channel);
-  if (word == nullptr) return;
-  const uint32_t hidden =
-      (others ? 0 : (SMD_TASKS_ALL & ~kOwnTaskBit)) | (own ? 0 : kOwnTaskBit) | excluded;
-  *word |= item.taskMask & ~hidden;
 }
 
 int32_t CsmdCore::BlkCopy(uint32_t destination, uint32_t source, uint32_t bytes) {

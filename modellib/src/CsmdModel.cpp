@@ -27,10 +27,13 @@ CsmdModel::CsmdModel(const T_SMD_DATASET& dataSet, uint8_t* image, uint32_t imag
   for (const T_SMD_RELATION* row = smdRelationTbl; row->mask != 0; ++row)
     relations_.push_back(*row);
   for (uint32_t i = 0; i < smd_BackupBlockTblCount; ++i) {
-    BlockFlag flag{Item(smd_BackupBlockTbl[i].flagUid), false, 0};
-    flag.located = Locate(flag.item, 0, 0, &flag.offset) >= 0;
+    const T_SMD_BACKUP_BLOCK& block = smd_BackupBlockTbl[i];
+    BlockFlag flag{block.mask, block.detailBit, block.flagUid, Item(block.flagUid), false, 0};
+    int32_t value = 0;
+    flag.readable =
+        Locate(flag.item, 0, 0, &flag.offset) >= 0 && ReadAt(*flag.item, flag.offset, &value) >= 0;
     blockFlags_.push_back(flag);
-    blockMasks_ |= smd_BackupBlockTbl[i].mask;
+    blockMasks_ |= block.mask;
   }
   for (const T_SMD_SPECIAL_RELATION* row = smdSpecialRelationTbl; row->item != nullptr; ++row) {
     specialRelations_.push_back(*row);
@@ -163,25 +166,19 @@ void CsmdModel::RecallPostProcess(int32_t version, uint32_t migrationMask, uint1
   CsmdRecallPostProcess(*this, excluded).Run(version, migrationMask, channel, tasks, details);
 }
 
-bool CsmdModel::IsRealtimeDirtyFlagRequired(uint32_t uid) const {
-  return uid < SMD_ITEM_UID_MAX && dataSet_.realTimeDirtyFlagTbl[uid] != 0;
-}
-
 void CsmdModel::SetDirtyFlagForEditor(uint32_t* tasks, uint32_t* details) {
   // A block raises its flag only for details that meet its mask.
   if ((*details & blockMasks_) == 0) return;
-  for (uint32_t i = 0; i < smd_BackupBlockTblCount; ++i) {
-    const T_SMD_BACKUP_BLOCK& block = smd_BackupBlockTbl[i];
-    const BlockFlag& place = blockFlags_[i];
-    int32_t flag = 0;
-    if ((*details & block.mask) == 0 || !place.located ||
-        ReadAt(*place.item, place.offset, &flag) < 0 || flag != 0) {
+  for (const BlockFlag& place : blockFlags_) {
+    if ((*details & place.mask) == 0 || !place.readable) continue;
+    // The flag reads as 0 only when all its bytes are 0.
+    const uint8_t* flag = image_ + place.offset;
+    if (std::any_of(flag, flag + place.item->size, [](uint8_t byte) { return byte != 0; }))
       continue;
-    }
     StoreAt(*place.item, place.offset, 1);
-    dirty_[block.flagUid][0] |= SMD_TASKS_BLOCK;
+    dirty_[place.uid][0] |= SMD_TASKS_BLOCK;
     *tasks |= SMD_TASKBIT_EDITOR;
-    *details |= block.detailBit;
+    *details |= place.detailBit;
   }
 }
 

@@ -44,8 +44,8 @@ TEST(ModelAccess, ReadsAndStoresMatchTheByteForm) {
   for (uint8_t& byte : image) byte = uint8_t(random());
   std::vector<uint8_t> plainImage = image;
   CsmdModel model(smd_DataSet_QK10, image.data(), SMD_MIXER_SIZE, 0);
-  const uint32_t values[] = {0, 1, 0x7F, 0x80, 0xFF, 0x7FFF, 0x8000, 0xFFFF, 0x12345678,
-                             0x80000000, 0xFFFFFFFF};
+  const uint32_t values[] = {0,      1,      0x7F,       0x80,       0xFF,      0x7FFF,
+                             0x8000, 0xFFFF, 0x12345678, 0x80000000, 0xFFFFFFFF};
   for (uint8_t kind : {uint8_t(SMD_KIND_SIGNED), uint8_t(SMD_KIND_UNSIGNED),
                        uint8_t(SMD_KIND_BITPATTERN), uint8_t(3)}) {
     for (uint8_t size = 0; size <= 6; ++size) {
@@ -53,8 +53,8 @@ TEST(ModelAccess, ReadsAndStoresMatchTheByteForm) {
       item.kind = kind;
       item.size = size;
       // The start, the middle and the last bytes of the image, where four bytes do not fit.
-      for (uint32_t offset : {0u, 1001u, SMD_MIXER_SIZE - 4, SMD_MIXER_SIZE - 3,
-                              SMD_MIXER_SIZE - 2, SMD_MIXER_SIZE - 1}) {
+      for (uint32_t offset : {0u, 1001u, SMD_MIXER_SIZE - 4, SMD_MIXER_SIZE - 3, SMD_MIXER_SIZE - 2,
+                              SMD_MIXER_SIZE - 1}) {
         if (offset + size > SMD_MIXER_SIZE) continue;
         for (uint32_t value : values) {
           int32_t read = 0;
@@ -87,20 +87,28 @@ TEST(ModelAccess, ClampedValueMatchesCalcValue) {
   }
   // Ranges no table holds: the whole of each kind, the upper half of the unsigned one.
   for (uint8_t size : {uint8_t(1), uint8_t(2), uint8_t(4)}) {
-    items.push_back({0, SMD_NO_ALIAS, size, SMD_KIND_SIGNED, 1, 0, 0, 0, 0, INT32_MAX, INT32_MIN,
-                     0, 0, "signed"});
-    items.push_back({0, SMD_NO_ALIAS, size, SMD_KIND_UNSIGNED, 1, 0, 0, 0, 0, -1, 0, 0, 0,
-                     "unsigned"});
-    items.push_back({0, SMD_NO_ALIAS, size, SMD_KIND_UNSIGNED, 1, 0, 0, 0, 0, -2, INT32_MIN, 0,
-                     0, "upper"});
+    items.push_back({0, SMD_NO_ALIAS, size, SMD_KIND_SIGNED, 1, 0, 0, 0, 0, INT32_MAX, INT32_MIN, 0,
+                     0, "signed"});
+    items.push_back(
+        {0, SMD_NO_ALIAS, size, SMD_KIND_UNSIGNED, 1, 0, 0, 0, 0, -1, 0, 0, 0, "unsigned"});
+    items.push_back(
+        {0, SMD_NO_ALIAS, size, SMD_KIND_UNSIGNED, 1, 0, 0, 0, 0, -2, INT32_MIN, 0, 0, "upper"});
   }
   for (const T_SMD_ITEM& item : items) {
     const auto low = uint32_t(item.min);
     const auto high = uint32_t(item.max);
-    const int32_t values[] = {INT32_MIN,           INT32_MIN + 1,       -1,
-                              0,                   1,                   INT32_MAX - 1,
-                              INT32_MAX,           item.min,            item.max,
-                              int32_t(low - 1),    int32_t(high + 1),   int32_t(low + (high - low) / 2)};
+    const int32_t values[] = {INT32_MIN,
+                              INT32_MIN + 1,
+                              -1,
+                              0,
+                              1,
+                              INT32_MAX - 1,
+                              INT32_MAX,
+                              item.min,
+                              item.max,
+                              int32_t(low - 1),
+                              int32_t(high + 1),
+                              int32_t(low + (high - low) / 2)};
     for (int32_t value : values) {
       int32_t calculated = value;
       ASSERT_GE(CsmdCore::CalcValue(SMD_FLG_CLAMP, item, 0, &calculated), 0) << item.name;
@@ -204,7 +212,8 @@ TEST(ModelAccess, DirtyWalkMatchesTheFlagReads) {
           EXPECT_EQ(visits, plainVisits) << details << " " << task;
           for (uint16_t uid = 0; uid < SMD_ITEM_UID_MAX; ++uid) {
             for (uint16_t channel = 0; channel < CsmdModel::kMaxChannels; ++channel) {
-              ASSERT_EQ(*core.Model().DirtyWord(uid, channel), *plain.Model().DirtyWord(uid, channel))
+              ASSERT_EQ(*core.Model().DirtyWord(uid, channel),
+                        *plain.Model().DirtyWord(uid, channel))
                   << uid << " " << channel;
             }
           }

@@ -78,6 +78,25 @@ class CsmdCore {
   CsmdModel model_;
 };
 
+inline int32_t CsmdCore::GetLimits(const T_SMD_ITEM* item, int32_t* minimum,
+                                   int32_t* maximum) const {
+  if (!model_.Owns(item)) return SMD_ERR_STORAGE;
+  if (minimum == nullptr || maximum == nullptr) return SMD_ERR_ARGUMENT;
+  *minimum = item->min;
+  *maximum = item->max;
+  return SMD_OK;
+}
+
+inline void CsmdCore::SetDirtyFlg(const T_SMD_ITEM& item, uint16_t channel, bool own, bool others,
+                                  uint32_t excluded) {
+  uint32_t* word = model_.DirtyWord(item.uid, channel);
+  if (word == nullptr) return;
+  constexpr uint32_t ownTaskBit = 1u << CsmdPlatform::GetTaskId();
+  const uint32_t hidden =
+      (others ? 0 : (SMD_TASKS_ALL & ~ownTaskBit)) | (own ? 0 : ownTaskBit) | excluded;
+  *word |= item.taskMask & ~hidden;
+}
+
 // A recall writes every element of a file through these two; most elements
 // keep their value, so the store is inlined and the marks are not.
 

@@ -117,8 +117,11 @@ class CsmdModel {
   // Where each backup block's dirty flag item lies, in table order, located
   // once: an edit of a block's item reads the flag on every change.
   struct BlockFlag {
+    uint32_t mask;
+    uint32_t detailBit;
+    uint16_t uid;
     const T_SMD_ITEM* item;
-    bool located;
+    bool readable;  // located, and of a kind and size ReadAt reads
     uint32_t offset;
   };
   std::vector<BlockFlag> blockFlags_;
@@ -191,6 +194,10 @@ inline int32_t CsmdModel::StoreAt(const T_SMD_ITEM& item, uint32_t offset, uint3
   const uint8_t source[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
                              uint8_t(value >> 24)};
   return CsmdLib::MemCmpCpy(1, p, source, bytes);
+}
+
+inline bool CsmdModel::IsRealtimeDirtyFlagRequired(uint32_t uid) const {
+  return uid < SMD_ITEM_UID_MAX && dataSet_.realTimeDirtyFlagTbl[uid] != 0;
 }
 
 inline uint32_t* CsmdModel::DirtyWord(uint16_t uid, uint16_t channel) {

@@ -33,10 +33,11 @@ constexpr V_GUID classGuid(const V_GUID& text) {
       uint16_t(b[4] << 8 | b[5]), uint16_t(b[6] << 8 | b[7]), tail);
 }
 
-// Copies text into buffer, cut to fit with its terminator.
+// Copies text into buffer, cut to fit with its terminator. Byte by byte: the
+// texts are short, and every change a recall makes copies one.
 void copyText(char* buffer, uint16_t size, const char* text) {
-  const size_t length = std::min(std::strlen(text), size_t(size) - 1);
-  std::memcpy(buffer, text, length);
+  size_t length = 0;
+  for (; length + 1 < size && text[length] != '\0'; ++length) buffer[length] = text[length];
   buffer[length] = '\0';
 }
 

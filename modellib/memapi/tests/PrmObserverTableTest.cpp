@@ -33,8 +33,8 @@ std::vector<IPrmObserver*> observersOf(const PrmObserverTable::List* list) {
 TEST(PrmObserverTable, AnswersAsAPlainMapOfLists) {
   NoObserver observers[3];
   // Model keys at both ends of the range, and keys past its ids and channels.
-  const uint32_t keys[] = {PrmObserverTable::key(0, 0),      PrmObserverTable::key(853, 2),
-                           PrmObserverTable::key(854, 0),    PrmObserverTable::key(5, 3),
+  const uint32_t keys[] = {PrmObserverTable::key(0, 0),           PrmObserverTable::key(853, 2),
+                           PrmObserverTable::key(854, 0),         PrmObserverTable::key(5, 3),
                            PrmObserverTable::key(0xFFFF, 0xFFFF), PrmObserverTable::key(17, 1)};
   PrmObserverTable table;
   PlainTable plain;
@@ -67,9 +67,9 @@ TEST(PrmObserverTable, AnswersAsAPlainMapOfLists) {
       }
       default: {
         auto found = plain.find(key);
-        const bool held = found != plain.end() && std::find(found->second.begin(),
-                                                            found->second.end(),
-                                                            observer) != found->second.end();
+        const bool held =
+            found != plain.end() &&
+            std::find(found->second.begin(), found->second.end(), observer) != found->second.end();
         EXPECT_EQ(table.contains(key, observer), held) << step;
         break;
       }
