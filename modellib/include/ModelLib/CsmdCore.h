@@ -97,8 +97,9 @@ inline void CsmdCore::SetDirtyFlg(const T_SMD_ITEM& item, uint16_t channel, bool
   *word |= item.taskMask & ~hidden;
 }
 
-// A recall writes every element of a file through these two; most elements
-// keep their value, so the store is inlined and the marks are not.
+// A recall writes every element of a file through these, and a file that
+// differs from the image changes most of them: the store and the marks are
+// inlined into its walk.
 
 inline int32_t CsmdCore::ClampedValue(const T_SMD_ITEM& item, int32_t v) {
   if (item.kind == SMD_KIND_UNSIGNED && item.size == 4) {
@@ -124,6 +125,31 @@ inline int32_t CsmdCore::storeAt(uint16_t flags, uint32_t offset, int32_t* value
   *value = next;
   *oldValue = current;
   return model_.StoreAt(item, offset, uint32_t(next));
+}
+
+inline int32_t CsmdCore::markFileChange(uint16_t flags, uint16_t taskFlags, uint16_t index,
+                                        int32_t oldValue, int32_t stored, const int32_t* value,
+                                        const T_SMD_ITEM* item, uint16_t channel, uint32_t excluded,
+                                        uint32_t* tasks, uint32_t* details) {
+  int32_t failure = SMD_OK;
+  if (item->strId != 0) failure = model_.MarkChChg(item->strId, channel);
+  SetDirtyFlg(*item, channel, taskFlags & SMD_TASKFLG_OWN, taskFlags & SMD_TASKFLG_OTHERS,
+              excluded);
+  // This edit's own bits decide its block dirty flags, as for an edit through SetItemData.
+  uint32_t editTasks = item->taskMask;
+  uint32_t editDetails = item->detailMask;
+  if (item->relation != 0) {
+    const int32_t related =
+        model_.SearchRelation(item->relation, flags, index, item, oldValue, *value, channel,
+                              &editTasks, &editDetails, excluded, true);
+    if (failure >= 0) failure = related;
+  }
+  if (model_.IsRealtimeDirtyFlagRequired(item->uid)) {
+    model_.SetDirtyFlagForEditor(&editTasks, &editDetails);
+  }
+  *tasks |= editTasks;
+  *details |= editDetails;
+  return failure < 0 ? failure : stored;
 }
 
 inline int32_t CsmdCore::SetItemDataAtForFile(uint16_t flags, uint16_t taskFlags, uint16_t index,
