@@ -20,9 +20,18 @@ CsmdModel::CsmdModel(const T_SMD_DATASET& dataSet, uint8_t* image, uint32_t imag
     strAry_.push_back({def.id, channels, def.stride,
                        &chgAsgn_[i * SMD_BLOCK_ASSIGN_TASKS * SMD_BITMAP_BYTES_MAX],
                        uint32_t(channels / 32) * 4 + 4});
-    // Each id answers with its first row, as a search from the start would.
-    if (def.id >= structureRows_.size()) structureRows_.resize(size_t{def.id} + 1, kNoRow);
-    if (structureRows_[def.id] == kNoRow) structureRows_[def.id] = uint32_t(i);
+  }
+  // Each id answers with its first row, as a search from the start would;
+  // strAry_ is complete, so its rows stay where they are.
+  std::vector<bool> seen;
+  for (T_SMD_STRARY& row : strAry_) {
+    if (row.id >= seen.size()) {
+      seen.resize(size_t{row.id} + 1, false);
+      structures_.resize(size_t{row.id} + 1, nullptr);
+    }
+    if (seen[row.id]) continue;
+    seen[row.id] = true;
+    if (row.chNum != 0 && row.stride != 0) structures_[row.id] = &row;
   }
   for (const T_SMD_RELATION* row = smdRelationTbl; row->mask != 0; ++row)
     relations_.push_back(*row);

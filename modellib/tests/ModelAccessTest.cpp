@@ -7,6 +7,7 @@
 #include <ModelLib/SmdDataSet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <random>
 #include <utility>
@@ -151,6 +152,35 @@ TEST(ModelAccess, EveryItemIsOwned) {
       if (item != nullptr) {
         EXPECT_TRUE(model.Owns(item)) << uid;
       }
+    }
+  }
+}
+
+// Each structure id finds its first row in the table, as a search from the start does.
+TEST(ModelAccess, StructuresMatchASearchFromTheStart) {
+  for (const T_SMD_DATASET* dataSet : kDataSets) {
+    std::vector<uint8_t> image(SMD_MIXER_SIZE);
+    CsmdModel model(*dataSet, image.data(), SMD_MIXER_SIZE, dataSet->modelNumber);
+    uint16_t last = 0;
+    for (const T_SMD_STRARY_DEF* def = dataSet->strAryTbl; def->id != 0; ++def) {
+      last = std::max(last, def->id);
+    }
+    for (uint32_t id = 0; id <= uint32_t(last) + 2; ++id) {
+      const T_SMD_STRARY_DEF* first = nullptr;
+      for (const T_SMD_STRARY_DEF* def = dataSet->strAryTbl; def->id != 0; ++def) {
+        if (def->id == id) {
+          first = def;
+          break;
+        }
+      }
+      const bool usable = first != nullptr && first->chNum != 0 &&
+                          first->chNum <= CsmdModel::kMaxChannels && first->stride != 0;
+      const T_SMD_STRARY* row = model.Structure(uint16_t(id));
+      ASSERT_EQ(row != nullptr, usable) << id;
+      if (row == nullptr) continue;
+      EXPECT_EQ(row->id, first->id);
+      EXPECT_EQ(row->chNum, first->chNum);
+      EXPECT_EQ(row->stride, first->stride);
     }
   }
 }

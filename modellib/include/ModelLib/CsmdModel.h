@@ -18,6 +18,9 @@ class CsmdModel {
   static constexpr uint16_t kMaxChannels = SMD_CHANNELS_MAX;
 
   CsmdModel(const T_SMD_DATASET& dataSet, uint8_t* image, uint32_t imageSize, uint16_t modelNumber);
+  // The structure table points into the rows.
+  CsmdModel(const CsmdModel&) = delete;
+  CsmdModel& operator=(const CsmdModel&) = delete;
 
   const T_SMD_DATASET& DataSet() const { return dataSet_; }
   CsmdPlatform& Platform() { return platform_; }
@@ -107,10 +110,10 @@ class CsmdModel {
   std::array<std::array<uint32_t, kMaxChannels>, SMD_ITEM_UID_MAX> dirty_{};
   std::array<uint8_t, SMD_ITEM_UID_MAX> valid_{};
   std::vector<T_SMD_STRARY> strAry_;
-  // The row of each structure id in strAry_, kNoRow for none: every value a
-  // file recalls looks its structure up.
-  static constexpr uint32_t kNoRow = UINT32_MAX;
-  std::vector<uint32_t> structureRows_;
+  // The first row of each structure id in strAry_, null for none or one
+  // without channels or stride: every value a file recalls looks its
+  // structure up.
+  std::vector<T_SMD_STRARY*> structures_;
   std::vector<uint8_t> chgAsgn_;
   std::vector<T_SMD_RELATION> relations_;
   std::vector<T_SMD_SPECIAL_RELATION> specialRelations_;
@@ -238,9 +241,7 @@ bool CsmdModel::TakeDirtyItems(uint32_t task, uint32_t details, Changed changed)
 }
 
 inline T_SMD_STRARY* CsmdModel::Structure(uint16_t id) {
-  if (id >= structureRows_.size() || structureRows_[id] == kNoRow) return nullptr;
-  T_SMD_STRARY& row = strAry_[structureRows_[id]];
-  return (row.chNum == 0 || row.stride == 0) ? nullptr : &row;
+  return id < structures_.size() ? structures_[id] : nullptr;
 }
 
 inline uint16_t CsmdModel::ChannelCount(const T_SMD_ITEM& item) {
