@@ -5,7 +5,8 @@
 //   the QK20 model plug-in;
 // - meter reports, counted per second;
 // - one long message of growing size: its time grows linearly with its size,
-//   as the handler does not rescan a kept message for bytes that cannot end it.
+//   as the handler never splits a kept message again: the first marker that
+//   new bytes bring decides it.
 // Baseline note (Debug build with sanitizers, 15-core development machine):
 // the long message fits oN with 2 % RMS from 64 KiB to 1 MiB, at about twice
 // the bare split + read; the all-data dump takes about 9 times the bare split
@@ -20,6 +21,14 @@
 // plug-in's notifications reading under the lock they hold and its block
 // flags located once: the all-data dump 28.7 to 29.2 us against 8.4 to 9.4 us
 // (3.1 to 3.4 times, at a load average of 33); the handler itself unchanged.
+// With the handler deciding a kept message by the first marker of the new
+// bytes, and the model plug-in's recall reading, comparing and marking each
+// element inline: the all-data dump 22.0 to 27.8 us against 7.2 to 10.3 us
+// (2.4 to 3.0 times, five runs at load averages of 10 to 31; 3.3 to 3.8
+// times at 30 to 34 with a sanitizer build beside it); the long message
+// 51 us, 210 us and 834 us against 68 us, 280 us and 1.20 ms, linear, and
+// below the bare split + read, which scans the whole message for its end
+// where the handler looks at each delivery once.
 #include <AsyncHandler.h>
 #include <IMeterObserver.h>
 #include <ModelInterfaces.h>

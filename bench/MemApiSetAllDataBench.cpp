@@ -12,6 +12,18 @@
 // a load average of 26); under callgrind 0.94 million instructions a recall,
 // from 1.18 million. Still above the goal: the recall's own walk, the marks
 // after each changed value and the scan of every (id, channel) remain.
+// With each element read and compared in one load, the clamp, marks and
+// block flags inlined into the walk, the scan over the dirty words in place,
+// the limits read directly, and a notification finding its list by place
+// without a shared reference: 44 to 60 us against 1.34 to 1.48 us (33 to
+// 40 times, five runs at load averages of 10 to 31; 47 times at 30 to 34
+// with a sanitizer build beside it; 75 to 79 us, 53 to 59 times, before);
+// under callgrind 0.60 million instructions a recall (with 1.7 thousand
+// mispredicted indirect jumps a recall gone: the property switch that a
+// value's limits went through). Still above the goal: what is left is spread
+// over the walk of 1.5 thousand elements, 1.3 thousand changed values and
+// 570 notifications, each now some 100 to 300 instructions, with no one part
+// above a fifth of the whole.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
