@@ -175,22 +175,6 @@ void CsmdModel::RecallPostProcess(int32_t version, uint32_t migrationMask, uint1
   CsmdRecallPostProcess(*this, excluded).Run(version, migrationMask, channel, tasks, details);
 }
 
-void CsmdModel::SetDirtyFlagForEditor(uint32_t* tasks, uint32_t* details) {
-  // A block raises its flag only for details that meet its mask.
-  if ((*details & blockMasks_) == 0) return;
-  for (const BlockFlag& place : blockFlags_) {
-    if ((*details & place.mask) == 0 || !place.readable) continue;
-    // The flag reads as 0 only when all its bytes are 0.
-    const uint8_t* flag = image_ + place.offset;
-    if (std::any_of(flag, flag + place.item->size, [](uint8_t byte) { return byte != 0; }))
-      continue;
-    StoreAt(*place.item, place.offset, 1);
-    dirty_[place.uid][0] |= SMD_TASKS_BLOCK;
-    *tasks |= SMD_TASKBIT_EDITOR;
-    *details |= place.detailBit;
-  }
-}
-
 int32_t CsmdModel::RegistModelCallbackFunc(T_SMD_MODEL_CALLBACK callback) {
   if (callback == nullptr) return SMD_ERR_ARGUMENT;
   callback_ = callback;

@@ -142,6 +142,30 @@ TEST(ModelAccess, LimitsMatchThePropertyReads) {
   }
 }
 
+TEST(ModelAccess, ValuesMatchThePropertyRead) {
+  for (const T_SMD_DATASET* dataSet : kDataSets) {
+    std::mt19937 random(11);
+    std::vector<uint8_t> image(SMD_MIXER_SIZE);
+    for (uint8_t& byte : image) byte = uint8_t(random());
+    CsmdCore core(*dataSet, image.data(), SMD_MIXER_SIZE, dataSet->modelNumber);
+    const T_SMD_ITEM foreign{};
+    std::vector<const T_SMD_ITEM*> items = {nullptr, &foreign};
+    for (uint32_t uid = 0; uid < SMD_ITEM_UID_MAX; ++uid) items.push_back(core.Model().Item(uid));
+    for (const T_SMD_ITEM* item : items) {
+      for (uint16_t channel :
+           {uint16_t(0), uint16_t(1), uint16_t(2), uint16_t(3), uint16_t(0xFFFF)}) {
+        int32_t value = 0;
+        int32_t plainValue = 0;
+        const int32_t answer = core.GetValue(item, channel, &value);
+        ASSERT_EQ(answer, core.GetItemData(7, 0, &plainValue, item, channel)) << channel;
+        if (answer >= 0) {
+          EXPECT_EQ(value, plainValue) << item->uid << " " << channel;
+        }
+      }
+    }
+  }
+}
+
 // Item() hands out only descriptors the engine owns, so a recall's walk needs no check.
 TEST(ModelAccess, EveryItemIsOwned) {
   for (const T_SMD_DATASET* dataSet : kDataSets) {

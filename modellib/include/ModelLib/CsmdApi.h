@@ -41,6 +41,9 @@ class CsmdApi {
                              uint16_t channel) {
     return core_.GetItemDataForFile(what, index, value, item, channel);
   }
+  int32_t GetValue(const T_SMD_ITEM* item, uint16_t channel, int32_t* value) {
+    return core_.GetValue(item, channel, value);
+  }
   int32_t GetLimits(const T_SMD_ITEM* item, int32_t* minimum, int32_t* maximum) const {
     return core_.GetLimits(item, minimum, maximum);
   }

@@ -33,6 +33,8 @@ class CsmdCore {
                              uint16_t channel);
   // Properties 4 and 3 together, as a value's text asks for them on every change.
   int32_t GetLimits(const T_SMD_ITEM* item, int32_t* minimum, int32_t* maximum) const;
+  // GetItemData of property 7, element 0, as a notification reads its value.
+  int32_t GetValue(const T_SMD_ITEM* item, uint16_t channel, int32_t* value);
   int32_t SetItemCollectedData(uint16_t taskFlags, const T_SMD_PRMINFO* list, uint32_t excluded);
 
   // The value a write of v would store: 0, SMD_CLAMPED_MAX, SMD_CLAMPED_MIN or an
@@ -77,6 +79,19 @@ class CsmdCore {
 
   CsmdModel model_;
 };
+
+inline int32_t CsmdCore::GetValue(const T_SMD_ITEM* item, uint16_t channel, int32_t* value) {
+  if (!model_.Owns(item)) return SMD_ERR_STORAGE;
+  if (value == nullptr) return SMD_ERR_ARGUMENT;
+  model_.Platform().Lock();
+  uint64_t start = 0;
+  uint32_t offset = 0;
+  int32_t result = model_.LocateItemChannel(*item, channel, &start);
+  if (result >= 0) result = model_.LocateElement(*item, start, 0, &offset);
+  if (result >= 0) result = model_.ReadAt(*item, offset, value);
+  model_.Platform().Unlock();
+  return result;
+}
 
 inline int32_t CsmdCore::GetLimits(const T_SMD_ITEM* item, int32_t* minimum,
                                    int32_t* maximum) const {

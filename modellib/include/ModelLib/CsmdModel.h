@@ -10,6 +10,7 @@
 #include <ModelLib/SmdRules.h>
 #include <ModelLib/SmdTypes.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -201,6 +202,22 @@ inline int32_t CsmdModel::StoreAt(const T_SMD_ITEM& item, uint32_t offset, uint3
 
 inline bool CsmdModel::IsRealtimeDirtyFlagRequired(uint32_t uid) const {
   return uid < SMD_ITEM_UID_MAX && dataSet_.realTimeDirtyFlagTbl[uid] != 0;
+}
+
+inline void CsmdModel::SetDirtyFlagForEditor(uint32_t* tasks, uint32_t* details) {
+  // A block raises its flag only for details that meet its mask.
+  if ((*details & blockMasks_) == 0) return;
+  for (const BlockFlag& place : blockFlags_) {
+    if ((*details & place.mask) == 0 || !place.readable) continue;
+    // The flag reads as 0 only when all its bytes are 0.
+    const uint8_t* flag = image_ + place.offset;
+    if (std::any_of(flag, flag + place.item->size, [](uint8_t byte) { return byte != 0; }))
+      continue;
+    StoreAt(*place.item, place.offset, 1);
+    dirty_[place.uid][0] |= SMD_TASKS_BLOCK;
+    *tasks |= SMD_TASKBIT_EDITOR;
+    *details |= place.detailBit;
+  }
 }
 
 inline uint32_t* CsmdModel::DirtyWord(uint16_t uid, uint16_t channel) {

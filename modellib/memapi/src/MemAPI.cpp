@@ -488,7 +488,7 @@ void MemAPI::notifyPrm(uint16_t id, uint16_t channel) {
   if (observers == nullptr || observers->empty()) return;
   // GetPrm and GetStringFromValue without taking the held lock again.
   int32_t value = 0;
-  if (engine_->GetItemData(kPropertyValue, 0, &value, engine_->Item(id), channel) < 0) value = 0;
+  if (engine_->GetValue(engine_->Item(id), channel, &value) < 0) value = 0;
   char text[kTextSize];
   if (valueText(id, channel, value, text, sizeof text) != S_OK) text[0] = '\0';
   for (const PrmObserverTable::Entry& entry : *observers) {
