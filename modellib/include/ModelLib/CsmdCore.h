@@ -139,6 +139,10 @@ inline int32_t CsmdCore::storeAt(uint16_t flags, uint32_t offset, int32_t* value
   }
   *value = next;
   *oldValue = current;
+  // The element's bytes are the low bytes of what ReadAt made of them (sizes
+  // 1, 2 and 4 only): an unchanged value is known without a second look.
+  const uint32_t mask = ~0u >> (32 - 8u * item.size);
+  if (((uint32_t(next) ^ uint32_t(current)) & mask) == 0) return 0;
   return model_.StoreAt(item, offset, uint32_t(next));
 }
 
