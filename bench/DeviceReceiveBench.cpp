@@ -23,12 +23,12 @@
 // (3.1 to 3.4 times, at a load average of 33); the handler itself unchanged.
 // With the handler deciding a kept message by the first marker of the new
 // bytes, and the model plug-in's recall reading, comparing and marking each
-// element inline: the all-data dump 22.0 to 27.8 us against 7.2 to 10.3 us
-// (2.4 to 3.0 times, five runs at load averages of 10 to 31; 3.3 to 3.8
-// times at 30 to 34 with a sanitizer build beside it); the long message
-// 51 us, 210 us and 834 us against 68 us, 280 us and 1.20 ms, linear, and
-// below the bare split + read, which scans the whole message for its end
-// where the handler looks at each delivery once.
+// element inline: the all-data dump 20.3 to 28.9 us against 7.1 to 9.4 us
+// (2.4 to 3.6 times, median 2.8 of five runs at load averages of 17 to 23;
+// the recall is two thirds of it); the long message 47 to 77 us, 189 to
+// 347 us and 0.75 to 1.35 ms against 55 to 121 us, 223 to 543 us and 0.95
+// to 2.2 ms: linear, and below the bare split + read, which scans the whole
+// message for its end where the handler looks at each delivery once.
 #include <AsyncHandler.h>
 #include <IMeterObserver.h>
 #include <ModelInterfaces.h>
