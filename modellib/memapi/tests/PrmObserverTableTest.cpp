@@ -6,9 +6,29 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <random>
 #include <vector>
+
+// The allocation that fails: the next ones are counted down and the one at 0
+// throws; below 0 none fails.
+thread_local int allocationsBeforeFailure = -1;
+
+void* operator new(std::size_t size) {
+  if (allocationsBeforeFailure >= 0 && allocationsBeforeFailure-- == 0) throw std::bad_alloc();
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept {
+  std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept {
+  std::free(block);
+}
 
 namespace {
 
@@ -107,6 +127,30 @@ TEST(PrmObserverTable, AListAWalkFoundOutlivesItsReplacement) {
       EXPECT_FALSE(table.registered(key, serial));
     }
     EXPECT_TRUE(table.registered(key, table.list(key)->front().serial));
+  }
+}
+
+// A registration that fails at any of its allocations leaves the table as
+// it was: a key whose list was never made has none, also when the slot
+// for it was made before the failure.
+TEST(PrmObserverTable, AFailedRegistrationLeavesNoList) {
+  NoObserver observer;
+  for (uint32_t key : {PrmObserverTable::key(900, 0), PrmObserverTable::key(7, 1)}) {
+    for (int failing = 0; failing < 4; ++failing) {
+      PrmObserverTable table;
+      allocationsBeforeFailure = failing;
+      bool added = true;
+      try {
+        table.add(key, &observer);
+      } catch (const std::bad_alloc&) {
+        added = false;
+      }
+      allocationsBeforeFailure = -1;
+      EXPECT_EQ(table.list(key) != nullptr, added) << key << " " << failing;
+      EXPECT_EQ(table.contains(key, &observer), added);
+      EXPECT_EQ(table.remove(key, &observer), added);
+      EXPECT_FALSE(table.registered(key, 0));
+    }
   }
 }
 
