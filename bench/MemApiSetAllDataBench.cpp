@@ -12,6 +12,17 @@
 // a load average of 26); under callgrind 0.94 million instructions a recall,
 // from 1.18 million. Still above the goal: the recall's own walk, the marks
 // after each changed value and the scan of every (id, channel) remain.
+// With each element read and compared in one load and its clamp, marks and
+// block flags inlined into the walk, the scan over the dirty words in place,
+// the limits and the value of a notification read directly, and its list
+// found by place without a shared reference: 37 to 45 us against 1.28 to
+// 1.42 us (27 to 34 times, eight runs at load averages of 7 to 23; 75 to
+// 79 us, 53 to 59 times, before); under callgrind 0.54 million instructions
+// a recall, from 0.94 million, and 1.7 thousand mispredicted indirect jumps
+// a recall gone (the property switch a value's limits went through). Still
+// above the goal: what is left is spread over the walk of 1.5 thousand
+// elements, 1.3 thousand changed values and 570 notifications, each some 100
+// to 300 instructions, no one part above a fifth of the whole.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 

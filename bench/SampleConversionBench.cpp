@@ -13,6 +13,16 @@
 // 1 and 2 KiB at the cache's store rate, while the conversion reads four
 // and two times as many bytes and spends six vector operations on every
 // eight samples.
+// Measured again (load average 14): float to integer 111/116/163/141 ns
+// against 14.0/34.5/78.3/79.1 ns (0.13/0.30/0.48/0.56 times); integer to
+// float 130/117/246/158 ns against 79.1 ns (0.61/0.68/0.32/0.50 times).
+// The 8-bit form already converts four vectors a step and leaves its lower
+// limit to the saturating packs; its six operations on each eight samples
+// (load, scale, upper limit, the NaN test and mask, the truncation) and three
+// packs on each 32 make some 830 vector operations for 1024 samples, over
+// 200 cycles, while memcpy stores the 1 KiB in about 35: below 0.2 times
+// whatever the order. The NaN mask cannot be left out: a NaN truncates to
+// the lowest integer, which the packs keep, where the clamp gives 0.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -3,7 +3,6 @@
 #include <cstring>
 
 namespace {
-constexpr uint32_t kOwnTaskBit = 1u << CsmdPlatform::GetTaskId();
 // Every-channel writes: the later channels get no dirty flag for the editor task.
 constexpr uint32_t kLaterChannelsExcluded = SMD_TASKBIT_EDITOR;
 
@@ -185,31 +184,6 @@ int32_t CsmdCore::SetItemDataForFile(uint16_t flags, uint16_t taskFlags, uint16_
                               tasks, details);
 }
 
-int32_t CsmdCore::markFileChange(uint16_t flags, uint16_t taskFlags, uint16_t index,
-                                 int32_t oldValue, int32_t stored, const int32_t* value,
-                                 const T_SMD_ITEM* item, uint16_t channel, uint32_t excluded,
-                                 uint32_t* tasks, uint32_t* details) {
-  int32_t failure = SMD_OK;
-  if (item->strId != 0) failure = model_.MarkChChg(item->strId, channel);
-  SetDirtyFlg(*item, channel, taskFlags & SMD_TASKFLG_OWN, taskFlags & SMD_TASKFLG_OTHERS,
-              excluded);
-  // This edit's own bits decide its block dirty flags, as for an edit through SetItemData.
-  uint32_t editTasks = item->taskMask;
-  uint32_t editDetails = item->detailMask;
-  if (item->relation != 0) {
-    const int32_t related =
-        model_.SearchRelation(item->relation, flags, index, item, oldValue, *value, channel,
-                              &editTasks, &editDetails, excluded, true);
-    if (failure >= 0) failure = related;
-  }
-  if (model_.IsRealtimeDirtyFlagRequired(item->uid)) {
-    model_.SetDirtyFlagForEditor(&editTasks, &editDetails);
-  }
-  *tasks |= editTasks;
-  *details |= editDetails;
-  return failure < 0 ? failure : stored;
-}
-
 int32_t CsmdCore::SetItemCollectedData(uint16_t taskFlags, const T_SMD_PRMINFO* list,
                                        uint32_t excluded) {
   if (list == nullptr) return SMD_ERR_ARGUMENT;
@@ -239,15 +213,6 @@ void CsmdCore::SetFlg(bool own, bool others, uint32_t tasks, uint32_t details) {
       model_.Platform().SetEvent(task);
     }
   }
-}
-
-void CsmdCore::SetDirtyFlg(const T_SMD_ITEM& item, uint16_t channel, bool own, bool others,
-                           uint32_t excluded) {
-  uint32_t* word = model_.DirtyWord(item.uid, channel);
-  if (word == nullptr) return;
-  const uint32_t hidden =
-      (others ? 0 : (SMD_TASKS_ALL & ~kOwnTaskBit)) | (own ? 0 : kOwnTaskBit) | excluded;
-  *word |= item.taskMask & ~hidden;
 }
 
 int32_t CsmdCore::BlkCopy(uint32_t destination, uint32_t source, uint32_t bytes) {

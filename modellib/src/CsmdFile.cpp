@@ -62,22 +62,19 @@ class Cursor {
   bool value(uint8_t size, bool bigEndian, bool isSigned, int32_t* v) {
     if (left_ < size) return false;
     const uint8_t* p = at_;
-    uint32_t raw = 0;
-    // The sizes a format allows, spelt out; any other byte by byte.
-    switch (size) {
-      case 1:
-        raw = p[0];
-        break;
-      case 2:
-        raw = bigEndian ? (uint32_t(p[0]) << 8) | p[1] : (uint32_t(p[1]) << 8) | p[0];
-        break;
-      case 4:
-        raw = read32(p, bigEndian);
-        break;
-      default:
-        for (uint8_t i = 0; i < size; ++i) raw = (raw << 8) | p[bigEndian ? i : size - 1 - i];
-        break;
+    // Where four bytes remain, one load and two shifts in place of a branch
+    // on the size, which changes from one entry to the next.
+    if (left_ >= 4 && size >= 1 && size <= 4) {
+      const uint32_t unused = 32 - 8u * size;
+      const uint32_t word =
+          uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+      const uint32_t top = bigEndian ? __builtin_bswap32(word) : word << unused;
+      take(size);
+      *v = isSigned ? int32_t(top) >> unused : int32_t(top >> unused);
+      return true;
     }
+    uint32_t raw = 0;
+    for (uint8_t i = 0; i < size; ++i) raw = (raw << 8) | p[bigEndian ? i : size - 1 - i];
     take(size);
     if (isSigned && size < 4) {
       const uint32_t sign = 1u << (8 * size - 1);
@@ -274,8 +271,8 @@ int32_t CsmdFile::recallBodies(const T_SMD_CHUNK& format, const T_SMD_CHUNK& dat
       // The channel is located once for all its elements. A value the
       // engine refuses (channel or index beyond the item) is skipped.
       uint64_t start = 0;
-      const bool applied =
-          apply && wanted && target != nullptr && model.LocateChannel(target, into, &start) >= 0;
+      const bool applied = apply && wanted && target != nullptr &&
+                           model.LocateItemChannel(*target, into, &start) >= 0;
       for (uint16_t index = 0; index < elements; ++index) {
         int32_t value = 0;
         if (!values.value(size, bigEndian, isSigned, &value)) return SMD_ERR_FILE_FORMAT;

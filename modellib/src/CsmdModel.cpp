@@ -20,16 +20,29 @@ CsmdModel::CsmdModel(const T_SMD_DATASET& dataSet, uint8_t* image, uint32_t imag
     strAry_.push_back({def.id, channels, def.stride,
                        &chgAsgn_[i * SMD_BLOCK_ASSIGN_TASKS * SMD_BITMAP_BYTES_MAX],
                        uint32_t(channels / 32) * 4 + 4});
-    // Each id answers with its first row, as a search from the start would.
-    if (def.id >= structureRows_.size()) structureRows_.resize(size_t{def.id} + 1, kNoRow);
-    if (structureRows_[def.id] == kNoRow) structureRows_[def.id] = uint32_t(i);
+  }
+  // Each id answers with its first row, as a search from the start would;
+  // strAry_ is complete, so its rows stay where they are.
+  std::vector<bool> seen;
+  for (T_SMD_STRARY& row : strAry_) {
+    if (row.id >= seen.size()) {
+      seen.resize(size_t{row.id} + 1, false);
+      structures_.resize(size_t{row.id} + 1, nullptr);
+    }
+    if (seen[row.id]) continue;
+    seen[row.id] = true;
+    if (row.chNum != 0 && row.stride != 0) structures_[row.id] = &row;
   }
   for (const T_SMD_RELATION* row = smdRelationTbl; row->mask != 0; ++row)
     relations_.push_back(*row);
   for (uint32_t i = 0; i < smd_BackupBlockTblCount; ++i) {
-    BlockFlag flag{Item(smd_BackupBlockTbl[i].flagUid), false, 0};
-    flag.located = Locate(flag.item, 0, 0, &flag.offset) >= 0;
+    const T_SMD_BACKUP_BLOCK& block = smd_BackupBlockTbl[i];
+    BlockFlag flag{block.mask, block.detailBit, block.flagUid, Item(block.flagUid), false, 0};
+    int32_t value = 0;
+    flag.readable =
+        Locate(flag.item, 0, 0, &flag.offset) >= 0 && ReadAt(*flag.item, flag.offset, &value) >= 0;
     blockFlags_.push_back(flag);
+    blockMasks_ |= block.mask;
   }
   for (const T_SMD_SPECIAL_RELATION* row = smdSpecialRelationTbl; row->item != nullptr; ++row) {
     specialRelations_.push_back(*row);
@@ -55,11 +68,6 @@ int32_t CsmdModel::PutValue(uint16_t uid, uint16_t channel, int32_t value) {
   const T_SMD_ITEM* item = Item(uid);
   const int32_t located = Locate(item, channel, 0, &offset);
   return located < 0 ? located : StoreAt(*item, offset, uint32_t(value));
-}
-
-uint32_t* CsmdModel::DirtyWord(uint16_t uid, uint16_t channel) {
-  if (uid >= SMD_ITEM_UID_MAX || channel >= kMaxChannels) return nullptr;
-  return &dirty_[uid][channel];
 }
 
 void CsmdModel::MarkItem(uint16_t uid, uint16_t channel, uint32_t excluded) {
@@ -123,18 +131,6 @@ int32_t CsmdModel::SetValidFlg(uint16_t uid, uint16_t channel, bool on) {
   return SMD_OK;
 }
 
-int32_t CsmdModel::MarkChChg(uint16_t strId, uint16_t channel) {
-  T_SMD_STRARY* row = Structure(strId);
-  if (row == nullptr || channel >= row->chNum) return SMD_ERR;
-  // The channel's bit in every task's bitmap, as SetBitPtn sets it.
-  if (channel / 8u >= row->bitmapBytes) return SMD_OK;
-  const auto bit = uint8_t(1u << (channel % 8u));
-  for (uint32_t task = 0; task < SMD_BLOCK_ASSIGN_TASKS; ++task) {
-    row->chgAsgn[task * SMD_BITMAP_BYTES_MAX + channel / 8u] |= bit;
-  }
-  return SMD_OK;
-}
-
 int32_t CsmdModel::TakeChChgAsgn(uint32_t task, uint16_t strId, uint8_t* bitmap) {
   T_SMD_STRARY* row = Structure(strId);
   if (row == nullptr || task < SMD_TASK_OBSERVER ||
@@ -177,26 +173,6 @@ int32_t CsmdModel::SearchRelation(uint32_t relation, uint16_t flags, uint16_t in
 void CsmdModel::RecallPostProcess(int32_t version, uint32_t migrationMask, uint16_t channel,
                                   uint32_t excluded, uint32_t* tasks, uint32_t* details) {
   CsmdRecallPostProcess(*this, excluded).Run(version, migrationMask, channel, tasks, details);
-}
-
-bool CsmdModel::IsRealtimeDirtyFlagRequired(uint32_t uid) const {
-  return uid < SMD_ITEM_UID_MAX && dataSet_.realTimeDirtyFlagTbl[uid] != 0;
-}
-
-void CsmdModel::SetDirtyFlagForEditor(uint32_t* tasks, uint32_t* details) {
-  for (uint32_t i = 0; i < smd_BackupBlockTblCount; ++i) {
-    const T_SMD_BACKUP_BLOCK& block = smd_BackupBlockTbl[i];
-    const BlockFlag& place = blockFlags_[i];
-    int32_t flag = 0;
-    if ((*details & block.mask) == 0 || !place.located ||
-        ReadAt(*place.item, place.offset, &flag) < 0 || flag != 0) {
-      continue;
-    }
-    StoreAt(*place.item, place.offset, 1);
-    dirty_[block.flagUid][0] |= SMD_TASKS_BLOCK;
-    *tasks |= SMD_TASKBIT_EDITOR;
-    *details |= block.detailBit;
-  }
 }
 
 int32_t CsmdModel::RegistModelCallbackFunc(T_SMD_MODEL_CALLBACK callback) {

@@ -1,5 +1,7 @@
 // Recall of chunk files that are hand-built, foreign or malformed.
 
+#include <vector>
+
 #include "ChunkFixture.h"
 
 namespace {
@@ -40,6 +42,56 @@ TEST_F(ChunkRecall, BigEndianHandBuiltFileReadsTheSame) {
   EXPECT_EQ(recall(engine, b.file("All", 10202), "All", SMD_ALL_CHANNELS), 0);
   EXPECT_EQ(engine.value(SMD_UID_MicGateDecay), 250);
   EXPECT_EQ(engine.value(SMD_UID_MicGateHold), 9);
+}
+
+// A value as its bytes give it, in the file's order.
+uint32_t plainValue(uint32_t raw, int size) {
+  return raw & (size == 4 ? ~0u : (1u << (8 * size)) - 1);
+}
+
+// Every value size and byte order, read where four bytes remain in the data
+// body and where fewer do, against the plain reading of its bytes; a signed
+// entry (the tables hold no signed item) is dropped with as many bytes.
+TEST_F(ChunkRecall, ValuesReadAsTheirBytesSay) {
+  // Two unsigned single elements without rules: the one read, and one behind it.
+  std::vector<const T_SMD_ITEM*> items;
+  for (uint16_t uid = 0; uid < SMD_ITEM_UID_MAX && items.size() < 2; ++uid) {
+    const T_SMD_ITEM* item = engine.item(uid);
+    if (item != nullptr && item->kind == SMD_KIND_UNSIGNED && item->relation == 0 &&
+        item->aliasUid == SMD_NO_ALIAS && !(item->count & SMD_COUNT_ARRAY) &&
+        item->max - item->min >= 20) {
+      items.push_back(item);
+    }
+  }
+  ASSERT_EQ(items.size(), 2u);
+  const T_SMD_ITEM& target = *items[0];
+  const T_SMD_ITEM& behind = *items[1];
+  for (uint8_t kind : {uint8_t(SMD_KIND_UNSIGNED), uint8_t(SMD_KIND_SIGNED)}) {
+    for (bool bigEndian : {false, true}) {
+      for (int size : {1, 2, 4}) {
+        for (uint32_t raw : {0x00u, 0x01u, 0x7Fu, 0x80u, 0xFFu, 0x7FFFu, 0x8000u, 0xFFFFu, 0x1234u,
+                             0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, uint32_t(target.min),
+                             uint32_t(target.max), uint32_t(target.min + 1)}) {
+          for (bool last : {false, true}) {
+            FileBodies b;
+            b.bigEndian = bigEndian;
+            b.item(target.uid, kind, uint8_t(size)).value(raw, size);
+            if (!last) b.item(behind.uid, SMD_KIND_UNSIGNED, 4).value(uint32_t(behind.min + 3), 4);
+            engine.set(target.uid, target.def);
+            engine.set(behind.uid, behind.def);
+            ASSERT_EQ(recall(engine, b.file("All", 10202), "All", SMD_ALL_CHANNELS), 0);
+            const int32_t expected =
+                kind == SMD_KIND_UNSIGNED
+                    ? CsmdCore::ClampedValue(target, int32_t(plainValue(raw, size)))
+                    : target.def;
+            EXPECT_EQ(engine.value(target.uid), expected)
+                << int(kind) << " " << bigEndian << " " << size << " " << raw << " " << last;
+            EXPECT_EQ(engine.value(behind.uid), last ? behind.def : behind.min + 3);
+          }
+        }
+      }
+    }
+  }
 }
 
 // Files that name no usable chunk change nothing and answer 0x80000009.

@@ -200,14 +200,22 @@ void AsyncHandler::notifyBulkPortEvent(const unsigned char* data, int length) {
     const uint32_t rest = consume(data, count);
     if (rest < count) buffer_.assign(data + rest, data + count);
   } else {
-    // The kept bytes are one unfinished message: only an F7 ends it and only
-    // an F0 restarts it, so new bytes with neither leave it unfinished
-    // without a scan of everything kept.
-    const bool decisive = std::any_of(
+    // The kept bytes are one unfinished message, an F0 and bytes that are
+    // neither F0 nor F7: the first of these in the new bytes decides. An F7
+    // ends the kept message there, an F0 drops it and starts the next; none
+    // leaves it unfinished. So the kept bytes are never scanned again, and a
+    // long message is joined in time linear in its size.
+    const uint8_t* marker = std::find_if(
         data, data + count, [](uint8_t byte) { return byte == kSysExStart || byte == kSysExEnd; });
+    const auto kept = uint32_t(buffer_.size());
     buffer_.insert(buffer_.end(), data, data + count);
-    if (decisive) {
-      const uint32_t rest = consume(buffer_.data(), uint32_t(buffer_.size()));
+    if (marker != data + count) {
+      uint32_t from = kept + uint32_t(marker - data);
+      if (*marker == kSysExEnd) {
+        take(buffer_.data(), from + 1);
+        from += 1;
+      }
+      const uint32_t rest = from + consume(buffer_.data() + from, uint32_t(buffer_.size()) - from);
       buffer_.erase(buffer_.begin(), buffer_.begin() + rest);
     }
   }
@@ -223,15 +231,19 @@ uint32_t AsyncHandler::consume(const uint8_t* bytes, uint32_t total) {
       // Bytes before any F0 belong to no message.
       return start < total && bytes[start] == kSysExStart ? start : total;
     }
-    CommandData record;
-    std::memset(&record, 0, sizeof record);
-    if (protocol_->read(record, bytes + start, int(length))) {
-      dispatch(record);
-      freePayload(record);
-    }
+    take(bytes + start, length);
     position = start + length;
   }
   return position;
+}
+
+void AsyncHandler::take(const uint8_t* message, uint32_t length) {
+  CommandData record;
+  std::memset(&record, 0, sizeof record);
+  if (protocol_->read(record, message, int(length))) {
+    dispatch(record);
+    freePayload(record);
+  }
 }
 
 void AsyncHandler::dispatch(CommandData& record) {

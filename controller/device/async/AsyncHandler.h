@@ -83,6 +83,8 @@ class AsyncHandler : public IBulkDevNotification,
  private:
   // Splits and dispatches bytes[0, total); where the unconsumed rest begins.
   uint32_t consume(const uint8_t* bytes, uint32_t total);
+  // Reads one whole message and dispatches what it carries.
+  void take(const uint8_t* message, uint32_t length);
   void dispatch(CommandData& record);
   bool send(uint16_t command, const void* data, uint32_t size);
   // Applies an all-data dump; only a dump that is in is reported.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,42 @@ Bytes mixersAllData() {
   sim::mixer::MixerMemory memory(smd_DataSet_QK20, 1);
   return sim::mixer::MixerReplyEncoder(model_config::kMakerMidiId, false)
       .bulkDump(3, memory.chunkFile(3), std::nullopt);
+}
+
+// Deliveries cut anywhere dispatch and keep what one delivery of the whole
+// stream does, which splits it from its start: over streams of messages,
+// garbage, stray F7s and messages an F0 cuts short.
+TEST_F(Receive, PiecesCutAnywhereGiveWhatTheWholeStreamGives) {
+  const Bytes parts[] = {kVersion, kLevels,          kPortStatus,    {0x11, 0x22},
+                         {0xF7},   head(kLevels, 7), mixersAllData()};
+  std::mt19937 random(5);
+  for (int round = 0; round < 40; ++round) {
+    Bytes stream;
+    for (int i = 0; i < 8; ++i) {
+      const Bytes& part = parts[random() % std::size(parts)];
+      stream.insert(stream.end(), part.begin(), part.end());
+    }
+    RecordingHandlerObserver whole;
+    {
+      AsyncHandler oneDelivery(mem);
+      ASSERT_TRUE(oneDelivery.registerStatusObserver(&whole));
+      ASSERT_TRUE(oneDelivery.registerMeterObserver(&whole));
+      oneDelivery.notifyBulkPortEvent(stream.data(), int(stream.size()));
+      const Bytes& kept = oneDelivery.pendingBytes();
+      whole.lines.push_back("pending " + std::string(kept.begin(), kept.end()));
+    }
+    observer.lines.clear();
+    const auto cut = size_t(1 + random() % 600);
+    for (size_t begin = 0; begin < stream.size(); begin += cut) {
+      deliver(Bytes(stream.begin() + long(begin),
+                    stream.begin() + long(std::min(stream.size(), begin + cut))));
+    }
+    const Bytes& kept = handler->pendingBytes();
+    observer.lines.push_back("pending " + std::string(kept.begin(), kept.end()));
+    EXPECT_EQ(observer.lines, whole.lines) << round << " cut " << cut;
+    // The next round starts with nothing kept.
+    deliver({0xF7});
+  }
 }
 
 TEST_F(Receive, AllDataWithoutClearingDirtyIsOnlyAnnounced) {

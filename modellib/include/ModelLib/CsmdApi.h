@@ -41,6 +41,12 @@ class CsmdApi {
                              uint16_t channel) {
     return core_.GetItemDataForFile(what, index, value, item, channel);
   }
+  int32_t GetValue(const T_SMD_ITEM* item, uint16_t channel, int32_t* value) {
+    return core_.GetValue(item, channel, value);
+  }
+  int32_t GetLimits(const T_SMD_ITEM* item, int32_t* minimum, int32_t* maximum) const {
+    return core_.GetLimits(item, minimum, maximum);
+  }
   int32_t SetItemCollectedData(uint16_t taskFlags, const T_SMD_PRMINFO* list, uint32_t excluded) {
     return core_.SetItemCollectedData(taskFlags, list, excluded);
   }
@@ -51,6 +57,12 @@ class CsmdApi {
   int32_t GetDetailFlg(uint32_t task, uint32_t* bits) { return core_.GetDetailFlg(task, bits); }
   int32_t GetDirtyFlg(uint32_t task, uint16_t channel, const T_SMD_ITEM* item) {
     return core_.GetDirtyFlg(task, channel, item);
+  }
+  // The observer scan's walk: GetDirtyFlg of every channel of every item whose
+  // detail mask meets details, changed(uid, channel) for each that answers 1.
+  template <class Changed>
+  bool TakeDirtyItems(uint32_t task, uint32_t details, Changed changed) {
+    return core_.Model().TakeDirtyItems(task, details, changed);
   }
   int32_t SetValidFlg(uint16_t channel, const T_SMD_ITEM* item, bool on) {
     return core_.SetValidFlg(channel, item, on);

@@ -31,11 +31,18 @@ class CsmdCore {
                                uint32_t excluded, uint32_t* tasks, uint32_t* details);
   int32_t GetItemDataForFile(uint16_t what, uint16_t index, int32_t* value, const T_SMD_ITEM* item,
                              uint16_t channel);
+  // Properties 4 and 3 together, as a value's text asks for them on every change.
+  int32_t GetLimits(const T_SMD_ITEM* item, int32_t* minimum, int32_t* maximum) const;
+  // GetItemData of property 7, element 0, as a notification reads its value.
+  int32_t GetValue(const T_SMD_ITEM* item, uint16_t channel, int32_t* value);
   int32_t SetItemCollectedData(uint16_t taskFlags, const T_SMD_PRMINFO* list, uint32_t excluded);
 
   // The value a write of v would store: 0, SMD_CLAMPED_MAX, SMD_CLAMPED_MIN or an
   // error; on success v holds the new value.
   static int32_t CalcValue(uint16_t flags, const T_SMD_ITEM& item, int32_t current, int32_t* v);
+  // The value CalcValue gives a clamped, not relative write of v to a signed or
+  // unsigned item.
+  static int32_t ClampedValue(const T_SMD_ITEM& item, int32_t v);
 
   void SetFlg(bool own, bool others, uint32_t tasks, uint32_t details);
   void SetDirtyFlg(const T_SMD_ITEM& item, uint16_t channel, bool own, bool others,
@@ -73,8 +80,49 @@ class CsmdCore {
   CsmdModel model_;
 };
 
-// A recall writes every element of a file through these two; most elements
-// keep their value, so the store is inlined and the marks are not.
+inline int32_t CsmdCore::GetValue(const T_SMD_ITEM* item, uint16_t channel, int32_t* value) {
+  if (!model_.Owns(item)) return SMD_ERR_STORAGE;
+  if (value == nullptr) return SMD_ERR_ARGUMENT;
+  model_.Platform().Lock();
+  uint64_t start = 0;
+  uint32_t offset = 0;
+  int32_t result = model_.LocateItemChannel(*item, channel, &start);
+  if (result >= 0) result = model_.LocateElement(*item, start, 0, &offset);
+  if (result >= 0) result = model_.ReadAt(*item, offset, value);
+  model_.Platform().Unlock();
+  return result;
+}
+
+inline int32_t CsmdCore::GetLimits(const T_SMD_ITEM* item, int32_t* minimum,
+                                   int32_t* maximum) const {
+  if (!model_.Owns(item)) return SMD_ERR_STORAGE;
+  if (minimum == nullptr || maximum == nullptr) return SMD_ERR_ARGUMENT;
+  *minimum = item->min;
+  *maximum = item->max;
+  return SMD_OK;
+}
+
+inline void CsmdCore::SetDirtyFlg(const T_SMD_ITEM& item, uint16_t channel, bool own, bool others,
+                                  uint32_t excluded) {
+  uint32_t* word = model_.DirtyWord(item.uid, channel);
+  if (word == nullptr) return;
+  constexpr uint32_t ownTaskBit = 1u << CsmdPlatform::GetTaskId();
+  const uint32_t hidden =
+      (others ? 0 : (SMD_TASKS_ALL & ~ownTaskBit)) | (own ? 0 : ownTaskBit) | excluded;
+  *word |= item.taskMask & ~hidden;
+}
+
+// A recall writes every element of a file through these, and a file that
+// differs from the image changes most of them: the store and the marks are
+// inlined into its walk.
+
+inline int32_t CsmdCore::ClampedValue(const T_SMD_ITEM& item, int32_t v) {
+  if (item.kind == SMD_KIND_UNSIGNED && item.size == 4) {
+    const auto u = uint32_t(v);
+    return u < uint32_t(item.min) ? item.min : u > uint32_t(item.max) ? item.max : v;
+  }
+  return v < item.min ? item.min : v > item.max ? item.max : v;
+}
 
 inline int32_t CsmdCore::storeAt(uint16_t flags, uint32_t offset, int32_t* value,
                                  const T_SMD_ITEM& item, int32_t* oldValue) {
@@ -82,11 +130,45 @@ inline int32_t CsmdCore::storeAt(uint16_t flags, uint32_t offset, int32_t* value
   int32_t result = model_.ReadAt(item, offset, &current);
   if (result < 0) return result;
   int32_t next = *value;
-  result = CalcValue(flags, item, current, &next);
-  if (result < 0) return result;
+  // A recall's writes, and most edits, clamp without a relative step.
+  if ((flags & (SMD_FLG_CLAMP | SMD_FLG_RELATIVE)) == SMD_FLG_CLAMP) {
+    next = ClampedValue(item, next);
+  } else {
+    result = CalcValue(flags, item, current, &next);
+    if (result < 0) return result;
+  }
   *value = next;
   *oldValue = current;
+  // The element's bytes are the low bytes of what ReadAt made of them (sizes
+  // 1, 2 and 4 only): an unchanged value is known without a second look.
+  const uint32_t mask = ~0u >> (32 - 8u * item.size);
+  if (((uint32_t(next) ^ uint32_t(current)) & mask) == 0) return 0;
   return model_.StoreAt(item, offset, uint32_t(next));
+}
+
+inline int32_t CsmdCore::markFileChange(uint16_t flags, uint16_t taskFlags, uint16_t index,
+                                        int32_t oldValue, int32_t stored, const int32_t* value,
+                                        const T_SMD_ITEM* item, uint16_t channel, uint32_t excluded,
+                                        uint32_t* tasks, uint32_t* details) {
+  int32_t failure = SMD_OK;
+  if (item->strId != 0) failure = model_.MarkChChg(item->strId, channel);
+  SetDirtyFlg(*item, channel, taskFlags & SMD_TASKFLG_OWN, taskFlags & SMD_TASKFLG_OTHERS,
+              excluded);
+  // This edit's own bits decide its block dirty flags, as for an edit through SetItemData.
+  uint32_t editTasks = item->taskMask;
+  uint32_t editDetails = item->detailMask;
+  if (item->relation != 0) {
+    const int32_t related =
+        model_.SearchRelation(item->relation, flags, index, item, oldValue, *value, channel,
+                              &editTasks, &editDetails, excluded, true);
+    if (failure >= 0) failure = related;
+  }
+  if (model_.IsRealtimeDirtyFlagRequired(item->uid)) {
+    model_.SetDirtyFlagForEditor(&editTasks, &editDetails);
+  }
+  *tasks |= editTasks;
+  *details |= editDetails;
+  return failure < 0 ? failure : stored;
 }
 
 inline int32_t CsmdCore::SetItemDataAtForFile(uint16_t flags, uint16_t taskFlags, uint16_t index,

@@ -10,6 +10,7 @@
 #include <ModelLib/SmdRules.h>
 #include <ModelLib/SmdTypes.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -18,6 +19,9 @@ class CsmdModel {
   static constexpr uint16_t kMaxChannels = SMD_CHANNELS_MAX;
 
   CsmdModel(const T_SMD_DATASET& dataSet, uint8_t* image, uint32_t imageSize, uint16_t modelNumber);
+  // The structure table points into the rows.
+  CsmdModel(const CsmdModel&) = delete;
+  CsmdModel& operator=(const CsmdModel&) = delete;
 
   const T_SMD_DATASET& DataSet() const { return dataSet_; }
   CsmdPlatform& Platform() { return platform_; }
@@ -39,6 +43,8 @@ class CsmdModel {
   // Locate in two steps, for a walk over the elements of one channel: where
   // the channel starts, then where an element of it lies; the same answers.
   int32_t LocateChannel(const T_SMD_ITEM* item, uint16_t channel, uint64_t* start);
+  // The same for an item Item() handed out, which needs no ownership check.
+  int32_t LocateItemChannel(const T_SMD_ITEM& item, uint16_t channel, uint64_t* start);
   int32_t LocateElement(const T_SMD_ITEM& item, uint64_t start, uint16_t index,
                         uint32_t* offset) const;
   // Reads an element by the item's type word.
@@ -51,6 +57,12 @@ class CsmdModel {
 
   // Dirty word of an item's channel; null out of range.
   uint32_t* DirtyWord(uint16_t uid, uint16_t channel);
+  // For every uid in order whose item's detail mask meets details, and each of
+  // its channels in order: reads and clears the task's dirty bit and, when it
+  // was set, calls changed(uid, channel) before the next bit is read, so that
+  // what changed does is seen by the rest of the walk. Whether any bit was set.
+  template <class Changed>
+  bool TakeDirtyItems(uint32_t task, uint32_t details, Changed changed);
   // A rule's mark: the item's tasks without task 6 and the excluded tasks.
   void MarkItem(uint16_t uid, uint16_t channel, uint32_t excluded);
   // A block operation's mark: every task of the item's task mask.
@@ -99,22 +111,28 @@ class CsmdModel {
   std::array<std::array<uint32_t, kMaxChannels>, SMD_ITEM_UID_MAX> dirty_{};
   std::array<uint8_t, SMD_ITEM_UID_MAX> valid_{};
   std::vector<T_SMD_STRARY> strAry_;
-  // The row of each structure id in strAry_, kNoRow for none: every value a
-  // file recalls looks its structure up.
-  static constexpr uint32_t kNoRow = UINT32_MAX;
-  std::vector<uint32_t> structureRows_;
+  // The first row of each structure id in strAry_, null for none or one
+  // without channels or stride: every value a file recalls looks its
+  // structure up.
+  std::vector<T_SMD_STRARY*> structures_;
   std::vector<uint8_t> chgAsgn_;
   std::vector<T_SMD_RELATION> relations_;
   std::vector<T_SMD_SPECIAL_RELATION> specialRelations_;
   // Where each backup block's dirty flag item lies, in table order, located
   // once: an edit of a block's item reads the flag on every change.
   struct BlockFlag {
+    uint32_t mask;
+    uint32_t detailBit;
+    uint16_t uid;
     const T_SMD_ITEM* item;
-    bool located;
+    bool readable;  // located, and of a kind and size ReadAt reads
     uint32_t offset;
   };
   std::vector<BlockFlag> blockFlags_;
+  uint32_t blockMasks_ = 0;  // every block's mask
   T_SMD_MODEL_CALLBACK callback_ = nullptr;
+
+  static uint32_t load4(const uint8_t* p);
 };
 
 // The accessors every element a recall or an edit writes goes through,
@@ -141,48 +159,106 @@ inline int32_t CsmdModel::LocateElement(const T_SMD_ITEM& item, uint64_t start, 
   return SMD_OK;
 }
 
+// Four bytes little-endian; the caller has checked they lie inside the image.
+inline uint32_t CsmdModel::load4(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// Every element a recall writes is read and compared here, in sizes that
+// change from one element to the next: one load and two shifts instead of a
+// branch on the size, where four bytes lie inside the image.
 inline int32_t CsmdModel::ReadAt(const T_SMD_ITEM& item, uint32_t offset, int32_t* value) const {
   if (item.kind == SMD_KIND_BITPATTERN) return SMD_ERR;
   if (item.kind != SMD_KIND_SIGNED && item.kind != SMD_KIND_UNSIGNED) return SMD_ERR_STORAGE;
+  // Sizes 1, 2 and 4 only.
+  if (item.size > 4 || ((0x16u >> item.size) & 1) == 0) return SMD_ERR_STORAGE;
   const uint8_t* p = image_ + offset;
-  switch (item.size) {
-    case 1:
-      *value = item.kind == SMD_KIND_SIGNED ? int32_t(int8_t(p[0])) : int32_t(p[0]);
-      return SMD_OK;
-    case 2: {
-      const uint16_t raw = uint16_t(p[0] | (p[1] << 8));
-      *value = item.kind == SMD_KIND_SIGNED ? int32_t(int16_t(raw)) : int32_t(raw);
-      return SMD_OK;
-    }
-    case 4:
-      *value = int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
-                       (uint32_t(p[3]) << 24));
-      return SMD_OK;
-    default:
-      return SMD_ERR_STORAGE;
+  uint32_t raw = 0;
+  if (uint64_t(offset) + 4 <= imageSize_) {
+    raw = load4(p);
+  } else {
+    for (uint8_t i = 0; i < item.size; ++i) raw |= uint32_t(p[i]) << (8 * i);
   }
+  const uint32_t unused = 32 - 8u * item.size;
+  *value = item.kind == SMD_KIND_SIGNED ? int32_t(raw << unused) >> unused
+                                        : int32_t((raw << unused) >> unused);
+  return SMD_OK;
 }
 
 inline int32_t CsmdModel::StoreAt(const T_SMD_ITEM& item, uint32_t offset, uint32_t value) {
-  uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
-                      uint8_t(value >> 24)};
-  // Each common size with its length fixed, so that the compare and copy unroll.
-  switch (item.size) {
-    case 1:
-      return CsmdLib::MemCmpCpy(1, image_ + offset, bytes, 1);
-    case 2:
-      return CsmdLib::MemCmpCpy(1, image_ + offset, bytes, 2);
-    case 4:
-      return CsmdLib::MemCmpCpy(1, image_ + offset, bytes, 4);
-    default:
-      return CsmdLib::MemCmpCpy(1, image_ + offset, bytes, item.size <= 4 ? item.size : 4);
+  const uint8_t bytes = item.size <= 4 ? item.size : 4;
+  uint8_t* p = image_ + offset;
+  if (bytes != 0 && uint64_t(offset) + 4 <= imageSize_) {
+    // Most stores keep the value: compared in one load, written only when changed.
+    const uint32_t mask = ~0u >> (32 - 8u * bytes);
+    if (((load4(p) ^ value) & mask) == 0) return 0;
+    for (uint8_t i = 0; i < bytes; ++i) p[i] = uint8_t(value >> (8 * i));
+    return 1;
+  }
+  const uint8_t source[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
+                             uint8_t(value >> 24)};
+  return CsmdLib::MemCmpCpy(1, p, source, bytes);
+}
+
+inline bool CsmdModel::IsRealtimeDirtyFlagRequired(uint32_t uid) const {
+  return uid < SMD_ITEM_UID_MAX && dataSet_.realTimeDirtyFlagTbl[uid] != 0;
+}
+
+inline void CsmdModel::SetDirtyFlagForEditor(uint32_t* tasks, uint32_t* details) {
+  // A block raises its flag only for details that meet its mask.
+  if ((*details & blockMasks_) == 0) return;
+  for (const BlockFlag& place : blockFlags_) {
+    if ((*details & place.mask) == 0 || !place.readable) continue;
+    // The flag reads as 0 only when all its bytes are 0.
+    const uint8_t* flag = image_ + place.offset;
+    if (std::any_of(flag, flag + place.item->size, [](uint8_t byte) { return byte != 0; }))
+      continue;
+    StoreAt(*place.item, place.offset, 1);
+    dirty_[place.uid][0] |= SMD_TASKS_BLOCK;
+    *tasks |= SMD_TASKBIT_EDITOR;
+    *details |= place.detailBit;
   }
 }
 
+inline uint32_t* CsmdModel::DirtyWord(uint16_t uid, uint16_t channel) {
+  if (uid >= SMD_ITEM_UID_MAX || channel >= kMaxChannels) return nullptr;
+  return &dirty_[uid][channel];
+}
+
+inline int32_t CsmdModel::MarkChChg(uint16_t strId, uint16_t channel) {
+  T_SMD_STRARY* row = Structure(strId);
+  if (row == nullptr || channel >= row->chNum) return SMD_ERR;
+  // The channel's bit in every task's bitmap, as SetBitPtn sets it.
+  if (channel / 8u >= row->bitmapBytes) return SMD_OK;
+  const auto bit = uint8_t(1u << (channel % 8u));
+  for (uint32_t task = 0; task < SMD_BLOCK_ASSIGN_TASKS; ++task) {
+    row->chgAsgn[task * SMD_BITMAP_BYTES_MAX + channel / 8u] |= bit;
+  }
+  return SMD_OK;
+}
+
+template <class Changed>
+bool CsmdModel::TakeDirtyItems(uint32_t task, uint32_t details, Changed changed) {
+  if (task >= 32) return false;
+  const uint32_t bit = 1u << task;
+  bool any = false;
+  for (uint16_t uid = 0; uid < SMD_ITEM_UID_MAX; ++uid) {
+    const T_SMD_ITEM* item = Item(uid);
+    if (item == nullptr || (item->detailMask & details) == 0 || !Owns(item)) continue;
+    const uint16_t channels = ChannelCount(*item);
+    for (uint16_t channel = 0; channel < channels; ++channel) {
+      uint32_t& word = dirty_[uid][channel];
+      if ((word & bit) == 0) continue;
+      word &= ~bit;
+      any = true;
+      changed(uid, channel);
+    }
+  }
+  return any;
+}
+
 inline T_SMD_STRARY* CsmdModel::Structure(uint16_t id) {
-  if (id >= structureRows_.size() || structureRows_[id] == kNoRow) return nullptr;
-  T_SMD_STRARY& row = strAry_[structureRows_[id]];
-  return (row.chNum == 0 || row.stride == 0) ? nullptr : &row;
+  return id < structures_.size() ? structures_[id] : nullptr;
 }
 
 inline uint16_t CsmdModel::ChannelCount(const T_SMD_ITEM& item) {
@@ -193,9 +269,14 @@ inline uint16_t CsmdModel::ChannelCount(const T_SMD_ITEM& item) {
 
 inline int32_t CsmdModel::LocateChannel(const T_SMD_ITEM* item, uint16_t channel, uint64_t* start) {
   if (!Owns(item)) return SMD_ERR_STORAGE;
-  uint64_t at = item->location;
-  if (item->strId != 0) {
-    const T_SMD_STRARY* row = Structure(item->strId);
+  return LocateItemChannel(*item, channel, start);
+}
+
+inline int32_t CsmdModel::LocateItemChannel(const T_SMD_ITEM& item, uint16_t channel,
+                                            uint64_t* start) {
+  uint64_t at = item.location;
+  if (item.strId != 0) {
+    const T_SMD_STRARY* row = Structure(item.strId);
     if (row == nullptr || channel >= row->chNum) return SMD_ERR;
     at += uint64_t(channel) * row->stride;
   } else if (channel != 0) {

@@ -19,8 +19,6 @@ constexpr uint16_t kTaskObserver = 4;
 // Task flags of a host write: both the engine's own task and the others see it.
 constexpr uint16_t kTaskFlagsHostWrite = 6;
 constexpr uint16_t kFlagClamp = 1;
-constexpr uint16_t kPropertyMax = 3;
-constexpr uint16_t kPropertyMin = 4;
 constexpr uint16_t kPropertyDefault = 5;
 constexpr uint16_t kPropertyValue = 7;
 constexpr size_t kTextSize = 256;
@@ -35,10 +33,11 @@ constexpr V_GUID classGuid(const V_GUID& text) {
       uint16_t(b[4] << 8 | b[5]), uint16_t(b[6] << 8 | b[7]), tail);
 }
 
-// Copies text into buffer, cut to fit with its terminator.
+// Copies text into buffer, cut to fit with its terminator. Byte by byte: the
+// texts are short, and every change a recall makes copies one.
 void copyText(char* buffer, uint16_t size, const char* text) {
-  const size_t length = std::min(std::strlen(text), size_t(size) - 1);
-  std::memcpy(buffer, text, length);
+  size_t length = 0;
+  for (; length + 1 < size && text[length] != '\0'; ++length) buffer[length] = text[length];
   buffer[length] = '\0';
 }
 
@@ -212,17 +211,13 @@ HRESULT MemAPI::SetPrmSync(uint16_t id, uint16_t channel, int32_t value, uint16_
   return S_OK;
 }
 
-HRESULT MemAPI::GetPrmMinMax(uint16_t id, uint16_t channel, int32_t* minimum, int32_t* maximum) {
+HRESULT MemAPI::GetPrmMinMax(uint16_t id, uint16_t, int32_t* minimum, int32_t* maximum) {
   if (minimum == nullptr || maximum == nullptr) return E_POINTER;
   if (!engine_ || id >= SMD_ITEM_UID_MAX) return E_FAIL;
-  const T_SMD_ITEM* item = engine_->Item(id);
   int32_t low = 0;
   int32_t high = 0;
   // The limits are the item's constants: no image read, so no engine lock.
-  if (engine_->GetItemDataForFile(kPropertyMin, 0, &low, item, channel) < 0 ||
-      engine_->GetItemDataForFile(kPropertyMax, 0, &high, item, channel) < 0) {
-    return E_FAIL;
-  }
+  if (engine_->GetLimits(engine_->Item(id), &low, &high) < 0) return E_FAIL;
   *minimum = low;
   *maximum = high;
   return S_OK;
@@ -476,33 +471,24 @@ bool MemAPI::checkDirtyFlag() {
   uint32_t detail = 0;
   engine_->GetDetailFlg(kTaskObserver, &detail);
   if (detail == 0) return false;
-  bool changed = false;
-  for (uint16_t uid = 0; uid < SMD_ITEM_UID_MAX; ++uid) {
-    const T_SMD_ITEM* item = engine_->Item(uid);
-    if (item == nullptr || (item->detailMask & detail) == 0) continue;
-    uint16_t channels = 0;
-    engine_->GetChNum(item, &channels);
-    for (uint16_t channel = 0; channel < channels; ++channel) {
-      if (engine_->GetDirtyFlg(kTaskObserver, channel, item) != 1) continue;
-      changed = true;
-      notifyPrm(uid, channel);
-    }
-  }
-  return changed;
+  return engine_->TakeDirtyItems(
+      kTaskObserver, detail, [this](uint16_t uid, uint16_t channel) { notifyPrm(uid, channel); });
 }
 
 void MemAPI::notifyPrm(uint16_t id, uint16_t channel) {
-  // A snapshot, so an observer may register or unregister from its callback;
-  // each entry is called only while it is still registered, so one that an
-  // earlier callback removed (and may have freed) is not. Until a callback
-  // changes the table, every entry of the snapshot is registered.
+  // The list as it is now, kept while the walk lives, so an observer may
+  // register or unregister from its callback; each entry is called only while
+  // it is still registered, so one that an earlier callback removed (and may
+  // have freed) is not. Until a callback changes the table, every entry of the
+  // list is registered.
   const uint32_t key = PrmObserverTable::key(id, channel);
   const uint64_t generation = observers_.generation();
-  const PrmObserverTable::Snapshot observers = observers_.snapshot(key);
-  if (!observers || observers->empty()) return;
+  const PrmObserverTable::Walk walk(observers_);
+  const PrmObserverTable::List* observers = observers_.list(key);
+  if (observers == nullptr || observers->empty()) return;
   // GetPrm and GetStringFromValue without taking the held lock again.
   int32_t value = 0;
-  if (engine_->GetItemData(kPropertyValue, 0, &value, engine_->Item(id), channel) < 0) value = 0;
+  if (engine_->GetValue(engine_->Item(id), channel, &value) < 0) value = 0;
   char text[kTextSize];
   if (valueText(id, channel, value, text, sizeof text) != S_OK) text[0] = '\0';
   for (const PrmObserverTable::Entry& entry : *observers) {
