@@ -34,11 +34,12 @@ class StatusInterruptTest : public FrontEndDeviceTest {
     simulated->responder().setChannelNames(false, {"Main L", "Main R"});
     simulated->responder().clearLog();
   }
-  // Sends the message and waits until the read is armed again.
+  // Sends the message and waits until the read is armed again. The message
+  // takes the waiting read at once; the driver's threads may serve it and
+  // arm the next before this thread looks again.
   bool send(uint8_t code) {
     simulated->sendStatus(kStatusEndpoint, {code, 0x55, 0x55, 0x55, 0x55, 0x55});
-    return advanceUntil([&] { return simulated->queuedTransfers(kStatusEndpoint) == 0; }) &&
-           advanceUntil([&] { return simulated->queuedTransfers(kStatusEndpoint) == 1; });
+    return advanceUntil([&] { return simulated->queuedTransfers(kStatusEndpoint) == 1; });
   }
   std::string channelName(const char* key) {
     auto* names = OSDynamicCast(OSDictionary, engine->getProperty("IOAudioEngineChannelNames"));
