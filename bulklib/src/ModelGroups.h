@@ -14,13 +14,12 @@
 namespace bulklib {
 
 // The split devices whose multichannel or DAW sub-device carries ":ASIO":
-// the stream-voice model with an AUX pair, the two DAW/THRU models and one
-// more interface. The game-voice mixers are not among them: their shipped
-// personalities do not split them, so the plug-in publishes them under the
-// kernel's identifier.
+// the two game-voice mixers, the stream-voice model with an AUX pair, the two
+// DAW/THRU models and one more interface.
 inline constexpr uint16_t kAsioUIDModelIDs[] = {
+    vqusbaudio::kGameVoiceModelIDs[0],      vqusbaudio::kGameVoiceModelIDs[1],
     vqusbaudio::kStreamVoiceAuxModelIDs[0], vqusbaudio::kDawThruModelIDs[0],
-    vqusbaudio::kDawThruModelIDs[1], velmor_ids::kTK7ZViewProductIds[2]};
+    vqusbaudio::kDawThruModelIDs[1],        velmor_ids::kTK7ZViewProductIds[2]};
 // The stream-voice models, split only from firmware 0x0230 on.
 inline constexpr uint16_t kAsioUIDFirmwareModelIDs[] = {
     vqusbaudio::kStreamVoiceModelIDs[0], vqusbaudio::kStreamVoiceModelIDs[1],
@@ -29,7 +28,8 @@ inline constexpr uint16_t kAsioUIDFirmwareFirstRelease = 0x0230;
 // The interface whose Core Audio device is not looked up.
 inline constexpr uint16_t kNoAudioLookupModelID = velmor_ids::kTK7ZViewProductIds[3];
 
-static_assert(std::size(vqusbaudio::kStreamVoiceAuxModelIDs) == 1 &&
+static_assert(std::size(vqusbaudio::kGameVoiceModelIDs) == 2 &&
+                  std::size(vqusbaudio::kStreamVoiceAuxModelIDs) == 1 &&
                   std::size(vqusbaudio::kDawThruModelIDs) == 2 &&
                   std::size(vqusbaudio::kStreamVoiceModelIDs) == 4,
               "the identifier groups list every id of the plug-in's groups");

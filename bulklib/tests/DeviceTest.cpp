@@ -16,7 +16,7 @@ namespace bulktest {
 namespace {
 
 constexpr uint16_t kQK20 = 0x0102;
-const char* const kUID = "VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:L-14100000";
+const char* const kUID = "VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:L-14100000:ASIO";
 
 constexpr AudioObjectPropertyAddress kInputFormat = {kAudioDevicePropertyStreamFormat,
                                                      kAudioDevicePropertyScopeInput, 0};

@@ -16,8 +16,11 @@ namespace {
 
 constexpr uint16_t kQK10 = 0x0101;
 constexpr uint16_t kQK20 = 0x0102;
-constexpr uint16_t kAsioModel = bulklib::kAsioUIDModelIDs[0];
+// An interface the identifier groups give ":ASIO".
+constexpr uint16_t kAsioModel = vqusbaudio::kStreamVoiceAuxModelIDs[0];
 constexpr uint16_t kFirmwareModel = bulklib::kAsioUIDFirmwareModelIDs[0];
+// In none of the identifier groups.
+constexpr uint16_t kOtherProduct = velmor_ids::kTK3ProductId;
 
 class DiscoveryTest : public BulkTest {
  protected:
@@ -82,13 +85,15 @@ std::string longSerialUID(const char* head, const char* suffix) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, IdentifierTest,
     testing::Values(
-        // The mixers, which their personalities leave unsplit.
-        IdentifierCase{"UnsplitQK10", kQK10, 0x0100, 2, "",
-                       "VelmorUSBAudioEngine2:2f5a:0101:0100:QK20:L-14100000"},
-        IdentifierCase{"OtherProduct", kQK20, 0x0100, 2, "",
-                       "VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:L-14100000"},
-        IdentifierCase{"OtherProductSuperSpeed", kQK20, 0x0100, 3, "",
-                       "VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:L-14100000:SS"},
+        IdentifierCase{"OtherProduct", kOtherProduct, 0x0100, 2, "",
+                       "VelmorUSBAudioEngine2:2f5a:0125:0100:QK20:L-14100000"},
+        IdentifierCase{"OtherProductSuperSpeed", kOtherProduct, 0x0100, 3, "",
+                       "VelmorUSBAudioEngine2:2f5a:0125:0100:QK20:L-14100000:SS"},
+        // The split mixers: their multichannel sub-device carries ":ASIO".
+        IdentifierCase{"SplitQK10", kQK10, 0x0100, 2, "",
+                       "VelmorUSBAudioEngine2:2f5a:0101:0100:QK20:L-14100000:ASIO"},
+        IdentifierCase{"SplitQK20", kQK20, 0x0100, 2, "",
+                       "VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:L-14100000:ASIO"},
         IdentifierCase{"AsioModel", kAsioModel, 0x0100, 2, "",
                        "VelmorUSBAudioEngine2:2f5a:0134:0100:QK20:L-14100000:ASIO"},
         IdentifierCase{"AsioModelSuperSpeed", kAsioModel, 0x0100, 3, "",
@@ -101,20 +106,20 @@ INSTANTIATE_TEST_SUITE_P(
                        "VelmorUSBAudioEngine2:2f5a:0127:0230:QK20:L-14100000:ASIO"},
         IdentifierCase{"FirmwareModelFrom0230SuperSpeed", kFirmwareModel, 0x0230, 3, "",
                        "VelmorUSBAudioEngine2:2f5a:0127:0230:QK20:L-14100000:SS:ASIO"},
-        IdentifierCase{"Serial", kQK20, 0x0100, 2, "QK20-0001",
-                       "VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:S-QK20-0001"},
-        IdentifierCase{"SerialSuperSpeed", kQK20, 0x0100, 3, "QK20-0001",
-                       "VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:S-QK20-0001"},
-        IdentifierCase{"SerialOfOneCharacter", kQK20, 0x0100, 2, "7",
-                       "VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:S-7"},
+        IdentifierCase{"Serial", kOtherProduct, 0x0100, 2, "QK20-0001",
+                       "VelmorUSBAudioEngine2:2f5a:0125:0100:QK20:S-QK20-0001"},
+        IdentifierCase{"SerialSuperSpeed", kOtherProduct, 0x0100, 3, "QK20-0001",
+                       "VelmorUSBAudioEngine2:2f5a:0125:0100:QK20:S-QK20-0001"},
+        IdentifierCase{"SerialOfOneCharacter", kOtherProduct, 0x0100, 2, "7",
+                       "VelmorUSBAudioEngine2:2f5a:0125:0100:QK20:S-7"},
         IdentifierCase{"SerialAsioModelSuperSpeed", kAsioModel, 0x0100, 3, "QK20-0001",
                        "VelmorUSBAudioEngine2:2f5a:0134:0100:QK20:S-QK20-0001:ASIO"},
         IdentifierCase{"SerialFirmwareModelBefore0230", kFirmwareModel, 0x0229, 2, "QK20-0001",
                        "VelmorUSBAudioEngine2:2f5a:0127:0229:QK20:S-QK20-0001"},
         IdentifierCase{"SerialFirmwareModelFrom0230", kFirmwareModel, 0x0230, 2, "QK20-0001",
                        "VelmorUSBAudioEngine2:2f5a:0127:0230:QK20:S-QK20-0001:ASIO"},
-        IdentifierCase{"LongSerialIsCutAt511", kQK20, 0x0100, 2, kLongSerial,
-                       longSerialUID("VelmorUSBAudioEngine2:2f5a:0102:0100:QK20", "")},
+        IdentifierCase{"LongSerialIsCutAt511", kOtherProduct, 0x0100, 2, kLongSerial,
+                       longSerialUID("VelmorUSBAudioEngine2:2f5a:0125:0100:QK20", "")},
         IdentifierCase{"LongSerialIsCutBeforeAsio", kAsioModel, 0x0100, 2, kLongSerial,
                        longSerialUID("VelmorUSBAudioEngine2:2f5a:0134:0100:QK20", ":ASIO")}),
     [](const testing::TestParamInfo<IdentifierCase>& info) { return info.param.name; });
@@ -144,7 +149,7 @@ TEST_F(DiscoveryTest, OneCharacterModelNameIsStoredAsNothing) {
   const tagUBDEVINFO info = onlyDevice();
   EXPECT_EQ(info.modelName.count, 0u);
   EXPECT_EQ(info.modelName.chars[0], 0u);
-  EXPECT_EQ(text(info.deviceUID), "VelmorUSBAudioEngine2:2f5a:0102:0100::L-14100000");
+  EXPECT_EQ(text(info.deviceUID), "VelmorUSBAudioEngine2:2f5a:0102:0100::L-14100000:ASIO");
 }
 
 TEST_F(DiscoveryTest, LongModelNameIsCutTo255UnitsWithoutHalfASurrogatePair) {
@@ -187,7 +192,7 @@ TEST_F(DiscoveryTest, MissingAudioDeviceIsAskedForElevenTimesThenLeftZero) {
   EXPECT_EQ(elapsedMs(), 2000u);
   EXPECT_EQ(info.sampleRate, 0u);
   EXPECT_EQ(info.outputChannels, 0u);
-  EXPECT_EQ(text(info.deviceUID), "VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:L-14100000");
+  EXPECT_EQ(text(info.deviceUID), "VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:L-14100000:ASIO");
 }
 
 TEST_F(DiscoveryTest, NoAudioLookupModelIsNotLookedUp) {
@@ -297,9 +302,10 @@ TEST_F(DiscoveryTest, TwoDevicesAreListedInPublicationOrder) {
   writeModels({model(kQK10), model(kQK20)});
   plug(profile(kQK20, 0x14200000, "QK20"));
   plug(profile(kQK10, 0x14300000, "QK10"));
-  auto first = publishAudio("VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:L-14200000", 96000, 2, 2, 0);
+  auto first =
+      publishAudio("VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:L-14200000:ASIO", 96000, 2, 2, 0);
   auto second =
-      publishAudio("VelmorUSBAudioEngine2:2f5a:0101:0100:QK10:L-14300000", 44100, 2, 8, 0);
+      publishAudio("VelmorUSBAudioEngine2:2f5a:0101:0100:QK10:L-14300000:ASIO", 44100, 2, 8, 0);
   tagUBDEVDATA data{};
   ASSERT_EQ(getDevs(data), S_OK);
   ASSERT_EQ(data.count, 2u);

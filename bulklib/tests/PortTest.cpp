@@ -41,7 +41,8 @@ class PortTest : public BulkTest {
   // The QK20's device object, with the given device ends as its ports.
   IUsbBulkDev* openDevice(std::vector<std::shared_ptr<sim::MidiDeviceSide>> ports) {
     plug(profile(kQK20), std::move(ports));
-    audio = publishAudio("VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:L-14100000", 48000, 2, 2, 0);
+    audio =
+        publishAudio("VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:L-14100000:ASIO", 48000, 2, 2, 0);
     IUsbBulkDev* device = openDev(0);
     uint32_t count = 0;
     EXPECT_EQ(device->GetPorts(&count), S_OK);

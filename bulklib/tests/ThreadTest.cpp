@@ -70,7 +70,8 @@ class ThreadTest : public BulkTest {
   IUsbBulkPort* openFlooded() {
     writeModels({model(kQK20)});
     plug(profile(kQK20), {side});
-    audio = publishAudio("VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:L-14100000", 48000, 2, 2, 0);
+    audio =
+        publishAudio("VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:L-14100000:ASIO", 48000, 2, 2, 0);
     device = openDev(0);
     uint32_t count = 0;
     EXPECT_EQ(device->GetPorts(&count), S_OK);

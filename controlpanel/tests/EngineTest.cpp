@@ -87,7 +87,7 @@ TEST_F(EngineTest, AsksEachDeviceItsItemsAndStoresTheReplies) {
   EXPECT_EQ(engine->GetALStateIndex(1), 1);
   EXPECT_EQ(engine->GetALModeIndex(1), 1);
   EXPECT_EQ(engine->GetSSModeIndex(2), 1);
-  EXPECT_STREQ(engine->GetDeviceName(1)->UTF8String(), "TK5Y");
+  EXPECT_STREQ(engine->GetDeviceName(1)->UTF8String(), "Quenhardt TK5Y");
 }
 
 TEST_F(EngineTest, RepliesWaitingAfterALongStartUpAreTakenBeforeTheSweep) {

@@ -10,7 +10,8 @@ namespace {
 TEST_F(PanelTest, ThreeDevicesGetTabsInReverseOrderInTheSmallFont) {
   start({"TK9X", "TK7Z", "DJ7"});
   launch();
-  EXPECT_EQ(tabLabels(), (std::vector<std::string>{"DJ7", "TK7Z", "TK9X", "No device"}));
+  EXPECT_EQ(tabLabels(), (std::vector<std::string>{"Quenhardt DJ7", "Quenhardt TK7Z",
+                                                   "Quenhardt TK9X", "No device"}));
   EXPECT_EQ(delegate->tabView->font()->pointSize(), NSFont::smallSystemFontSize());
   EXPECT_EQ(delegate->tabView->indexOfTabViewItem(delegate->tabView->selectedTabViewItem()), 0);
 }
@@ -18,13 +19,15 @@ TEST_F(PanelTest, ThreeDevicesGetTabsInReverseOrderInTheSmallFont) {
 TEST_F(PanelTest, AFourthDeviceGetsNoTab) {
   start({"TK9X", "TK7Z", "DJ7", "TK3"});
   launch();
-  EXPECT_EQ(tabLabels(), (std::vector<std::string>{"DJ7", "TK7Z", "TK9X", "No device"}));
+  EXPECT_EQ(tabLabels(), (std::vector<std::string>{"Quenhardt DJ7", "Quenhardt TK7Z",
+                                                   "Quenhardt TK9X", "No device"}));
 }
 
 TEST_F(PanelTest, TwoDevicesGetTheSystemFont) {
   start({"TK3", "TK7Z"});
   launch();
-  EXPECT_EQ(tabLabels(), (std::vector<std::string>{"TK7Z", "TK3", "No device"}));
+  EXPECT_EQ(tabLabels(),
+            (std::vector<std::string>{"Quenhardt TK7Z", "Quenhardt TK3", "No device"}));
   EXPECT_EQ(delegate->tabView->font()->pointSize(), NSFont::systemFontSize());
 }
 
@@ -132,15 +135,15 @@ TEST_F(PanelTest, TheUSBModeIsSentOnlyWhileTheDevicesAudioIsIdle) {
 TEST_F(PanelTest, ADeviceUnpluggedAndPluggedAgainIsOpenedAgain) {
   start({"TK3", "DJ7"});
   launch();
-  ASSERT_EQ(tabLabels(), (std::vector<std::string>{"DJ7", "TK3", "No device"}));
+  ASSERT_EQ(tabLabels(), (std::vector<std::string>{"Quenhardt DJ7", "Quenhardt TK3", "No device"}));
   unplug(1);
   EXPECT_TRUE(runMainLoopUntil([&] { return tabLabels().size() == 2; }));
-  EXPECT_EQ(tabLabels(), (std::vector<std::string>{"TK3", "No device"}));
+  EXPECT_EQ(tabLabels(), (std::vector<std::string>{"Quenhardt TK3", "No device"}));
   EXPECT_TRUE(delegate->extraTK5XView->subviews().empty());
   ASSERT_TRUE(plug("DJ7", 1));
   EXPECT_TRUE(runMainLoopUntil([&] { return tabLabels().size() == 3; }));
   EXPECT_TRUE(runMainLoopUntil([&] { return requestsFor(device(1), "UT") == 1; }));
-  EXPECT_EQ(tabLabels(), (std::vector<std::string>{"DJ7", "TK3", "No device"}));
+  EXPECT_EQ(tabLabels(), (std::vector<std::string>{"Quenhardt DJ7", "Quenhardt TK3", "No device"}));
   EXPECT_EQ(engine()->RetryCount(), 0u);
 }
 
@@ -230,7 +233,7 @@ TEST_F(PanelTest, OtherApplicationDefinedEventsAreDropped) {
   }
   runMainLoopFor(100 * kMs);
   EXPECT_EQ(requestsFor(device(0), "AL"), asked);
-  EXPECT_EQ(tabLabels(), (std::vector<std::string>{"TK3", "No device"}));
+  EXPECT_EQ(tabLabels(), (std::vector<std::string>{"Quenhardt TK3", "No device"}));
 }
 
 }  // namespace

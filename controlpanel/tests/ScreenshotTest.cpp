@@ -35,9 +35,9 @@ TEST_F(PanelTest, AScreenshotOfTheWindowWithThreeDevices) {
   auto* tabs = window->findChild<QTabWidget*>();
   ASSERT_NE(tabs, nullptr);
   ASSERT_EQ(tabs->count(), 4);
-  EXPECT_EQ(tabs->tabText(0), "DJ7");
-  EXPECT_EQ(tabs->tabText(1), "TK5Y");
-  EXPECT_EQ(tabs->tabText(2), "TK9X");
+  EXPECT_EQ(tabs->tabText(0), "Quenhardt DJ7");
+  EXPECT_EQ(tabs->tabText(1), "Quenhardt TK5Y");
+  EXPECT_EQ(tabs->tabText(2), "Quenhardt TK9X");
   EXPECT_EQ(tabs->tabBar()->font().pointSizeF(), NSFont::smallSystemFontSize());
   platform::qt::testing::XServerProbe x;
   ASSERT_TRUE(x.isConnected());

@@ -1,8 +1,9 @@
 // An application's IO proc on the audio server's own IO thread, over the
-// staged plug-in, the real kernel driver and a simulated device, on virtual
-// time: every sample frame the device makes reaches the proc once and in
-// order, and every sample the proc plays reaches the device's OUT endpoint
-// once, in order and bit-exact, also across a rate change and an unplug.
+// staged plug-in, the real kernel driver and a simulated device, whole or
+// split into sub-devices, on virtual time: every sample frame the device
+// makes reaches the proc once and in order, and every sample the proc plays
+// reaches the device's OUT endpoint once, in order and bit-exact, also across
+// a rate change and an unplug.
 #include <CoreAudio/AudioHardware.h>
 #include <PlatformClock/RunAdvancing.h>
 #include <VelmorDeviceIds.h>
@@ -23,6 +24,7 @@ namespace {
 
 namespace clk = platform::clock;
 constexpr UInt64 kMs = 1'000'000;
+constexpr UInt32 kSplitIntoSubDevices = 0x2000;
 constexpr UInt32 kCycleFrames = platform::coreaudio::AudioServer::kIOBufferFrames;
 
 struct SampleLayout {
@@ -129,6 +131,14 @@ struct Application {
   }
 };
 
+// Where the application's frames sit in the device's: a sub-device plays
+// a slice of each frame.
+struct OutputSlice {
+  UInt32 deviceFrameBytes = 0;
+  UInt32 offset = 0;
+  UInt32 bytes = 0;
+};
+
 // What the device's OUT endpoint received, as the application's frames.
 struct Received {
   UInt64 frames = 0;
@@ -139,13 +149,15 @@ struct Received {
   std::string firstFault;
 };
 
-Received receivedOf(const sim::Bytes& sent, const SampleLayout& out) {
+Received receivedOf(const sim::Bytes& sent, const OutputSlice& slice) {
   Received received;
-  const UInt32 frameBytes = out.channels * out.bytes;
+  const UInt32 frameBytes = slice.bytes;
   std::vector<UInt8> expected(frameBytes);
   UInt64 last = 0;
   UInt64 run = 0;
-  for (size_t at = 0; frameBytes && at + frameBytes <= sent.size(); at += frameBytes) {
+  for (size_t frame = 0; frameBytes && frame + slice.deviceFrameBytes <= sent.size();
+       frame += slice.deviceFrameBytes) {
+    const size_t at = frame + slice.offset;
     UInt64 number = 0;
     std::memcpy(&number, &sent[at], std::min<UInt32>(frameBytes, sizeof number));
     if (frameBytes < sizeof number) number &= (UInt64{1} << (8 * frameBytes)) - 1;
@@ -177,6 +189,11 @@ struct ContinuityCase {
   const char* name;
   bool audioClass2;
   UInt32 rate;
+  // Split: the sub-device the application uses, by its UID suffix, the
+  // device channel its slice starts at and the device's output channels.
+  const char* subDevice = nullptr;
+  UInt32 firstChannel = 0;
+  UInt32 deviceChannels = 0;
 };
 
 class ServedContinuityTest : public kext_test::DriverTest,
@@ -189,8 +206,13 @@ class ServedContinuityTest : public kext_test::DriverTest,
     other = c.rate == 48000 ? 44100 : 48000;
     // The kernel's output lists read the ring up to 80 ms ahead of the
     // device's clock: the output safety offset covers 100 ms.
-    addPersonality(c.audioClass2 ? velmor_ids::kQK20ProductId : velmor_ids::kQK10ProductId, 0,
-                   {c.rate, other}, {16, 24}, {{"SampleOffsetO", {c.rate / 10, other / 10}}});
+    // A slice behind the system pair needs the device's 8-channel output
+    // setting, which is 24-bit only.
+    const std::vector<UInt32> bits =
+        c.firstChannel > 0 ? std::vector<UInt32>{24} : std::vector<UInt32>{16, 24};
+    addPersonality(c.audioClass2 ? velmor_ids::kQK20ProductId : velmor_ids::kQK10ProductId,
+                   c.subDevice ? kSplitIntoSubDevices : 0, {c.rate, other}, bits,
+                   {{"SampleOffsetO", {c.rate / 10, other / 10}}});
     ASSERT_NO_FATAL_FAILURE(plugDevice());
     served = std::make_unique<ServedPlugIn>(std::vector<std::string>{VQUSBAUDIO_BUNDLE});
     ASSERT_EQ(clk::runAdvancing([&] { return served->server->loadPlugIns(); }), 1);
@@ -216,13 +238,25 @@ class ServedContinuityTest : public kext_test::DriverTest,
     ASSERT_NE(usb, nullptr);
   }
   void findDevice() {
-    ASSERT_TRUE(kext_test::advanceUntil(
-        [&] {
-          clk::runAdvancing([&] { served->server->drain(); });
-          return served->registry.devices().size() == 1;
-        },
-        2000 * kMs));
-    device = served->registry.devices().front();
+    const char* subDevice = GetParam().subDevice;
+    // A split device: a system pair beside the sub-device in use.
+    ASSERT_TRUE(halplugin_test::waitForPublished(*served, subDevice ? 2 : 1));
+    if (!subDevice) {
+      device = served->registry.devices().front();
+      return;
+    }
+    const std::string uid = kext_test::stringProperty(driverOf(usb), "device UID") + subDevice;
+    device = served->deviceWithUID(uid.c_str());
+    ASSERT_NE(device, kAudioObjectUnknown) << uid;
+  }
+  // What the device's OUT endpoint received of the application's slice.
+  Received receivedByDevice() {
+    const ContinuityCase& c = GetParam();
+    const SampleLayout& out = application.out;
+    OutputSlice slice{out.channels * out.bytes, 0, out.channels * out.bytes};
+    if (c.subDevice)
+      slice = {c.deviceChannels * out.bytes, c.firstChannel * out.bytes, slice.bytes};
+    return receivedOf(simulated->isochronous().captured(kext_test::kAudioOut), slice);
   }
   void startApplication() {
     application.use(device);
@@ -271,8 +305,7 @@ TEST_P(ServedContinuityTest, EverySampleReachesTheApplicationAndTheDeviceOnceInO
   EXPECT_GE(application.cycles, cyclesInTime - 8);
   EXPECT_LE(application.cycles, cyclesInTime + 1);
   EXPECT_GE(application.framesRead, (application.cycles - 2) * kCycleFrames);
-  const Received received =
-      receivedOf(simulated->isochronous().captured(kext_test::kAudioOut), application.out);
+  const Received received = receivedByDevice();
   EXPECT_EQ(received.outOfOrder + received.corrupt, 0u) << received.firstFault;
   EXPECT_EQ(received.runs, 1u);
   // What was played last was still in the ring when IO stopped.
@@ -301,8 +334,7 @@ TEST_P(ServedContinuityTest, ARateChangeWhileStreamingKeepsEveryStretchWhole) {
   stopApplication();
   std::lock_guard hold(application.lock);
   EXPECT_EQ(application.readFaults, 0u) << application.firstReadFault;
-  const Received received =
-      receivedOf(simulated->isochronous().captured(kext_test::kAudioOut), application.out);
+  const Received received = receivedByDevice();
   EXPECT_EQ(received.outOfOrder + received.corrupt, 0u) << received.firstFault;
   // One stretch before the change and one after its mute.
   EXPECT_LE(received.runs, 2u);
@@ -336,8 +368,7 @@ TEST_P(ServedContinuityTest, AfterAnUnplugAndReplugWhileStreamingTheNewDeviceStr
   std::lock_guard hold(application.lock);
   EXPECT_EQ(application.readFaults, 0u) << application.firstReadFault;
   EXPECT_GT(application.cycles, 0u);
-  const Received received =
-      receivedOf(simulated->isochronous().captured(kext_test::kAudioOut), application.out);
+  const Received received = receivedByDevice();
   EXPECT_EQ(received.outOfOrder + received.corrupt, 0u) << received.firstFault;
   EXPECT_EQ(received.runs, 1u);
   EXPECT_EQ(simulated->isochronous().rateViolations(), 0u);
@@ -374,11 +405,17 @@ TEST_P(ServedContinuityTest, TwoThreadsStartingAndStoppingIOWhileItStreamsNeverW
   stopApplication();
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, ServedContinuityTest,
-                         testing::Values(ContinuityCase{"AudioClass1At48000", false, 48000},
-                                         ContinuityCase{"AudioClass1At44100", false, 44100},
-                                         ContinuityCase{"AudioClass2At48000", true, 48000},
-                                         ContinuityCase{"AudioClass2At44100", true, 44100}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Devices, ServedContinuityTest,
+    testing::Values(ContinuityCase{"AudioClass1At48000", false, 48000},
+                    ContinuityCase{"AudioClass1At44100", false, 44100},
+                    ContinuityCase{"AudioClass2At48000", true, 48000},
+                    ContinuityCase{"AudioClass2At44100", true, 44100},
+                    // The stereo device is all system pair; the game
+                    // sub-device takes the channels behind the pair.
+                    ContinuityCase{"SplitAudioClass1At48000", false, 48000, ":System", 0, 2},
+                    ContinuityCase{"SplitAudioClass2At48000", true, 48000, ":ASIO", 2, 8},
+                    ContinuityCase{"SplitAudioClass2At44100", true, 44100, ":ASIO", 2, 8}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -78,11 +78,8 @@ TEST_P(SubDeviceIdentifierTest, EachIdentifierAndNameIsFoundAsTheDawHostsTableSa
   const GroupCase& c = GetParam();
   const sim::DeviceModel* model = sim::findDeviceModel(c.model);
   ASSERT_NE(model, nullptr);
-  // The interfaces report the co-brand before the model in their product
-  // string, and the devices are named from it.
-  sim::UsbDeviceProfile profile = model->usbProfile();
-  if (profile.productID != velmor_ids::kQK20ProductId)
-    profile.product = "Quenhardt " + profile.product;
+  // The devices are named from the product string.
+  const sim::UsbDeviceProfile profile = model->usbProfile();
   plugProfile(profile, c.flags);
   startServer();
   ASSERT_TRUE(waitForPublished(*served, c.devices.size()));

@@ -28,15 +28,17 @@ void installBulkLibrary() {
   std::filesystem::create_directory_symlink(stageKext, target);
 }
 
-// The identifier the audio server publishes for the device.
+// The identifier the audio server publishes for the mixer's multichannel
+// sub-device.
 std::string deviceUID(const sim::UsbDeviceProfile& profile, const std::string& model) {
   char head[64];
   std::snprintf(head, sizeof head, "VelmorUSBAudioEngine2:%04x:%04x:%04x:%s", profile.vendorID,
                 profile.productID, profile.releaseNumber, model.c_str());
-  if (!profile.serialNumber.empty()) return std::string(head) + ":S-" + profile.serialNumber;
+  if (!profile.serialNumber.empty())
+    return std::string(head) + ":S-" + profile.serialNumber + ":ASIO";
   char location[16];
   std::snprintf(location, sizeof location, ":L-%08x", profile.locationID);
-  return std::string(head) + location;
+  return std::string(head) + location + ":ASIO";
 }
 
 }  // namespace

@@ -19,29 +19,35 @@ constexpr std::array<bool, 6> kRateAndClock = {false, false, false, false, true,
 
 struct InterfaceModel {
   const char* name;
+  // The interfaces report the co-brand before the model in their product
+  // string, which names their devices everywhere.
+  const char* product;
   uint16_t productID;
   std::array<bool, 6> carries;
 };
 
 constexpr InterfaceModel kModels[] = {
-    {"TK7Z", velmor_ids::kTK7ZViewProductIds[0], kSwitchPM},
-    {"TK7ZS", velmor_ids::kTK7ZViewProductIds[1], kSwitchPM},
-    {"TK7Y", velmor_ids::kTK7ZViewProductIds[2], kSwitchPM},
-    {"TK7YS", velmor_ids::kTK7ZViewProductIds[3], kSwitchPM},
-    {"TK3", velmor_ids::kTK3ProductId, kAutoLevel},
-    {"TK5Y", velmor_ids::kTK5YProductId, kAutoLevelAndMode},
-    {"TK9X", velmor_ids::kTK9XProductId, kRateAndClock},
-    {"DJ7", velmor_ids::kDJ7AudioViewProductIds[0], kUsbMode},
-    {"DJ5", velmor_ids::kDJ7AudioViewProductIds[1], kUsbMode},
-    {"TK5X", velmor_ids::kDJ7AudioViewProductIds[2], kUsbMode},
-    {"LM2V", velmor_ids::kDJ7AudioViewProductIds[3], kUsbMode},
-    {"LM3V", velmor_ids::kDJ7AudioViewProductIds[4], kUsbMode},
-    {"LM1", velmor_ids::kDJ7AudioViewProductIds[5], kUsbMode},
+    {"TK7Z", "Quenhardt TK7Z", velmor_ids::kTK7ZViewProductIds[0], kSwitchPM},
+    {"TK7ZS", "Quenhardt TK7ZS", velmor_ids::kTK7ZViewProductIds[1], kSwitchPM},
+    {"TK7Y", "Quenhardt TK7Y", velmor_ids::kTK7ZViewProductIds[2], kSwitchPM},
+    {"TK7YS", "Quenhardt TK7YS", velmor_ids::kTK7ZViewProductIds[3], kSwitchPM},
+    {"TK3", "Quenhardt TK3", velmor_ids::kTK3ProductId, kAutoLevel},
+    {"TK5Y", "Quenhardt TK5Y", velmor_ids::kTK5YProductId, kAutoLevelAndMode},
+    {"TK9X", "Quenhardt TK9X", velmor_ids::kTK9XProductId, kRateAndClock},
+    {"DJ7", "Quenhardt DJ7", velmor_ids::kDJ7AudioViewProductIds[0], kUsbMode},
+    {"DJ5", "Quenhardt DJ5", velmor_ids::kDJ7AudioViewProductIds[1], kUsbMode},
+    {"TK5X", "Quenhardt TK5X", velmor_ids::kDJ7AudioViewProductIds[2], kUsbMode},
+    {"LM2V", "Quenhardt LM2V", velmor_ids::kDJ7AudioViewProductIds[3], kUsbMode},
+    {"LM3V", "Quenhardt LM3V", velmor_ids::kDJ7AudioViewProductIds[4], kUsbMode},
+    {"LM1", "Quenhardt LM1", velmor_ids::kDJ7AudioViewProductIds[5], kUsbMode},
 };
 
 template <size_t N>
 UsbDeviceProfile interfaceProfile() {
-  return mixerUsbProfile(kModels[N].name, model_config::kUsbVendorId, kModels[N].productID);
+  UsbDeviceProfile profile =
+      mixerUsbProfile(kModels[N].name, model_config::kUsbVendorId, kModels[N].productID);
+  profile.product = kModels[N].product;
+  return profile;
 }
 
 std::vector<std::shared_ptr<MidiDeviceSide>> interfacePort(const UsbDeviceProfile& profile) {

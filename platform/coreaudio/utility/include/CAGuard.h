@@ -24,5 +24,5 @@ class CAGuard : public CAMutex {
 
  private:
   std::condition_variable mCondition;
-  std::uint64_t mNotifications = 0;  // under the guard
+  std::uint64_t mNotifications = 0;  // under Native()
 };

@@ -1,9 +1,12 @@
 #pragma once
 // A named mutex that its owner may lock again: a nested Lock does nothing
 // and answers false, so the matching Unlock is skipped by the caller (the
-// Locker does that).
+// Locker does that). A thread waiting for it waits on the platform clock, so
+// a holder that sleeps on the clock (a call into the kernel) does not hold
+// up the clock's advance.
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -40,12 +43,19 @@ class CAMutex {
   };
 
  protected:
-  // For CAGuard's waits, which give the ownership up while they block.
-  std::mutex& Native() { return mMutex; }
-  void SetOwner(std::thread::id owner) { mOwner.store(owner, std::memory_order_release); }
+  // For CAGuard's waits, which give the ownership up while they block: the
+  // lock under which the mutex is taken and given up.
+  std::mutex& Native() { return mState; }
+  // With Native() held.
+  void AcquireLocked(std::unique_lock<std::mutex>& lock);
+  void ReleaseLocked();
 
  private:
+  void SetOwner(std::thread::id owner) { mOwner.store(owner, std::memory_order_release); }
+
   const std::string mName;
-  std::mutex mMutex;
+  std::mutex mState;
+  std::condition_variable mFreed;
+  bool mHeld = false;  // under mState
   std::atomic<std::thread::id> mOwner{};
 };

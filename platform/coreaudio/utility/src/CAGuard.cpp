@@ -14,13 +14,12 @@ bool CAGuard::WaitFor(UInt64 inNanos) {
 }
 
 bool CAGuard::WaitUntil(UInt64 inDeadlineNanos) {
+  std::unique_lock lock(Native());
   const std::uint64_t seen = mNotifications;
-  std::unique_lock lock(Native(), std::adopt_lock);
-  SetOwner(std::thread::id());
+  ReleaseLocked();
   const bool notified =
       clk::waitUntil(lock, mCondition, inDeadlineNanos, [&] { return mNotifications != seen; });
-  SetOwner(std::this_thread::get_id());
-  lock.release();
+  AcquireLocked(lock);
   return !notified;
 }
 
@@ -30,6 +29,7 @@ void CAGuard::Notify() {
 }
 
 void CAGuard::NotifyAll() {
+  std::lock_guard lock(Native());
   ++mNotifications;
   clk::notifyAll(mCondition);
 }
