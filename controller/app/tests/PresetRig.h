@@ -65,9 +65,8 @@ class PresetStoreTest : public BridgeTest {
 
   // A preset file of the folder named file (its UUID is the file's base
   // name), created with its folder.
-  QString write(const QString& folder, const QString& file, const QString& name,
-                int attribute = 2, const QString& effect = "MIC INPUT",
-                QByteArray data = "device bytes") {
+  QString write(const QString& folder, const QString& file, const QString& name, int attribute = 2,
+                const QString& effect = "MIC INPUT", QByteArray data = "device bytes") {
     QDir().mkpath(folder);
     const QString path = folder + "/" + file;
     EXPECT_TRUE(GmMBDFPreset::saveCustomPreset(path, name, effect, data, attribute, 0))

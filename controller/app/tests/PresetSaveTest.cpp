@@ -65,7 +65,8 @@ TEST_F(PresetSaves, AnOverwrittenPresetHoldsTheMixersCurrentAreaBytes) {
   const int original = bridge->getIValue(kMicEqGain, 0)->getValue();
   const QByteArray before = bytesOf(0);
   ASSERT_TRUE(mixer.mixer->turnKnob(kMicEqGain, 0, original + 1));
-  ASSERT_TRUE(runUntil([&] { return bridge->getIValue(kMicEqGain, 0)->getValue() == original + 1; }));
+  ASSERT_TRUE(
+      runUntil([&] { return bridge->getIValue(kMicEqGain, 0)->getValue() == original + 1; }));
   struct AreaCase {
     int kind;
     int block;
@@ -96,7 +97,8 @@ TEST_F(PresetSaves, ACustomPresetIsRewrittenWhereItsExactNameIsFound) {
   EXPECT_EQ(effectOf(user + "/" + first[0]), "MIC INPUT");
   EXPECT_EQ(store.uuid(user + "/" + first[0]), QFileInfo(first[0]).completeBaseName());
 
-  ASSERT_TRUE(mixer.mixer->turnKnob(kMicEqGain, 0, bridge->getIValue(kMicEqGain, 0)->getValue() + 1));
+  ASSERT_TRUE(
+      mixer.mixer->turnKnob(kMicEqGain, 0, bridge->getIValue(kMicEqGain, 0)->getValue() + 1));
   runFor(500 * kMs);
   ASSERT_TRUE(store.saveCustomPreset(GmPreset::PresetType_MicInput, 1, 0));
   EXPECT_EQ(entriesOf(user), first);

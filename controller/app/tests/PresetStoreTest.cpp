@@ -105,8 +105,10 @@ TEST_F(PresetStore, FoldersAndPerFileQueries) {
     bool answer;
   };
   const EffectCase effects[] = {
-      {url, 0, true},     {url, 1, false}, {url, 2, false}, {url, 3, false}, {url, 4, false},
-      {url, -1, false},   {live, 0, false}, {QUrl::fromLocalFile(foreign).toString(), 0, false},
+      {url, 0, true},   {url, 1, false},
+      {url, 2, false},  {url, 3, false},
+      {url, 4, false},  {url, -1, false},
+      {live, 0, false}, {QUrl::fromLocalFile(foreign).toString(), 0, false},
   };
   for (const EffectCase& c : effects)
     EXPECT_EQ(store.isEffectPreset(c.path, c.kind), c.answer)
@@ -130,9 +132,9 @@ TEST_F(PresetStore, ACategoryListsVendorThenUserFilesInFileNameOrder) {
   const QList<QVariant> list = store.presetList(GmPreset::PresetType_MicInput);
   EXPECT_EQ(fieldOf(list, "key"), (QStringList{"Zulu", "Alpha", "0a1b", "Aaron", "Beta"}));
   EXPECT_EQ(fieldOf(list, "type"), (QStringList{"1", "1", "0", "2", "2"}));
-  EXPECT_EQ(fieldOf(list, "path"), (QStringList{vendor + "/A.qkpreset", vendor + "/b.qkpreset",
-                                                user + "/0a1b.qkpreset", user + "/B2.qkpreset",
-                                                user + "/c.qkpreset"}));
+  EXPECT_EQ(fieldOf(list, "path"),
+            (QStringList{vendor + "/A.qkpreset", vendor + "/b.qkpreset", user + "/0a1b.qkpreset",
+                         user + "/B2.qkpreset", user + "/c.qkpreset"}));
   // An unreadable file is listed with type 0 under its file name.
   ASSERT_TRUE(writeFile(user + "/broken.qkpreset", "broken"));
   const QList<QVariant> withBroken = store.presetList(GmPreset::PresetType_MicInput);
@@ -187,7 +189,8 @@ TEST_F(PresetStore, ASavedOrderComesFirstThenTheRestInListingOrder) {
     EXPECT_EQ(fieldOf(store.presetList(GmPreset::PresetType_GameFxUser, c.savedOrder), "key"),
               c.keys);
   // The order a view stores comes back as it was arranged.
-  const QList<QVariant> arranged = store.presetList(GmPreset::PresetType_GameFxUser, cases[1].savedOrder);
+  const QList<QVariant> arranged =
+      store.presetList(GmPreset::PresetType_GameFxUser, cases[1].savedOrder);
   QList<QJsonObject> objects;
   for (const QVariant& entry : arranged) objects.append(QJsonObject::fromVariantMap(entry.toMap()));
   const QStringList stored = cases[1].savedOrder + QStringList{saved("a"), saved("c")};
@@ -229,9 +232,14 @@ TEST_F(PresetStore, ANameIsTakenWithoutRegardToCaseButNeverByTheFileItself) {
     bool taken;
   };
   const FriendCase cases[] = {
-      {live, "live", true, false},   {live, "live", false, true},  {live, "LIVE", true, false},
-      {other, "live", true, true},   {other, "", true, false},     {live, "", false, false},
-      {live, "Lives", false, false}, {user + "/new.qkpreset", "other", true, true},
+      {live, "live", true, false},
+      {live, "live", false, true},
+      {live, "LIVE", true, false},
+      {other, "live", true, true},
+      {other, "", true, false},
+      {live, "", false, false},
+      {live, "Lives", false, false},
+      {user + "/new.qkpreset", "other", true, true},
       {hostFolder("~/Library/Application Support/none/x.qkpreset"), "Live", false, false},
   };
   for (const FriendCase& c : cases)
@@ -294,10 +302,8 @@ TEST_F(PresetStore, AnImportIsNumberedPastTheNamesOfBothFolders) {
   QStringList ninetyNine{"Night"};
   for (int n = 1; n <= 98; ++n) ninetyNine.append(QString("Night(%1)").arg(n));
   const ImportCase cases[] = {
-      {"Night", {}, {}, "Night"},
-      {"Night", {}, {"Night", "Night(1)"}, "Night(2)"},
-      {"Night", {"Night"}, {}, "Night(1)"},
-      {"night", {}, {"NIGHT"}, "night(1)"},
+      {"Night", {}, {}, "Night"},           {"Night", {}, {"Night", "Night(1)"}, "Night(2)"},
+      {"Night", {"Night"}, {}, "Night(1)"}, {"night", {}, {"NIGHT"}, "night(1)"},
       {"Night", {}, ninetyNine, nullptr},
   };
   QTemporaryDir outside;
@@ -308,12 +314,11 @@ TEST_F(PresetStore, AnImportIsNumberedPastTheNamesOfBothFolders) {
       write(vendorFolder(kGameEffectPath), QString("v%1.qkpreset").arg(n++), name, 1,
             "GAME EFFECT");
     for (const QString& name : c.userNames)
-      write(userFolder(kGameEffectPath), QString("u%1.qkpreset").arg(n++), name, 2,
-            "GAME EFFECT");
+      write(userFolder(kGameEffectPath), QString("u%1.qkpreset").arg(n++), name, 2, "GAME EFFECT");
     const QString source = write(outside.path(), "import.qkpreset", c.name, 2, "GAME EFFECT");
     const QStringList before = entriesOf(userFolder(kGameEffectPath));
-    EXPECT_TRUE(store.copyFileToFolder(QUrl::fromLocalFile(source).toString(), kGameEffectPath,
-                                       1, true));
+    EXPECT_TRUE(
+        store.copyFileToFolder(QUrl::fromLocalFile(source).toString(), kGameEffectPath, 1, true));
     const QStringList after = entriesOf(userFolder(kGameEffectPath));
     if (c.imported == nullptr) {
       EXPECT_EQ(after, before);
@@ -338,7 +343,8 @@ TEST_F(PresetStore, AnImportRefusesWhatIsNoLocalFileAndFoldersNoPageNames) {
   const QString url = QUrl::fromLocalFile(source).toString();
   EXPECT_FALSE(store.copyFileToFolder(source, kGameEffectPath, 1, true));
   EXPECT_FALSE(store.copyFileToFolder("http://host/import.qkpreset", kGameEffectPath, 1, true));
-  for (int dirType : {2, 3, -1}) EXPECT_FALSE(store.copyFileToFolder(url, kGameEffectPath, dirType));
+  for (int dirType : {2, 3, -1})
+    EXPECT_FALSE(store.copyFileToFolder(url, kGameEffectPath, dirType));
   EXPECT_FALSE(QFileInfo::exists(hostFolder("~/Library/Application Support/Velmor")));
   EXPECT_FALSE(QFileInfo::exists(hostFolder("/Library/Application Support/Velmor")));
   EXPECT_EQ(entriesOf(outside.path()), QStringList{"import.qkpreset"});

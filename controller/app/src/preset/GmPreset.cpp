@@ -30,8 +30,7 @@ QString hostFolder(const QString& systemPath) {
 }
 
 QString executableFolder() {
-  return g_executableFolder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                      : g_executableFolder;
+  return g_executableFolder.isEmpty() ? QCoreApplication::applicationDirPath() : g_executableFolder;
 }
 
 // Inside an application package the package's resources, elsewhere a

@@ -43,8 +43,7 @@ bool GmPreset::copyFile(QString fullpath, QString newPath, bool copyType, bool n
   }
 }
 
-bool GmPreset::copyFileToFolder(QString fullpath, QString presetPath, int dirType,
-                                bool copyType) {
+bool GmPreset::copyFileToFolder(QString fullpath, QString presetPath, int dirType, bool copyType) {
   // dirType 2 (the category path itself, at the top of the file system) and
   // other values have no caller and write nothing.
   if (dirType != 0 && dirType != 1) return false;
@@ -64,8 +63,8 @@ bool GmPreset::renameFile(QString fullpath, QString uuid) {
       uuid == QLatin1String(".."))
     return false;
   const QFileInfo file(fullpath);
-  const QString newPath = file.absolutePath() + QLatin1Char('/') + uuid + QLatin1Char('.') +
-                          file.suffix();
+  const QString newPath =
+      file.absolutePath() + QLatin1Char('/') + uuid + QLatin1Char('.') + file.suffix();
   return GmMBDFPreset::renameFile(fullpath, newPath, uuid);
 }
 

@@ -69,8 +69,8 @@ bool GmPreset::saveCustomPreset(CATEGORY_OF_PresetType type, int dirType, int cu
   if (!user) return false;
   const QString folder = categoryFolder(*user, type);
   if (!madeFolder(folder)) return false;
-  QString name = customType == 0 ? QStringLiteral("Custom")
-                                 : QStringLiteral("Custom %1").arg(customType);
+  QString name =
+      customType == 0 ? QStringLiteral("Custom") : QStringLiteral("Custom %1").arg(customType);
   if (!commFriend.isEmpty()) name = commFriend;
   const QVariantMap found = entryNamed(folder, name);
   const QString target =
@@ -79,8 +79,8 @@ bool GmPreset::saveCustomPreset(CATEGORY_OF_PresetType type, int dirType, int cu
                          ? PresetArea::fetch(*bridge, PresetArea::MicEq, 0)
                          : PresetArea::fetch(*bridge, PresetArea::VoicePreset, customType - 1);
   return GmMBDFPreset::saveCustomPreset(target, name,
-                                        PresetArea::effectName(*presetCategory(type)->saved),
-                                        bytes, attributeFor(venderType), 0);
+                                        PresetArea::effectName(*presetCategory(type)->saved), bytes,
+                                        attributeFor(venderType), 0);
 }
 
 bool GmPreset::createPreset(CATEGORY_OF_PresetType type, int dirType, int customType,
