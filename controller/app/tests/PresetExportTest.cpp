@@ -9,6 +9,7 @@
 #include <QJSEngine>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QUrl>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -259,7 +260,7 @@ TEST_F(PresetExport, ADisplayNameNeverLeadsOutOfTheChosenFolder) {
   EXPECT_EQ(entriesOf(chosen.path()), QStringList{"inside"});
   EXPECT_EQ(entriesOf(folder), (QStringList{".._.._up.qkpreset", "a_b.qkpreset"}));
   EXPECT_EQ(readFile(folder + "/a_b.qkpreset"), readFile(paths[0]));
-  for (const QString& suffix : {"/x.qkpreset", "/plain"}) {
+  for (const char* suffix : {"/x.qkpreset", "/plain"}) {
     EXPECT_EQ(store.createExportFilename(paths[1], folder + suffix), "");
     EXPECT_EQ(store.createExportFilename(paths[2], folder + suffix), "");
   }
@@ -310,6 +311,71 @@ TEST_F(PresetExport, ASecondBatchWhileOneRunsExportsNothing) {
   EXPECT_EQ(user.events, (QStringList{"game asks One", "done null true"}));
   runToEnd({two});
   EXPECT_TRUE(QFileInfo::exists(exported("Two")));
+}
+
+TEST_F(PresetExport, JavaScriptReachesEveryOperationWithItsDefaults) {
+  const QString live = write(userFolder(kMicInputPath), "live.qkpreset", "Live");
+  engine->globalObject().setProperty("live", live);
+  engine->globalObject().setProperty("liveUrl", QUrl::fromLocalFile(live).toString());
+  engine->globalObject().setProperty("chosen", chosen.path());
+  engine->globalObject().setProperty("category", kMicInputPath);
+  GmPreset::setExecutableFolderForTesting(chosen.path());
+  // Each line is one call as a page writes it, with what it must answer.
+  const QString calls = R"js(
+    var results = []
+    function check(call, answer) {
+      var got = eval(call)
+      results.push(call + " -> " + JSON.stringify(got) +
+                   (JSON.stringify(got) === JSON.stringify(answer) ? "" : " WRONG"))
+    }
+    GmPreset.installUserPreset()
+    check("GmPreset.presetList(5).length", 1)
+    check("GmPreset.presetList(5, ['x']).map(function (e) { return e.key })", ["Live"])
+    check("GmPreset.presetList(6).length", 0)
+    check("GmPreset.uuidListFrom(GmPreset.presetList(5)).length", 1)
+    check("GmPreset.uuidListFrom([{path: live}, {path: 'none'}])[1]", "")
+    check("GmPreset.isFriend(live, 'live')", false)
+    check("GmPreset.isFriend(live, 'live', false)", true)
+    check("GmPreset.setFrieandName(live, 'Night')", true)
+    check("GmPreset.friendlyName(live)", "Night")
+    check("GmPreset.setFrieandName(live, 'Live', true)", true)
+    check("GmPreset.overwritePreset(live, 0)", false)
+    check("GmPreset.overwritePreset(live, 2, 1)", false)
+    check("GmPreset.saveCustomPreset(5)", false)
+    check("GmPreset.saveCustomPreset(4, 1, 2, 'Mine', false)", false)
+    check("GmPreset.createPreset(6, 1, 0, 'Night', false)", false)
+    check("GmPreset.saveButtonPreset(live, 'Live')", false)
+    check("GmPreset.saveButtonPreset(live, 'Live', 1, 0, false, true)", false)
+    check("GmPreset.copyFile(live, GmPreset.createNewFilename(live))", true)
+    check("GmPreset.copyFile(live, GmPreset.createNewFilename(live), true, false, '')", true)
+    check("GmPreset.copyFileToFolder(liveUrl, category, 1)", true)
+    check("GmPreset.copyFileToFolder(liveUrl, category, 1, true)", true)
+    check("GmPreset.presetList(5).map(function (e) { return e.key }).sort()",
+          ["Copy - Copy - Live", "Copy - Live", "Live", "Live(1)", "Live(2)"])
+    check("GmPreset.createVenderNewFilename(live, category).indexOf(GmPreset.presetPass(true, category))", 0)
+    check("GmPreset.exportFile(live, chosen + '/x.qkpreset')", true)
+    check("GmPreset.createExportFilename(live, chosen + '/x.qkpreset')", chosen + "/Live.qkpreset")
+    check("GmPreset.fileName(live)", "live.qkpreset")
+    check("GmPreset.pass(liveUrl)", live)
+    check("GmPreset.uuid(live).length", 36)
+    check("GmPreset.isCopyPresetData(live)", true)
+    check("GmPreset.isEffectPreset(liveUrl, 0)", true)
+    check("GmPreset.renameFile(live, 'renamed')", true)
+    check("GmPreset.deleteFile(GmPreset.presetPass(true, category) + '/renamed.qkpreset')", true)
+    GmPreset.setOverWrite()
+    GmPreset.setOverWrite(true)
+    GmPreset.setSkip(false)
+    GmPreset.lockMutex()
+    GmPreset.unlockMutex()
+    GmPreset.wakeApp()
+    results
+  )js";
+  const QJSValue results = engine->evaluate(calls);
+  ASSERT_FALSE(results.isError()) << results.toString().toStdString();
+  const QStringList lines = results.toVariant().toStringList();
+  EXPECT_EQ(lines.size(), 32);
+  for (const QString& line : lines) EXPECT_FALSE(line.endsWith(" WRONG")) << line.toStdString();
+  EXPECT_EQ(user.events, QStringList{});
 }
 
 }  // namespace

@@ -279,6 +279,24 @@ TEST_F(PresetStore, ACopyIntoItsOwnFolderPutsCopyInFront) {
   EXPECT_EQ(store.uuid(first), base);
 }
 
+TEST_F(PresetStore, ASourceWithoutNameIsCopiedUnderThePrefixAloneAndImportedNameless) {
+  QTemporaryDir outside;
+  const QString named = write(outside.path(), "named.qkpreset", "Named");
+  const QString nameless = outside.filePath("nameless.qkpreset");
+  ASSERT_TRUE(GmMBDFPreset::copyFile(named, nameless, "", false));
+  const QString user = userFolder(kGameEffectPath);
+  ASSERT_TRUE(store.copyFile(nameless, user + "/copy.qkpreset", false, true));
+  EXPECT_EQ(store.friendlyName(user + "/copy.qkpreset"), "Copy - ");
+  for (int round = 0; round < 2; ++round)
+    ASSERT_TRUE(
+        store.copyFileToFolder(QUrl::fromLocalFile(nameless).toString(), kGameEffectPath, 1, true));
+  // The empty name never collides: both imports keep it, and are listed
+  // under their file names.
+  QStringList names = namesIn(user);
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"", "", "Copy - "}));
+}
+
 TEST_F(PresetStore, ANameBeyond127BytesIsNotCopiedAndIsNoFailure) {
   const QString user = userFolder(kGameEffectPath);
   const QString longName(121, 'n');
