@@ -1,6 +1,8 @@
 // The export of user presets into a folder the user picks, asking the GUI
 // whether to overwrite a target that exists. Runs on a pool thread; the
 // signals reach the pages queued on the GUI thread, where GmPreset lives.
+#include <QtCore/qtsan_impl.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +21,18 @@ struct BatchEnd {
     exporting = false;
   }
 };
+
+// QWaitCondition gives the mutex up and takes it back inside Qt, where a
+// ThreadSanitizer build does not see it. QMutex's own inline code tells the
+// sanitizer of its locks, so the wait tells it of these; other builds do
+// nothing here.
+void waitReleasing(QWaitCondition& condition, QMutex& mutex) {
+  QtTsan::mutexPreUnlock(&mutex, 0);
+  QtTsan::mutexPostUnlock(&mutex, 0);
+  condition.wait(&mutex);
+  QtTsan::mutexPreLock(&mutex, 0);
+  QtTsan::mutexPostLock(&mutex, 0, 0);
+}
 
 bool isDotName(const QString& name) {
   return name == QLatin1String(".") || name == QLatin1String("..");
@@ -86,7 +100,7 @@ void GmPreset::reportExportError(bool gameExport) {
 
 void GmPreset::awaitAnswer() {
   const quint64 asked = answers_;
-  while (answers_ == asked && !quitting_) waitCondition.wait(&mutex);
+  while (answers_ == asked && !quitting_) waitReleasing(waitCondition, mutex);
 }
 
 void GmPreset::answerSkipAll() {
