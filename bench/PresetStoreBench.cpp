@@ -20,10 +20,18 @@
 // Every pair's results are checked equal before timing.
 //
 // Figures (Release build without sanitizers, 15-core development machine
-// shared with other builds):
-//   saved order   N=50: literal   ms, store   ms, listing   ms
-//                 N=100: literal   ms, store   ms, listing   ms
-//                 N=500: literal   ms, store   ms, listing   ms
+// shared with other builds; N presets, ms per refresh or per set of lookups):
+//   saved order      N=50   literal 27.0, store 3.6, listing alone 1.8
+//                    N=100  literal 77.1, store 6.6, listing alone 3.7
+//                    N=500  literal 2079, store 27.7, listing alone 20.5
+//   grid lookups     N=50   per element 2.3, read once 1.6
+//                    N=100  per element 4.8, read once 2.8
+//                    N=500  per element 25.2, read once 15.1
+//   file reads (100) findChunk rescan 4.4, one pass 2.8, file read whole 1.4
+// The literal walk misses the 50 ms a refresh may take at 100 presets and
+// grows with the square of the list, so the store reads each UUID once per
+// call. The grid's lookups and the readers' rescans stay well inside the
+// budget at the sizes the grids hold and are kept as they are.
 #include <GmMBDF.h>
 #include <benchmark/benchmark.h>
 
