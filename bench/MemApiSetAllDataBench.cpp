@@ -33,9 +33,11 @@
 
 namespace {
 
+// Never inlined: the baseline calls it as often as a recall does.
 class CountingObserver final : public IPrmObserver {
  public:
-  int prmUpdate(uint16_t, uint16_t, int32_t value, const char* text) override {
+  __attribute__((noinline)) int prmUpdate(uint16_t, uint16_t, int32_t value,
+                                          const char* text) override {
     calls += 1;
     sum += value + text[0];
     return 0;
@@ -138,19 +140,24 @@ void BM_SetAllDataEveryKeyObserved(benchmark::State& state) {
 }
 BENCHMARK(BM_SetAllDataEveryKeyObserved);
 
-// Baseline: the file's bytes copied and as many observer calls as one recall makes.
+// Baseline: the file's bytes copied and as many observer calls as one recall
+// makes, each a real call as the plug-in's are, rather than inlined into the
+// loop.
 void BM_MemcpyAndNotifyBaseline(benchmark::State& state) {
   ObservedQk10 qk10;
   const std::vector<uint8_t>& file = qk10.files.moved;
   const int64_t calls = notificationsPerRecall();
   std::vector<uint8_t> image(file.size());
   IPrmObserver* observer = &qk10.observer;
+  benchmark::DoNotOptimize(observer);
   char text[256] = "0";
   for (auto _ : state) {
     std::memcpy(image.data(), file.data(), file.size());
     benchmark::ClobberMemory();
+    size_t at = 0;
     for (int64_t i = 0; i < calls; ++i) {
-      observer->prmUpdate(uint16_t(i % 854), 0, image[size_t(i) % image.size()], text);
+      observer->prmUpdate(uint16_t(i % 854), 0, image[at], text);
+      at = at + 1 == image.size() ? 0 : at + 1;
     }
   }
   state.counters["notifications"] =
