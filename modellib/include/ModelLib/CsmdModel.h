@@ -121,15 +121,17 @@ class CsmdModel {
   // Where each backup block's dirty flag item lies, in table order, located
   // once: an edit of a block's item reads the flag on every change.
   struct BlockFlag {
-    uint32_t mask;
+    uint32_t mask;  // 0 for a flag not located, or of a kind or size ReadAt does not read
     uint32_t detailBit;
+    uint32_t offset;
+    uint32_t bytes;  // mask of the flag's bytes in a load of four
+    bool wide;       // four bytes from offset lie inside the image
+    uint8_t size;
     uint16_t uid;
     const T_SMD_ITEM* item;
-    bool readable;  // located, and of a kind and size ReadAt reads
-    uint32_t offset;
   };
   std::vector<BlockFlag> blockFlags_;
-  uint32_t blockMasks_ = 0;  // every block's mask
+  uint32_t blockMasks_ = 0;  // every readable block's mask
   T_SMD_MODEL_CALLBACK callback_ = nullptr;
 
   static uint32_t load4(const uint8_t* p);
@@ -208,10 +210,11 @@ inline void CsmdModel::SetDirtyFlagForEditor(uint32_t* tasks, uint32_t* details)
   // A block raises its flag only for details that meet its mask.
   if ((*details & blockMasks_) == 0) return;
   for (const BlockFlag& place : blockFlags_) {
-    if ((*details & place.mask) == 0 || !place.readable) continue;
+    if ((*details & place.mask) == 0) continue;
     // The flag reads as 0 only when all its bytes are 0.
     const uint8_t* flag = image_ + place.offset;
-    if (std::any_of(flag, flag + place.item->size, [](uint8_t byte) { return byte != 0; }))
+    if (place.wide ? (load4(flag) & place.bytes) != 0
+                   : std::any_of(flag, flag + place.size, [](uint8_t byte) { return byte != 0; }))
       continue;
     StoreAt(*place.item, place.offset, 1);
     dirty_[place.uid][0] |= SMD_TASKS_BLOCK;
