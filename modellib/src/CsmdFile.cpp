@@ -299,7 +299,7 @@ int32_t CsmdFile::checkBodies(const T_SMD_CHUNK& format, const T_SMD_CHUNK& data
       std::equal(planFormat_.begin(), planFormat_.end(), format.body)) {
     *steps = &plan_;
     bytes = planBytes_;
-  } else if (data.size <= kPlannedBytes) {
+  } else if (data.size <= kPlannedBytes && format.size <= kPlannedBytes) {
     planned_ = false;
     try {
       planFormat_.assign(format.body, format.body + format.size);

@@ -91,7 +91,7 @@ class CsmdFile {
   CsmdCore& core_;
   // The steps of the last format recalled, with what they were made from:
   // a device's files repeat one format, so its walk is made once. Kept only
-  // for files of up to kPlannedBytes of values.
+  // for bodies of up to kPlannedBytes each.
   static constexpr uint32_t kPlannedBytes = 64 * 1024;
   std::vector<Step> plan_;
   std::vector<uint8_t> planFormat_;
