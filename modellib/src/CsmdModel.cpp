@@ -33,6 +33,12 @@ CsmdModel::CsmdModel(const T_SMD_DATASET& dataSet, uint8_t* image, uint32_t imag
     seen[row.id] = true;
     if (row.chNum != 0 && row.stride != 0) structures_[row.id] = &row;
   }
+  for (uint16_t uid = 0; uid < SMD_ITEM_UID_MAX; ++uid) {
+    const T_SMD_ITEM* item = Item(uid);
+    if (!Owns(item)) continue;
+    scanDetails_[uid] = item->detailMask;
+    scanChannels_[uid] = ChannelCount(*item);
+  }
   for (const T_SMD_RELATION* row = smdRelationTbl; row->mask != 0; ++row)
     relations_.push_back(*row);
   for (uint32_t i = 0; i < smd_BackupBlockTblCount; ++i) {
