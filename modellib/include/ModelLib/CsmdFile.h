@@ -45,7 +45,8 @@ class CsmdFile {
                          uint32_t migrationMask);
 
   // Whether RecallFileData would take the file (SMD_OK) or which error refuses
-  // it; changes nothing.
+  // it; changes nothing but the kept walk of the last format (not thread-safe,
+  // as a recall is not).
   int32_t CheckFileData(const uint8_t* data, uint32_t size, const char* listName, uint16_t channel);
 
   // Finds the chunk named name (compared over 16 characters); false when it is
