@@ -29,6 +29,9 @@
 // 347 us and 0.75 to 1.35 ms against 55 to 121 us, 223 to 543 us and 0.95
 // to 2.2 ms: linear, and below the bare split + read, which scans the whole
 // message for its end where the handler looks at each delivery once.
+// With the model plug-in keeping a recalled format's walk: the all-data dump
+// 19.7 to 35.2 us against 6.8 to 14.1 us (2.0 to 3.05 times over ten runs,
+// median 2.6, load averages of 1 to 8; above 3 once, at 3.05).
 #include <AsyncHandler.h>
 #include <IMeterObserver.h>
 #include <ModelInterfaces.h>

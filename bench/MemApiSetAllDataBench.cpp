@@ -23,6 +23,18 @@
 // above the goal: what is left is spread over the walk of 1.5 thousand
 // elements, 1.3 thousand changed values and 570 notifications, each some 100
 // to 300 instructions, no one part above a fifth of the whole.
+// The baseline's observer calls had been inlined into its loop, leaving no
+// call at all (and a division for each value); it now calls the observer
+// through its interface, as a recall does, which costs it 1.4 to 1.8 us.
+// With the format's walk kept from one recall to the next (which also
+// checks the values' size without a second walk), the block flags read in
+// one load and the dirty scan over two tables made once: 37 to 45 us
+// against 1.48 to 1.84 us (24.5 to 26.9 times, six runs at load averages of
+// 1 to 2; 21 to 30 times in eight runs at 7 to 10, where the plug-in as it
+// was took 25 to 39 times beside it); under callgrind 0.465 million
+// instructions a recall, from 0.535 million. Still above the goal: the
+// changed values' marks and the 570 notifications remain at some 100 to 200
+// instructions each.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -33,9 +45,11 @@
 
 namespace {
 
+// Never inlined: the baseline calls it as often as a recall does.
 class CountingObserver final : public IPrmObserver {
  public:
-  int prmUpdate(uint16_t, uint16_t, int32_t value, const char* text) override {
+  __attribute__((noinline)) int prmUpdate(uint16_t, uint16_t, int32_t value,
+                                          const char* text) override {
     calls += 1;
     sum += value + text[0];
     return 0;
@@ -138,19 +152,24 @@ void BM_SetAllDataEveryKeyObserved(benchmark::State& state) {
 }
 BENCHMARK(BM_SetAllDataEveryKeyObserved);
 
-// Baseline: the file's bytes copied and as many observer calls as one recall makes.
+// Baseline: the file's bytes copied and as many observer calls as one recall
+// makes, each a real call as the plug-in's are, rather than inlined into the
+// loop.
 void BM_MemcpyAndNotifyBaseline(benchmark::State& state) {
   ObservedQk10 qk10;
   const std::vector<uint8_t>& file = qk10.files.moved;
   const int64_t calls = notificationsPerRecall();
   std::vector<uint8_t> image(file.size());
   IPrmObserver* observer = &qk10.observer;
+  benchmark::DoNotOptimize(observer);
   char text[256] = "0";
   for (auto _ : state) {
     std::memcpy(image.data(), file.data(), file.size());
     benchmark::ClobberMemory();
+    size_t at = 0;
     for (int64_t i = 0; i < calls; ++i) {
-      observer->prmUpdate(uint16_t(i % 854), 0, image[size_t(i) % image.size()], text);
+      observer->prmUpdate(uint16_t(i % 854), 0, image[at], text);
+      at = at + 1 == image.size() ? 0 : at + 1;
     }
   }
   state.counters["notifications"] =

@@ -23,6 +23,16 @@
 // 200 cycles, while memcpy stores the 1 KiB in about 35: below 0.2 times
 // whatever the order. The NaN mask cannot be left out: a NaN truncates to
 // the lowest integer, which the packs keep, where the clamp gives 0.
+// Measured again in six runs (load averages of 1 to 17): float to 8 and 16
+// bits 102 to 169 and 103 to 195 ns against 11.5 to 19.6 and 23.5 to 27.1
+// ns (0.11 to 0.14 and 0.12 to 0.26 times). The two take the same time
+// within each run: both spend the same five vector operations on every
+// eight samples (scale, upper limit, NaN test, mask, truncation), and the
+// packs and stores that differ do not count; none of the five can go, as a
+// NaN and a value below the lowest integer truncate alike. At four vector
+// operations a cycle 1024 samples take at least 160 cycles, while memcpy
+// stores the 1 and 2 KiB in about 35 and 70: 8 bits stay below 0.25 times
+// on this processor, and 16 bits reach 0.3 only when memcpy is slow.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

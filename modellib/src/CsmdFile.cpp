@@ -1,6 +1,9 @@
 #include <ModelLib/CsmdFile.h>
 #include <ModelLib/CsmdLib.h>
 
+#include <algorithm>
+#include <new>
+
 namespace {
 
 constexpr uint16_t kMarkerWord = 0x8001;
@@ -41,8 +44,10 @@ void writeHeader(uint8_t* at, char prefix, const char* listName, int32_t paramet
   put32le(at + 28, size);
 }
 
+}  // namespace
+
 // Reads a body front to back without ever passing its end.
-class Cursor {
+class CsmdFile::Cursor {
  public:
   Cursor(const uint8_t* body, uint32_t size) : at_(body), left_(size) {}
   bool empty() const { return left_ == 0; }
@@ -92,8 +97,6 @@ class Cursor {
   const uint8_t* at_;
   uint32_t left_;
 };
-
-}  // namespace
 
 bool CsmdFile::_findTag(const uint8_t* buffer, size_t size, const char* name, T_SMD_CHUNK* chunk) {
   if (buffer == nullptr || name == nullptr || chunk == nullptr) return false;
@@ -206,19 +209,18 @@ int32_t CsmdFile::GetCnvFileData(uint8_t* buffer, uint32_t capacity, const char*
   return result;
 }
 
-int32_t CsmdFile::recallBodies(const T_SMD_CHUNK& format, const T_SMD_CHUNK& data,
-                               uint16_t taskFlags, uint16_t channel, uint32_t excluded, bool apply,
-                               uint32_t* tasks, uint32_t* details) {
+template <class Visit>
+int32_t CsmdFile::walkFormat(const T_SMD_CHUNK& format, uint16_t channel, uint64_t limit,
+                             uint64_t* bytes, Visit visit) {
   CsmdModel& model = core_.Model();
   const bool every = channel == SMD_ALL_CHANNELS;
   const bool typed = format.version >= kTypedVersion;
-  const bool bigEndian = data.byteOrder != 0;
   Cursor entries(format.body, format.size);
-  Cursor values(data.body, data.size);
   // The file's own channel count of the items that follow: the values are
   // always read for each of them, so a file written for every slot stays in
   // step when one slot is recalled from it.
   uint16_t fileChannels = 1;
+  *bytes = 0;
   while (!entries.empty()) {
     uint16_t word = 0;
     if (!entries.word(&word)) return SMD_ERR_FILE_FORMAT;
@@ -258,35 +260,82 @@ int32_t CsmdFile::recallBodies(const T_SMD_CHUNK& format, const T_SMD_CHUNK& dat
     }
     if (target != nullptr && target->aliasUid != SMD_NO_ALIAS)
       target = model.Item(target->aliasUid);
-    // The check only needs the values to be there.
-    if (!apply) {
-      if (!values.skip(size, uint32_t(fileChannels) * elements)) return SMD_ERR_FILE_FORMAT;
-      continue;
-    }
+    const uint64_t need = uint64_t(size) * fileChannels * elements;
+    if (need > limit - *bytes) return SMD_ERR_FILE_FORMAT;
+    *bytes += need;
     for (uint32_t ch = 0; ch < fileChannels; ++ch) {
       // Every channel: each value to its own channel. One slot: the value of
-      // that slot, or the only one of a one-channel group.
-      const bool wanted = every || fileChannels == 1 || ch == channel;
-      const uint16_t into = every ? uint16_t(ch) : channel;
-      // The channel is located once for all its elements. A value the
-      // engine refuses (channel or index beyond the item) is skipped.
+      // that slot, or the only one of a one-channel group. A value the
+      // engine refuses (channel or index beyond the item) is skipped: the
+      // elements that lie inside the item and the image come first.
+      Step step{nullptr, 0, elements, 0, every ? uint16_t(ch) : channel, size, 0, isSigned};
       uint64_t start = 0;
-      const bool applied = apply && wanted && target != nullptr &&
-                           model.LocateItemChannel(*target, into, &start) >= 0;
-      for (uint16_t index = 0; index < elements; ++index) {
-        int32_t value = 0;
-        if (!values.value(size, bigEndian, isSigned, &value)) return SMD_ERR_FILE_FORMAT;
+      if ((every || fileChannels == 1 || ch == channel) && target != nullptr &&
+          model.LocateItemChannel(*target, step.into, &start) >= 0) {
         uint32_t offset = 0;
-        if (applied && model.LocateElement(*target, start, index, &offset) >= 0) {
-          core_.SetItemDataAtForFile(SMD_FLG_CLAMP, taskFlags, index, offset, &value, target, into,
-                                     excluded, tasks, details);
+        while (step.located < elements &&
+               model.LocateElement(*target, start, step.located, &offset) >= 0) {
+          ++step.located;
+        }
+        if (step.located != 0) {
+          step.target = target;
+          step.start = uint32_t(start);
+          step.stride = (target->count & SMD_COUNT_ARRAY) ? target->size : 0;
         }
       }
+      visit(step);
     }
   }
-  // Values the format does not account for: the two bodies are out of step.
-  if (!values.empty()) return SMD_ERR_FILE_FORMAT;
   return SMD_OK;
+}
+
+int32_t CsmdFile::checkBodies(const T_SMD_CHUNK& format, const T_SMD_CHUNK& data, uint16_t channel,
+                              const std::vector<Step>** steps) {
+  const bool typed = format.version >= kTypedVersion;
+  uint64_t bytes = 0;
+  *steps = nullptr;
+  if (planned_ && planTyped_ == typed && planChannel_ == channel &&
+      planFormat_.size() == format.size &&
+      std::equal(planFormat_.begin(), planFormat_.end(), format.body)) {
+    *steps = &plan_;
+    bytes = planBytes_;
+  } else if (data.size <= kPlannedBytes && format.size <= kPlannedBytes) {
+    planned_ = false;
+    try {
+      planFormat_.assign(format.body, format.body + format.size);
+      plan_.clear();
+      const int32_t walked = walkFormat(format, channel, data.size, &bytes,
+                                        [this](const Step& step) { plan_.push_back(step); });
+      if (walked < 0) return walked;
+      planned_ = true;
+      planTyped_ = typed;
+      planChannel_ = channel;
+      planBytes_ = bytes;
+      *steps = &plan_;
+    } catch (const std::bad_alloc&) {
+      planned_ = false;
+    }
+  }
+  if (*steps == nullptr) {
+    const int32_t walked = walkFormat(format, channel, data.size, &bytes, [](const Step&) {});
+    if (walked < 0) return walked;
+  }
+  // Values the format does not account for: the two bodies are out of step.
+  return bytes == data.size ? SMD_OK : SMD_ERR_FILE_FORMAT;
+}
+
+void CsmdFile::applyStep(const Step& step, Cursor& values, bool bigEndian, uint16_t taskFlags,
+                         uint32_t excluded, uint32_t* tasks, uint32_t* details) {
+  // The values are known to be there.
+  uint16_t index = 0;
+  for (; index < step.located; ++index) {
+    int32_t value = 0;
+    values.value(step.size, bigEndian, step.isSigned, &value);
+    core_.SetItemDataAtForFile(SMD_FLG_CLAMP, taskFlags, index,
+                               step.start + uint32_t(index) * step.stride, &value, step.target,
+                               step.into, excluded, tasks, details);
+  }
+  values.skip(step.size, uint32_t(step.elements - index));
 }
 
 int32_t CsmdFile::findBodies(const uint8_t* data, uint32_t size, const char* listName,
@@ -308,7 +357,8 @@ int32_t CsmdFile::CheckFileData(const uint8_t* data, uint32_t size, const char* 
   T_SMD_CHUNK values{};
   const int32_t found = findBodies(data, size, listName, &format, &values);
   if (found < 0) return found;
-  return recallBodies(format, values, 0, channel, 0, false, nullptr, nullptr);
+  const std::vector<Step>* steps = nullptr;
+  return checkBodies(format, values, channel, &steps);
 }
 
 int32_t CsmdFile::RecallFileData(const uint8_t* data, uint32_t size, const char* listName,
@@ -319,13 +369,24 @@ int32_t CsmdFile::RecallFileData(const uint8_t* data, uint32_t size, const char*
   const int32_t found = findBodies(data, size, listName, &format, &values);
   if (found < 0) return found;
   // The whole file is checked first: a refused one changes nothing.
-  const int32_t checked = recallBodies(format, values, 0, channel, 0, false, nullptr, nullptr);
+  const std::vector<Step>* steps = nullptr;
+  const int32_t checked = checkBodies(format, values, channel, &steps);
   if (checked < 0) return checked;
   CsmdModel& model = core_.Model();
   model.Platform().Lock();
   uint32_t tasks = 0;
   uint32_t details = 0;
-  recallBodies(format, values, taskFlags, channel, excluded, true, &tasks, &details);
+  Cursor cursor(values.body, values.size);
+  const bool bigEndian = values.byteOrder != 0;
+  const auto apply = [&](const Step& step) {
+    applyStep(step, cursor, bigEndian, taskFlags, excluded, &tasks, &details);
+  };
+  if (steps != nullptr) {
+    for (const Step& step : *steps) apply(step);
+  } else {
+    uint64_t bytes = 0;
+    walkFormat(format, channel, values.size, &bytes, apply);
+  }
   uint32_t postTasks = 0;
   uint32_t postDetails = 0;
   model.RecallPostProcess(format.version, migrationMask, channel, excluded, &postTasks,

@@ -33,16 +33,27 @@ CsmdModel::CsmdModel(const T_SMD_DATASET& dataSet, uint8_t* image, uint32_t imag
     seen[row.id] = true;
     if (row.chNum != 0 && row.stride != 0) structures_[row.id] = &row;
   }
+  for (uint16_t uid = 0; uid < SMD_ITEM_UID_MAX; ++uid) {
+    const T_SMD_ITEM* item = Item(uid);
+    if (!Owns(item)) continue;
+    scanDetails_[uid] = item->detailMask;
+    scanChannels_[uid] = ChannelCount(*item);
+  }
   for (const T_SMD_RELATION* row = smdRelationTbl; row->mask != 0; ++row)
     relations_.push_back(*row);
   for (uint32_t i = 0; i < smd_BackupBlockTblCount; ++i) {
     const T_SMD_BACKUP_BLOCK& block = smd_BackupBlockTbl[i];
-    BlockFlag flag{block.mask, block.detailBit, block.flagUid, Item(block.flagUid), false, 0};
+    BlockFlag flag{0, block.detailBit, 0, 0, false, 0, block.flagUid, Item(block.flagUid)};
     int32_t value = 0;
-    flag.readable =
-        Locate(flag.item, 0, 0, &flag.offset) >= 0 && ReadAt(*flag.item, flag.offset, &value) >= 0;
+    if (Locate(flag.item, 0, 0, &flag.offset) >= 0 &&
+        ReadAt(*flag.item, flag.offset, &value) >= 0) {
+      flag.mask = block.mask;
+      flag.size = flag.item->size;
+      flag.bytes = ~0u >> (32 - 8u * flag.size);
+      flag.wide = uint64_t(flag.offset) + 4 <= imageSize_;
+    }
     blockFlags_.push_back(flag);
-    blockMasks_ |= block.mask;
+    blockMasks_ |= flag.mask;
   }
   for (const T_SMD_SPECIAL_RELATION* row = smdSpecialRelationTbl; row->item != nullptr; ++row) {
     specialRelations_.push_back(*row);

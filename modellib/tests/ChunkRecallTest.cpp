@@ -262,4 +262,130 @@ TEST_F(ChunkRecall, TaskFlagsAndSubFlagsAreRaisedOnce) {
   EXPECT_EQ(engine.value(SMD_UID_DirtyFlagMic), 1);
 }
 
+// What a recall leaves in an engine: the image, every dirty word, the detail
+// flags and the channel-change bitmaps (taking them clears them).
+struct EngineState {
+  Bytes image;
+  std::vector<uint32_t> flags;
+  Bytes bitmaps;
+  bool operator==(const EngineState&) const = default;
+};
+
+EngineState takeState(TestEngine& engine) {
+  EngineState state{Bytes(engine.image.begin(), engine.image.end()), {}, {}};
+  for (uint16_t uid = 0; uid < SMD_ITEM_UID_MAX; ++uid) {
+    uint16_t channels = 0;
+    if (engine.item(uid) == nullptr || engine.api.GetChNum(engine.item(uid), &channels) < 0)
+      continue;
+    for (uint16_t c = 0; c < channels; ++c) state.flags.push_back(engine.takeDirty(uid, c));
+  }
+  for (uint32_t task : {4u, 5u, 6u}) state.flags.push_back(engine.takeDetail(task));
+  for (uint32_t task : {4u, 5u}) {
+    for (uint16_t structure : {1, 2}) {
+      uint8_t bitmap[SMD_BITMAP_BYTES_MAX] = {};
+      engine.api.GetChChgAsgn(task, bitmap, nullptr, structure);
+      state.bitmaps.insert(state.bitmaps.end(), bitmap, bitmap + SMD_BITMAP_BYTES_MAX);
+    }
+  }
+  return state;
+}
+
+// The file with the version field of both its chunks replaced.
+Bytes withVersion(Bytes file, int32_t version) {
+  const uint32_t formatSize = uint32_t(file[28]) | uint32_t(file[29]) << 8 |
+                              uint32_t(file[30]) << 16 | uint32_t(file[31]) << 24;
+  for (size_t header : {size_t{0}, size_t{32} + formatSize}) {
+    for (int b = 0; b < 4; ++b) file[header + 24 + b] = uint8_t(uint32_t(version) >> (8 * b));
+  }
+  return file;
+}
+
+// A recall that follows one of the same format takes the file as a recall
+// that walks its format anew does: for the same format with other values,
+// byte order, version or channel, one of the same length that lists other
+// items, a longer one that begins with it, and one whose values are one too
+// few or too many.
+TEST_F(ChunkRecall, RepeatedFormatRecallsAsAFreshWalk) {
+  TestEngine source{smd_DataSet_QK10};
+  source.api.InitMixer();
+  const Bytes all = writeFile(source, "All", fileItemMemoryTbl_AllData, SMD_ALL_CHANNELS);
+  const Bytes voices =
+      writeFile(source, "PresetVoice", fileItemMemoryTbl_PresetVoice, SMD_ALL_CHANNELS);
+  const Bytes voice0 = writeFile(source, "PresetVoice", fileItemMemoryTbl_PresetVoice, 0);
+  // Every element to its minimum, or its maximum where it holds that.
+  for (uint16_t uid = 0; uid < SMD_ITEM_UID_MAX; ++uid) {
+    const T_SMD_ITEM* item = source.item(uid);
+    uint16_t channels = 0;
+    if (item == nullptr || source.api.GetChNum(item, &channels) < 0) continue;
+    for (uint16_t c = 0; c < channels; ++c) {
+      for (uint16_t i = 0; i < smd_ElementCount(*item); ++i) {
+        int32_t v = source.value(uid, c, i) == item->min ? item->max : item->min;
+        source.api.SetItemData(SMD_FLG_CLAMP, SMD_TASKFLG_OTHERS, i, &v, item, c);
+      }
+    }
+  }
+  const Bytes moved = writeFile(source, "All", fileItemMemoryTbl_AllData, SMD_ALL_CHANNELS);
+  const Bytes movedVoice0 = writeFile(source, "PresetVoice", fileItemMemoryTbl_PresetVoice, 0);
+  FileBodies levelThenHold;
+  levelThenHold.item(SMD_UID_MicGateLevel, 1, 1).value(20, 1);
+  levelThenHold.item(SMD_UID_MicGateHold, 1, 1).value(9, 1);
+  FileBodies holdThenLevel;
+  holdThenLevel.item(SMD_UID_MicGateHold, 1, 1).value(7, 1);
+  holdThenLevel.item(SMD_UID_MicGateLevel, 1, 1).value(30, 1);
+  FileBodies short1 = levelThenHold;
+  short1.data.pop_back();
+  FileBodies long1 = levelThenHold;
+  long1.value(5, 1);
+  FileBodies extended = levelThenHold;
+  extended.item(SMD_UID_MicGateDecay, 1, 2).value(250, 2);
+  FileBodies probe;
+  probe.item(SMD_UID_MicGateDecay, 1, 2).value(250, 2);
+
+  const struct {
+    const char* what;
+    const char* list;
+    Bytes first;
+    uint16_t firstChannel;
+    Bytes second;
+    uint16_t secondChannel;
+  } cases[] = {
+      {"other values", "All", all, SMD_ALL_CHANNELS, moved, SMD_ALL_CHANNELS},
+      {"the same values again", "All", moved, SMD_ALL_CHANNELS, moved, SMD_ALL_CHANNELS},
+      {"big endian", "All", all, SMD_ALL_CHANNELS, toBigEndian(moved), SMD_ALL_CHANNELS},
+      {"untyped version", "All", all, SMD_ALL_CHANNELS, withVersion(moved, 10099),
+       SMD_ALL_CHANNELS},
+      {"one slot into another", "PresetVoice", voice0, 1, movedVoice0, 2},
+      {"every slot, then one", "PresetVoice", voices, SMD_ALL_CHANNELS, voices, 1},
+      {"one slot, then every", "PresetVoice", voice0, 2, movedVoice0, SMD_ALL_CHANNELS},
+      {"other items, same length", "All", levelThenHold.file("All", 10202), SMD_ALL_CHANNELS,
+       holdThenLevel.file("All", 10202), SMD_ALL_CHANNELS},
+      {"a longer one that begins the same", "All", levelThenHold.file("All", 10202),
+       SMD_ALL_CHANNELS, extended.file("All", 10202), SMD_ALL_CHANNELS},
+      {"a value too few", "All", levelThenHold.file("All", 10202), SMD_ALL_CHANNELS,
+       short1.file("All", 10202), SMD_ALL_CHANNELS},
+      {"a value too many", "All", levelThenHold.file("All", 10202), SMD_ALL_CHANNELS,
+       long1.file("All", 10202), SMD_ALL_CHANNELS},
+      {"after a refused one", "All", long1.file("All", 10202), SMD_ALL_CHANNELS,
+       levelThenHold.file("All", 10202), SMD_ALL_CHANNELS},
+  };
+  for (const auto& c : cases) {
+    TestEngine repeated{smd_DataSet_QK10};
+    TestEngine fresh{smd_DataSet_QK10};
+    for (TestEngine* e : {&repeated, &fresh}) {
+      e->api.InitMixer();
+      e->clearFlags();
+      recall(*e, c.first, c.list, c.firstChannel);
+    }
+    // Checking a file of another format leaves no walk behind to repeat.
+    const Bytes other = probe.file("Probe", 10202);
+    ASSERT_EQ(
+        fresh.api.CheckFileData(other.data(), uint32_t(other.size()), "Probe", SMD_ALL_CHANNELS),
+        0);
+    EXPECT_EQ(recall(repeated, c.second, c.list, c.secondChannel),
+              recall(fresh, c.second, c.list, c.secondChannel))
+        << c.what;
+    EXPECT_TRUE(takeState(repeated) == takeState(fresh)) << c.what;
+  }
+}
+
 }  // namespace

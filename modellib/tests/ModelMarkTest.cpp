@@ -67,9 +67,9 @@ TEST(ModelMarks, BlockFlagsMatchTheFormThatLooksEachFlagUp) {
     for (uint32_t i = 0; i < smd_BackupBlockTblCount; ++i) {
       const T_SMD_BACKUP_BLOCK& block = smd_BackupBlockTbl[i];
       // The block's own bits, every bit, none; with the flag clear, raised, or holding another
-      // value.
+      // value, one in its second byte only or every bit.
       for (uint32_t detailsIn : {block.mask, 0xFFFFFFFFu, 0u, block.mask | block.detailBit}) {
-        for (int32_t flagIn : {0, 1, 7}) {
+        for (int32_t flagIn : {0, 1, 7, 0x100, -1}) {
           std::vector<uint8_t> image(SMD_MIXER_SIZE);
           std::vector<uint8_t> plainImage(SMD_MIXER_SIZE);
           CsmdModel model(*dataSet, image.data(), SMD_MIXER_SIZE, dataSet->modelNumber);

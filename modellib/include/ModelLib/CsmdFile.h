@@ -7,6 +7,7 @@
 #include <ModelLib/SmdFileLists.h>
 
 #include <cstddef>
+#include <vector>
 
 // One chunk found by CsmdFile::_findTag; the numbers already in host order.
 struct T_SMD_CHUNK {
@@ -44,7 +45,8 @@ class CsmdFile {
                          uint32_t migrationMask);
 
   // Whether RecallFileData would take the file (SMD_OK) or which error refuses
-  // it; changes nothing.
+  // it; changes nothing but the kept walk of the last format (not thread-safe,
+  // as a recall is not).
   int32_t CheckFileData(const uint8_t* data, uint32_t size, const char* listName, uint16_t channel);
 
   // Finds the chunk named name (compared over 16 characters); false when it is
@@ -61,10 +63,41 @@ class CsmdFile {
                uint8_t* data, Sizes* sizes);
   int32_t findBodies(const uint8_t* data, uint32_t size, const char* listName, T_SMD_CHUNK* format,
                      T_SMD_CHUNK* values);
-  // Walks both bodies in step; writes only when apply is set.
-  int32_t recallBodies(const T_SMD_CHUNK& format, const T_SMD_CHUNK& data, uint16_t taskFlags,
-                       uint16_t channel, uint32_t excluded, bool apply, uint32_t* tasks,
-                       uint32_t* details);
+
+  // One item's values for one of the file's channels, as a recall takes them.
+  struct Step {
+    const T_SMD_ITEM* target;  // null when no value goes anywhere
+    uint32_t start;            // where element 0 of the channel lies
+    uint16_t elements;         // the file's values
+    uint16_t located;          // how many of the first values have an element
+    uint16_t into;             // the channel they go to
+    uint8_t size;              // the file's bytes per value
+    uint8_t stride;            // from one element to the next: 0 for an item of one
+    bool isSigned;
+  };
+  class Cursor;
+  // Walks the format body and gives each step to visit. The values take
+  // *bytes bytes; a format whose values would pass limit is refused where it
+  // does, as the file's own values would run out there.
+  template <class Visit>
+  int32_t walkFormat(const T_SMD_CHUNK& format, uint16_t channel, uint64_t limit, uint64_t* bytes,
+                     Visit visit);
+  // Whether the bodies make a file a recall takes; *steps is the format's
+  // plan, or null where the walk must be made as the values are taken.
+  int32_t checkBodies(const T_SMD_CHUNK& format, const T_SMD_CHUNK& data, uint16_t channel,
+                      const std::vector<Step>** steps);
+  void applyStep(const Step& step, Cursor& values, bool bigEndian, uint16_t taskFlags,
+                 uint32_t excluded, uint32_t* tasks, uint32_t* details);
 
   CsmdCore& core_;
+  // The steps of the last format recalled, with what they were made from:
+  // a device's files repeat one format, so its walk is made once. Kept only
+  // for bodies of up to kPlannedBytes each.
+  static constexpr uint32_t kPlannedBytes = 64 * 1024;
+  std::vector<Step> plan_;
+  std::vector<uint8_t> planFormat_;
+  bool planned_ = false;
+  bool planTyped_ = false;
+  uint16_t planChannel_ = 0;
+  uint64_t planBytes_ = 0;
 };

@@ -121,15 +121,22 @@ class CsmdModel {
   // Where each backup block's dirty flag item lies, in table order, located
   // once: an edit of a block's item reads the flag on every change.
   struct BlockFlag {
-    uint32_t mask;
+    uint32_t mask;  // 0 for a flag not located, or of a kind or size ReadAt does not read
     uint32_t detailBit;
+    uint32_t offset;
+    uint32_t bytes;  // mask of the flag's bytes in a load of four
+    bool wide;       // four bytes from offset lie inside the image
+    uint8_t size;
     uint16_t uid;
     const T_SMD_ITEM* item;
-    bool readable;  // located, and of a kind and size ReadAt reads
-    uint32_t offset;
   };
+  // Per uid, what the dirty scan asks of its item: the detail mask (0 for an
+  // empty uid) and the channel count, side by side rather than in the items
+  // spread over the data set.
+  std::array<uint32_t, SMD_ITEM_UID_MAX> scanDetails_{};
+  std::array<uint16_t, SMD_ITEM_UID_MAX> scanChannels_{};
   std::vector<BlockFlag> blockFlags_;
-  uint32_t blockMasks_ = 0;  // every block's mask
+  uint32_t blockMasks_ = 0;  // every readable block's mask
   T_SMD_MODEL_CALLBACK callback_ = nullptr;
 
   static uint32_t load4(const uint8_t* p);
@@ -208,10 +215,11 @@ inline void CsmdModel::SetDirtyFlagForEditor(uint32_t* tasks, uint32_t* details)
   // A block raises its flag only for details that meet its mask.
   if ((*details & blockMasks_) == 0) return;
   for (const BlockFlag& place : blockFlags_) {
-    if ((*details & place.mask) == 0 || !place.readable) continue;
+    if ((*details & place.mask) == 0) continue;
     // The flag reads as 0 only when all its bytes are 0.
     const uint8_t* flag = image_ + place.offset;
-    if (std::any_of(flag, flag + place.item->size, [](uint8_t byte) { return byte != 0; }))
+    if (place.wide ? (load4(flag) & place.bytes) != 0
+                   : std::any_of(flag, flag + place.size, [](uint8_t byte) { return byte != 0; }))
       continue;
     StoreAt(*place.item, place.offset, 1);
     dirty_[place.uid][0] |= SMD_TASKS_BLOCK;
@@ -231,8 +239,11 @@ inline int32_t CsmdModel::MarkChChg(uint16_t strId, uint16_t channel) {
   // The channel's bit in every task's bitmap, as SetBitPtn sets it.
   if (channel / 8u >= row->bitmapBytes) return SMD_OK;
   const auto bit = uint8_t(1u << (channel % 8u));
+  // Read once: the stores are bytes, which the compiler must take for
+  // stores into the row itself.
+  uint8_t* const byte = row->chgAsgn + channel / 8u;
   for (uint32_t task = 0; task < SMD_BLOCK_ASSIGN_TASKS; ++task) {
-    row->chgAsgn[task * SMD_BITMAP_BYTES_MAX + channel / 8u] |= bit;
+    byte[task * SMD_BITMAP_BYTES_MAX] |= bit;
   }
   return SMD_OK;
 }
@@ -243,9 +254,8 @@ bool CsmdModel::TakeDirtyItems(uint32_t task, uint32_t details, Changed changed)
   const uint32_t bit = 1u << task;
   bool any = false;
   for (uint16_t uid = 0; uid < SMD_ITEM_UID_MAX; ++uid) {
-    const T_SMD_ITEM* item = Item(uid);
-    if (item == nullptr || (item->detailMask & details) == 0 || !Owns(item)) continue;
-    const uint16_t channels = ChannelCount(*item);
+    if ((scanDetails_[uid] & details) == 0) continue;
+    const uint16_t channels = scanChannels_[uid];
     for (uint16_t channel = 0; channel < channels; ++channel) {
       uint32_t& word = dirty_[uid][channel];
       if ((word & bit) == 0) continue;

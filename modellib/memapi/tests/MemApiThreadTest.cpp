@@ -27,7 +27,8 @@ TEST_F(MemApiThreadTest, ConcurrentWritersObserversDirtyMarkAndHandler_StaySeria
   std::thread second(writer, SMD_UID_MonitorSpVolume);
   std::thread flags([&] {
     RecordingObserver transient;
-    while (!writersDone) {
+    // At least one round, however soon the writers finish.
+    do {
       qk10->setDirty(true);
       qk10->IsDirty();
       qk10->SetAsyncHandler(nullptr);
@@ -36,7 +37,7 @@ TEST_F(MemApiThreadTest, ConcurrentWritersObserversDirtyMarkAndHandler_StaySeria
       qk10->GetAsyncHandler(handler);
       qk10->RegisterObserver(SMD_UID_MonitorHpVolume, 0, &transient);
       qk10->UnregisterObserver(SMD_UID_MonitorHpVolume, 0, &transient);
-    }
+    } while (!writersDone);
   });
   first.join();
   second.join();
