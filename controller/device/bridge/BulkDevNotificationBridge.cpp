@@ -3,8 +3,12 @@
 #include "BulkDevObserver.h"
 
 BulkDevNotificationBridge::BulkDevNotificationBridge(IBulkDevNotification* target,
-                                                     IUsbBulkDev* device)
-    : device_(device), observer_(new BulkDevObserver(this)), target_(target) {
+                                                     IUsbBulkDev* device,
+                                                     std::function<void()> onChanged)
+    : onChanged_(std::move(onChanged)),
+      device_(device),
+      observer_(new BulkDevObserver(this)),
+      target_(target) {
   if (device_ != nullptr) device_->RegisterObserver(USBBULKDEV_EVENT_PARAMETER_CHANGED, observer_);
 }
 
@@ -21,9 +25,14 @@ void BulkDevNotificationBridge::withdraw() {
 }
 
 void BulkDevNotificationBridge::notifyBulkDevParameterChanged() {
+  changed();
+}
+
+void BulkDevNotificationBridge::changed() {
   lock();
   changed_ = true;
   unlock();
+  if (onChanged_) onChanged_();
 }
 
 void BulkDevNotificationBridge::idle() {

@@ -4,6 +4,8 @@
 
 #include <USBBulk/IUsbBulkDev.h>
 
+#include <functional>
+
 #include "IBulkDevNotification.h"
 #include "MutexBulkLibProcess.h"
 
@@ -11,23 +13,30 @@ class BulkDevObserver;
 
 class BulkDevNotificationBridge : public IBulkDevNotification, public MutexBulkLibProcess {
  public:
-  // Takes over the caller's device reference and observes the device.
-  BulkDevNotificationBridge(IBulkDevNotification* target, IUsbBulkDev* device);
+  // Takes over the caller's device reference and observes the device;
+  // onChanged, when given, is called after each change.
+  BulkDevNotificationBridge(IBulkDevNotification* target, IUsbBulkDev* device,
+                            std::function<void()> onChanged = {});
   BulkDevNotificationBridge(const BulkDevNotificationBridge&) = delete;
   BulkDevNotificationBridge& operator=(const BulkDevNotificationBridge&) = delete;
   ~BulkDevNotificationBridge() override;
 
   // Library thread.
   void notifyBulkDevParameterChanged() override;
+  // Library thread: what the observer delivers. The device may report a
+  // change as soon as the observer is registered, while a derived bridge is
+  // still being made, so nothing on this road is dispatched through the
+  // object's virtual table.
+  void changed();
   // Main thread: the target hears of a change once, however many came.
   void idle() override;
 
- protected:
-  // Removes the observer, waits for a call under way and releases the device;
-  // a derived bridge withdraws first in its own destructor.
+ private:
+  // Removes the observer, waiting for a call under way, and releases the
+  // device.
   void withdraw();
 
- private:
+  const std::function<void()> onChanged_;
   IUsbBulkDev* device_;
   BulkDevObserver* observer_;
   IBulkDevNotification* target_;

@@ -9,10 +9,4 @@ class BulkDevNotificationBridgeForEditor final : public BulkDevNotificationBridg
  public:
   BulkDevNotificationBridgeForEditor(IBulkDevNotification* target, IUsbBulkDev* device,
                                      MyEventDriver* driver);
-  ~BulkDevNotificationBridgeForEditor() override;
-
-  void notifyBulkDevParameterChanged() override;
-
- private:
-  MyEventDriver* driver_;
 };

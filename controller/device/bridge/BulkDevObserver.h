@@ -3,11 +3,12 @@
 
 #include <USBBulk/IUsbBulkDev.h>
 
-#include "IBulkDevNotification.h"
 #include "TBridgeObserver.h"
 
+class BulkDevNotificationBridge;
+
 class BulkDevObserver final
-    : public TBridgeObserver<BulkDevObserver, IUsbBulkDevObserver, IBulkDevNotification> {
+    : public TBridgeObserver<BulkDevObserver, IUsbBulkDevObserver, BulkDevNotificationBridge> {
  public:
   using TBridgeObserver::TBridgeObserver;
   // 0 for a parameter change, E_FAIL for any other event.

@@ -2,6 +2,7 @@
 // the library's thread leaves is passed on once by the main thread, and a
 // bridge destroyed while the library is delivering is never reached again.
 
+#include <BulkDevNotificationBridgeForEditor.h>
 #include <BulkPortNotificationBridgeForEditor.h>
 #include <MyEventDriver.h>
 #include <MyEventHandler.h>
@@ -84,7 +85,18 @@ class IdleOnEvent : public MyEventHandler {
   }
 };
 
-class PortBridge : public testing::Test {
+// The main thread's side every bridge posts to.
+class MainThread : public testing::Test {
+ protected:
+  int argc = 1;
+  char name[20] = "device_bridge_test";
+  char* argv[2] = {name, nullptr};
+  QCoreApplication app{argc, argv};
+  IdleOnEvent handler;
+  MyEventDriver driver{&handler};
+};
+
+class PortBridge : public MainThread {
  protected:
   void SetUp() override {
     port.AddRef();  // the reference the bridge takes over
@@ -99,14 +111,8 @@ class PortBridge : public testing::Test {
     if (observer != nullptr) observer->Release();
   }
 
-  int argc = 1;
-  char name[20] = "device_bridge_test";
-  char* argv[2] = {name, nullptr};
-  QCoreApplication app{argc, argv};
   ReceivingTarget target;
   ObservedPort port;
-  IdleOnEvent handler;
-  MyEventDriver driver{&handler};
   std::unique_ptr<BulkPortNotificationBridgeForEditor> bridge;
   IUsbBulkPortObserver* observer = nullptr;
 };
@@ -169,6 +175,55 @@ TEST_F(PortBridge, ABridgeDestroyedDuringDeliveriesIsNeverReachedAgain) {
   while (delivered < atDestruction + 10) std::this_thread::yield();
   stop = true;
   receiver.join();
+}
+
+class ChangeTarget : public IBulkDevNotification {
+ public:
+  int changes = 0;
+  void notifyBulkDevParameterChanged() override { ++changes; }
+};
+
+// The device's side the bridge talks to: a device that reports a change at
+// once, while the bridge registers, before its constructor has returned.
+class ChangingDevice : public IUsbBulkDev {
+ public:
+  HRESULT QueryInterface(REFIID, LPVOID* ppv) override {
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ULONG(++references); }
+  ULONG Release() override { return ULONG(--references); }
+  HRESULT GetPorts(uint32_t* count) override {
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT OpenPort(uint32_t, IUsbBulkPort**) override { return E_FAIL; }
+  HRESULT Reset(uint32_t) override { return E_NOTIMPL; }
+  HRESULT GetDevInfo(tagUBDEVINFO*) override { return E_FAIL; }
+  HRESULT RegisterObserver(uint32_t mask, IUsbBulkDevObserver* registered) override {
+    masks.push_back(mask);
+    if (mask != 0) registered->Event(USBBULKDEV_EVENT_PARAMETER_CHANGED);
+    return S_OK;
+  }
+
+  std::atomic<int> references{1};
+  std::vector<uint32_t> masks;
+};
+
+using DevBridge = MainThread;
+
+TEST_F(DevBridge, AChangeReportedWhileTheBridgeRegistersIsAnnouncedOnce) {
+  ChangeTarget target;
+  ChangingDevice device;
+  device.AddRef();  // the reference the bridge takes over
+  auto bridge = std::make_unique<BulkDevNotificationBridgeForEditor>(&target, &device, &driver);
+  handler.bridge = bridge.get();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(handler.events, 1);
+  EXPECT_EQ(target.changes, 1);
+  bridge.reset();
+  EXPECT_EQ(device.masks, (std::vector<uint32_t>{USBBULKDEV_EVENT_PARAMETER_CHANGED, 0}));
+  EXPECT_EQ(device.references, 1);
 }
 
 }  // namespace
