@@ -29,15 +29,21 @@ namespace {
 const char* const kFonts[] = {":/font/NotoSansCJKjp-Regular.otf", ":/font/NotoSansCJKjp-Bold.otf",
                               ":/font/NotoSansSC-Regular.otf", ":/font/NotoSansSC-Bold.otf"};
 
-// The preferences of the simulated computer: the user's below its home, the
-// system's below its root, so that no setting reaches the real home.
-void usePreferencesOfSimulatedComputer() {
-  const QString user = QString::fromStdString(platform::hostPath("~/Library/Preferences"));
+// The user's preferences, caches and data below the simulated computer's
+// home, where the platform keeps them, and the system's preferences below its
+// root, so that nothing reaches the real home. Without a simulated root the
+// platform's own folders stay.
+void useFoldersOfSimulatedComputer() {
+  const QString home = QString::fromStdString(platform::hostPath("~/Library"));
+  if (home.isEmpty()) return;
   const QString system = QString::fromStdString(platform::hostPath("/Library/Preferences"));
   for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-    QSettings::setPath(format, QSettings::UserScope, user);
+    QSettings::setPath(format, QSettings::UserScope, home + "/Preferences");
     QSettings::setPath(format, QSettings::SystemScope, system);
   }
+  qputenv("XDG_CONFIG_HOME", (home + "/Preferences").toLocal8Bit());
+  qputenv("XDG_CACHE_HOME", (home + "/Caches").toLocal8Bit());
+  qputenv("XDG_DATA_HOME", (home + "/Application Support").toLocal8Bit());
 }
 
 // This platform's fonts come from its Noto CJK collections, whose families
@@ -69,7 +75,7 @@ int main(int argc, char* argv[]) {
   sim::Machine machine;
   const std::unique_ptr<sim::SimulatedComputer> computer =
       sim::SimulatedComputer::startFromEnvironment(machine);
-  usePreferencesOfSimulatedComputer();
+  useFoldersOfSimulatedComputer();
 
   auto application = std::make_unique<QGuiApplication>(argc, argv);
   qputenv("QML_USE_GLYPHCACHE_WORKAROUND", "1");

@@ -56,12 +56,13 @@ struct Launch {
 };
 
 Launch start(const Computer& computer, const QString& executable = kExecutable,
-          const QString& machine = QString()) {
+             const QString& machine = QString()) {
   Launch run;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("VELMOR_SIM_ROOT", computer.root());
   environment.insert("HOME", computer.home());
-  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "VELMOR_MACHINE_FILE"})
+  for (const char* name :
+       {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "VELMOR_MACHINE_FILE"})
     environment.remove(name);
   if (!machine.isEmpty()) environment.insert("VELMOR_MACHINE_FILE", machine);
   // Mesa's software GL driver keeps memory reachable from its own globals;
@@ -133,8 +134,7 @@ TEST_F(StartUp, BindsTheQK20OfItsMachineAndKeepsItsSettingsBelowTheSimulatedRoot
   closeAndWait(x, run);
   EXPECT_TRUE(QFile::exists(computer.userPreferences() + "/Velmor/Velmor QK Controller.conf"))
       << filesBelow(computer.root() + "/Users").join(", ").toStdString();
-  for (const QString& file : filesBelow(computer.home()))
-    EXPECT_FALSE(file.endsWith(".conf") || file.contains("/.config/")) << file.toStdString();
+  EXPECT_EQ(filesBelow(computer.home()), QStringList());
 }
 
 TEST_F(StartUp, OfTwoCopiesStartedTogetherOneProceedsAndTheOtherEndsSilently) {

@@ -48,8 +48,10 @@ struct AreaInfo {
 
 AreaInfo infoOf(Area area) {
   switch (area) {
-    case Area::MicEq: return {"01 Mic Input", "MIC INPUT", "mic_eq_name", "mic_eq_v2_1_G"};
-    case Area::Voice: return {"01 Mic Effect", "MIC EFFECT", "pre_vic_name", "vic_rev_wet"};
+    case Area::MicEq:
+      return {"01 Mic Input", "MIC INPUT", "mic_eq_name", "mic_eq_v2_1_G"};
+    case Area::Voice:
+      return {"01 Mic Effect", "MIC EFFECT", "pre_vic_name", "vic_rev_wet"};
     case Area::GameEffect:
       return {"01 Game Effect", "GAME EFFECT", "game_fx_name", "game_eq_v2_1_G"};
     case Area::MonitorEq:
@@ -71,17 +73,28 @@ struct Preset {
 constexpr int kDefault = -1;
 
 const Preset kFactoryPresets[] = {
-    {Area::MicEq, "Headset Mic.", 190},      {Area::MicEq, "Dynamic Mic.", 200},
-    {Area::MicEq, "Condenser Mic.", 210},    {Area::Voice, "Soprano voice", 10},
-    {Area::Voice, "Alto voice", 20},         {Area::Voice, "Tenor voice", 30},
-    {Area::Voice, "Bass voice", 40},         {Area::Voice, "Radio voice", 50},
-    {Area::Voice, "Sing", 60},               {Area::GameEffect, "Engage-M", 190},
-    {Area::GameEffect, "Engage-C", 200},     {Area::GameEffect, "Engage-R", 210},
-    {Area::GameEffect, "Search", 220},       {Area::GameEffect, "Dramatic", 230},
-    {Area::GameEffect, "Immersive", 240},    {Area::GameEffect, "Arena", 250},
-    {Area::GameEffect, "Music", 260},        {Area::GameEffect, "Relax", 270},
-    {Area::MonitorEq, "Gaming Headphones", 190}, {Area::MonitorEq, "Headphones", 200},
-    {Area::MonitorEq, "Earphones", 210},     {Area::MonitorEq, "Studio Reference", 220},
+    {Area::MicEq, "Headset Mic.", 190},
+    {Area::MicEq, "Dynamic Mic.", 200},
+    {Area::MicEq, "Condenser Mic.", 210},
+    {Area::Voice, "Soprano voice", 10},
+    {Area::Voice, "Alto voice", 20},
+    {Area::Voice, "Tenor voice", 30},
+    {Area::Voice, "Bass voice", 40},
+    {Area::Voice, "Radio voice", 50},
+    {Area::Voice, "Sing", 60},
+    {Area::GameEffect, "Engage-M", 190},
+    {Area::GameEffect, "Engage-C", 200},
+    {Area::GameEffect, "Engage-R", 210},
+    {Area::GameEffect, "Search", 220},
+    {Area::GameEffect, "Dramatic", 230},
+    {Area::GameEffect, "Immersive", 240},
+    {Area::GameEffect, "Arena", 250},
+    {Area::GameEffect, "Music", 260},
+    {Area::GameEffect, "Relax", 270},
+    {Area::MonitorEq, "Gaming Headphones", 190},
+    {Area::MonitorEq, "Headphones", 200},
+    {Area::MonitorEq, "Earphones", 210},
+    {Area::MonitorEq, "Studio Reference", 220},
 };
 
 const Preset kUserPresets[] = {
@@ -125,10 +138,18 @@ class ModelMemory {
     uint32_t size = 0;
     HRESULT result = E_FAIL;
     switch (area) {
-      case Area::MicEq: result = mem_.GetMicEqData(&data, &size); break;
-      case Area::Voice: result = mem_.GetPresetVoiceData(&data, &size, block); break;
-      case Area::GameEffect: result = mem_.GetGameEffectData(&data, &size, block); break;
-      case Area::MonitorEq: result = mem_.GetMonitorEqData(&data, &size); break;
+      case Area::MicEq:
+        result = mem_.GetMicEqData(&data, &size);
+        break;
+      case Area::Voice:
+        result = mem_.GetPresetVoiceData(&data, &size, block);
+        break;
+      case Area::GameEffect:
+        result = mem_.GetGameEffectData(&data, &size, block);
+        break;
+      case Area::MonitorEq:
+        result = mem_.GetMonitorEqData(&data, &size);
+        break;
     }
     QByteArray bytes;
     if (result == S_OK && data != nullptr) bytes = QByteArray(reinterpret_cast<char*>(data), size);
@@ -145,7 +166,8 @@ bool writePreset(IMemAPI& fresh, const QString& presets, const Preset& preset, i
   const AreaInfo area = infoOf(preset.area);
   ModelMemory memory(fresh);
   bool ok = memory.setName(area.nameKey, preset.block, attribute, preset.name);
-  if (preset.setting != kDefault) ok = ok && memory.set(area.settingKey, preset.block, preset.setting);
+  if (preset.setting != kDefault)
+    ok = ok && memory.set(area.settingKey, preset.block, preset.setting);
   QByteArray bytes = memory.chunk(preset.area, preset.block);
   const QString folder = presets + "/" + area.folder;
   const QString file = QUuid::createUuidV5(QUuid(), QString(area.folder) + "/" + preset.name)
@@ -153,7 +175,9 @@ bool writePreset(IMemAPI& fresh, const QString& presets, const Preset& preset, i
   ok = ok && !bytes.isEmpty() && QDir().mkpath(folder) &&
        GmMBDFPreset::saveCustomPreset(folder + "/" + file + ".qkpreset", preset.name,
                                       area.effectName, bytes, attribute, 0);
-  if (!ok) std::fprintf(stderr, "qkpreset-writer: cannot write %s into %s\n", preset.name, qPrintable(folder));
+  if (!ok)
+    std::fprintf(stderr, "qkpreset-writer: cannot write %s into %s\n", preset.name,
+                 qPrintable(folder));
   return ok;
 }
 

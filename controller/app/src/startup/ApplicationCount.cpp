@@ -25,8 +25,8 @@ int applicationCount() {
   if (running != nullptr) return 1;
   const QString identifier = mainBundleIdentifier();
   if (identifier.isEmpty()) return 1;
-  const QString folder = QString::fromStdString(
-      platform::hostPath("~/Library/Caches/" + identifier.toStdString()));
+  const QString folder =
+      QString::fromStdString(platform::hostPath("~/Library/Caches/" + identifier.toStdString()));
   if (folder.isEmpty() || !QDir().mkpath(folder)) return 1;
   auto lock = std::make_unique<QLockFile>(folder + "/running.lock");
   // Only a copy that no longer runs gives up its lock, however long it ran.
