@@ -172,7 +172,7 @@ bool writePreset(IMemAPI& fresh, const QString& presets, const Preset& preset, i
   const QString folder = presets + "/" + area.folder;
   const QString file = QUuid::createUuidV5(QUuid(), QString(area.folder) + "/" + preset.name)
                            .toString(QUuid::WithoutBraces);
-  ok = ok && !bytes.isEmpty() && QDir().mkpath(folder) &&
+  ok = ok && !bytes.isEmpty() &&
        GmMBDFPreset::saveCustomPreset(folder + "/" + file + ".qkpreset", preset.name,
                                       area.effectName, bytes, attribute, 0);
   if (!ok)
@@ -181,12 +181,15 @@ bool writePreset(IMemAPI& fresh, const QString& presets, const Preset& preset, i
   return ok;
 }
 
-// The category folders below presets, made anew; each preset starts from the
+// The four category folders below presets, made anew (those without a
+// preset too, as the preset store expects them all); each preset starts from the
 // plug-in's defaults, in a parameter memory of its own.
 template <size_t N>
 bool writeAll(const ModelPlugIn& plugIn, const QString& presets, const Preset (&table)[N],
               int attribute) {
   if (!QDir(presets).removeRecursively()) return false;
+  for (Area area : {Area::MicEq, Area::Voice, Area::GameEffect, Area::MonitorEq})
+    if (!QDir().mkpath(presets + "/" + infoOf(area).folder)) return false;
   for (const Preset& preset : table) {
     IMemAPI* mem = plugIn.newInstance();
     const bool ok =
