@@ -57,10 +57,7 @@ const Shipped kShipped[] = {
      1,
      {"Engage-M", "Engage-C", "Engage-R", "Search", "Dramatic", "Immersive", "Arena", "Music",
       "Relax"}},
-    {"vendor",
-     kMonitorEq,
-     1,
-     {"Gaming Headphones", "Headphones", "Earphones", "Studio Reference"}},
+    {"vendor", kMonitorEq, 1, {"Gaming Headphones", "Headphones", "Earphones", "Studio Reference"}},
     {"application", kMicInput, 2, {"Custom"}},
     {"application", kMicEffect, 2, {"Custom 1", "Custom 2"}},
     {"application", kGameEffect, 2, {}},
@@ -95,10 +92,14 @@ class Mixer {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
     const auto size = uint32_t(bytes.size());
     switch (area) {
-      case Area::MicEq: return mem_->SetMicEqData(data, size, false) == S_OK;
-      case Area::Voice: return mem_->SetPresetVoiceData(data, size, 0, false) == S_OK;
-      case Area::GameEffect: return mem_->SetGameEffectData(data, size, 0, false) == S_OK;
-      case Area::MonitorEq: return mem_->SetMonitorEqData(data, size, false) == S_OK;
+      case Area::MicEq:
+        return mem_->SetMicEqData(data, size, false) == S_OK;
+      case Area::Voice:
+        return mem_->SetPresetVoiceData(data, size, 0, false) == S_OK;
+      case Area::GameEffect:
+        return mem_->SetGameEffectData(data, size, 0, false) == S_OK;
+      case Area::MonitorEq:
+        return mem_->SetMonitorEqData(data, size, false) == S_OK;
     }
     return false;
   }
@@ -202,8 +203,7 @@ TEST_P(ShippedPresets, EachModelRecallsThemWithTheirNameAndSettingsOfTheirOwn) {
 
 INSTANTIATE_TEST_SUITE_P(Folders, ShippedPresets, ::testing::ValuesIn(kShipped),
                          [](const ::testing::TestParamInfo<Shipped>& info) {
-                           std::string name =
-                               info.param.folder + "_" + info.param.category.folder;
+                           std::string name = info.param.folder + "_" + info.param.category.folder;
                            for (char& c : name)
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
