@@ -33,11 +33,19 @@ std::vector<Registered> g_registered;
 
 // The registration order the application keeps: the framework module's four,
 // then its own module's.
-const char* const kOrder[] = {
-    "VXParameterAccessor", "VXParamID",          "VXMeterDataAccessor", "VXMeterID",
-    "FileAccessor",        "FunctionAccessor",   "PresetNameAccessor",  "PresetNameID",
-    "ParameterModelBridge", "ProductID",         "GmPreset",            "GmHdmiInfo",
-    "GmUtility"};
+const char* const kOrder[] = {"VXParameterAccessor",
+                              "VXParamID",
+                              "VXMeterDataAccessor",
+                              "VXMeterID",
+                              "FileAccessor",
+                              "FunctionAccessor",
+                              "PresetNameAccessor",
+                              "PresetNameID",
+                              "ParameterModelBridge",
+                              "ProductID",
+                              "GmPreset",
+                              "GmHdmiInfo",
+                              "GmUtility"};
 
 }  // namespace
 
@@ -48,7 +56,8 @@ extern "C" int __wrap__ZN11QQmlPrivate11qmlregisterENS_16RegistrationTypeEPv(
     QQmlPrivate::RegistrationType type, void* data) {
   if (g_recording && type == QQmlPrivate::TypeRegistration) {
     const auto* registered = static_cast<const QQmlPrivate::RegisterType*>(data);
-    g_registered.push_back({false, registered->uri, registered->elementName, registered->metaObject});
+    g_registered.push_back(
+        {false, registered->uri, registered->elementName, registered->metaObject});
   } else if (g_recording && type == QQmlPrivate::SingletonRegistration) {
     const auto* registered = static_cast<const QQmlPrivate::RegisterSingletonType*>(data);
     g_registered.push_back(
