@@ -25,8 +25,8 @@ QString pathOf(CFURLRef url) {
 
 QString text(CFStringRef string) {
   char buffer[512] = {};
-  return string != nullptr && CFStringGetCString(string, buffer, sizeof buffer,
-                                                 kCFStringEncodingUTF8)
+  return string != nullptr &&
+                 CFStringGetCString(string, buffer, sizeof buffer, kCFStringEncodingUTF8)
              ? QString::fromUtf8(buffer)
              : QString();
 }

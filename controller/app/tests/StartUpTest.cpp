@@ -150,6 +150,15 @@ TEST_F(StartUp, OfTwoCopiesStartedTogetherOneProceedsAndTheOtherEndsSilently) {
   ASSERT_TRUE(waitUntil([&] { return !windows(x).empty() || winner.ended(); }));
   EXPECT_FALSE(winner.ended());
   EXPECT_EQ(windows(x).size(), 1u);
+  // No mixer: the not-connected view, black with its grey message box.
+  const uint32_t window = windows(x).front();
+  EXPECT_TRUE(waitUntil([&] {
+    const QImage pixels = x.windowPixels(window);
+    return !pixels.isNull() && pixels.pixel(20, 20) == qRgb(0, 0, 0) &&
+           qGray(pixels.pixel(290, 290)) > 64;
+  }));
+  x.windowPixels(window).save(
+      QStringLiteral(STARTUP_SCREENSHOT_DIR "/qkcontroller-not-connected.png"));
   closeAndWait(x, winner);
 
   // The copy that ran has let go: the next one is alone.
