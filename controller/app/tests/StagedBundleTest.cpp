@@ -11,6 +11,8 @@
 #include <QString>
 #include <string>
 
+#include "TemporaryRoot.h"
+
 namespace {
 
 const QString kBundle = QStringLiteral(QKCONTROLLER_BUNDLE_DIR);
@@ -32,13 +34,9 @@ QString text(CFStringRef string) {
 }
 
 CFBundleRef openBundle(const QString& path) {
-  CFStringRef string = CFStringCreateWithCString(kCFAllocatorDefault, path.toUtf8().constData(),
-                                                 kCFStringEncodingUTF8);
-  CFURLRef url =
-      CFURLCreateWithFileSystemPath(kCFAllocatorDefault, string, kCFURLPOSIXPathStyle, true);
+  CFURLRef url = folderURL(path.toStdString());
   CFBundleRef bundle = CFBundleCreate(kCFAllocatorDefault, url);
   CFRelease(url);
-  CFRelease(string);
   return bundle;
 }
 
