@@ -3,6 +3,7 @@
 #include <FileAccessor.h>
 #include <FunctionAccessor.h>
 #include <GmHdmiInfo.h>
+#include <GmPreset.h>
 #include <GmUtility.h>
 #include <MeterDataAccessor.h>
 #include <MeterDataID.h>
@@ -29,6 +30,7 @@ void registerApplicationQmlTypes() {
   qmlRegisterType<PresetNameID>(kApplication, 1, 0, "PresetNameID");
   qmlRegisterType<ParameterModelBridge>(kApplication, 1, 0, "ParameterModelBridge");
   qmlRegisterType<ProductID>(kApplication, 1, 0, "ProductID");
+  qmlRegisterSingletonType<GmPreset>(kApplication, 1, 0, "GmPreset", GmPreset::qmlInstance);
   qmlRegisterSingletonType<GmHdmiInfo>(kApplication, 1, 0, "GmHdmiInfo", GmHdmiInfo::qmlInstance);
   qmlRegisterSingletonType<GmUtility>(kApplication, 1, 0, "GmUtility", GmUtility::qmlInstance);
 }
