@@ -98,7 +98,8 @@ QRgb cornerPixel(XServerProbe& x, uint32_t window) {
 void closeAndWait(XServerProbe& x, Launch& run) {
   for (uint32_t window : windows(x)) x.requestClose(window);
   ASSERT_TRUE(waitUntil([&] { return run.ended(); }));
-  EXPECT_TRUE(run.endedWith(0));
+  EXPECT_TRUE(run.endedWith(0)) << run.process->exitCode() << "\n"
+                                << run.process->readAllStandardError().toStdString();
 }
 
 // Every file below a folder.
