@@ -23,6 +23,25 @@
 
 set(VELMOR_INFO_PLIST_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/Info.plist.in)
 
+# velmor_application_bundle(<bundle folder> NAME <name> IDENTIFIER <id>
+#   [VERSION <version, default: the project's>] [EXTRA_KEYS <Info.plist key/value text>])
+#
+# Writes an application bundle's Contents/Info.plist (package type APPL) and
+# makes its Contents/MacOS and Contents/Resources folders; the executable is
+# built into Contents/MacOS by its own target.
+function(velmor_application_bundle bundle_dir)
+  cmake_parse_arguments(ARG "" "NAME;IDENTIFIER;VERSION;EXTRA_KEYS" "" ${ARGN})
+  set(BUNDLE_NAME ${ARG_NAME})
+  set(BUNDLE_IDENTIFIER ${ARG_IDENTIFIER})
+  set(BUNDLE_PACKAGE_TYPE APPL)
+  set(BUNDLE_EXTRA_KEYS "${ARG_EXTRA_KEYS}")
+  if(ARG_VERSION)
+    set(PROJECT_VERSION ${ARG_VERSION})
+  endif()
+  configure_file(${VELMOR_INFO_PLIST_TEMPLATE} ${bundle_dir}/Contents/Info.plist @ONLY)
+  file(MAKE_DIRECTORY ${bundle_dir}/Contents/MacOS ${bundle_dir}/Contents/Resources)
+endfunction()
+
 function(velmor_version_script out)
   set(c_names "")
   set(cxx_names "")

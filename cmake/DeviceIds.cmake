@@ -22,6 +22,10 @@ set(VELMOR_DRIVER_PREFERENCES_DOMAIN com.velmor.driver.USBAudio)
 # The control panel's bundle identifier, which the audio devices name as
 # their configuration application.
 set(VELMOR_CONTROLPANEL_BUNDLE_ID com.velmor.VelmorQuenhardtUSBControlPanel2)
+# The QK Controller's application name and bundle identifier; its bundle's
+# plug-ins folder holds the model plug-ins.
+set(VELMOR_QKCONTROLLER_NAME "Velmor QK Controller")
+set(VELMOR_QKCONTROLLER_BUNDLE_ID com.velmor.VelmorQKController)
 foreach(list TK7Z_VIEW DJ7_AUDIO_VIEW)
   string(REPLACE ";" ", " VELMOR_${list}_PRODUCT_IDS_TEXT "${VELMOR_${list}_PRODUCT_IDS}")
 endforeach()

@@ -4,6 +4,7 @@
 #include <PlatformClock/PlatformClock.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "sim/DeviceModels.h"
 #include "sim/SimulatedMixer.h"
@@ -18,6 +19,16 @@ std::unique_ptr<SimulatedComputer> SimulatedComputer::start(const Machine& machi
   for (const MachineDevice& device : machine.devices) {
     if (!computer->plug(device, error)) return nullptr;
   }
+  return computer;
+}
+
+std::unique_ptr<SimulatedComputer> SimulatedComputer::startFromEnvironment(Machine& machine) {
+  const char* path = std::getenv("VELMOR_MACHINE_FILE");
+  if (path == nullptr || *path == '\0') return nullptr;
+  std::string error;
+  std::unique_ptr<SimulatedComputer> computer;
+  if (MachineFile::read(path, machine, error)) computer = start(machine, error);
+  if (computer == nullptr) std::fprintf(stderr, "%s: %s\n", path, error.c_str());
   return computer;
 }
 

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Checks the translation files against the QML that uses them.
 
-usage: check_translations.py QML_ROOT TS_FILE...
+usage: check_translations.py [--partial CONTEXT]... QML_ROOT TS_FILE...
 
 Every qsTr("<id>") of a QML file must be an entry of each translation file
 under the file's context (its base name; "main" for main.qml), the files
 must hold the same entries, and every entry of a context whose QML file
 exists must be used by it. A context whose QML file is not written yet is
-not an orphan: its entries wait for the file.
+not an orphan: its entries wait for the file, and so do the entries of a
+context named with --partial, whose QML file is written only in part.
 """
 import pathlib
 import re
@@ -34,7 +35,7 @@ def uses_of(qml_root):
     return uses
 
 
-def problems(qml_root, ts_files):
+def problems(qml_root, ts_files, partial=()):
     found = []
     tables = {ts: entries_of(ts) for ts in ts_files}
     first = tables[ts_files[0]]
@@ -48,15 +49,20 @@ def problems(qml_root, ts_files):
                 if (context, text_id) not in entries:
                     found.append(f"{ts}: missing {context} {text_id}")
     for context, text_id in sorted(first):
-        if context in uses and text_id not in uses[context]:
+        if context in uses and context not in partial and text_id not in uses[context]:
             found.append(f"orphaned entry {context} {text_id}: {context}.qml does not use it")
     return found
 
 
 def main():
-    if len(sys.argv) < 3:
+    arguments = sys.argv[1:]
+    partial = set()
+    while len(arguments) >= 2 and arguments[0] == "--partial":
+        partial.add(arguments[1])
+        arguments = arguments[2:]
+    if len(arguments) < 2:
         sys.exit(__doc__)
-    found = problems(sys.argv[1], sys.argv[2:])
+    found = problems(arguments[0], arguments[1:], partial)
     for problem in found:
         print(problem)
     sys.exit(1 if found else 0)

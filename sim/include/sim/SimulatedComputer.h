@@ -23,6 +23,10 @@ class SimulatedComputer {
   // Writes the machine's "BulkModels" preference when it has one, then plugs
   // its devices in order; null with a message when that fails.
   static std::unique_ptr<SimulatedComputer> start(const Machine& machine, std::string& error);
+  // The computer an application runs on: read into machine from the file
+  // VELMOR_MACHINE_FILE names and started; null without one, and with a
+  // message on standard error when it cannot be read or started.
+  static std::unique_ptr<SimulatedComputer> startFromEnvironment(Machine& machine);
   // How long a mixer that reboots (into or out of its update mode) stays off
   // the bus. Each reboot runs on a thread of its own.
   static constexpr uint64_t kRebootNanos = 2'000'000'000;

@@ -60,6 +60,12 @@ QPoint XServerProbe::windowOrigin(uint32_t window) {
 }
 
 uint32_t XServerProbe::findWindow(const char* title) {
+  const std::vector<uint32_t> found = findWindows(title);
+  return found.empty() ? 0 : found.front();
+}
+
+std::vector<uint32_t> XServerProbe::findWindows(const char* title) {
+  std::vector<uint32_t> found;
   const uint32_t netName = atom("_NET_WM_NAME");
   const uint32_t utf8 = atom("UTF8_STRING");
   std::vector<uint32_t> pending{m_screen->root};
@@ -74,7 +80,7 @@ uint32_t XServerProbe::findWindow(const char* title) {
       auto attributes = owned(xcb_get_window_attributes_reply(
           m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
       if (text == title && attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
-        return window;
+        found.push_back(window);
     }
     auto tree =
         owned(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
@@ -82,7 +88,7 @@ uint32_t XServerProbe::findWindow(const char* title) {
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     pending.insert(pending.end(), children, children + xcb_query_tree_children_length(tree.get()));
   }
-  return 0;
+  return found;
 }
 
 void XServerProbe::sync() {

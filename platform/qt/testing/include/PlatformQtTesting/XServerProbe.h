@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPoint>
 #include <cstdint>
+#include <vector>
 
 namespace platform::qt::testing {
 
@@ -29,6 +30,8 @@ class XServerProbe {
   // The mapped window named so, among the root's children and theirs; 0
   // for none.
   uint32_t findWindow(const char* title);
+  // Every mapped window named so, in the same search.
+  std::vector<uint32_t> findWindows(const char* title);
 
   // The pointer moved to (x, y) of the screen, the left button pressed and
   // released there.

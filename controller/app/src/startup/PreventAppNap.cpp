@@ -1,0 +1,5 @@
+#include "PreventAppNap.h"
+
+PreventAppNap::PreventAppNap() = default;
+
+PreventAppNap::~PreventAppNap() = default;
