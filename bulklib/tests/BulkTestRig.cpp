@@ -37,7 +37,7 @@ std::string text(const tagUBSTRING& field) {
 
 TemporaryRoot& BulkTest::root() {
   static TemporaryRoot* shared = [] {
-    auto* made = new TemporaryRoot;
+    auto* made = newProcessRoot();
     const std::filesystem::path target = platform::hostPath(kUSBFamily);
     std::filesystem::create_directories(target.parent_path());
     std::filesystem::copy(std::string(VELMOR_STAGE_DIR) + kUSBFamily, target,

@@ -15,7 +15,7 @@ namespace {
 // One root for the process: the plug-ins register their factories once.
 TemporaryRoot& root() {
   static TemporaryRoot* shared = [] {
-    auto* made = new TemporaryRoot;
+    auto* made = newProcessRoot();
     stageBulkPlugIn(*made);
     RegisterControlPanelNibs();
     return made;

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "CountedBulkDevice.h"
+
 namespace devicetest {
 namespace {
 
@@ -185,28 +187,14 @@ class ChangeTarget : public IBulkDevNotification {
 
 // The device's side the bridge talks to: a device that reports a change at
 // once, while the bridge registers, before its constructor has returned.
-class ChangingDevice : public IUsbBulkDev {
+class ChangingDevice : public CountedBulkDevice {
  public:
-  HRESULT QueryInterface(REFIID, LPVOID* ppv) override {
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ULONG(++references); }
-  ULONG Release() override { return ULONG(--references); }
-  HRESULT GetPorts(uint32_t* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT OpenPort(uint32_t, IUsbBulkPort**) override { return E_FAIL; }
-  HRESULT Reset(uint32_t) override { return E_NOTIMPL; }
-  HRESULT GetDevInfo(tagUBDEVINFO*) override { return E_FAIL; }
   HRESULT RegisterObserver(uint32_t mask, IUsbBulkDevObserver* registered) override {
     masks.push_back(mask);
     if (mask != 0) registered->Event(USBBULKDEV_EVENT_PARAMETER_CHANGED);
     return S_OK;
   }
 
-  std::atomic<int> references{1};
   std::vector<uint32_t> masks;
 };
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string>
 
+#include "CountedBulkDevice.h"
 #include "DeviceLayerRig.h"
 
 namespace devicetest {
@@ -15,27 +16,12 @@ namespace {
 constexpr uint16_t kUnservedProduct = 0x0199;
 
 // A bulk device whose ports cannot be opened.
-class UnopenableDevice : public IUsbBulkDev {
+class UnopenableDevice : public CountedBulkDevice {
  public:
-  HRESULT QueryInterface(REFIID, LPVOID* ppv) override {
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ULONG(++references); }
-  ULONG Release() override { return ULONG(--references); }
   HRESULT GetPorts(uint32_t* count) override {
     *count = 1;
     return S_OK;
   }
-  HRESULT OpenPort(uint32_t, IUsbBulkPort** port) override {
-    *port = nullptr;
-    return E_FAIL;
-  }
-  HRESULT Reset(uint32_t) override { return E_NOTIMPL; }
-  HRESULT GetDevInfo(tagUBDEVINFO*) override { return E_FAIL; }
-  HRESULT RegisterObserver(uint32_t, IUsbBulkDevObserver*) override { return S_OK; }
-
-  std::atomic<int> references{1};
 };
 
 // The bulk plug-in's count of its live library objects.

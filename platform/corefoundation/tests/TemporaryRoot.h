@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "CFTestSupport.h"
 
@@ -59,6 +60,23 @@ class TemporaryRoot : public TemporaryFolder {
     std::filesystem::copy(from, target, std::filesystem::copy_options::recursive);
   }
 };
+
+// A root for the whole test process, for rigs whose loaded plug-ins keep the
+// root they were first opened under: it is never destroyed, so its folder is
+// removed when the process exits.
+inline TemporaryRoot* newProcessRoot() {
+  static std::vector<std::string> folders;
+  // Registered after the list is made, so it runs before the list goes.
+  static const bool removedAtExit = std::atexit([] {
+                                      std::error_code error;
+                                      for (const std::string& folder : folders)
+                                        std::filesystem::remove_all(folder, error);
+                                    }) == 0;
+  (void)removedAtExit;
+  auto* root = new TemporaryRoot;
+  if (!root->path().empty()) folders.push_back(root->path());
+  return root;
+}
 
 // A property-list document around the given XML body.
 inline std::string plistXML(const std::string& body) {

@@ -23,7 +23,7 @@ constexpr uint64_t kMs = 1'000'000;
 // first opened under.
 TemporaryRoot& root() {
   static TemporaryRoot* shared = [] {
-    auto* made = new TemporaryRoot;
+    auto* made = newProcessRoot();
     stageBulkPlugIn(*made);
     return made;
   }();
