@@ -55,6 +55,14 @@ CsmdModel::CsmdModel(const T_SMD_DATASET& dataSet, uint8_t* image, uint32_t imag
     blockFlags_.push_back(flag);
     blockMasks_ |= flag.mask;
   }
+  uint32_t raised = 0;
+  for (const BlockFlag& place : blockFlags_) raised |= place.detailBit;
+  blocksIndexed_ = blockFlags_.size() <= 32 && (raised & blockMasks_) == 0;
+  for (size_t i = 0; blocksIndexed_ && i < blockFlags_.size(); ++i) {
+    for (uint32_t bit = 0; bit < 32; ++bit) {
+      if (blockFlags_[i].mask & (1u << bit)) blocksOfDetail_[bit] |= 1u << i;
+    }
+  }
   for (const T_SMD_SPECIAL_RELATION* row = smdSpecialRelationTbl; row->item != nullptr; ++row) {
     specialRelations_.push_back(*row);
   }

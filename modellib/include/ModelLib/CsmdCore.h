@@ -29,6 +29,10 @@ class CsmdCore {
   int32_t SetItemDataAtForFile(uint16_t flags, uint16_t taskFlags, uint16_t index, uint32_t offset,
                                int32_t* value, const T_SMD_ITEM* item, uint16_t channel,
                                uint32_t excluded, uint32_t* tasks, uint32_t* details);
+  // The same for a clamped value to an element CsmdModel::ReadWide reads.
+  int32_t SetWideAtForFile(uint16_t taskFlags, uint16_t index, uint32_t offset, int32_t value,
+                           const T_SMD_ITEM& item, uint16_t channel, uint32_t excluded,
+                           uint32_t* tasks, uint32_t* details);
   int32_t GetItemDataForFile(uint16_t what, uint16_t index, int32_t* value, const T_SMD_ITEM* item,
                              uint16_t channel);
   // Properties 4 and 3 together, as a value's text asks for them on every change.
@@ -181,4 +185,16 @@ inline int32_t CsmdCore::SetItemDataAtForFile(uint16_t flags, uint16_t taskFlags
   if (stored <= 0) return stored;
   return markFileChange(flags, taskFlags, index, oldValue, stored, value, item, channel, excluded,
                         tasks, details);
+}
+
+inline int32_t CsmdCore::SetWideAtForFile(uint16_t taskFlags, uint16_t index, uint32_t offset,
+                                          int32_t value, const T_SMD_ITEM& item, uint16_t channel,
+                                          uint32_t excluded, uint32_t* tasks, uint32_t* details) {
+  const int32_t current = model_.ReadWide(item, offset);
+  const int32_t next = ClampedValue(item, value);
+  const uint32_t mask = ~0u >> (32 - 8u * item.size);
+  if (((uint32_t(next) ^ uint32_t(current)) & mask) == 0) return 0;
+  model_.StoreWide(item, offset, uint32_t(next));
+  return markFileChange(SMD_FLG_CLAMP, taskFlags, index, current, 1, &next, &item, channel,
+                        excluded, tasks, details);
 }
