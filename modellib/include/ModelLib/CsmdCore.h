@@ -88,11 +88,14 @@ inline int32_t CsmdCore::GetValue(const T_SMD_ITEM* item, uint16_t channel, int3
   if (!model_.Owns(item)) return SMD_ERR_STORAGE;
   if (value == nullptr) return SMD_ERR_ARGUMENT;
   model_.Platform().Lock();
-  uint64_t start = 0;
-  uint32_t offset = 0;
-  int32_t result = model_.LocateItemChannel(*item, channel, &start);
-  if (result >= 0) result = model_.LocateElement(*item, start, 0, &offset);
-  if (result >= 0) result = model_.ReadAt(*item, offset, value);
+  int32_t result = SMD_OK;
+  if (!model_.ReadFirstWide(*item, channel, value)) {
+    uint64_t start = 0;
+    uint32_t offset = 0;
+    result = model_.LocateItemChannel(*item, channel, &start);
+    if (result >= 0) result = model_.LocateElement(*item, start, 0, &offset);
+    if (result >= 0) result = model_.ReadAt(*item, offset, value);
+  }
   model_.Platform().Unlock();
   return result;
 }

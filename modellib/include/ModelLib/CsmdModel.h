@@ -53,6 +53,10 @@ class CsmdModel {
   static bool Readable(const T_SMD_ITEM& item);
   // ReadAt of a readable item whose four bytes from offset lie inside the image.
   int32_t ReadWide(const T_SMD_ITEM& item, uint32_t offset) const;
+  // ReadAt of element 0 of a channel of an item Owns, from where a table made
+  // once places it; false, with nothing read, where that element is not one
+  // ReadWide reads (the caller locates it).
+  bool ReadFirstWide(const T_SMD_ITEM& item, uint16_t channel, int32_t* value) const;
   // Stores the low bytes little-endian; 1 when any byte changed.
   int32_t StoreAt(const T_SMD_ITEM& item, uint32_t offset, uint32_t value);
   // StoreAt of a value known to differ, to an element ReadWide reads.
@@ -141,6 +145,14 @@ class CsmdModel {
   // spread over the data set.
   std::array<uint32_t, SMD_ITEM_UID_MAX> scanDetails_{};
   std::array<uint16_t, SMD_ITEM_UID_MAX> scanChannels_{};
+  // Per uid, where element 0 of channel 0 of a readable item lies and the
+  // step to the next channel: every notification reads one.
+  struct FirstElement {
+    uint32_t offset;
+    uint32_t stride;
+    uint16_t channels;  // 0 for an item ReadFirstWide does not read
+  };
+  std::array<FirstElement, SMD_ITEM_UID_MAX> firstElements_{};
   std::vector<BlockFlag> blockFlags_;
   uint32_t blockMasks_ = 0;  // every readable block's mask
   // Per detail bit, the blocks (bit i for blockFlags_[i]) whose mask holds it:
@@ -216,6 +228,16 @@ inline int32_t CsmdModel::ReadAt(const T_SMD_ITEM& item, uint32_t offset, int32_
   for (uint8_t i = 0; i < item.size; ++i) raw |= uint32_t(p[i]) << (8 * i);
   *value = extend(item, raw);
   return SMD_OK;
+}
+
+inline bool CsmdModel::ReadFirstWide(const T_SMD_ITEM& item, uint16_t channel,
+                                     int32_t* value) const {
+  const FirstElement& first = firstElements_[item.uid];
+  if (channel >= first.channels) return false;
+  const uint64_t at = first.offset + uint64_t(channel) * first.stride;
+  if (at + 4 > imageSize_) return false;
+  *value = ReadWide(item, uint32_t(at));
+  return true;
 }
 
 inline int32_t CsmdModel::StoreAt(const T_SMD_ITEM& item, uint32_t offset, uint32_t value) {
