@@ -256,8 +256,11 @@ inline int32_t CsmdModel::StoreAt(const T_SMD_ITEM& item, uint32_t offset, uint3
 }
 
 inline void CsmdModel::StoreWide(const T_SMD_ITEM& item, uint32_t offset, uint32_t value) {
+  // The four bytes rewritten in one store, those past the element as they were.
   uint8_t* p = image_ + offset;
-  for (uint8_t i = 0; i < item.size; ++i) p[i] = uint8_t(value >> (8 * i));
+  const uint32_t mask = ~0u >> (32 - 8u * item.size);
+  const uint32_t word = (load4(p) & ~mask) | (value & mask);
+  for (uint32_t i = 0; i < 4; ++i) p[i] = uint8_t(word >> (8 * i));
 }
 
 inline bool CsmdModel::IsRealtimeDirtyFlagRequired(uint32_t uid) const {
