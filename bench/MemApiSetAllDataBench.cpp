@@ -35,6 +35,18 @@
 // instructions a recall, from 0.535 million. Still above the goal: the
 // changed values' marks and the 570 notifications remain at some 100 to 200
 // instructions each.
+// With each value and its element read in one load with the checks made
+// once for the item's channel, a changed value stored in one four-byte write
+// without a second compare, the block flags visited only where an edit's
+// details meet them, and a notification's value read from a table of where
+// each item's channels lie: under callgrind 0.414 million instructions a
+// recall, from 0.474 million (the recall's walk 287 from 321 thousand, the
+// notifications 109 from 126 thousand). In time, on a machine at load
+// averages of 15 to 17: 33 to 58 us against 1.47 to 2.68 us (18.8 to 37.2
+// times in seven runs; three interleaved with the plug-in as it was, which
+// took 62 to 74 us against 1.49 to 2.62 us, 24 to 50 times). Still above the
+// goal: the marks of 1.3 thousand changed values and the 570 notifications'
+// value texts and observer lists remain.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 

@@ -44,6 +44,17 @@ void writeHeader(uint8_t* at, char prefix, const char* listName, int32_t paramet
   put32le(at + 28, size);
 }
 
+// A value of size 1, 2 or 4 bytes from the first of four readable bytes, in
+// the given byte order, sign- or zero-extended: one load and two shifts in
+// place of a branch on the size, which changes from one entry to the next.
+int32_t wideValue(const uint8_t* p, uint8_t size, bool bigEndian, bool isSigned) {
+  const uint32_t unused = 32 - 8u * size;
+  const uint32_t word =
+      uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+  const uint32_t top = bigEndian ? __builtin_bswap32(word) : word << unused;
+  return isSigned ? int32_t(top) >> unused : int32_t(top >> unused);
+}
+
 }  // namespace
 
 // Reads a body front to back without ever passing its end.
@@ -64,18 +75,14 @@ class CsmdFile::Cursor {
     take(size * count);
     return true;
   }
+  // Where the next bytes are, if at least bytes of them remain.
+  const uint8_t* ahead(uint64_t bytes) const { return bytes <= left_ ? at_ : nullptr; }
   bool value(uint8_t size, bool bigEndian, bool isSigned, int32_t* v) {
     if (left_ < size) return false;
     const uint8_t* p = at_;
-    // Where four bytes remain, one load and two shifts in place of a branch
-    // on the size, which changes from one entry to the next.
     if (left_ >= 4 && size >= 1 && size <= 4) {
-      const uint32_t unused = 32 - 8u * size;
-      const uint32_t word =
-          uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-      const uint32_t top = bigEndian ? __builtin_bswap32(word) : word << unused;
       take(size);
-      *v = isSigned ? int32_t(top) >> unused : int32_t(top >> unused);
+      *v = wideValue(p, size, bigEndian, isSigned);
       return true;
     }
     uint32_t raw = 0;
@@ -328,6 +335,21 @@ void CsmdFile::applyStep(const Step& step, Cursor& values, bool bigEndian, uint1
                          uint32_t excluded, uint32_t* tasks, uint32_t* details) {
   // The values are known to be there.
   uint16_t index = 0;
+  // Where every value and every element it goes to can be read in one load,
+  // the step's checks are made once for all of them.
+  const uint8_t* wide =
+      step.located == 0 ? nullptr : values.ahead(uint64_t(step.located - 1) * step.size + 4);
+  if (wide != nullptr && CsmdModel::Readable(*step.target) &&
+      step.start + uint64_t(step.located - 1) * step.stride + 4 <= core_.Model().ImageSize()) {
+    for (; index < step.located; ++index) {
+      core_.SetWideAtForFile(
+          taskFlags, index, step.start + uint32_t(index) * step.stride,
+          wideValue(wide + uint32_t(index) * step.size, step.size, bigEndian, step.isSigned),
+          *step.target, step.into, excluded, tasks, details);
+    }
+    values.skip(step.size, step.elements);
+    return;
+  }
   for (; index < step.located; ++index) {
     int32_t value = 0;
     values.value(step.size, bigEndian, step.isSigned, &value);

@@ -38,6 +38,13 @@ CsmdModel::CsmdModel(const T_SMD_DATASET& dataSet, uint8_t* image, uint32_t imag
     if (!Owns(item)) continue;
     scanDetails_[uid] = item->detailMask;
     scanChannels_[uid] = ChannelCount(*item);
+    uint64_t start = 0;
+    uint32_t offset = 0;
+    if (Readable(*item) && LocateItemChannel(*item, 0, &start) >= 0 &&
+        LocateElement(*item, start, 0, &offset) >= 0) {
+      const T_SMD_STRARY* row = item->strId != 0 ? Structure(item->strId) : nullptr;
+      firstElements_[uid] = {offset, row != nullptr ? row->stride : 0u, scanChannels_[uid]};
+    }
   }
   for (const T_SMD_RELATION* row = smdRelationTbl; row->mask != 0; ++row)
     relations_.push_back(*row);
@@ -54,6 +61,14 @@ CsmdModel::CsmdModel(const T_SMD_DATASET& dataSet, uint8_t* image, uint32_t imag
     }
     blockFlags_.push_back(flag);
     blockMasks_ |= flag.mask;
+  }
+  uint32_t raised = 0;
+  for (const BlockFlag& place : blockFlags_) raised |= place.detailBit;
+  blocksIndexed_ = blockFlags_.size() <= 32 && (raised & blockMasks_) == 0;
+  for (size_t i = 0; blocksIndexed_ && i < blockFlags_.size(); ++i) {
+    for (uint32_t bit = 0; bit < 32; ++bit) {
+      if (blockFlags_[i].mask & (1u << bit)) blocksOfDetail_[bit] |= 1u << i;
+    }
   }
   for (const T_SMD_SPECIAL_RELATION* row = smdSpecialRelationTbl; row->item != nullptr; ++row) {
     specialRelations_.push_back(*row);

@@ -142,24 +142,32 @@ TEST(ModelAccess, LimitsMatchThePropertyReads) {
   }
 }
 
+// Over the whole image and one that ends inside the items, where the last
+// elements lie within four bytes of its end or beyond it; for the first
+// channels, the last, the one past it and every channel at once.
 TEST(ModelAccess, ValuesMatchThePropertyRead) {
   for (const T_SMD_DATASET* dataSet : kDataSets) {
-    std::mt19937 random(11);
-    std::vector<uint8_t> image(SMD_MIXER_SIZE);
-    for (uint8_t& byte : image) byte = uint8_t(random());
-    CsmdCore core(*dataSet, image.data(), SMD_MIXER_SIZE, dataSet->modelNumber);
-    const T_SMD_ITEM foreign{};
-    std::vector<const T_SMD_ITEM*> items = {nullptr, &foreign};
-    for (uint32_t uid = 0; uid < SMD_ITEM_UID_MAX; ++uid) items.push_back(core.Model().Item(uid));
-    for (const T_SMD_ITEM* item : items) {
-      for (uint16_t channel :
-           {uint16_t(0), uint16_t(1), uint16_t(2), uint16_t(3), uint16_t(0xFFFF)}) {
-        int32_t value = 0;
-        int32_t plainValue = 0;
-        const int32_t answer = core.GetValue(item, channel, &value);
-        ASSERT_EQ(answer, core.GetItemData(7, 0, &plainValue, item, channel)) << channel;
-        if (answer >= 0) {
-          EXPECT_EQ(value, plainValue) << item->uid << " " << channel;
+    for (uint32_t imageSize : {uint32_t(SMD_MIXER_SIZE), uint32_t(SMD_MIXER_SIZE / 2 + 1)}) {
+      std::mt19937 random(11);
+      std::vector<uint8_t> image(SMD_MIXER_SIZE);
+      for (uint8_t& byte : image) byte = uint8_t(random());
+      CsmdCore core(*dataSet, image.data(), imageSize, dataSet->modelNumber);
+      const T_SMD_ITEM foreign{};
+      std::vector<const T_SMD_ITEM*> items = {nullptr, &foreign};
+      for (uint32_t uid = 0; uid < SMD_ITEM_UID_MAX; ++uid) items.push_back(core.Model().Item(uid));
+      for (const T_SMD_ITEM* item : items) {
+        const uint16_t channels =
+            item != nullptr && core.Model().Owns(item) ? core.Model().ChannelCount(*item) : 0;
+        for (uint16_t channel : {uint16_t(0), uint16_t(1), uint16_t(2), uint16_t(3),
+                                 uint16_t(channels - 1), channels, uint16_t(0xFFFF)}) {
+          int32_t value = 0;
+          int32_t plainValue = 0;
+          const int32_t answer = core.GetValue(item, channel, &value);
+          ASSERT_EQ(answer, core.GetItemData(7, 0, &plainValue, item, channel))
+              << imageSize << " " << channel;
+          if (answer >= 0) {
+            EXPECT_EQ(value, plainValue) << imageSize << " " << item->uid << " " << channel;
+          }
         }
       }
     }

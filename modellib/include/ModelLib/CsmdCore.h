@@ -29,6 +29,10 @@ class CsmdCore {
   int32_t SetItemDataAtForFile(uint16_t flags, uint16_t taskFlags, uint16_t index, uint32_t offset,
                                int32_t* value, const T_SMD_ITEM* item, uint16_t channel,
                                uint32_t excluded, uint32_t* tasks, uint32_t* details);
+  // The same for a clamped value to an element CsmdModel::ReadWide reads.
+  int32_t SetWideAtForFile(uint16_t taskFlags, uint16_t index, uint32_t offset, int32_t value,
+                           const T_SMD_ITEM& item, uint16_t channel, uint32_t excluded,
+                           uint32_t* tasks, uint32_t* details);
   int32_t GetItemDataForFile(uint16_t what, uint16_t index, int32_t* value, const T_SMD_ITEM* item,
                              uint16_t channel);
   // Properties 4 and 3 together, as a value's text asks for them on every change.
@@ -84,11 +88,14 @@ inline int32_t CsmdCore::GetValue(const T_SMD_ITEM* item, uint16_t channel, int3
   if (!model_.Owns(item)) return SMD_ERR_STORAGE;
   if (value == nullptr) return SMD_ERR_ARGUMENT;
   model_.Platform().Lock();
-  uint64_t start = 0;
-  uint32_t offset = 0;
-  int32_t result = model_.LocateItemChannel(*item, channel, &start);
-  if (result >= 0) result = model_.LocateElement(*item, start, 0, &offset);
-  if (result >= 0) result = model_.ReadAt(*item, offset, value);
+  int32_t result = SMD_OK;
+  if (!model_.ReadFirstWide(*item, channel, value)) {
+    uint64_t start = 0;
+    uint32_t offset = 0;
+    result = model_.LocateItemChannel(*item, channel, &start);
+    if (result >= 0) result = model_.LocateElement(*item, start, 0, &offset);
+    if (result >= 0) result = model_.ReadAt(*item, offset, value);
+  }
   model_.Platform().Unlock();
   return result;
 }
@@ -181,4 +188,16 @@ inline int32_t CsmdCore::SetItemDataAtForFile(uint16_t flags, uint16_t taskFlags
   if (stored <= 0) return stored;
   return markFileChange(flags, taskFlags, index, oldValue, stored, value, item, channel, excluded,
                         tasks, details);
+}
+
+inline int32_t CsmdCore::SetWideAtForFile(uint16_t taskFlags, uint16_t index, uint32_t offset,
+                                          int32_t value, const T_SMD_ITEM& item, uint16_t channel,
+                                          uint32_t excluded, uint32_t* tasks, uint32_t* details) {
+  const int32_t current = model_.ReadWide(item, offset);
+  const int32_t next = ClampedValue(item, value);
+  const uint32_t mask = ~0u >> (32 - 8u * item.size);
+  if (((uint32_t(next) ^ uint32_t(current)) & mask) == 0) return 0;
+  model_.StoreWide(item, offset, uint32_t(next));
+  return markFileChange(SMD_FLG_CLAMP, taskFlags, index, current, 1, &next, &item, channel,
+                        excluded, tasks, details);
 }

@@ -49,8 +49,18 @@ class CsmdModel {
                         uint32_t* offset) const;
   // Reads an element by the item's type word.
   int32_t ReadAt(const T_SMD_ITEM& item, uint32_t offset, int32_t* value) const;
+  // Whether ReadAt reads the item's elements (kind and size).
+  static bool Readable(const T_SMD_ITEM& item);
+  // ReadAt of a readable item whose four bytes from offset lie inside the image.
+  int32_t ReadWide(const T_SMD_ITEM& item, uint32_t offset) const;
+  // ReadAt of element 0 of a channel of an item Owns, from where a table made
+  // once places it; false, with nothing read, where that element is not one
+  // ReadWide reads (the caller locates it).
+  bool ReadFirstWide(const T_SMD_ITEM& item, uint16_t channel, int32_t* value) const;
   // Stores the low bytes little-endian; 1 when any byte changed.
   int32_t StoreAt(const T_SMD_ITEM& item, uint32_t offset, uint32_t value);
+  // StoreAt of a value known to differ, to an element ReadWide reads.
+  void StoreWide(const T_SMD_ITEM& item, uint32_t offset, uint32_t value);
   // Element 0 of an item's channel, located and read or stored without flags.
   int32_t GetValue(uint16_t uid, uint16_t channel, int32_t* value);
   int32_t PutValue(uint16_t uid, uint16_t channel, int32_t value);
@@ -135,11 +145,27 @@ class CsmdModel {
   // spread over the data set.
   std::array<uint32_t, SMD_ITEM_UID_MAX> scanDetails_{};
   std::array<uint16_t, SMD_ITEM_UID_MAX> scanChannels_{};
+  // Per uid, where element 0 of channel 0 of a readable item lies and the
+  // step to the next channel: every notification reads one.
+  struct FirstElement {
+    uint32_t offset;
+    uint32_t stride;
+    uint16_t channels;  // 0 for an item ReadFirstWide does not read
+  };
+  std::array<FirstElement, SMD_ITEM_UID_MAX> firstElements_{};
   std::vector<BlockFlag> blockFlags_;
   uint32_t blockMasks_ = 0;  // every readable block's mask
+  // Per detail bit, the blocks (bit i for blockFlags_[i]) whose mask holds it:
+  // an edit visits only the blocks its details meet. Kept only where no block's
+  // detail bit meets a mask, so the bits a raised flag adds visit nothing more.
+  std::array<uint32_t, 32> blocksOfDetail_{};
+  bool blocksIndexed_ = false;
+  void raiseBlockFlag(const BlockFlag& place, uint32_t* tasks, uint32_t* details);
   T_SMD_MODEL_CALLBACK callback_ = nullptr;
 
   static uint32_t load4(const uint8_t* p);
+  // The element's low bytes, sign- or zero-extended by the item's kind.
+  static int32_t extend(const T_SMD_ITEM& item, uint32_t raw);
 };
 
 // The accessors every element a recall or an edit writes goes through,
@@ -174,22 +200,44 @@ inline uint32_t CsmdModel::load4(const uint8_t* p) {
 // Every element a recall writes is read and compared here, in sizes that
 // change from one element to the next: one load and two shifts instead of a
 // branch on the size, where four bytes lie inside the image.
+inline bool CsmdModel::Readable(const T_SMD_ITEM& item) {
+  // Sizes 1, 2 and 4 only.
+  return (item.kind == SMD_KIND_SIGNED || item.kind == SMD_KIND_UNSIGNED) && item.size <= 4 &&
+         ((0x16u >> item.size) & 1) != 0;
+}
+
+inline int32_t CsmdModel::extend(const T_SMD_ITEM& item, uint32_t raw) {
+  const uint32_t unused = 32 - 8u * item.size;
+  return item.kind == SMD_KIND_SIGNED ? int32_t(raw << unused) >> unused
+                                      : int32_t((raw << unused) >> unused);
+}
+
+inline int32_t CsmdModel::ReadWide(const T_SMD_ITEM& item, uint32_t offset) const {
+  return extend(item, load4(image_ + offset));
+}
+
 inline int32_t CsmdModel::ReadAt(const T_SMD_ITEM& item, uint32_t offset, int32_t* value) const {
   if (item.kind == SMD_KIND_BITPATTERN) return SMD_ERR;
-  if (item.kind != SMD_KIND_SIGNED && item.kind != SMD_KIND_UNSIGNED) return SMD_ERR_STORAGE;
-  // Sizes 1, 2 and 4 only.
-  if (item.size > 4 || ((0x16u >> item.size) & 1) == 0) return SMD_ERR_STORAGE;
+  if (!Readable(item)) return SMD_ERR_STORAGE;
+  if (uint64_t(offset) + 4 <= imageSize_) {
+    *value = ReadWide(item, offset);
+    return SMD_OK;
+  }
   const uint8_t* p = image_ + offset;
   uint32_t raw = 0;
-  if (uint64_t(offset) + 4 <= imageSize_) {
-    raw = load4(p);
-  } else {
-    for (uint8_t i = 0; i < item.size; ++i) raw |= uint32_t(p[i]) << (8 * i);
-  }
-  const uint32_t unused = 32 - 8u * item.size;
-  *value = item.kind == SMD_KIND_SIGNED ? int32_t(raw << unused) >> unused
-                                        : int32_t((raw << unused) >> unused);
+  for (uint8_t i = 0; i < item.size; ++i) raw |= uint32_t(p[i]) << (8 * i);
+  *value = extend(item, raw);
   return SMD_OK;
+}
+
+inline bool CsmdModel::ReadFirstWide(const T_SMD_ITEM& item, uint16_t channel,
+                                     int32_t* value) const {
+  const FirstElement& first = firstElements_[item.uid];
+  if (channel >= first.channels) return false;
+  const uint64_t at = first.offset + uint64_t(channel) * first.stride;
+  if (at + 4 > imageSize_) return false;
+  *value = ReadWide(item, uint32_t(at));
+  return true;
 }
 
 inline int32_t CsmdModel::StoreAt(const T_SMD_ITEM& item, uint32_t offset, uint32_t value) {
@@ -207,25 +255,45 @@ inline int32_t CsmdModel::StoreAt(const T_SMD_ITEM& item, uint32_t offset, uint3
   return CsmdLib::MemCmpCpy(1, p, source, bytes);
 }
 
+inline void CsmdModel::StoreWide(const T_SMD_ITEM& item, uint32_t offset, uint32_t value) {
+  // The four bytes rewritten in one store, those past the element as they were.
+  uint8_t* p = image_ + offset;
+  const uint32_t mask = ~0u >> (32 - 8u * item.size);
+  const uint32_t word = (load4(p) & ~mask) | (value & mask);
+  for (uint32_t i = 0; i < 4; ++i) p[i] = uint8_t(word >> (8 * i));
+}
+
 inline bool CsmdModel::IsRealtimeDirtyFlagRequired(uint32_t uid) const {
   return uid < SMD_ITEM_UID_MAX && dataSet_.realTimeDirtyFlagTbl[uid] != 0;
 }
 
 inline void CsmdModel::SetDirtyFlagForEditor(uint32_t* tasks, uint32_t* details) {
   // A block raises its flag only for details that meet its mask.
-  if ((*details & blockMasks_) == 0) return;
-  for (const BlockFlag& place : blockFlags_) {
-    if ((*details & place.mask) == 0) continue;
-    // The flag reads as 0 only when all its bytes are 0.
-    const uint8_t* flag = image_ + place.offset;
-    if (place.wide ? (load4(flag) & place.bytes) != 0
-                   : std::any_of(flag, flag + place.size, [](uint8_t byte) { return byte != 0; }))
-      continue;
-    StoreAt(*place.item, place.offset, 1);
-    dirty_[place.uid][0] |= SMD_TASKS_BLOCK;
-    *tasks |= SMD_TASKBIT_EDITOR;
-    *details |= place.detailBit;
+  const uint32_t met = *details & blockMasks_;
+  if (met == 0) return;
+  if (blocksIndexed_) {
+    uint32_t blocks = 0;
+    for (uint32_t bits = met; bits != 0; bits &= bits - 1)
+      blocks |= blocksOfDetail_[uint32_t(__builtin_ctz(bits))];
+    for (; blocks != 0; blocks &= blocks - 1)
+      raiseBlockFlag(blockFlags_[uint32_t(__builtin_ctz(blocks))], tasks, details);
+    return;
   }
+  for (const BlockFlag& place : blockFlags_) {
+    if ((*details & place.mask) != 0) raiseBlockFlag(place, tasks, details);
+  }
+}
+
+inline void CsmdModel::raiseBlockFlag(const BlockFlag& place, uint32_t* tasks, uint32_t* details) {
+  // The flag reads as 0 only when all its bytes are 0.
+  const uint8_t* flag = image_ + place.offset;
+  if (place.wide ? (load4(flag) & place.bytes) != 0
+                 : std::any_of(flag, flag + place.size, [](uint8_t byte) { return byte != 0; }))
+    return;
+  StoreAt(*place.item, place.offset, 1);
+  dirty_[place.uid][0] |= SMD_TASKS_BLOCK;
+  *tasks |= SMD_TASKBIT_EDITOR;
+  *details |= place.detailBit;
 }
 
 inline uint32_t* CsmdModel::DirtyWord(uint16_t uid, uint16_t channel) {
