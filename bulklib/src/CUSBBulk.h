@@ -59,8 +59,9 @@ class CUSBBulk final : public TComObject<CUSBBulk, IUsbBulk> {
     io_iterator_t removed = 0;
   };
 
-  // The library whose callback runs on this thread, the innermost.
-  static inline thread_local const CUSBBulk* t_calling = nullptr;
+  // The library whose callback runs on this thread, the innermost. In the
+  // static TLS block (see ObserverList.h).
+  [[gnu::tls_model("initial-exec")]] static inline thread_local const CUSBBulk* t_calling = nullptr;
 
   void DestroyNow();
   void ReadModelList();

@@ -21,7 +21,10 @@ struct CalledObserver {
   const void* list = nullptr;
   const void* observer = nullptr;
 };
-inline thread_local CalledObserver t_calledObserver;
+// The plug-in's few thread-local bytes live in the static TLS block: a block
+// allocated on first use in a loaded module can be misread by the leak
+// checker of sanitizer builds, which then crashes at exit.
+[[gnu::tls_model("initial-exec")]] inline thread_local CalledObserver t_calledObserver;
 
 template <class Observer>
 class ObserverList {
