@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "CppOwnedSingleton.h"
 #include "ParameterModelBridge.h"
 
 namespace {
@@ -64,9 +65,7 @@ GmHdmiInfo* GmHdmiInfo::instance() {
 }
 
 QObject* GmHdmiInfo::qmlInstance(QQmlEngine*, QJSEngine*) {
-  GmHdmiInfo* info = instance();
-  QQmlEngine::setObjectOwnership(info, QQmlEngine::CppOwnership);
-  return info;
+  return cppOwnedSingleton<GmHdmiInfo>();
 }
 
 QString GmHdmiInfo::textOf(HDMI_Info_Table_Index position) {

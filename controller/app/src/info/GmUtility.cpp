@@ -6,6 +6,7 @@
 
 #include <QQmlEngine>
 
+#include "CppOwnedSingleton.h"
 #include "ParameterModelBridge.h"
 
 namespace {
@@ -23,9 +24,7 @@ GmUtility* GmUtility::instance() {
 }
 
 QObject* GmUtility::qmlInstance(QQmlEngine*, QJSEngine*) {
-  GmUtility* utility = instance();
-  QQmlEngine::setObjectOwnership(utility, QQmlEngine::CppOwnership);
-  return utility;
+  return cppOwnedSingleton<GmUtility>();
 }
 
 // The system-wide preferences of the USB driver: the domain its installation

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include "CppOwnedSingleton.h"
 #include "GmMBDFPreset.h"
 #include "PresetArea.h"
 #include "PresetCategory.h"
@@ -49,9 +50,7 @@ GmPreset* GmPreset::instance() {
 }
 
 QObject* GmPreset::qmlInstance(QQmlEngine*, QJSEngine*) {
-  GmPreset* store = instance();
-  QQmlEngine::setObjectOwnership(store, QQmlEngine::CppOwnership);
-  return store;
+  return cppOwnedSingleton<GmPreset>();
 }
 
 void GmPreset::setExecutableFolderForTesting(const QString& folder) {
