@@ -1,21 +1,20 @@
 #include "ApplicationCount.h"
 
 #include <CoreFoundation/CoreFoundation.h>
+#include <PlatformCF/CFText.h>
 #include <PlatformRoot/SimulatedRoot.h>
 
 #include <QDir>
 #include <QLockFile>
 #include <memory>
+#include <string>
 
 namespace {
 
-QString mainBundleIdentifier() {
+std::string mainBundleIdentifier() {
   CFBundleRef bundle = CFBundleGetMainBundle();
   CFStringRef identifier = bundle != nullptr ? CFBundleGetIdentifier(bundle) : nullptr;
-  if (identifier == nullptr) return QString();
-  char text[256] = {};
-  if (!CFStringGetCString(identifier, text, sizeof text, kCFStringEncodingUTF8)) return QString();
-  return QString::fromUtf8(text);
+  return identifier != nullptr ? platform::cf::utf8Text(identifier) : std::string();
 }
 
 }  // namespace
@@ -23,10 +22,10 @@ QString mainBundleIdentifier() {
 int applicationCount() {
   static std::unique_ptr<QLockFile> running;
   if (running != nullptr) return 1;
-  const QString identifier = mainBundleIdentifier();
-  if (identifier.isEmpty()) return 1;
+  const std::string identifier = mainBundleIdentifier();
+  if (identifier.empty()) return 1;
   const QString folder =
-      QString::fromStdString(platform::hostPath("~/Library/Caches/" + identifier.toStdString()));
+      QString::fromStdString(platform::hostPath("~/Library/Caches/" + identifier));
   if (folder.isEmpty() || !QDir().mkpath(folder)) return 1;
   auto lock = std::make_unique<QLockFile>(folder + "/running.lock");
   // Only a copy that no longer runs gives up its lock, however long it ran.
