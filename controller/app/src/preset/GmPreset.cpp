@@ -119,3 +119,13 @@ bool GmPreset::isEffectPreset(QString fullpath, int effectType) {
 QString GmPreset::createUUID() {
   return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
+
+QString GmPreset::newUuidPath(const QString& folder, const QString& extension) {
+  return folder + QLatin1Char('/') + createUUID() + extension;
+}
+
+std::optional<bool> GmPreset::userFolder(int dirType) {
+  if (dirType == 0) return false;
+  if (dirType == 1) return true;
+  return std::nullopt;
+}

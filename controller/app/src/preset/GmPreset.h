@@ -15,6 +15,7 @@
 #include <QVariant>
 #include <QWaitCondition>
 #include <atomic>
+#include <optional>
 
 class QDir;
 class QJSEngine;
@@ -126,6 +127,12 @@ class GmPreset : public QObject {
   GmPreset() = default;
 
   QString categoryFolder(bool user, CATEGORY_OF_PresetType type);
+  // The user folder (dirType 1) or the vendor folder (0). Folders the pages
+  // never pass (2: the category path itself, at the top of the file system;
+  // others: the current folder) are refused.
+  static std::optional<bool> userFolder(int dirType);
+  // A fresh UUID file name in the folder; the extension with its dot.
+  static QString newUuidPath(const QString& folder, const QString& extension);
   // Under mutex: waits until the next answer, or returns at once once the
   // application quits.
   void awaitAnswer();

@@ -11,10 +11,6 @@ namespace {
 constexpr qsizetype kMaximumNameBytes = 127;
 constexpr int kLastNumber = 98;
 
-QString uuidFileIn(const QString& folder, const QString& suffix) {
-  return folder + QLatin1Char('/') + GmPreset::createUUID() + QLatin1Char('.') + suffix;
-}
-
 }  // namespace
 
 bool GmPreset::copyFile(QString fullpath, QString newPath, bool copyType, bool newPresetType,
@@ -44,16 +40,15 @@ bool GmPreset::copyFile(QString fullpath, QString newPath, bool copyType, bool n
 }
 
 bool GmPreset::copyFileToFolder(QString fullpath, QString presetPath, int dirType, bool copyType) {
-  // dirType 2 (the category path itself, at the top of the file system) and
-  // other values have no caller and write nothing.
-  if (dirType != 0 && dirType != 1) return false;
+  const std::optional<bool> user = userFolder(dirType);
+  if (!user) return false;
   const QString local = pass(fullpath);
   if (local.isEmpty()) return false;
   const QString vendorFolder = presetPass(false, presetPath);
-  const QString folder = dirType == 1 ? presetPass(true, presetPath) : vendorFolder;
+  const QString folder = *user ? presetPass(true, presetPath) : vendorFolder;
   if (folder.isEmpty()) return false;
-  const QString target = uuidFileIn(folder, QFileInfo(local).suffix());
-  const QString secondFolder = dirType == 1 ? vendorFolder + QLatin1Char('/') : QString();
+  const QString target = newUuidPath(folder, QLatin1Char('.') + QFileInfo(local).suffix());
+  const QString secondFolder = *user ? vendorFolder + QLatin1Char('/') : QString();
   return copyFile(local, target, copyType, false, secondFolder);
 }
 
@@ -74,9 +69,9 @@ bool GmPreset::deleteFile(QString fullpath) {
 
 QString GmPreset::createNewFilename(QString filePath) {
   const QFileInfo file(filePath);
-  return uuidFileIn(file.absolutePath(), file.suffix());
+  return newUuidPath(file.absolutePath(), QLatin1Char('.') + file.suffix());
 }
 
 QString GmPreset::createVenderNewFilename(QString filePath, QString presetPath) {
-  return uuidFileIn(presetPass(true, presetPath), QFileInfo(filePath).suffix());
+  return newUuidPath(presetPass(true, presetPath), QLatin1Char('.') + QFileInfo(filePath).suffix());
 }

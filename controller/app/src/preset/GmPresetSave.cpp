@@ -14,14 +14,6 @@ namespace {
 
 constexpr int kUserAttribute = 2;
 
-// Folders the pages never pass (2: the category path itself, at the top of
-// the file system; others: the current folder) are refused.
-std::optional<bool> userFolder(int dirType) {
-  if (dirType == 0) return false;
-  if (dirType == 1) return true;
-  return std::nullopt;
-}
-
 int attributeFor(bool venderType) {
   return kUserAttribute - (venderType ? 1 : 0);
 }
@@ -36,10 +28,6 @@ QVariantMap entryNamed(const QString& folder, const QString& name) {
     if (map.value(QStringLiteral("key")).toString() == name) return map;
   }
   return {};
-}
-
-QString newFileIn(const QString& folder) {
-  return folder + QLatin1Char('/') + GmPreset::createUUID() + PresetExtension;
 }
 
 // Creates the folder with every missing parent; a failure shows in the write
@@ -73,8 +61,8 @@ bool GmPreset::saveCustomPreset(CATEGORY_OF_PresetType type, int dirType, int cu
       customType == 0 ? QStringLiteral("Custom") : QStringLiteral("Custom %1").arg(customType);
   if (!commFriend.isEmpty()) name = commFriend;
   const QVariantMap found = entryNamed(folder, name);
-  const QString target =
-      found.isEmpty() ? newFileIn(folder) : found.value(QStringLiteral("path")).toString();
+  const QString target = found.isEmpty() ? newUuidPath(folder, PresetExtension)
+                                         : found.value(QStringLiteral("path")).toString();
   QByteArray bytes = customType == 0
                          ? PresetArea::fetch(*bridge, PresetArea::MicEq, 0)
                          : PresetArea::fetch(*bridge, PresetArea::VoicePreset, customType - 1);
@@ -109,8 +97,8 @@ bool GmPreset::createPreset(CATEGORY_OF_PresetType type, int dirType, int custom
   const QString folder = categoryFolder(*user, type);
   const PresetArea::Kind kind = *presetCategory(type)->saved;
   QByteArray bytes = PresetArea::fetch(*bridge, kind, customType);
-  return GmMBDFPreset::saveCustomPreset(newFileIn(folder), name, PresetArea::effectName(kind),
-                                        bytes, attribute, 0);
+  return GmMBDFPreset::saveCustomPreset(newUuidPath(folder, PresetExtension), name,
+                                        PresetArea::effectName(kind), bytes, attribute, 0);
 }
 
 bool GmPreset::saveButtonPreset(QString fullFilePath, QString friendlyName, int presetType,
@@ -125,7 +113,7 @@ bool GmPreset::saveButtonPreset(QString fullFilePath, QString friendlyName, int 
     candidate = base + QStringLiteral("(%1)").arg(n);
   const PresetArea::Kind kind = presetType == 0 ? PresetArea::GameEffect : PresetArea::MonitorEq;
   QByteArray bytes = PresetArea::fetch(*bridge, kind, blockNum);
-  return GmMBDFPreset::saveCustomPreset(bNew ? newFileIn(folder) : fullFilePath, candidate,
-                                        PresetArea::effectName(kind), bytes,
+  return GmMBDFPreset::saveCustomPreset(bNew ? newUuidPath(folder, PresetExtension) : fullFilePath,
+                                        candidate, PresetArea::effectName(kind), bytes,
                                         attributeFor(venderType), 0);
 }
