@@ -115,6 +115,20 @@ void XServerProbe::typeKey(uint32_t keysym) {
   sync();
 }
 
+void XServerProbe::pressKey(uint32_t keysym) {
+  const uint8_t keycode = keycodeOf(keysym);
+  if (keycode == 0) return;
+  fake(XCB_KEY_PRESS, keycode);
+  sync();
+}
+
+void XServerProbe::releaseKey(uint32_t keysym) {
+  const uint8_t keycode = keycodeOf(keysym);
+  if (keycode == 0) return;
+  fake(XCB_KEY_RELEASE, keycode);
+  sync();
+}
+
 uint8_t XServerProbe::keycodeOf(uint32_t keysym) {
   const xcb_setup_t* setup = xcb_get_setup(m_connection);
   const uint8_t first = setup->min_keycode;
