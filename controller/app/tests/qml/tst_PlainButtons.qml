@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtTest
+import "qrc:/view"
 import "qrc:/view/common"
 
 // The buttons that hold no parameter, worked with the mouse and keyboard on
@@ -22,6 +23,16 @@ Item {
             ButtonGroup { id: group }
             GmRadioButtonEx { id: first; x: 20; y: 20; buttonGroup: group }
             GmRadioButtonEx { id: second; x: 80; y: 20; buttonGroup: group }
+        }
+    }
+
+    Component {
+        id: checkMarkComponent
+        Rectangle {
+            property alias mark: mark
+            x: 200; y: 20; width: 40; height: 40
+            color: "black"
+            CheckMark { id: mark; anchors.fill: parent; color: "red" }
         }
     }
 
@@ -131,6 +142,24 @@ Item {
             pair.first.buttonEnable = false
             mouseClick(pair.first.buttonID)
             verify(!pair.first.buttonID.checked)
+        }
+
+        function test_checkMarkGeometry() {
+            const box = createTemporaryObject(checkMarkComponent, page)
+            // Corners at lineWidth 2: (2, 23.6), (16.4, 38), (38, 2).
+            const onTheMark = [[9.2, 30.8], [27.2, 20], [36, 4]]
+            const offTheMark = [[30, 34], [8, 8], [20, 25]]
+            // The stroke is smoothed: a pixel on it is mostly, not wholly, inked.
+            const inked = (c, ink) => Math.abs(c.r - ink.r) < 0.3 && Math.abs(c.g - ink.g) < 0.3
+                                      && Math.abs(c.b - ink.b) < 0.3
+            tryVerify(() => inked(grabImage(box).pixel(27, 20), Qt.color("red")), 5000)
+            const shot = grabImage(box)
+            for (const [x, y] of onTheMark)
+                verify(inked(shot.pixel(x, y), Qt.color("red")), x + ", " + y + " is " + shot.pixel(x, y))
+            for (const [x, y] of offTheMark)
+                verify(Qt.colorEqual(shot.pixel(x, y), "black"), x + ", " + y + " is " + shot.pixel(x, y))
+            box.mark.color = "white"
+            tryVerify(() => inked(grabImage(box).pixel(27, 20), Qt.color("white")), 5000, "redrawn in the new colour")
         }
 
         SignalSpy { id: clicks; signalName: "clicked" }
