@@ -20,6 +20,8 @@ GmButtonBase {
 
     implicitWidth: 46
     implicitHeight: 46
+    // Disabled, only the icon fades.
+    opacity: 1
 
     background: Item {
         readonly property color fill: imageButton.down ? "#1a1a1a" : "#4d4d4d"
@@ -51,6 +53,7 @@ GmButtonBase {
             width: imageButton.imageWidth
             height: imageButton.imageHeight
             rotation: imageButton.rotationImage
+            opacity: imageButton.enabled ? 1 : 0.3
             source: imageButton.source
             color: imageButton.checked ? Style.current.venderColor : "#999999"
         }
