@@ -147,6 +147,20 @@ Item {
             compare(sent(echo, from), [1, 0, 1, 0])
         }
 
+        function test_spaceTapsToggleARoundButton() {
+            const button = createTemporaryObject(roundComponent, page)
+            const from = startFrom(echo, 0, button, b => b.onValue)
+            button.forceActiveFocus()
+            keyClick(Qt.Key_Space)
+            waitForSent(echo, from, [1])
+            tryVerify(() => button.onValue, 5000)
+            // A release followed at once by a press is a held key's repeat;
+            // a hand taps again no sooner than this.
+            wait(100)
+            keyClick(Qt.Key_Space)
+            waitForSent(echo, from, [1, 0])
+        }
+
         function test_cancelWhilePressed() {
             const button = momentary(false)
             const from = startFrom(echo, 0, button, b => b.onValue)
