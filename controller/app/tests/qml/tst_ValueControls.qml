@@ -21,6 +21,9 @@ Item {
             property alias frequencyCell: frequencyCell
             property alias qCell: qCell
             property alias select: select
+            property alias fader: fader
+            property alias ownRange: ownRange
+            property alias unbound: unbound
             anchors.fill: parent
             GmEditedSlider {
                 id: level
@@ -54,6 +57,34 @@ Item {
                 paramID: VXParamID.PARAM_MIC_EQ_MD_QUAL
                 channelNo: 0
                 sliderType: true
+            }
+            GmEditedSlider {
+                id: fader
+                paramID: VXParamID.PARAM_MIC_COMP_LEVEL
+                channelNo: 0
+                verticalType: true
+                highlightKnob: true
+                sliderX: 600
+                sliderY: 60
+                sliderHeight: 200
+                textType: true
+            }
+            GmEditedSlider {
+                id: ownRange
+                paramID: VXParamID.PARAM_MIC_EQ_MD_GAIN
+                channelNo: 0
+                sliderX: 100
+                sliderY: 210
+                specifiedScale: true
+                minimumValue: 0
+                maxmumValue: 36
+            }
+            GmEditedSlider {
+                id: unbound
+                sliderX: 100
+                sliderY: 440
+                minimumValue: 0
+                maxmumValue: 40
             }
             GmSelectSlider {
                 id: select
@@ -387,6 +418,99 @@ Item {
             mousePress(cell, 30, 20, Qt.LeftButton, Qt.ControlModifier)
             mouseRelease(cell, 30, 20, Qt.LeftButton, Qt.ControlModifier)
             tryVerify(() => QKTestRig.parameter(quality, 0) === 12, 5000, "the default")
+        }
+
+        function test_aVerticalFaderGrowsUpwards() {
+            const fader = controls.fader
+            const comp = VXParamID.PARAM_MIC_COMP_LEVEL
+            setOnMixer(comp, 0)
+            tryCompare(fader, "value", 0, 5000)
+            compare(fader.scaleCount, 2)
+            const handle = findChild(fader, "handle")
+            compare(handle.y, 200)
+            const x = fader.sliderX + 12
+            const y = fader.sliderY + 200 + 12
+            mouseMove(page, x, y)
+            tryVerify(() => fader.inOperation && fader.highlighted, 5000, "hovered")
+            mousePress(page, x, y)
+            mouseMove(page, x, y - 20, -1, Qt.LeftButton)
+            mouseMove(page, x, y - 40, -1, Qt.LeftButton)
+            compare(handle.y, 160)
+            tryVerify(() => QKTestRig.parameter(comp, 0) === 20, 5000)
+            mouseRelease(page, x, y - 40)
+            tryCompare(fader, "value", 20, 5000)
+            compare(handle.y, 160)
+            // A click 20 pixels above the handle's centre: ten steps up.
+            mouseClick(page, x, fader.sliderY + 160 + 12 - 20)
+            tryVerify(() => QKTestRig.parameter(comp, 0) === 30, 5000)
+            mouseMove(page, 900, 500)
+            tryVerify(() => !fader.inOperation, 5000)
+        }
+
+        function test_aSliderOnItsOwnDisplayRange() {
+            const slider = controls.ownRange
+            const gain = VXParamID.PARAM_MIC_EQ_MD_GAIN
+            setOnMixer(gain, 180)
+            tryCompare(slider, "value", 180, 5000)
+            compare(slider.specifiedRatio, 0.1)
+            compare(slider.specifiedDotWeight, 10)
+            const field = findChild(slider, "valueField")
+            compare(field.text, "18")
+            fuzzyCompare(findChild(slider, "handle").x, 102.5, 1e-9)
+            mouseClick(field, field.width / 2, field.height / 2)
+            keyClick(Qt.Key_2)
+            keyClick(Qt.Key_0)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => QKTestRig.parameter(gain, 0) === 200, 5000)
+            tryCompare(field, "text", "20", 5000)
+            page.forceActiveFocus()
+            // The handle's centre dragged to the start.
+            const x = slider.sliderX + 20 * 205 / 36 + 12
+            mousePress(page, x, slider.sliderY + 12)
+            mouseMove(page, slider.sliderX, slider.sliderY + 12, -1, Qt.LeftButton)
+            mouseRelease(page, slider.sliderX, slider.sliderY + 12)
+            tryVerify(() => QKTestRig.parameter(gain, 0) === 0, 5000)
+        }
+
+        function test_anUnboundSliderEditsItsOwnValue() {
+            const slider = controls.unbound
+            verify(slider.offline)
+            compare(slider.offlineValue, 20)
+            compare(slider.scaleCount, 205 / 40)
+            const handle = findChild(slider, "handle")
+            const field = findChild(slider, "valueField")
+            const before = QKTestRig.received().length
+            mouseClick(page, slider.sliderX + 102.5 + 12, slider.sliderY + 12)
+            keyClick(Qt.Key_Right)
+            compare(slider.offlineValue, 21)
+            compare(field.text, "21")
+            keyClick(Qt.Key_Left)
+            keyClick(Qt.Key_Left)
+            compare(slider.offlineValue, 19)
+            mouseWheel(page, slider.sliderX + 150, slider.sliderY + 12, 0, 60)
+            compare(slider.offlineValue, 19.5)
+            mouseClick(page, slider.sliderX + handle.x + 12, slider.sliderY + 12, Qt.LeftButton,
+                       Qt.ControlModifier)
+            compare(slider.offlineValue, 20)
+            const x = slider.sliderX + handle.x + 12
+            mousePress(page, x, slider.sliderY + 12)
+            mouseMove(page, x - 300, slider.sliderY + 12, -1, Qt.LeftButton)
+            mouseRelease(page, x - 300, slider.sliderY + 12)
+            compare(slider.offlineValue, 0)
+            compare(handle.x, 0)
+            keyClick(Qt.Key_Left)
+            compare(slider.offlineValue, 0, "not below the range")
+            mouseClick(field, field.width / 2, field.height / 2)
+            keyClick(Qt.Key_3)
+            keyClick(Qt.Key_0)
+            keyClick(Qt.Key_Return)
+            compare(slider.offlineValue, 30)
+            wait(200)
+            compare(QKTestRig.received().filter(request => request.kind === QKTestRig.SetParameter)
+                                       .length,
+                    QKTestRig.received().slice(0, before)
+                                       .filter(request => request.kind === QKTestRig.SetParameter)
+                                       .length, "the mixer is not told")
         }
 
         function test_theSelectorSendsItsPosition() {
