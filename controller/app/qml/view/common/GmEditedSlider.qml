@@ -77,7 +77,7 @@ Item {
 
     readonly property real trackLength: verticalType ? sliderHeight : sliderWidth
     readonly property real shownSteps: offline ? offlineValue
-                                               : (value - minimum) * (specifiedScale && !offline ? specifiedRatio : 1)
+                                               : (value - minimum) * (specifiedScale ? specifiedRatio : 1)
     readonly property real restingPosition: verticalType ? SliderMath.handleY(shownSteps, scaleCount, sliderHeight)
                                                          : SliderMath.handleX(shownSteps, scaleCount)
     readonly property real handlePosition: dragging ? dragPosition : restingPosition
