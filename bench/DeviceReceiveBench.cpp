@@ -32,6 +32,10 @@
 // With the model plug-in keeping a recalled format's walk: the all-data dump
 // 19.7 to 35.2 us against 6.8 to 14.1 us (2.0 to 3.05 times over ten runs,
 // median 2.6, load averages of 1 to 8; above 3 once, at 3.05).
+// With the model plug-in walking a kept plan inline: the all-data dump 13.0
+// to 17.3 us against 7.4 to 13.2 us (1.09 to 2.04 times in five runs
+// interleaved with the plug-in as it was, which took 18.3 to 29.9 us
+// against 7.0 to 12.5 us, 1.53 to 3.90 times, at load averages of 13 to 18).
 #include <AsyncHandler.h>
 #include <IMeterObserver.h>
 #include <ModelInterfaces.h>

@@ -47,6 +47,19 @@
 // took 62 to 74 us against 1.49 to 2.62 us, 24 to 50 times). Still above the
 // goal: the marks of 1.3 thousand changed values and the 570 notifications'
 // value texts and observer lists remain.
+// With the kept plan knowing where each step's values lie and whether they
+// and their elements are read in one load, walked inline with no cursor:
+// under callgrind 0.360 million instructions a recall, from 0.417 million
+// (each of the 644 steps, most of them of one element, had cost some 85).
+// In time, nine runs interleaved with the plug-in as it was (load averages
+// of 13 to 19): 25.3 to 31.9 us against 1.37 to 1.57 us, 17.2 to 20.8
+// times, above 20 in two of them; as it was, 29.8 to 42.7 us against 1.39
+// to 1.57 us, 19.0 to 29.4 times. Still at the goal's edge: the recall's
+// walk takes 236 thousand instructions (the relations 23 thousand of them),
+// spread over the reads, clamps and compares of 1.5 thousand elements and
+// the marks of 1.3 thousand changed values, and the 570 notifications with
+// their scan 124 thousand; a further step tried (the block flags that each
+// item's own details meet found once) saved under one per cent.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 

@@ -33,6 +33,28 @@
 // operations a cycle 1024 samples take at least 160 cycles, while memcpy
 // stores the 1 and 2 KiB in about 35 and 70: 8 bits stay below 0.25 times
 // on this processor, and 16 bits reach 0.3 only when memcpy is slow.
+// With the 8-, 16- and 32-bit runs scaled and truncated with no limits and
+// no NaN test in their lanes (the saturating packs or an integer clamp give
+// the limits; a run in which a lane came out as the lowest integer, as only
+// NaN and values beyond 2^31 once scaled do, or for 8 bits a packed word of
+// -32768, is converted again in the limited form), ten runs interleaved with
+// the form before (load averages of 13 to 22): float to 8 bits 57 to 110 ns
+// against 10.9 to 19.6 ns, 0.14 to 0.30 times (before 0.07 to 0.16); to 16
+// bits 64 to 118 ns against 21.1 to 31.9 ns, 0.20 to 0.48 times, at or above
+// 0.3 in seven runs (before 0.19 to 0.29); to 32 bits 0.38 to 0.66 times
+// (before 0.26 to 0.54); 24 bits, whose form is unchanged, 0.16 to 0.49
+// (before 0.13 to 0.81), below 0.3 in four runs: clamping its lanes as
+// integers after the truncation, off the multiplier ports, and joining the
+// two halves into one 32-byte store each left it where it was, so its
+// packing and stores bound it; integer to float unchanged.
+// Undisturbed, 8 and 16 bits take 55 to 59 and 63 to 70 ns; at times a whole
+// run takes half as long again, in either form and whatever the buffers'
+// places in memory (measured at eight ring offsets). The bound now is the
+// truncation itself: a microbenchmark of independent vcvttps2dq gives one a
+// cycle, so 1024 samples need 128 cycles, some 47 ns at the 2.7 GHz a chain
+// of multiplies shows, while memcpy writes 1 KiB in 11 to 12 ns: 8 bits
+// cannot pass 0.25 times on this processor, whatever the rest of the loop;
+// 16 bits could reach 0.47.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

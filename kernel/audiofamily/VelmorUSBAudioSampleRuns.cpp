@@ -1,5 +1,6 @@
 #include "VelmorUSBAudioSampleRuns.h"
 
+#include <cstdint>
 #include <type_traits>
 
 #include "VelmorUSBAudioSampleValue.h"
@@ -64,20 +65,59 @@ VELMOR_AVX2 inline __m256i encodeLanes(const float* mix) {
   return _mm256_cvttps_epi32(s);
 }
 
-// Each returns how many samples it converted; the rest go one at a time.
+// Eight samples scaled and truncated with no limits and no NaN test: for
+// every lane the truncation holds, the saturating packs (8 and 16 bits) or
+// an integer clamp (32 bits) give the limits. A lane it cannot hold
+// (NaN, beyond 2^31 either way) comes out as the lowest integer; the callers
+// watch for it and then convert the run again in full.
 template <UInt32 kWidth>
-VELMOR_AVX2 UInt32 encodeAvx2(const float* mix, UInt8* ring, UInt32 samples) {
+VELMOR_AVX2 inline __m256i truncatedLanes(const float* mix) {
+  return _mm256_cvttps_epi32(
+      _mm256_mul_ps(_mm256_loadu_ps(mix), _mm256_set1_ps(Width<kWidth>::kScale)));
+}
+
+// The packs interleave the 128-bit lanes; the permutation puts the 4-byte
+// groups back in order.
+VELMOR_AVX2 inline __m256i orderedBytes(__m256i low, __m256i high) {
+  return _mm256_permutevar8x32_epi32(_mm256_packs_epi16(low, high),
+                                     _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+VELMOR_AVX2 inline bool holdsLowest16(__m256i least) {
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi16(least, _mm256_set1_epi16(INT16_MIN))) != 0;
+}
+
+VELMOR_AVX2 inline bool holdsLowest32(__m256i least) {
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(least, _mm256_set1_epi32(INT32_MIN))) != 0;
+}
+
+// Truncated lanes the truncation held, clamped to the 32-bit width's
+// limits: as the limits are integers, the same values as clamping
+// before the truncation.
+template <UInt32 kWidth>
+VELMOR_AVX2 inline __m256i clampedLanes(__m256i values) {
+  using W = Width<kWidth>;
+  return _mm256_max_epi32(_mm256_min_epi32(values, _mm256_set1_epi32(SInt32(W::kUpper))),
+                          _mm256_set1_epi32(SInt32(W::kLower)));
+}
+
+// Each returns how many samples it converted; the rest go one at a time.
+// The limited forms clamp and test for NaN in every lane; a run takes them
+// only where the truncation alone left a lowest value: a packed word of
+// -32768 for 8 bits (a value at or below -256 or one the truncation cannot
+// hold), a 32-bit lane of the lowest integer for 16 and 32 bits. The watch
+// is one minimum a vector, off the multiplier ports that the limits and the
+// NaN test would load. The 24-bit form gained nothing from it: its packing
+// and stores bound it.
+template <UInt32 kWidth>
+VELMOR_AVX2 UInt32 encodeLimitedAvx2(const float* mix, UInt8* ring, UInt32 samples) {
   UInt32 i = 0;
   if constexpr (kWidth == 8) {
-    // The packs interleave the 128-bit lanes; the permutation puts the
-    // 4-byte groups back in order.
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     for (; i + 32 <= samples; i += 32) {
       const __m256i low = _mm256_packs_epi32(encodeLanes<8>(mix + i), encodeLanes<8>(mix + i + 8));
       const __m256i high =
           _mm256_packs_epi32(encodeLanes<8>(mix + i + 16), encodeLanes<8>(mix + i + 24));
-      const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packs_epi16(low, high), order);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(ring + i), bytes);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(ring + i), orderedBytes(low, high));
     }
   } else if constexpr (kWidth == 16) {
     for (; i + 16 <= samples; i += 16) {
@@ -103,6 +143,47 @@ VELMOR_AVX2 UInt32 encodeAvx2(const float* mix, UInt8* ring, UInt32 samples) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(ring + i * 4),
                           _mm256_slli_epi32(encodeLanes<32>(mix + i), 8));
     }
+  }
+  return i;
+}
+
+template <UInt32 kWidth>
+VELMOR_AVX2 UInt32 encodeAvx2(const float* mix, UInt8* ring, UInt32 samples) {
+  if constexpr (kWidth == 24) return encodeLimitedAvx2<24>(mix, ring, samples);
+  UInt32 i = 0;
+  if constexpr (kWidth == 8) {
+    __m256i least = _mm256_set1_epi16(INT16_MAX);
+#pragma GCC unroll 2
+    for (; i + 32 <= samples; i += 32) {
+      const __m256i low =
+          _mm256_packs_epi32(truncatedLanes<8>(mix + i), truncatedLanes<8>(mix + i + 8));
+      const __m256i high =
+          _mm256_packs_epi32(truncatedLanes<8>(mix + i + 16), truncatedLanes<8>(mix + i + 24));
+      least = _mm256_min_epi16(least, _mm256_min_epi16(low, high));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(ring + i), orderedBytes(low, high));
+    }
+    if (holdsLowest16(least)) return encodeLimitedAvx2<8>(mix, ring, samples);
+  } else if constexpr (kWidth == 16) {
+    __m256i least = _mm256_set1_epi32(INT32_MAX);
+#pragma GCC unroll 4
+    for (; i + 16 <= samples; i += 16) {
+      const __m256i first = truncatedLanes<16>(mix + i);
+      const __m256i second = truncatedLanes<16>(mix + i + 8);
+      least = _mm256_min_epi32(least, _mm256_min_epi32(first, second));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(ring + i * 2),
+                          _mm256_permute4x64_epi64(_mm256_packs_epi32(first, second), 0xD8));
+    }
+    if (holdsLowest32(least)) return encodeLimitedAvx2<16>(mix, ring, samples);
+  } else {
+    __m256i least = _mm256_set1_epi32(INT32_MAX);
+#pragma GCC unroll 2
+    for (; i + 8 <= samples; i += 8) {
+      const __m256i values = truncatedLanes<32>(mix + i);
+      least = _mm256_min_epi32(least, values);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(ring + i * 4),
+                          _mm256_slli_epi32(clampedLanes<32>(values), 8));
+    }
+    if (holdsLowest32(least)) return encodeLimitedAvx2<32>(mix, ring, samples);
   }
   return i;
 }

@@ -69,14 +69,6 @@ class CsmdFile::Cursor {
     return true;
   }
   // A value of size bytes in the given byte order, sign- or zero-extended.
-  // Passes count values of size bytes without reading them.
-  bool skip(uint8_t size, uint32_t count) {
-    if (uint64_t(left_) < uint64_t(size) * count) return false;
-    take(size * count);
-    return true;
-  }
-  // Where the next bytes are, if at least bytes of them remain.
-  const uint8_t* ahead(uint64_t bytes) const { return bytes <= left_ ? at_ : nullptr; }
   bool value(uint8_t size, bool bigEndian, bool isSigned, int32_t* v) {
     if (left_ < size) return false;
     const uint8_t* p = at_;
@@ -269,13 +261,18 @@ int32_t CsmdFile::walkFormat(const T_SMD_CHUNK& format, uint16_t channel, uint64
       target = model.Item(target->aliasUid);
     const uint64_t need = uint64_t(size) * fileChannels * elements;
     if (need > limit - *bytes) return SMD_ERR_FILE_FORMAT;
+    const uint64_t first = *bytes;
     *bytes += need;
     for (uint32_t ch = 0; ch < fileChannels; ++ch) {
       // Every channel: each value to its own channel. One slot: the value of
       // that slot, or the only one of a one-channel group. A value the
       // engine refuses (channel or index beyond the item) is skipped: the
       // elements that lie inside the item and the image come first.
-      Step step{nullptr, 0, elements, 0, every ? uint16_t(ch) : channel, size, 0, isSigned};
+      Step step{nullptr,  uint32_t(first + uint64_t(ch) * size * elements),
+                0,        elements,
+                0,        every ? uint16_t(ch) : channel,
+                size,     0,
+                isSigned, false};
       uint64_t start = 0;
       if ((every || fileChannels == 1 || ch == channel) && target != nullptr &&
           model.LocateItemChannel(*target, step.into, &start) >= 0) {
@@ -314,6 +311,8 @@ int32_t CsmdFile::checkBodies(const T_SMD_CHUNK& format, const T_SMD_CHUNK& data
       const int32_t walked = walkFormat(format, channel, data.size, &bytes,
                                         [this](const Step& step) { plan_.push_back(step); });
       if (walked < 0) return walked;
+      // A file the plan serves has exactly these value bytes.
+      for (Step& step : plan_) step.wide = wideStep(step, bytes);
       planned_ = true;
       planTyped_ = typed;
       planChannel_ = channel;
@@ -331,33 +330,35 @@ int32_t CsmdFile::checkBodies(const T_SMD_CHUNK& format, const T_SMD_CHUNK& data
   return bytes == data.size ? SMD_OK : SMD_ERR_FILE_FORMAT;
 }
 
-void CsmdFile::applyStep(const Step& step, Cursor& values, bool bigEndian, uint16_t taskFlags,
-                         uint32_t excluded, uint32_t* tasks, uint32_t* details) {
+bool CsmdFile::wideStep(const Step& step, uint64_t valueBytes) const {
+  return step.located != 0 && CsmdModel::Readable(*step.target) &&
+         step.at + uint64_t(step.located - 1) * step.size + 4 <= valueBytes &&
+         step.start + uint64_t(step.located - 1) * step.stride + 4 <= core_.Model().ImageSize();
+}
+
+[[gnu::always_inline]] inline void CsmdFile::applyStep(const Step& step, const T_SMD_CHUNK& values,
+                                                       uint16_t taskFlags, uint32_t excluded,
+                                                       uint32_t* tasks, uint32_t* details) {
   // The values are known to be there.
-  uint16_t index = 0;
-  // Where every value and every element it goes to can be read in one load,
-  // the step's checks are made once for all of them.
-  const uint8_t* wide =
-      step.located == 0 ? nullptr : values.ahead(uint64_t(step.located - 1) * step.size + 4);
-  if (wide != nullptr && CsmdModel::Readable(*step.target) &&
-      step.start + uint64_t(step.located - 1) * step.stride + 4 <= core_.Model().ImageSize()) {
-    for (; index < step.located; ++index) {
+  const bool bigEndian = values.byteOrder != 0;
+  const uint8_t* at = values.body + step.at;
+  if (step.wide) {
+    for (uint16_t index = 0; index < step.located; ++index) {
       core_.SetWideAtForFile(
           taskFlags, index, step.start + uint32_t(index) * step.stride,
-          wideValue(wide + uint32_t(index) * step.size, step.size, bigEndian, step.isSigned),
+          wideValue(at + uint32_t(index) * step.size, step.size, bigEndian, step.isSigned),
           *step.target, step.into, excluded, tasks, details);
     }
-    values.skip(step.size, step.elements);
     return;
   }
-  for (; index < step.located; ++index) {
+  Cursor cursor(at, values.size - step.at);
+  for (uint16_t index = 0; index < step.located; ++index) {
     int32_t value = 0;
-    values.value(step.size, bigEndian, step.isSigned, &value);
+    cursor.value(step.size, bigEndian, step.isSigned, &value);
     core_.SetItemDataAtForFile(SMD_FLG_CLAMP, taskFlags, index,
                                step.start + uint32_t(index) * step.stride, &value, step.target,
                                step.into, excluded, tasks, details);
   }
-  values.skip(step.size, uint32_t(step.elements - index));
 }
 
 int32_t CsmdFile::findBodies(const uint8_t* data, uint32_t size, const char* listName,
@@ -398,16 +399,14 @@ int32_t CsmdFile::RecallFileData(const uint8_t* data, uint32_t size, const char*
   model.Platform().Lock();
   uint32_t tasks = 0;
   uint32_t details = 0;
-  Cursor cursor(values.body, values.size);
-  const bool bigEndian = values.byteOrder != 0;
-  const auto apply = [&](const Step& step) {
-    applyStep(step, cursor, bigEndian, taskFlags, excluded, &tasks, &details);
-  };
   if (steps != nullptr) {
-    for (const Step& step : *steps) apply(step);
+    for (const Step& step : *steps) applyStep(step, values, taskFlags, excluded, &tasks, &details);
   } else {
     uint64_t bytes = 0;
-    walkFormat(format, channel, values.size, &bytes, apply);
+    walkFormat(format, channel, values.size, &bytes, [&](Step step) {
+      step.wide = wideStep(step, values.size);
+      applyStep(step, values, taskFlags, excluded, &tasks, &details);
+    });
   }
   uint32_t postTasks = 0;
   uint32_t postDetails = 0;

@@ -127,6 +127,49 @@ TEST(SampleRuns, FloatToIntegerMatchesTheSampleBySampleFormAtEveryRunLength) {
   }
 }
 
+// A long run takes a form with no limits in its lanes while every value
+// lies within what the truncation holds, and converts again in full where
+// one does not: one value beyond, or at the lowest packed word, at every
+// place among values that saturate and values within the range.
+TEST(SampleRuns, FloatToIntegerMatchesTheSampleBySampleFormWithOneValueBeyondTheTruncation) {
+  const float within[] = {
+      0.5f,         -0.75f,           1.0f,      -1.0f, 2.0f,  -2.0f,  300.0f,
+      -300.0f,      65535.0f,         -65535.0f, 0.0f,  -0.0f, 1e-30f, Limits::denorm_min(),
+      127.0f / 128, -32769.0f / 32768};
+  const float beyond[] = {Limits::quiet_NaN(),
+                          -Limits::quiet_NaN(),
+                          Limits::infinity(),
+                          -Limits::infinity(),
+                          65536.0f,
+                          -65536.0f,
+                          1e10f,
+                          -1e10f,
+                          Limits::max(),
+                          Limits::lowest(),
+                          -256.0f,
+                          -257.5f};
+  constexpr UInt32 kSamples = 72;
+  for (UInt32 width : kWidths) {
+    const UInt32 bytes = width / 8;
+    for (float odd : beyond) {
+      for (UInt32 place = 0; place <= kSamples; ++place) {
+        std::vector<float> mix(kSamples);
+        for (UInt32 i = 0; i < kSamples; ++i) mix[i] = within[i % std::size(within)];
+        if (place < kSamples) mix[place] = odd;
+        Bytes expected;
+        for (float x : mix) {
+          const Bytes sample = straightforwardEncode(x, width);
+          expected.insert(expected.end(), sample.begin(), sample.end());
+        }
+        Bytes ring(kSamples * bytes, 0xAA);
+        VelmorUSBAudioSampleConversion::floatToInteger(mix.data(), ring.data(), 0, kSamples, 1,
+                                                       width, bytes, nullptr);
+        ASSERT_EQ(ring, expected) << width << "-bit, " << odd << " at " << place;
+      }
+    }
+  }
+}
+
 TEST(SampleRuns, IntegerToFloatMatchesTheSampleBySampleFormAtEveryRunLength) {
   for (UInt32 width : kWidths) {
     const UInt32 bytes = width / 8;

@@ -67,6 +67,7 @@ class CsmdFile {
   // One item's values for one of the file's channels, as a recall takes them.
   struct Step {
     const T_SMD_ITEM* target;  // null when no value goes anywhere
+    uint32_t at;               // where the first value lies in the data body
     uint32_t start;            // where element 0 of the channel lies
     uint16_t elements;         // the file's values
     uint16_t located;          // how many of the first values have an element
@@ -74,6 +75,7 @@ class CsmdFile {
     uint8_t size;              // the file's bytes per value
     uint8_t stride;            // from one element to the next: 0 for an item of one
     bool isSigned;
+    bool wide;  // every value and element read in one load (wideStep)
   };
   class Cursor;
   // Walks the format body and gives each step to visit. The values take
@@ -86,8 +88,14 @@ class CsmdFile {
   // plan, or null where the walk must be made as the values are taken.
   int32_t checkBodies(const T_SMD_CHUNK& format, const T_SMD_CHUNK& data, uint16_t channel,
                       const std::vector<Step>** steps);
-  void applyStep(const Step& step, Cursor& values, bool bigEndian, uint16_t taskFlags,
-                 uint32_t excluded, uint32_t* tasks, uint32_t* details);
+  // Whether every value of the step, in a data body of valueBytes, and every
+  // element it goes to can be read in one load of four bytes: the step's
+  // checks made once for all of them, and for a kept plan once for every
+  // file it serves.
+  bool wideStep(const Step& step, uint64_t valueBytes) const;
+  // The step's values, from where they lie in the data body, into the image.
+  void applyStep(const Step& step, const T_SMD_CHUNK& values, uint16_t taskFlags, uint32_t excluded,
+                 uint32_t* tasks, uint32_t* details);
 
   CsmdCore& core_;
   // The steps of the last format recalled, with what they were made from:
