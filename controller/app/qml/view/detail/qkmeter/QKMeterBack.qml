@@ -55,6 +55,7 @@ GmImage {
     QKMeter {
         id: meter
 
+        objectName: "rippleMeter"
         width: 85
         height: 85
     }
