@@ -45,7 +45,6 @@ Window {
     title: "QK Meter"
     flags: Qt.Window | Qt.FramelessWindowHint | Qt.WindowSystemMenuHint
     modality: Qt.NonModal
-    transientParent: null
     color: "transparent"
     minimumWidth: designWidth
     minimumHeight: designHeight
@@ -116,7 +115,12 @@ Window {
     onHeightChanged: setBackSize()
     onXChanged: storeMovedPosition()
     onYChanged: storeMovedPosition()
-    Component.onCompleted: updateWindowsPos()
+    // Not transient for the main window, so that it stays on its own
+    // screen; a window made inside another one would take it as its parent.
+    Component.onCompleted: {
+        transientParent = null
+        updateWindowsPos()
+    }
 
     Timer {
         id: resizeTimer
@@ -202,6 +206,7 @@ Window {
         MouseArea {
             id: closeArea
 
+            objectName: "closeArea"
             x: 79
             width: 22
             height: 22
@@ -237,6 +242,7 @@ Window {
             MouseArea {
                 id: handle
 
+                objectName: "resizeHandle"
                 anchors.fill: parent
                 onPressed: mouse => {
                     meterWindow.handleSize = Qt.size(0, 0)
