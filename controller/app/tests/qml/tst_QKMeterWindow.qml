@@ -96,9 +96,13 @@ Item {
             compare(meterWindow.disc.opacity, 1)
             compare(meterWindow.x, 300)
             compare(meterWindow.y, 200)
+            const moved = meterWindow.moved
             meterWindow.closeWindow(false)
             compare(meterWindow.state, "QKMeter_OFF")
             verify(!meterWindow.visible)
+            // Flying back to the tab is no move of the user's.
+            compare(meterWindow.moved, moved)
+            verify(meterWindow.settingsX !== meterWindow.parentX)
             compare(meterWindow.windowX, 300)
             compare(meterWindow.windowY, 200)
             // Open again where it was.
@@ -128,6 +132,14 @@ Item {
             compare(meterWindow.state, data.state)
             compare(shell.storedVisible, data.stored)
             compare(meterWindow.closed !== closed, !data.quitting)
+        }
+
+        function test_aMoveByTheSystemMenuOrKeysIsStored() {
+            open()
+            const moved = meterWindow.moved
+            meterWindow.x = 420
+            tryCompare(meterWindow, "settingsX", 420, 5000)
+            verify(meterWindow.moved !== moved)
         }
 
         function test_aReleaseOutsideTheCloseAreaKeepsTheWindow() {

@@ -33,8 +33,9 @@ Window {
     readonly property alias disc: disc
     readonly property alias inputSwitch: inputSwitch
 
-    readonly property bool transitionRunning: offToOn.running || onToOff.running || firstToOn.running
+    readonly property bool transitionRunning: toOn.running || onToOff.running
     property bool pointerMoving: false
+    property bool changingState: false
     property size sizeAtPress
     property real handlePressWidth: 0
     property real handlePressX: 0
@@ -68,7 +69,9 @@ Window {
     function setState(name, update) {
         if (update)
             updateWindowsPos()
+        changingState = true
         states.state = name
+        changingState = false
     }
 
     function setHeight(forWidth) {
@@ -104,7 +107,7 @@ Window {
     }
 
     function storeMovedPosition() {
-        if (transitionRunning || pointerMoving || !visible)
+        if (changingState || transitionRunning || pointerMoving || !visible)
             return
         settingsX = x
         settingsY = y
@@ -281,9 +284,11 @@ Window {
         ]
         transitions: [
             Transition {
-                id: offToOn
+                id: toOn
 
-                from: "QKMeter_OFF"
+                // From the tab to the remembered place (at the first opening
+                // the current one).
+                from: "QKMeter_OFF,QKMeter_First_OFF"
                 to: "QKMeter_ON"
                 NumberAnimation { target: meterWindow; property: "x"; from: meterWindow.parentX; duration: meterWindow.moveDuration }
                 NumberAnimation { target: meterWindow; property: "y"; from: meterWindow.parentButtom; duration: meterWindow.moveDuration }
@@ -295,15 +300,6 @@ Window {
                 from: "QKMeter_ON"
                 to: "QKMeter_OFF"
                 NumberAnimation { target: meterWindow; properties: "x,y"; duration: meterWindow.moveDuration }
-                NumberAnimation { target: disc; property: "opacity"; duration: meterWindow.fadeDuration }
-            },
-            Transition {
-                id: firstToOn
-
-                from: "QKMeter_First_OFF"
-                to: "QKMeter_ON"
-                NumberAnimation { target: meterWindow; property: "x"; from: meterWindow.parentX; duration: meterWindow.moveDuration }
-                NumberAnimation { target: meterWindow; property: "y"; from: meterWindow.parentButtom; duration: meterWindow.moveDuration }
                 NumberAnimation { target: disc; property: "opacity"; duration: meterWindow.fadeDuration }
             }
         ]

@@ -1,0 +1,247 @@
+// The QK Controller's meters on a real display (run under scripts/with-xvfb:
+// Xvfb, Qt's xcb platform, Mesa's software OpenGL, the basic render loop).
+//
+// Frame: one paint of the surround meter's ripple canvas (85 x 85) holding
+// its most ripples, 14 (two a channel), from the request to the swapped
+// frame, in CPU time of the process; baseline the same frame of the empty
+// canvas.
+//
+// CPU per second: a simulated QK20 streams its meters to the bridge, which
+// ticks every 50 ms; the open meter tab, the meter window and six bar
+// meters (redrawn every 40 ms) follow it, beside the bridge and the device
+// layer's meter path alone (the same mixer, no meter on screen; the path by
+// itself is measured by meter_path_bench). Each iteration is one second of
+// wall time; its time is the process's CPU seconds in that second.
+//
+// Baseline note (Debug build with sanitizers, 15-core development machine
+// shared with other builds): FIGURES
+#include <ApplicationQmlTypes.h>
+#include <PlatformQt/ClockEventDispatcher.h>
+#include <QuickToolkit.h>
+#include <VXFramework.h>
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickWindow>
+#include <QTimer>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "QKTestRig.h"
+
+namespace {
+
+double processCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+const char* const kImports = R"(
+import QtQuick
+import QtQuick.Window
+import vxframework 1.0
+import vqkapp 1.0
+import "qrc:/QKApplication"
+import "qrc:/view/common"
+import "qrc:/view/detail/qkmeter"
+)";
+
+// The bridge with the shell's meter timers; `meters` goes inside the window.
+QByteArray streamingScene(const char* meters) {
+  return QByteArray(kImports) + R"(
+Window {
+    id: main
+    width: 960; height: 540; visible: true; color: "black"
+    property int frame: 0
+    signal tick(int frame)
+    signal redraw()
+    ParameterModelBridge { id: bridge; onUpdateQKMeter: main.tick(++main.frame) }
+    Timer {
+        interval: 1000; repeat: true; running: true; triggeredOnStart: true
+        onTriggered: bridge.sendActiveSense()
+    }
+    Timer { interval: 40; repeat: true; running: true; onTriggered: main.redraw() }
+)" + meters + "\n}\n";
+}
+
+const char* const kTab = R"(
+    QKMeterMenu {
+        id: menu
+        Component.onCompleted: displaySwitching()
+        Connections { target: main; function onTick(frame) { menu.updateMeter(frame) } }
+    }
+)";
+
+const char* const kWindow = R"(
+    QKMeterWindow {
+        id: meterWindow
+        x: 1000; y: 100
+        Component.onCompleted: setState("QKMeter_ON", true)
+        Connections { target: main; function onTick(frame) { meterWindow.updateMeter(frame) } }
+    }
+)";
+
+const char* const kSixBars = R"(
+    Repeater {
+        model: 6
+        GmMeter {
+            id: bar
+            required property int index
+            paramID: VXMeterID.PARAM_STREAM_MIX; channelNo: index; type: index % 2; fxOn: true
+            mY: 60 + 60 * index
+            Connections { target: main; function onRedraw() { bar.updateValue() } }
+        }
+    }
+)";
+
+const char* const kPaintScene = R"(
+Window {
+    width: 100; height: 100; visible: true; color: "black"
+    QKMeter { id: meter; width: 85; height: 85 }
+    // Two ripples a channel, mid-way through their lives.
+    function fill(ripples) {
+        meter.channels = meter.channels.map((channel, i) => ({
+            origin: channel.origin, level: 0.3 + 0.1 * i,
+            ripples: Array.from({ length: ripples }, (_, k) => ({
+                x: 42.5 + 30 * channel.origin.x, y: 42.5 + 30 * channel.origin.y,
+                radius: 6 + 4 * k, level: 0.3 + 0.1 * i, lifetime: 400, alpha: 0.8 })) }))
+        meter.updateMeter(1)
+    }
+}
+)";
+
+struct Display {
+  Display() {
+    registerApplicationQmlTypes();
+    QuickToolkit::registerTypesInQml();
+    VXFramework::initialize(qGuiApp, &engine, QUrl());
+    rig = std::make_unique<QKTestRig>(QDir::temp());
+    qmlRegisterSingletonInstance("qktest", 1, 0, "QKTestRig", rig.get());
+  }
+
+  std::unique_ptr<QObject> create(const QByteArray& qml) {
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl("qrc:/bench/Scene.qml"));
+    std::unique_ptr<QObject> scene(component.create());
+    if (!scene) qFatal("%s", qPrintable(component.errorString()));
+    return scene;
+  }
+
+  QQmlApplicationEngine engine;
+  std::unique_ptr<QKTestRig> rig;
+};
+
+Display& display() {
+  static Display shared;
+  return shared;
+}
+
+// Waits (in real time, at most a second) for the window's next frame.
+void waitForFrame(QQuickWindow* window) {
+  QEventLoop loop;
+  QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+  QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void paintFrames(benchmark::State& state, int ripplesPerChannel) {
+  std::unique_ptr<QObject> scene = display().create(QByteArray(kImports) + kPaintScene);
+  auto* window = qobject_cast<QQuickWindow*>(scene.get());
+  waitForFrame(window);
+  for (auto _ : state) {
+    const double start = processCpuSeconds();
+    QMetaObject::invokeMethod(window, "fill", Q_ARG(QVariant, ripplesPerChannel));
+    waitForFrame(window);
+    state.SetIterationTime(processCpuSeconds() - start);
+  }
+}
+
+void BM_RippleCanvasFrameWith14Ripples(benchmark::State& state) {
+  paintFrames(state, 2);
+}
+BENCHMARK(BM_RippleCanvasFrameWith14Ripples)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_RippleCanvasFrameEmptyBaseline(benchmark::State& state) {
+  paintFrames(state, 0);
+}
+BENCHMARK(BM_RippleCanvasFrameEmptyBaseline)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void secondsOfMeters(benchmark::State& state, const char* meters) {
+  if (!display().rig->plug("QK20") || !display().rig->waitUntilReady() ||
+      !display().rig->setMeterValues(QVariantList(68, 2026), [] {
+        QVariantList db;
+        for (int i = 0; i < 68; ++i) db.append(-10 * (i % 40));
+        return db;
+      }())) {
+    state.SkipWithError("no simulated QK20");
+    return;
+  }
+  {
+    std::unique_ptr<QObject> scene = display().create(streamingScene(meters));
+    QEventLoop settle;
+    QTimer::singleShot(2000, &settle, &QEventLoop::quit);
+    settle.exec();
+    for (auto _ : state) {
+      const double start = processCpuSeconds();
+      QEventLoop second;
+      QTimer::singleShot(1000, &second, &QEventLoop::quit);
+      second.exec();
+      state.SetIterationTime(processCpuSeconds() - start);
+    }
+    state.counters["frames"] = scene->property("frame").toDouble();
+  }
+  display().rig->unplug();
+}
+
+void BM_CpuPerSecondOfTheMeterTabWindowAndSixBars(benchmark::State& state) {
+  secondsOfMeters(state, (std::string(kTab) + kWindow + kSixBars).c_str());
+}
+BENCHMARK(BM_CpuPerSecondOfTheMeterTabWindowAndSixBars)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// The three apart, to see which one costs what.
+void BM_CpuPerSecondOfTheMeterTab(benchmark::State& state) {
+  secondsOfMeters(state, kTab);
+}
+BENCHMARK(BM_CpuPerSecondOfTheMeterTab)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_CpuPerSecondOfTheMeterWindow(benchmark::State& state) {
+  secondsOfMeters(state, kWindow);
+}
+BENCHMARK(BM_CpuPerSecondOfTheMeterWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_CpuPerSecondOfSixBarMeters(benchmark::State& state) {
+  secondsOfMeters(state, kSixBars);
+}
+BENCHMARK(BM_CpuPerSecondOfSixBarMeters)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_CpuPerSecondOfTheMeterPathAloneBaseline(benchmark::State& state) {
+  secondsOfMeters(state, "");
+}
+BENCHMARK(BM_CpuPerSecondOfTheMeterPathAloneBaseline)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // As the QML tests: Mesa's driver kept loaded for the leak checker.
+  dlopen(MESA_SOFTWARE_GL_DRIVER, RTLD_NOW | RTLD_NODELETE);
+  qputenv("QSG_RENDER_LOOP", "basic");
+  QCoreApplication::setEventDispatcher(new platform::qt::ClockEventDispatcher);
+  QGuiApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
