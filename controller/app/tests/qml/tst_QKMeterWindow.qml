@@ -219,6 +219,13 @@ Item {
             open()
             tryVerify(() => meterWindow.disc.rippleCount >= 14, 5000)
             compare(meterWindow.inputSwitch.text, "USB")
+            // Closed, it sends out none.
+            meterWindow.closeWindow(false)
+            const frame = shell.frame
+            tryVerify(() => shell.frame > frame + 10, 5000)
+            compare(meterWindow.disc.rippleCount, 0)
+            open()
+            tryVerify(() => meterWindow.disc.rippleCount >= 14, 5000)
             verify(waitForRendering(meterWindow.contentItem))
             verify(QKTestRig.saveScreenshot(meterWindow, "meter-window") !== "")
             QKTestRig.unplug()

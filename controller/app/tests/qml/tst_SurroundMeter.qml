@@ -142,6 +142,14 @@ Item {
             compare(shown, ["HDMI", "USB", "closed", "HDMI"])
         }
 
+        function test_aClosedTabsDiscSendsOutNoRipples() {
+            streamDistinctLevels()
+            verify(!menu.activeButton)
+            const frame = page.frame
+            tryVerify(() => page.frame > frame + 10, 5000)
+            compare(menu.view.disc.rippleCount, 0)
+        }
+
         function test_theShortcutClearsTheRipples() {
             streamDistinctLevels()
             menu.displaySwitching()

@@ -35,7 +35,11 @@ GmImage {
         meter.clear()
     }
 
+    // A hidden disc sends out no ripples: its canvas would still ask the
+    // window for frames.
     function updateMeter(count) {
+        if (!visible || opacity === 0)
+            return
         meter.levels = accessors.map(accessor => meterPosition(accessor.value(), 1))
         meter.updateMeter(count)
     }
