@@ -26,6 +26,8 @@ Item {
 
     Image { anchors.fill: parent; source: Style.current.bkgPathArray[1] }
 
+    Component { id: collaborationStyle; Model0100Style {} }
+
     QKMeterMenu {
         id: menu
 
@@ -82,6 +84,7 @@ Item {
 
         function cleanup() {
             QKTestRig.unplug()
+            Style.current = Style.backup
             Style.current.productID = ProductID.PID_QK10
         }
 
@@ -213,6 +216,27 @@ Item {
                     ++lit
             }
             verify(lit > 0, "ripples drawn on the disc")
+        }
+
+        function test_theCollaborationEditionsTab() {
+            QKTestRig.unplug()
+            verify(QKTestRig.plug("QK10 collaboration"))
+            verify(QKTestRig.waitUntilReady())
+            Style.current = createTemporaryObject(collaborationStyle, page)
+            Style.current.productID = ProductID.PID_QK10
+            compare(findChild(menu, "closedTab").source, "qrc:/images/collab_svg/meter/tab_meter.svg")
+            const db = Array(68).fill(-600)
+            for (let channel = 0; channel < 8; ++channel)
+                db[meterIndex(VXMeterID.PARAM_PC_IN, channel)] = -40 * channel
+            verify(QKTestRig.setMeterValues(Array(68).fill(2026), db))
+            QKApplication.meterType = true
+            mouseClick(menu, 20, 20)
+            compare(menu.view.source, "qrc:/images/collab_svg/meter/tab_meter_L.svg")
+            compare(menu.view.disc.source, "qrc:/images/collab_svg/meter/meter_back.svg")
+            compare(menu.view.inputSwitch.text, "USB")
+            tryVerify(() => menu.view.disc.rippleCount >= 14, 5000)
+            waitForRendering(page)
+            verify(QKTestRig.saveScreenshot(page, "meter-tab-collaboration") !== "")
         }
     }
 }

@@ -69,6 +69,7 @@ Rectangle {
     GmImage {
         id: closedTab
 
+        objectName: "closedTab"
         width: menu.meterWindowOpened ? 48 : 57
         height: 48
         visible: !menu.activeButton
