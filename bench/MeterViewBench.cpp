@@ -13,8 +13,30 @@
 // itself is measured by meter_path_bench). Each iteration is one second of
 // wall time; its time is the process's CPU seconds in that second.
 //
-// Baseline note (Debug build with sanitizers, 15-core development machine
-// shared with other builds): FIGURES
+// Run: scripts/with-xvfb <test stage>/Applications/DeviceTest.app/Contents/MacOS/meter_view_bench
+//
+// Baseline note (15-core development machine shared with other builds, load
+// about 15; CPU seconds per second, so 10 ms is 1 % of one core):
+//   build                    Release    Debug + ASan/UBSan
+//   frame, 14 ripples        1.65 ms    2.2 - 2.7 ms
+//   frame, empty canvas      1.13 ms    1.5 - 2.1 ms
+//   tab, window, six bars     281 ms    350 - 490 ms
+//   meter tab                 210 ms    360 - 370 ms
+//   meter window             23.8 ms    57 - 59 ms
+//   six bar meters           21.6 ms    52 - 54 ms
+//   meter path alone         18.1 ms    51 ms
+//   (meter_path_bench: the device layer's path 0.45 ms, 1.6 ms with sanitizers)
+// The meter window (+0.6 % of a core over the path alone) and the six bars
+// (+0.35 %) are within a few per cent; the ripples cost about 0.5 ms of CPU
+// a frame over the empty canvas, some 2 % of a core for two discs at 20
+// frames a second. The tab is not: it sits in the 960 x 540 main window,
+// which Mesa's software rasteriser redraws whole on every frame (about 3 ms
+// a frame in Release), and each paint of a Canvas item costs Qt Quick two
+// frames of its window (the paint, then the texture's update; counted with
+// frameSwapped), so the tab's 20 paints a second redraw the main window 40
+// times. A canvas painted as a frame buffer object or cooperatively costs
+// the same. With a GPU those frames are cheap; the ripple drawing itself is
+// not the cost.
 #include <ApplicationQmlTypes.h>
 #include <PlatformQt/ClockEventDispatcher.h>
 #include <QuickToolkit.h>
