@@ -90,7 +90,8 @@ Window {
         onTriggered: bridge.sendActiveSense()
     }
     Timer { interval: 40; repeat: true; running: true; onTriggered: main.redraw() }
-)" + meters + "\n}\n";
+)" + meters +
+         "\n}\n";
 }
 
 const char* const kTab = R"(
@@ -234,17 +235,26 @@ BENCHMARK(BM_CpuPerSecondOfTheMeterTabWindowAndSixBars)
 void BM_CpuPerSecondOfTheMeterTab(benchmark::State& state) {
   secondsOfMeters(state, kTab);
 }
-BENCHMARK(BM_CpuPerSecondOfTheMeterTab)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpuPerSecondOfTheMeterTab)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CpuPerSecondOfTheMeterWindow(benchmark::State& state) {
   secondsOfMeters(state, kWindow);
 }
-BENCHMARK(BM_CpuPerSecondOfTheMeterWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpuPerSecondOfTheMeterWindow)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CpuPerSecondOfSixBarMeters(benchmark::State& state) {
   secondsOfMeters(state, kSixBars);
 }
-BENCHMARK(BM_CpuPerSecondOfSixBarMeters)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpuPerSecondOfSixBarMeters)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CpuPerSecondOfTheMeterPathAloneBaseline(benchmark::State& state) {
   secondsOfMeters(state, "");
