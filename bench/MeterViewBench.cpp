@@ -16,7 +16,8 @@
 // Run: scripts/with-xvfb <test stage>/Applications/DeviceTest.app/Contents/MacOS/meter_view_bench
 //
 // Baseline note (15-core development machine shared with other builds, load
-// about 15; CPU seconds per second, so 10 ms is 1 % of one core):
+// about 15, figures moving by up to a half with it; CPU seconds per second,
+// so 10 ms is 1 % of one core):
 //   build                    Release    Debug + ASan/UBSan
 //   frame, 14 ripples        1.65 ms    2.2 - 2.7 ms
 //   frame, empty canvas      1.13 ms    1.5 - 2.1 ms
@@ -196,7 +197,8 @@ void BM_RippleCanvasFrameEmptyBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_RippleCanvasFrameEmptyBaseline)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void secondsOfMeters(benchmark::State& state, const char* meters) {
+// One second of meters at a time with `meters` on screen.
+void BM_CpuPerSecondOf(benchmark::State& state, const std::string& meters) {
   if (!display().rig->plug("QK20") || !display().rig->waitUntilReady() ||
       !display().rig->setMeterValues(QVariantList(68, 2026), [] {
         QVariantList db;
@@ -207,7 +209,7 @@ void secondsOfMeters(benchmark::State& state, const char* meters) {
     return;
   }
   {
-    std::unique_ptr<QObject> scene = display().create(streamingScene(meters));
+    std::unique_ptr<QObject> scene = display().create(streamingScene(meters.c_str()));
     QEventLoop settle;
     QTimer::singleShot(2000, &settle, &QEventLoop::quit);
     settle.exec();
@@ -223,46 +225,18 @@ void secondsOfMeters(benchmark::State& state, const char* meters) {
   display().rig->unplug();
 }
 
-void BM_CpuPerSecondOfTheMeterTabWindowAndSixBars(benchmark::State& state) {
-  secondsOfMeters(state, (std::string(kTab) + kWindow + kSixBars).c_str());
-}
-BENCHMARK(BM_CpuPerSecondOfTheMeterTabWindowAndSixBars)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-
-// The three apart, to see which one costs what.
-void BM_CpuPerSecondOfTheMeterTab(benchmark::State& state) {
-  secondsOfMeters(state, kTab);
-}
-BENCHMARK(BM_CpuPerSecondOfTheMeterTab)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-
-void BM_CpuPerSecondOfTheMeterWindow(benchmark::State& state) {
-  secondsOfMeters(state, kWindow);
-}
-BENCHMARK(BM_CpuPerSecondOfTheMeterWindow)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-
-void BM_CpuPerSecondOfSixBarMeters(benchmark::State& state) {
-  secondsOfMeters(state, kSixBars);
-}
-BENCHMARK(BM_CpuPerSecondOfSixBarMeters)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-
-void BM_CpuPerSecondOfTheMeterPathAloneBaseline(benchmark::State& state) {
-  secondsOfMeters(state, "");
-}
-BENCHMARK(BM_CpuPerSecondOfTheMeterPathAloneBaseline)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
+// All three, then each apart to see which one costs what, and the bridge
+// with the device layer's meter path alone.
+#define METER_SECONDS(name, meters)                  \
+  BENCHMARK_CAPTURE(BM_CpuPerSecondOf, name, meters) \
+      ->UseManualTime()                              \
+      ->Iterations(5)                                \
+      ->Unit(benchmark::kMillisecond)
+METER_SECONDS(TheMeterTabWindowAndSixBars, std::string(kTab) + kWindow + kSixBars);
+METER_SECONDS(TheMeterTab, kTab);
+METER_SECONDS(TheMeterWindow, kWindow);
+METER_SECONDS(SixBarMeters, kSixBars);
+METER_SECONDS(TheMeterPathAloneBaseline, "");
 
 }  // namespace
 
