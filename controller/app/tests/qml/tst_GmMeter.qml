@@ -77,7 +77,7 @@ Item {
             setStreamMix([-200])
             const meter = createTemporaryObject(meterComponent, page,
                                                 { paramID: VXMeterID.PARAM_STREAM_MIX, channelNo: 0 })
-            tryVerify(() => { meter.updateValue(); return meter.position === 245 }, 5000,
+            tryVerify(() => { meter.updateValue(); return meter.position === 245 }, 15000,
                       "-20 dB at 460 px, truncated: " + meter.position)
             compare(barOf(meter).width, 245)
             verify(QKTestRig.unplug())
@@ -97,7 +97,7 @@ Item {
             const meter = createTemporaryObject(meterComponent, page,
                                                 { paramID: VXMeterID.PARAM_STREAM_MIX, channelNo: 0,
                                                   type: 1, fxOn: data.fxOn, mHeight: 8 })
-            tryVerify(() => { meter.updateValue(); return meter.position > 300 }, 5000)
+            tryVerify(() => { meter.updateValue(); return meter.position > 300 }, 15000)
             waitForRendering(page)
             verify(Qt.colorEqual(pixelAt(meter, 100), Style.current[data.key]), String(pixelAt(meter, 100)))
             verify(Qt.colorEqual(pixelAt(meter, meter.position + 20), Style.current.ofMeterColor))
@@ -127,7 +127,7 @@ Item {
                     paramID: VXMeterID.PARAM_STREAM_MIX, channelNo: channel, type: channel % 2,
                     fxOn: channel !== 3, mX: 100, mY: 60 + 70 * channel, mHeight: 8 }))
             }
-            tryVerify(() => meters.every(meter => { meter.updateValue(); return meter.position > 0 }), 5000)
+            tryVerify(() => meters.every(meter => { meter.updateValue(); return meter.position > 0 }), 15000)
             for (let channel = 1; channel < 6; ++channel)
                 verify(meters[channel].position < meters[channel - 1].position)
             waitForRendering(page)

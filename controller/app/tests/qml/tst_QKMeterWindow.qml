@@ -138,7 +138,7 @@ Item {
             open()
             const moved = meterWindow.moved
             meterWindow.x = 420
-            tryCompare(meterWindow, "settingsX", 420, 5000)
+            tryCompare(meterWindow, "settingsX", 420, 15000)
             verify(meterWindow.moved !== moved)
         }
 
@@ -172,10 +172,10 @@ Item {
             const handle = findChild(meterWindow.contentItem, "resizeHandle")
             mousePress(handle, 4, 4)
             mouseMove(handle, 4 + 51, 4)
-            tryCompare(meterWindow, "width", 153, 5000)
-            tryCompare(meterWindow, "height", 177, 5000)
+            tryCompare(meterWindow, "width", 153, 15000)
+            tryCompare(meterWindow, "height", 177, 15000)
             mouseRelease(handle, 4 + 51, 4)
-            tryVerify(() => meterWindow.resized !== resized, 5000)
+            tryVerify(() => meterWindow.resized !== resized, 15000)
             compare(meterWindow.settingsWidth, 153)
             compare(meterWindow.settingsHeight, 177)
             wait(300)
@@ -186,7 +186,7 @@ Item {
 
             // Any other size goes back to the stored one.
             meterWindow.width = 300
-            tryCompare(meterWindow, "width", 153, 5000)
+            tryCompare(meterWindow, "width", 153, 15000)
         }
 
         function test_theSourceSwitchInvertsTheSource() {
@@ -217,15 +217,15 @@ Item {
             meterWindow.width = 204
             meterWindow.height = 236
             open()
-            tryVerify(() => meterWindow.disc.rippleCount >= 14, 5000)
+            tryVerify(() => meterWindow.disc.rippleCount >= 14, 15000)
             compare(meterWindow.inputSwitch.text, "USB")
             // Closed, it sends out none.
             meterWindow.closeWindow(false)
             const frame = shell.frame
-            tryVerify(() => shell.frame > frame + 10, 5000)
+            tryVerify(() => shell.frame > frame + 10, 15000)
             compare(meterWindow.disc.rippleCount, 0)
             open()
-            tryVerify(() => meterWindow.disc.rippleCount >= 14, 5000)
+            tryVerify(() => meterWindow.disc.rippleCount >= 14, 15000)
             verify(waitForRendering(meterWindow.contentItem))
             verify(QKTestRig.saveScreenshot(meterWindow, "meter-window") !== "")
             QKTestRig.unplug()

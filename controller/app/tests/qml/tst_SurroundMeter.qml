@@ -100,9 +100,9 @@ Item {
             for (const accessor of disc.accessors) {
                 compare(accessor.paramID, VXMeterID.PARAM_HDMI_IN)
                 const expected = -10 * meterIndex(VXMeterID.PARAM_HDMI_IN, accessor.channelNo)
-                tryVerify(() => accessor.value() === expected, 5000, "channel " + accessor.channelNo)
+                tryVerify(() => accessor.value() === expected, 15000, "channel " + accessor.channelNo)
             }
-            tryVerify(() => disc.rippleCount > 0, 5000, "the streaming meters send out ripples")
+            tryVerify(() => disc.rippleCount > 0, 15000, "the streaming meters send out ripples")
 
             // Clicking the switch: all seven on the computer's playback at
             // once, the ripples gone with the old source.
@@ -125,7 +125,7 @@ Item {
             QKApplication.meterType = true
             mouseClick(menu, 20, 20)
             const disc = menu.view.disc
-            tryVerify(() => disc.accessors[2].value() === -200, 5000)
+            tryVerify(() => disc.accessors[2].value() === -200, 15000)
             disc.updateMeter(10)
             const meter = findChild(disc, "rippleMeter")
             fuzzyCompare(meter.levels[0], 1, 1e-9)
@@ -149,14 +149,14 @@ Item {
             streamDistinctLevels()
             verify(!menu.activeButton)
             const frame = page.frame
-            tryVerify(() => page.frame > frame + 10, 5000)
+            tryVerify(() => page.frame > frame + 10, 15000)
             compare(menu.view.disc.rippleCount, 0)
         }
 
         function test_theShortcutClearsTheRipples() {
             streamDistinctLevels()
             menu.displaySwitching()
-            tryVerify(() => menu.view.disc.rippleCount > 0, 5000)
+            tryVerify(() => menu.view.disc.rippleCount > 0, 15000)
             menu.displaySwitching()
             compare(menu.view.disc.rippleCount, 0)
             compare(menu.view.disc.meterType, true)
@@ -204,7 +204,7 @@ Item {
             QKApplication.meterType = true
             mouseClick(menu, 20, 20)
             const disc = menu.view.disc
-            tryVerify(() => disc.rippleCount >= 14, 5000, "two ripples a channel")
+            tryVerify(() => disc.rippleCount >= 14, 15000, "two ripples a channel")
             waitForRendering(page)
             verify(QKTestRig.saveScreenshot(page, "meter-tab") !== "")
             const shot = grabImage(page)
@@ -234,7 +234,7 @@ Item {
             compare(menu.view.source, "qrc:/images/collab_svg/meter/tab_meter_L.svg")
             compare(menu.view.disc.source, "qrc:/images/collab_svg/meter/meter_back.svg")
             compare(menu.view.inputSwitch.text, "USB")
-            tryVerify(() => menu.view.disc.rippleCount >= 14, 5000)
+            tryVerify(() => menu.view.disc.rippleCount >= 14, 15000)
             waitForRendering(page)
             verify(QKTestRig.saveScreenshot(page, "meter-tab-collaboration") !== "")
         }

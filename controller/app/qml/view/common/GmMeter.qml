@@ -85,7 +85,8 @@ Item {
                 height: parent.height
                 color: Style.current.okMeterColor
             }
-            // Squares the bar's right end.
+            // Squares the bar's right end; a level meter's zones, clipped,
+            // end square by themselves.
             Rectangle {
                 objectName: "endPiece"
                 x: bar.width - 2
