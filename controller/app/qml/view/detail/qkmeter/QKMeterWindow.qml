@@ -80,7 +80,8 @@ Window {
     }
 
     // While quitting the state stays, so that the shell stores the window
-    // as open.
+    // as open. `closed` is inverted like the other reports, so that every
+    // close, not only the first, reaches the shell.
     function closeWindow(terminating) {
         disc.clear()
         updateWindowsPos()
