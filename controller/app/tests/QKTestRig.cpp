@@ -5,6 +5,7 @@
 #include <PlatformQtTesting/XServerProbe.h>
 
 #include <QImage>
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <optional>
@@ -20,6 +21,23 @@ QQuickWindow* windowOf(QObject* itemOrWindow) {
   if (auto* item = qobject_cast<QQuickItem*>(itemOrWindow)) return item->window();
   return qobject_cast<QQuickWindow*>(itemOrWindow);
 }
+
+// Counts the repeated presses and the final release of keys a window gets.
+class KeyRepeatCounter : public QObject {
+ public:
+  int repeats = 0;
+  bool released = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->isAutoRepeat() && event->type() == QEvent::KeyPress) ++repeats;
+      if (!key->isAutoRepeat() && event->type() == QEvent::KeyRelease) released = true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 }  // namespace
 
@@ -147,8 +165,27 @@ QColor QKTestRig::serverPixel(QObject* itemOrWindow, qreal x, qreal y) {
   if (window == nullptr) return {};
   QPointF point(x, y);
   if (auto* item = qobject_cast<QQuickItem*>(itemOrWindow)) point = item->mapToScene(point);
-  if (server_ == nullptr) server_ = std::make_unique<platform::qt::testing::XServerProbe>();
-  const QImage pixels = server_->windowPixels(uint32_t(window->winId()));
+  const QImage pixels = server().windowPixels(uint32_t(window->winId()));
   const QPoint at = point.toPoint();
   return pixels.valid(at) ? pixels.pixelColor(at) : QColor();
+}
+
+int QKTestRig::holdKey(QObject* itemOrWindow, int keysym, int ms) {
+  QQuickWindow* window = windowOf(itemOrWindow);
+  if (window == nullptr) return -1;
+  window->requestActivate();
+  if (!apptest::runUntil([&] { return window->isActive(); }, 5000 * kMs)) return -1;
+  KeyRepeatCounter counter;
+  window->installEventFilter(&counter);
+  server().pressKey(uint32_t(keysym));
+  apptest::runFor(uint64_t(ms) * kMs);
+  server().releaseKey(uint32_t(keysym));
+  apptest::runUntil([&] { return counter.released; }, 5000 * kMs);
+  window->removeEventFilter(&counter);
+  return counter.repeats;
+}
+
+platform::qt::testing::XServerProbe& QKTestRig::server() {
+  if (server_ == nullptr) server_ = std::make_unique<platform::qt::testing::XServerProbe>();
+  return *server_;
 }

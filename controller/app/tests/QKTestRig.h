@@ -72,6 +72,12 @@ class QKTestRig : public QObject {
   // kind (Request), id, channel, value and number.
   Q_INVOKABLE QVariantList received();
 
+  // The key of the X keysym held down on the X server for the time, with
+  // the item's (or window's) window holding the keyboard, as a user holds
+  // it; the number of repeats of it the window received, -1 when the window
+  // could not take the keyboard.
+  Q_INVOKABLE int holdKey(QObject* itemOrWindow, int keysym, int ms);
+
   // The window of the item (or the window itself) grabbed as the scene
   // graph draws it, saved as <name>.png; the file's path, empty on failure.
   Q_INVOKABLE QString saveScreenshot(QObject* itemOrWindow, const QString& name);
@@ -83,5 +89,7 @@ class QKTestRig : public QObject {
   class Fixture;
   std::unique_ptr<Fixture> fixture_;
   QDir screenshots_;
+  platform::qt::testing::XServerProbe& server();
+
   std::unique_ptr<platform::qt::testing::XServerProbe> server_;
 };

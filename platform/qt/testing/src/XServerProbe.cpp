@@ -108,9 +108,20 @@ void XServerProbe::click(QPoint screenPoint) {
 }
 
 void XServerProbe::typeKey(uint32_t keysym) {
+  pressKey(keysym);
+  releaseKey(keysym);
+}
+
+void XServerProbe::pressKey(uint32_t keysym) {
   const uint8_t keycode = keycodeOf(keysym);
   if (keycode == 0) return;
   fake(XCB_KEY_PRESS, keycode);
+  sync();
+}
+
+void XServerProbe::releaseKey(uint32_t keysym) {
+  const uint8_t keycode = keycodeOf(keysym);
+  if (keycode == 0) return;
   fake(XCB_KEY_RELEASE, keycode);
   sync();
 }

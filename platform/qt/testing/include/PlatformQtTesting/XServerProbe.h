@@ -38,6 +38,10 @@ class XServerProbe {
   void click(QPoint screenPoint);
   // The key of the keysym pressed and released.
   void typeKey(uint32_t keysym);
+  // The key of the keysym pressed, and later released: while it is down
+  // the server repeats it as a held key does.
+  void pressKey(uint32_t keysym);
+  void releaseKey(uint32_t keysym);
   // What a window manager sends when the user closes the window.
   void requestClose(uint32_t window);
 

@@ -1,0 +1,49 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// A list item button for delegates whose model has the roles `checked` and
+// `selected`: the checked item is outlined, in edit mode the selected ones
+// are lit. A text cut to two lines shows the whole text as a tool tip.
+GmButtonBase {
+    id: toggleButton
+
+    property bool editMode: false
+    property bool selected: false
+
+    implicitWidth: 108
+    implicitHeight: 45
+    hoverEnabled: true
+
+    background: Rectangle {
+        radius: 10
+        color: toggleButton.editMode && toggleButton.selected
+               ? (toggleButton.down ? Qt.rgba(77 / 255, 77 / 255, 77 / 255, 1)
+                                    : Qt.rgba(128 / 255, 128 / 255, 128 / 255, 1))
+               : (toggleButton.down ? Qt.rgba(26 / 255, 26 / 255, 26 / 255, 1)
+                                    : Qt.rgba(38 / 255, 38 / 255, 38 / 255, 1))
+        border.width: 2
+        border.color: !toggleButton.editMode && toggleButton.checked ? "#00cfff" : "black"
+    }
+
+    contentItem: GmText {
+        id: label
+        leftPadding: 4
+        rightPadding: 4
+        state: "Bold12p"
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.WrapAnywhere
+        maximumLineCount: 2
+        elide: Text.ElideRight
+        color: toggleButton.down ? Qt.rgba(179 / 255, 179 / 255, 179 / 255, 1)
+                                 : Qt.rgba(230 / 255, 230 / 255, 230 / 255, 1)
+        text: toggleButton.text
+    }
+
+    ToolTip {
+        objectName: "toolTip"
+        delay: 500
+        text: toggleButton.text
+        visible: toggleButton.hovered && label.truncated
+    }
+}
