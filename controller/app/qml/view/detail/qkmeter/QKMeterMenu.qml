@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import "qrc:/QKApplication"
 import "qrc:/view/common"
 import "qrc:/view/common/style"
@@ -77,20 +76,13 @@ Rectangle {
                                        : Style.current.collabo ? "qrc:/images/collab_svg/meter/tab_meter.svg"
                                                                : "qrc:/images/tab_meter.svg"
 
-        GmImage {
-            id: meterIcon
-
+        GmIconImage {
             x: 9
             y: 9
             width: 28
             height: 28
             source: Style.current.collabo ? "qrc:/images/collab_svg/meter/meter_icon.svg"
                                           : "qrc:/images/meter_icon.svg"
-            visible: false
-        }
-        ColorOverlay {
-            anchors.fill: meterIcon
-            source: meterIcon
             color: menu.meterWindowOpened ? "#555555" : "#999999"
         }
     }

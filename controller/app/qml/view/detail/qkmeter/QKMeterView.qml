@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import "qrc:/QKApplication"
 import "qrc:/view/common"
 import "qrc:/view/common/style"
@@ -61,19 +60,12 @@ GmImage {
             view.openQKMeterAction()
         }
 
-        GmImage {
-            id: popOutIcon
-
+        GmIconImage {
             x: 10
             y: 6
             width: 9
             height: 9
             source: "qrc:/images/meter_popup.svg"
-            visible: false
-        }
-        ColorOverlay {
-            anchors.fill: popOutIcon
-            source: popOutIcon
             color: popOut.pressed && popOut.containsMouse ? Style.current.venderColor : "white"
         }
     }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Window
-import Qt5Compat.GraphicalEffects
 import "qrc:/QKApplication"
 import "qrc:/view/common"
 import "qrc:/view/common/style"
@@ -219,19 +218,12 @@ Window {
                     meterWindow.closeWindow(false)
             }
 
-            GmImage {
-                id: closeIcon
-
+            GmIconImage {
                 x: 10
                 y: 5
                 width: 7
                 height: 7
                 source: "qrc:/images/meter_close.svg"
-                visible: false
-            }
-            ColorOverlay {
-                anchors.fill: closeIcon
-                source: closeIcon
                 color: closeArea.pressed && closeArea.containsMouse ? Style.current.venderColor : "white"
             }
         }
