@@ -1,0 +1,253 @@
+// The QK Controller's meters on a real display (run under scripts/with-xvfb:
+// Xvfb, Qt's xcb platform, Mesa's software OpenGL, the basic render loop).
+//
+// Frame: one paint of the surround meter's ripple canvas (85 x 85) holding
+// its most ripples, 14 (two a channel), from the request to the swapped
+// frame, in CPU time of the process; baseline the same frame of the empty
+// canvas.
+//
+// CPU per second: a simulated QK20 streams its meters to the bridge, which
+// ticks every 50 ms; the open meter tab, the meter window and six bar
+// meters (redrawn every 40 ms) follow it, beside the bridge and the device
+// layer's meter path alone (the same mixer, no meter on screen; the path by
+// itself is measured by meter_path_bench). Each iteration is one second of
+// wall time; its time is the process's CPU seconds in that second.
+//
+// Run: scripts/with-xvfb <test stage>/Applications/DeviceTest.app/Contents/MacOS/meter_view_bench
+//
+// Baseline note (15-core development machine shared with other builds, load
+// about 15, figures moving by up to a half with it; CPU seconds per second,
+// so 10 ms is 1 % of one core):
+//   build                    Release    Debug + ASan/UBSan
+//   frame, 14 ripples        1.65 ms    2.2 - 2.7 ms
+//   frame, empty canvas      1.13 ms    1.5 - 2.1 ms
+//   tab, window, six bars     281 ms    350 - 490 ms
+//   meter tab                 210 ms    360 - 370 ms
+//   meter window             23.8 ms    57 - 59 ms
+//   six bar meters           21.6 ms    52 - 54 ms
+//   meter path alone         18.1 ms    51 ms
+//   (meter_path_bench: the device layer's path 0.45 ms, 1.6 ms with sanitizers)
+// The meter window (+0.6 % of a core over the path alone) and the six bars
+// (+0.35 %) are within a few per cent; the ripples cost about 0.5 ms of CPU
+// a frame over the empty canvas, some 2 % of a core for two discs at 20
+// frames a second. The tab is not: it sits in the 960 x 540 main window,
+// which Mesa's software rasteriser redraws whole on every frame (about 3 ms
+// a frame in Release), and each paint of a Canvas item costs Qt Quick two
+// frames of its window (the paint, then the texture's update; counted with
+// frameSwapped), so the tab's 20 paints a second redraw the main window 40
+// times. A canvas painted as a frame buffer object or cooperatively costs
+// the same. With a GPU those frames are cheap; the ripple drawing itself is
+// not the cost.
+#include <ApplicationQmlTypes.h>
+#include <PlatformQt/ClockEventDispatcher.h>
+#include <QuickToolkit.h>
+#include <VXFramework.h>
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickWindow>
+#include <QTimer>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "QKTestRig.h"
+
+namespace {
+
+double processCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+const char* const kImports = R"(
+import QtQuick
+import QtQuick.Window
+import vxframework 1.0
+import vqkapp 1.0
+import "qrc:/QKApplication"
+import "qrc:/view/common"
+import "qrc:/view/detail/qkmeter"
+)";
+
+// The bridge with the shell's meter timers; `meters` goes inside the window.
+QByteArray streamingScene(const char* meters) {
+  return QByteArray(kImports) + R"(
+Window {
+    id: main
+    width: 960; height: 540; visible: true; color: "black"
+    property int frame: 0
+    signal tick(int frame)
+    signal redraw()
+    ParameterModelBridge { id: bridge; onUpdateQKMeter: main.tick(++main.frame) }
+    Timer {
+        interval: 1000; repeat: true; running: true; triggeredOnStart: true
+        onTriggered: bridge.sendActiveSense()
+    }
+    Timer { interval: 40; repeat: true; running: true; onTriggered: main.redraw() }
+)" + meters +
+         "\n}\n";
+}
+
+const char* const kTab = R"(
+    QKMeterMenu {
+        id: menu
+        Component.onCompleted: displaySwitching()
+        Connections { target: main; function onTick(frame) { menu.updateMeter(frame) } }
+    }
+)";
+
+const char* const kWindow = R"(
+    QKMeterWindow {
+        id: meterWindow
+        x: 1000; y: 100
+        Component.onCompleted: setState("QKMeter_ON", true)
+        Connections { target: main; function onTick(frame) { meterWindow.updateMeter(frame) } }
+    }
+)";
+
+const char* const kSixBars = R"(
+    Repeater {
+        model: 6
+        GmMeter {
+            id: bar
+            required property int index
+            paramID: VXMeterID.PARAM_STREAM_MIX; channelNo: index; type: index % 2; fxOn: true
+            mY: 60 + 60 * index
+            Connections { target: main; function onRedraw() { bar.updateValue() } }
+        }
+    }
+)";
+
+const char* const kPaintScene = R"(
+Window {
+    width: 100; height: 100; visible: true; color: "black"
+    QKMeter { id: meter; width: 85; height: 85 }
+    // Two ripples a channel, mid-way through their lives.
+    function fill(ripples) {
+        meter.channels = meter.channels.map((channel, i) => ({
+            origin: channel.origin, level: 0.3 + 0.1 * i,
+            ripples: Array.from({ length: ripples }, (_, k) => ({
+                x: 42.5 + 30 * channel.origin.x, y: 42.5 + 30 * channel.origin.y,
+                radius: 6 + 4 * k, level: 0.3 + 0.1 * i, lifetime: 400, alpha: 0.8 })) }))
+        meter.updateMeter(1)
+    }
+}
+)";
+
+struct Display {
+  Display() {
+    registerApplicationQmlTypes();
+    QuickToolkit::registerTypesInQml();
+    VXFramework::initialize(qGuiApp, &engine, QUrl());
+    rig = std::make_unique<QKTestRig>(QDir::temp());
+    qmlRegisterSingletonInstance("qktest", 1, 0, "QKTestRig", rig.get());
+  }
+
+  std::unique_ptr<QObject> create(const QByteArray& qml) {
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl("qrc:/bench/Scene.qml"));
+    std::unique_ptr<QObject> scene(component.create());
+    if (!scene) qFatal("%s", qPrintable(component.errorString()));
+    return scene;
+  }
+
+  QQmlApplicationEngine engine;
+  std::unique_ptr<QKTestRig> rig;
+};
+
+Display& display() {
+  static Display shared;
+  return shared;
+}
+
+// Waits (in real time, at most a second) for the window's next frame.
+void waitForFrame(QQuickWindow* window) {
+  QEventLoop loop;
+  QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+  QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void paintFrames(benchmark::State& state, int ripplesPerChannel) {
+  std::unique_ptr<QObject> scene = display().create(QByteArray(kImports) + kPaintScene);
+  auto* window = qobject_cast<QQuickWindow*>(scene.get());
+  waitForFrame(window);
+  for (auto _ : state) {
+    const double start = processCpuSeconds();
+    QMetaObject::invokeMethod(window, "fill", Q_ARG(QVariant, ripplesPerChannel));
+    waitForFrame(window);
+    state.SetIterationTime(processCpuSeconds() - start);
+  }
+}
+
+void BM_RippleCanvasFrameWith14Ripples(benchmark::State& state) {
+  paintFrames(state, 2);
+}
+BENCHMARK(BM_RippleCanvasFrameWith14Ripples)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_RippleCanvasFrameEmptyBaseline(benchmark::State& state) {
+  paintFrames(state, 0);
+}
+BENCHMARK(BM_RippleCanvasFrameEmptyBaseline)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// One second of meters at a time with `meters` on screen.
+void BM_CpuPerSecondOf(benchmark::State& state, const std::string& meters) {
+  if (!display().rig->plug("QK20") || !display().rig->waitUntilReady() ||
+      !display().rig->setMeterValues(QVariantList(68, 2026), [] {
+        QVariantList db;
+        for (int i = 0; i < 68; ++i) db.append(-10 * (i % 40));
+        return db;
+      }())) {
+    state.SkipWithError("no simulated QK20");
+    return;
+  }
+  {
+    std::unique_ptr<QObject> scene = display().create(streamingScene(meters.c_str()));
+    QEventLoop settle;
+    QTimer::singleShot(2000, &settle, &QEventLoop::quit);
+    settle.exec();
+    for (auto _ : state) {
+      const double start = processCpuSeconds();
+      QEventLoop second;
+      QTimer::singleShot(1000, &second, &QEventLoop::quit);
+      second.exec();
+      state.SetIterationTime(processCpuSeconds() - start);
+    }
+    state.counters["frames"] = scene->property("frame").toDouble();
+  }
+  display().rig->unplug();
+}
+
+// All three, then each apart to see which one costs what, and the bridge
+// with the device layer's meter path alone.
+#define METER_SECONDS(name, meters)                  \
+  BENCHMARK_CAPTURE(BM_CpuPerSecondOf, name, meters) \
+      ->UseManualTime()                              \
+      ->Iterations(5)                                \
+      ->Unit(benchmark::kMillisecond)
+METER_SECONDS(TheMeterTabWindowAndSixBars, std::string(kTab) + kWindow + kSixBars);
+METER_SECONDS(TheMeterTab, kTab);
+METER_SECONDS(TheMeterWindow, kWindow);
+METER_SECONDS(SixBarMeters, kSixBars);
+METER_SECONDS(TheMeterPathAloneBaseline, "");
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // As the QML tests: Mesa's driver kept loaded for the leak checker.
+  dlopen(MESA_SOFTWARE_GL_DRIVER, RTLD_NOW | RTLD_NODELETE);
+  qputenv("QSG_RENDER_LOOP", "basic");
+  QCoreApplication::setEventDispatcher(new platform::qt::ClockEventDispatcher);
+  QGuiApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,66 @@
+import QtQuick
+import "qrc:/view/common/style"
+import "SurroundMeter.js" as SurroundMeter
+
+// The ripple meter: each of the seven channels sends out a ripple every
+// tenth tick, sized by its level; the whole disc is repainted on every tick.
+Item {
+    id: meter
+
+    // Seven levels 0.0 to 1.0, in the order of SurroundMeter.channels.
+    property var levels: SurroundMeter.channels.map(() => 0)
+    property int timerCount: 0
+    property var channels: SurroundMeter.channels.map(channel => ({
+        origin: SurroundMeter.origin(channel.angle),
+        level: 0,
+        ripples: []
+    }))
+    readonly property int rippleCount: channels.reduce((sum, channel) => sum + channel.ripples.length, 0)
+
+    width: 200
+    height: 200
+
+    function clear() {
+        for (const channel of channels)
+            channel.ripples = []
+        channelsChanged()
+        canvas.requestPaint()
+    }
+
+    function updateMeter(count) {
+        timerCount = count
+        for (let i = 0; i < channels.length; ++i) {
+            const channel = channels[i]
+            channel.level = levels[i]
+            channel.ripples = SurroundMeter.stepRipples(channel.ripples, channel.origin,
+                                                        channel.level, width, timerCount)
+        }
+        channelsChanged()
+        canvas.requestPaint()
+    }
+
+    Canvas {
+        id: canvas
+
+        anchors.fill: parent
+        antialiasing: true
+
+        onPaint: {
+            const context = getContext("2d")
+            context.reset()
+            const half = meter.width / 2
+            context.beginPath()
+            context.arc(half, half, half, 0, 2 * Math.PI)
+            context.clip()
+            for (const channel of meter.channels) {
+                for (const ripple of channel.ripples) {
+                    const colour = Style.current[SurroundMeter.colourKey(ripple.level)]
+                    context.fillStyle = Qt.rgba(colour.r, colour.g, colour.b, ripple.alpha)
+                    context.beginPath()
+                    context.arc(ripple.x, ripple.y, ripple.radius, 0, 2 * Math.PI)
+                    context.fill()
+                }
+            }
+        }
+    }
+}
