@@ -129,8 +129,12 @@ Item {
             mouseMove(page, 900, 500)
         }
 
-        // The mixer's knob turned, and the control showing it.
+        // The mixer's knob turned, and the control showing it. A knob turned
+        // to the value it holds is left alone: its report would still travel
+        // and could cross the edit the test makes next.
         function setOnMixer(id, value) {
+            if (QKTestRig.parameter(id, 0) === value)
+                return
             verify(QKTestRig.turnKnob(id, 0, value))
             tryVerify(() => QKTestRig.parameter(id, 0) === value, 5000)
         }
