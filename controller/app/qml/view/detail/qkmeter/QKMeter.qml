@@ -24,7 +24,15 @@ Item {
         for (const channel of channels)
             channel.ripples = []
         channelsChanged()
+        repaint()
+    }
+
+    // Painted here rather than in the window's polish step: a canvas painted
+    // there asks for one more frame once its texture changes, so each paint
+    // would draw the window twice.
+    function repaint() {
         canvas.requestPaint()
+        canvas.ensurePolished()
     }
 
     function updateMeter(count) {
@@ -36,7 +44,7 @@ Item {
                                                         channel.level, width, timerCount)
         }
         channelsChanged()
-        canvas.requestPaint()
+        repaint()
     }
 
     Canvas {
