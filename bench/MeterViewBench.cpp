@@ -7,37 +7,36 @@
 // canvas.
 //
 // CPU per second: a simulated QK20 streams its meters to the bridge, which
-// ticks every 50 ms; the open meter tab, the meter window and six bar
-// meters (redrawn every 40 ms) follow it, beside the bridge and the device
-// layer's meter path alone (the same mixer, no meter on screen; the path by
-// itself is measured by meter_path_bench). Each iteration is one second of
-// wall time; its time is the process's CPU seconds in that second.
+// ticks every 50 ms; the open meter tab, the meter window (at its design
+// size) and six bar meters (redrawn every 40 ms) follow it, beside the bridge
+// and the device layer's meter path alone (the same mixer, no meter on
+// screen; the path by itself is measured by meter_path_bench). Each
+// iteration is one second of wall time; its time is the process's CPU
+// seconds in that second. Counters: ticks and frames (swapped by the main
+// window and the meter window) a second.
 //
 // Run: scripts/with-xvfb <test stage>/Applications/DeviceTest.app/Contents/MacOS/meter_view_bench
 //
-// Baseline note (15-core development machine shared with other builds, load
-// about 15, figures moving by up to a half with it; CPU seconds per second,
-// so 10 ms is 1 % of one core):
-//   build                    Release    Debug + ASan/UBSan
-//   frame, 14 ripples        1.65 ms    2.2 - 2.7 ms
-//   frame, empty canvas      1.13 ms    1.5 - 2.1 ms
-//   tab, window, six bars     281 ms    350 - 490 ms
-//   meter tab                 210 ms    360 - 370 ms
-//   meter window             23.8 ms    57 - 59 ms
-//   six bar meters           21.6 ms    52 - 54 ms
-//   meter path alone         18.1 ms    51 ms
-//   (meter_path_bench: the device layer's path 0.45 ms, 1.6 ms with sanitizers)
-// The meter window (+0.6 % of a core over the path alone) and the six bars
-// (+0.35 %) are within a few per cent; the ripples cost about 0.5 ms of CPU
-// a frame over the empty canvas, some 2 % of a core for two discs at 20
-// frames a second. The tab is not: it sits in the 960 x 540 main window,
-// which Mesa's software rasteriser redraws whole on every frame (about 3 ms
-// a frame in Release), and each paint of a Canvas item costs Qt Quick two
-// frames of its window (the paint, then the texture's update; counted with
-// frameSwapped), so the tab's 20 paints a second redraw the main window 40
-// times. A canvas painted as a frame buffer object or cooperatively costs
-// the same. With a GPU those frames are cheap; the ripple drawing itself is
-// not the cost.
+// Baseline note (Release; 15-core development machine shared with other
+// builds, figures moving by up to a half with its load; ranges over three to
+// six runs; CPU seconds per second, so 10 ms is 1 % of one core):
+//   frame, 14 ripples        1.8 - 2.4 ms
+//   frame, empty canvas      1.45 - 2.05 ms
+//   tab, window, six bars     400 - 620 ms   40 frames a second
+//   meter tab                  95 - 160 ms   20 frames
+//   meter window               72 - 92 ms    20 frames
+//   six bar meters             14 - 16 ms    none (the levels stand still)
+//   meter path alone          11.5 - 15 ms
+// A canvas painted in the window's polish step (as a requested paint is)
+// asks for one more frame when its texture changes, so each repaint drew its
+// window twice: 40 frames a second, the tab 190 - 260 ms, the window 110 -
+// 150 ms, all three 1130 - 1270 ms. The ripple meter therefore paints as
+// soon as its ripples change, and the frame that follows shows it. What is
+// left is one frame a tick: Mesa's software rasteriser redraws the 960 x 540
+// main window whole on every frame (some 4 ms of CPU in Release), the meter
+// window likewise, and both together cost more than the sum of each alone.
+// With a GPU those frames are cheap; the ripple drawing itself (a few tenths
+// of a millisecond over the empty canvas) is not the cost.
 #include <ApplicationQmlTypes.h>
 #include <PlatformQt/ClockEventDispatcher.h>
 #include <QuickToolkit.h>
@@ -83,6 +82,8 @@ Window {
     id: main
     width: 960; height: 540; visible: true; color: "black"
     property int frame: 0
+    property int swaps: 0
+    onFrameSwapped: ++swaps
     signal tick(int frame)
     signal redraw()
     ParameterModelBridge { id: bridge; onUpdateQKMeter: main.tick(++main.frame) }
@@ -106,9 +107,10 @@ const char* const kTab = R"(
 const char* const kWindow = R"(
     QKMeterWindow {
         id: meterWindow
-        x: 1000; y: 100
+        x: 1000; y: 100; width: designWidth; height: designHeight
         Component.onCompleted: setState("QKMeter_ON", true)
         Connections { target: main; function onTick(frame) { meterWindow.updateMeter(frame) } }
+        onFrameSwapped: ++main.swaps
     }
 )";
 
@@ -213,6 +215,8 @@ void BM_CpuPerSecondOf(benchmark::State& state, const std::string& meters) {
     QEventLoop settle;
     QTimer::singleShot(2000, &settle, &QEventLoop::quit);
     settle.exec();
+    const int ticksBefore = scene->property("frame").toInt();
+    const int swapsBefore = scene->property("swaps").toInt();
     for (auto _ : state) {
       const double start = processCpuSeconds();
       QEventLoop second;
@@ -220,7 +224,10 @@ void BM_CpuPerSecondOf(benchmark::State& state, const std::string& meters) {
       second.exec();
       state.SetIterationTime(processCpuSeconds() - start);
     }
-    state.counters["frames"] = scene->property("frame").toDouble();
+    state.counters["ticks"] = benchmark::Counter(scene->property("frame").toInt() - ticksBefore,
+                                                 benchmark::Counter::kAvgIterations);
+    state.counters["frames"] = benchmark::Counter(scene->property("swaps").toInt() - swapsBefore,
+                                                  benchmark::Counter::kAvgIterations);
   }
   display().rig->unplug();
 }
