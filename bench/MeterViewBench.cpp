@@ -19,24 +19,26 @@
 //
 // Baseline note (Release; 15-core development machine shared with other
 // builds, figures moving by up to a half with its load; ranges over three to
-// six runs; CPU seconds per second, so 10 ms is 1 % of one core):
+// six runs; CPU seconds per second, so 10 ms is 1 % of one core; the mixer's
+// levels move at every tick):
 //   frame, 14 ripples        1.8 - 2.4 ms
 //   frame, empty canvas      1.45 - 2.05 ms
-//   tab, window, six bars     400 - 620 ms   40 frames a second
-//   meter tab                  95 - 160 ms   20 frames
-//   meter window               72 - 92 ms    20 frames
-//   six bar meters             14 - 16 ms    none (the levels stand still)
-//   meter path alone          11.5 - 15 ms
+//   tab, window, six bars     740 - 810 ms   55 frames a second
+//   meter tab                 158 - 172 ms   20 frames
+//   meter window               91 - 104 ms   20 frames
+//   six bar meters            160 - 172 ms   20 frames
+//   meter path alone         12.8 - 15.4 ms
 // A canvas painted in the window's polish step (as a requested paint is)
 // asks for one more frame when its texture changes, so each repaint drew its
 // window twice: 40 frames a second, the tab 190 - 260 ms, the window 110 -
-// 150 ms, all three 1130 - 1270 ms. The ripple meter therefore paints as
-// soon as its ripples change, and the frame that follows shows it. What is
-// left is one frame a tick: Mesa's software rasteriser redraws the 960 x 540
-// main window whole on every frame (some 4 ms of CPU in Release), the meter
-// window likewise, and both together cost more than the sum of each alone.
-// With a GPU those frames are cheap; the ripple drawing itself (a few tenths
-// of a millisecond over the empty canvas) is not the cost.
+// 150 ms. The ripple meter therefore paints as soon as its ripples change,
+// and the frame that follows shows it. What is left is one frame for each
+// change on screen: Mesa's software rasteriser redraws the 960 x 540 main
+// window whole on every frame (some 4 ms of CPU in Release), whether the
+// ripples or six bars changed, the meter window likewise, and both windows
+// together cost more than the sum of each alone. With a GPU those frames
+// are cheap; the drawing itself (the ripples a few tenths of a millisecond
+// over the empty canvas) is not the cost.
 #include <ApplicationQmlTypes.h>
 #include <PlatformQt/ClockEventDispatcher.h>
 #include <QuickToolkit.h>
@@ -200,17 +202,26 @@ void BM_RippleCanvasFrameEmptyBaseline(benchmark::State& state) {
 BENCHMARK(BM_RippleCanvasFrameEmptyBaseline)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // One second of meters at a time with `meters` on screen.
+// The mixer's meters at one step of a moving pattern: every channel some
+// tenths of a decibel between 0 and -39 dB, shifted a step at a time.
+bool setMovingLevels(int step) {
+  QVariantList db;
+  for (int i = 0; i < 68; ++i) db.append(-10 * ((i + step) % 40));
+  return display().rig->setMeterValues(QVariantList(68, 2026), db);
+}
+
 void BM_CpuPerSecondOf(benchmark::State& state, const std::string& meters) {
-  if (!display().rig->plug("QK20") || !display().rig->waitUntilReady() ||
-      !display().rig->setMeterValues(QVariantList(68, 2026), [] {
-        QVariantList db;
-        for (int i = 0; i < 68; ++i) db.append(-10 * (i % 40));
-        return db;
-      }())) {
+  if (!display().rig->plug("QK20") || !display().rig->waitUntilReady() || !setMovingLevels(0)) {
     state.SkipWithError("no simulated QK20");
     return;
   }
   {
+    // The levels move at the bridge's meter tick, so every meter has
+    // something new to draw.
+    int step = 0;
+    QTimer levels;
+    QObject::connect(&levels, &QTimer::timeout, [&step] { setMovingLevels(++step); });
+    levels.start(50);
     std::unique_ptr<QObject> scene = display().create(streamingScene(meters.c_str()));
     QEventLoop settle;
     QTimer::singleShot(2000, &settle, &QEventLoop::quit);
