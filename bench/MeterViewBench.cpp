@@ -44,7 +44,6 @@
 #include <QuickToolkit.h>
 #include <VXFramework.h>
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <QDir>
 #include <QEventLoop>
@@ -57,6 +56,7 @@
 #include <memory>
 #include <string>
 
+#include "GlDriverPreload.h"
 #include "QKTestRig.h"
 
 namespace {
@@ -259,8 +259,7 @@ METER_SECONDS(TheMeterPathAloneBaseline, "");
 }  // namespace
 
 int main(int argc, char** argv) {
-  // As the QML tests: Mesa's driver kept loaded for the leak checker.
-  dlopen(MESA_SOFTWARE_GL_DRIVER, RTLD_NOW | RTLD_NODELETE);
+  runWithTheGlDriverPreloaded(argv);
   qputenv("QSG_RENDER_LOOP", "basic");
   QCoreApplication::setEventDispatcher(new platform::qt::ClockEventDispatcher);
   QGuiApplication application(argc, argv);

@@ -87,9 +87,9 @@ class QKTestRig : public QObject {
 
  private:
   class Fixture;
-  std::unique_ptr<Fixture> fixture_;
-  QDir screenshots_;
   platform::qt::testing::XServerProbe& server();
 
+  std::unique_ptr<Fixture> fixture_;
+  QDir screenshots_;
   std::unique_ptr<platform::qt::testing::XServerProbe> server_;
 };
