@@ -138,15 +138,17 @@ Item {
 
         function test_checkBoxByKind_data() {
             return [
-                { tag: "none", specified: 0, box: false, icon: "" },
-                { tag: "information", specified: 2, box: true, icon: "qrc:/images/icon_info.svg" },
-                { tag: "warning", specified: 3, box: false, icon: "qrc:/images/icon_alert.svg" },
-                { tag: "critical", specified: 4, box: false, icon: "qrc:/images/icon_critical.svg" }
+                { tag: "none", specified: 0, offered: true, box: false, icon: "" },
+                { tag: "information", specified: 2, offered: true, box: true, icon: "qrc:/images/icon_info.svg" },
+                { tag: "information without the box", specified: 2, offered: false, box: false,
+                  icon: "qrc:/images/icon_info.svg" },
+                { tag: "warning", specified: 3, offered: true, box: false, icon: "qrc:/images/icon_alert.svg" },
+                { tag: "critical", specified: 4, offered: true, box: false, icon: "qrc:/images/icon_critical.svg" }
             ]
         }
 
         function test_checkBoxByKind(data) {
-            const popup = opened({ specified: data.specified })
+            const popup = opened({ specified: data.specified, checkbox: data.offered })
             const box = popup.getCheckBox()
             compare(box.visible, data.box)
             compare(String(popup.iconSource), data.icon)
@@ -154,21 +156,21 @@ Item {
                 return
             compare([box.x, box.y], [90, 200])
             compare([box.indicator.width, box.indicator.height], [18, 18])
-            verify(!popup.checkbox)
+            verify(!box.checked)
             mouseClick(box)
-            verify(popup.checkbox, "ticked")
+            verify(box.checked, "ticked")
         }
 
         function test_boxShowsTheStoredChoiceOnOpening() {
             const popup = createTemporaryObject(popupComponent, page, { notNext: true })
             popup.open()
             tryVerify(() => popup.opened, 5000)
-            verify(popup.checkbox)
+            verify(popup.getCheckBox().checked)
             popup.close()
             popup.notNext = false
             popup.open()
             tryVerify(() => popup.opened, 5000)
-            verify(!popup.checkbox)
+            verify(!popup.getCheckBox().checked)
         }
 
         function test_defaults() {

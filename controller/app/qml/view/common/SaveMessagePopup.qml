@@ -27,7 +27,9 @@ Popup {
     property string lButtonText: "DON'T SAVE"
     property string cButtonText: "SAVE"
     property string rButtonText: "CANCEL"
-    property alias checkbox: checkBox.checked
+    // Whether an information question offers the box (getCheckBox().checked
+    // is the user's choice).
+    property bool checkbox: true
     property string checkboxText: qsTr("15100001")
     // The stored do-not-show-again choice; the box shows it on opening.
     property bool notNext: false
@@ -133,7 +135,7 @@ Popup {
             padding: 0
             spacing: 8
             focusPolicy: Qt.ClickFocus
-            visible: popup.specified === 2
+            visible: popup.checkbox && popup.specified === 2
             indicator: Rectangle {
                 implicitWidth: 18
                 implicitHeight: 18
