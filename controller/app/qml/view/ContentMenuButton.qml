@@ -26,6 +26,7 @@ AbstractButton {
     }
 
     onLockSaveToChanged: updateMark()
+    Component.onCompleted: updateMark()
 
     VXParameterAccessor {
         id: dirty

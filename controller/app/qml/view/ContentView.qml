@@ -156,6 +156,10 @@ Item {
     }
 
     onLockSaveToChanged: updateButton()
+    Component.onCompleted: {
+        updateButton()
+        changedMark.shown = isSet(mark)
+    }
 
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Shift)
