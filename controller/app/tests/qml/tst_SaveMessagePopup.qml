@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import qktest 1.0
 import "qrc:/view/common"
+import "qrc:/view/common/style"
 
 // The question popup on the display: where its buttons stand and which one
 // takes the focus for each number of buttons and each defaultFocus, what a
@@ -171,6 +172,38 @@ Item {
             popup.open()
             tryVerify(() => popup.opened, 5000)
             verify(!popup.getCheckBox().checked)
+        }
+
+        // Each kind as the pages ask: the close question of the shell with
+        // three buttons, a name-in-use error, the export-overwrite form.
+        function test_screenshots_data() {
+            return [
+                { tag: "three buttons", name: "question_three_buttons",
+                  properties: { specified: 3, buttons: 2 } },
+                { tag: "critical", name: "question_critical",
+                  properties: { specified: 4, buttons: 0, rButtonText: "OK",
+                                upperText: "The preset name is already in use." } },
+                { tag: "export overwrite", name: "question_export_overwrite", overWrite: true,
+                  properties: { specified: 3, buttons: 2, lButtonText: "CANCEL", cButtonText: "SKIP",
+                                rButtonText: "OVERWRITE", lowerVisible: true,
+                                upperText: "A very long preset file name that does not fit on one line.qkpreset",
+                                lowerText: "Do you want to overwrite it?" } }
+            ]
+        }
+
+        function test_screenshots(data) {
+            const popup = createTemporaryObject(popupComponent, page, data.properties)
+            if (data.overWrite)
+                popup.settingOverWriteMsgProperty()
+            popup.open()
+            tryVerify(() => popup.opened, 5000)
+            wait(100)
+            verify(QKTestRig.saveScreenshot(page, data.name) !== "")
+            // The panel is drawn in the popup colour where nothing covers it.
+            tryVerify(() => Qt.colorEqual(QKTestRig.serverPixel(page, 183 + 300, 103 + 20),
+                                          Style.current.popupBackColor), 5000,
+                      "the display shows " + QKTestRig.serverPixel(page, 183 + 300, 103 + 20))
+            popup.close()
         }
 
         function test_defaults() {
