@@ -179,6 +179,7 @@ Item {
             const question = popup(data.popup)
             tryVerify(() => question.opened, 5000)
             verify(menu.confirmationOpened)
+            compare([question.x + menu.x, question.y + menu.y], [183, 103], "where every question stands")
             compare(menu.activeButtonIndex, data.from, "not before the answer")
             if (data.text !== undefined)
                 compare(question.upperText, data.text)
