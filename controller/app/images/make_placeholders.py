@@ -47,6 +47,8 @@ SHAPES = {
     "speaker": "M4 9 H8 L13 4 V20 L8 15 H4 Z M16 8 A5 5 0 0 1 16 16",
     "mute": "M4 9 H8 L13 4 V20 L8 15 H4 Z M16 9 L21 15 M21 9 L16 15",
     "pulldown": "M5 8 L12 16 L19 8",
+    "info": "M12 2 A10 10 0 1 0 12.01 2 M12 10 V17 M12 6.5 V7",
+    "critical": "M12 2 A10 10 0 1 0 12.01 2 M8 8 L16 16 M16 8 L8 16",
 }
 
 
