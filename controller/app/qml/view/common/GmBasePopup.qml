@@ -87,14 +87,13 @@ Popup {
         sourceSize.width: width * base.xScale
         sourceSize.height: height * base.xScale
         smooth: true
+    }
 
-        MouseArea {
-            anchors.fill: parent
-            onPressed: mouse => {
-                base.contentItem.forceActiveFocus()
-                mouse.accepted = false
-            }
-        }
+    // Under everything else of the popup.
+    MouseArea {
+        width: base.width
+        height: base.height
+        onPressed: base.contentItem.forceActiveFocus()
     }
 
     RoundedRectangle {
