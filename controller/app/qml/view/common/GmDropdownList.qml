@@ -76,26 +76,24 @@ ComboBox {
         padding: 0
         highlighted: dropdown.highlightedIndex === index
 
+        // Round where the list's own corners are.
+        component ItemShape: RoundedRectangle {
+            anchors.fill: parent
+            radius: dropdown.boxHeight / 2
+            topLeftRound: item.first
+            topRightRound: item.first
+            bottomLeftRound: item.last
+            bottomRightRound: item.last
+        }
+
         background: Item {
-            RoundedRectangle {
-                anchors.fill: parent
+            ItemShape {
                 visible: item.highlighted
                 color: "#484848"
-                radius: dropdown.boxHeight / 2
-                topLeftRound: item.first
-                topRightRound: item.first
-                bottomLeftRound: item.last
-                bottomRightRound: item.last
             }
-            RoundedRectangle {
-                anchors.fill: parent
+            ItemShape {
                 visible: item.down
                 color: "#33000000"
-                radius: dropdown.boxHeight / 2
-                topLeftRound: item.first
-                topRightRound: item.first
-                bottomLeftRound: item.last
-                bottomRightRound: item.last
             }
         }
 
