@@ -100,6 +100,8 @@ Item {
             compare(popup.confirmationOpened, true)
             compare(findChild(alert.contentItem, "upperText").text, "The preset name is too long.")
             compare(alert.specified, 3)
+            if (data.tag.startsWith("43"))
+                verify(QKTestRig.saveScreenshot(page, "base-popup-name-too-long") !== "")
             wait(300)
             compare(popup.visible, true, "the popup stays open")
             mouseClick(findChild(alert.contentItem, "ok"), 54, 22)
@@ -144,6 +146,8 @@ Item {
             compare(findChild(question.contentItem, "upperLabel").text, "Do you want to discard the current edit?")
             compare(findChild(question.contentItem, "lowerLabel").text, "You cannot undo this operation.")
             compare(question.specified, 3)
+            waitForRendering(page)
+            verify(QKTestRig.saveScreenshot(page, "base-popup-discard-question") !== "")
 
             // Its CANCEL: the popup stays, the application does not close.
             mouseClick(question.buttonAt(1), 54, 22)
