@@ -34,16 +34,14 @@ Item {
     Component { id: streamOutputMixerGuide; StreamOutputMixerGuide {} }
     Component { id: guideViewComponent; GmGuideView {} }
     Component { id: guideButtonComponent; GmGuideButton {} }
+    Component { id: tagComponent; TagLabel { number: 1; text: "Mic adjustments" } }
 
     TestCase {
         name: "Guide"
         when: windowShown
 
-        function initTestCase() {
-            selector.currentLanguage = "en_US"
-        }
-
         function init() {
+            selector.currentLanguage = "en_US"
             background.source = "qrc:/images/back_home.svg"
         }
 
@@ -137,6 +135,21 @@ Item {
             verify(layer.tagItems.itemAt(0).text !== "Mic adjustments")
             selector.currentLanguage = "en_US"
             compare(layer.tagItems.itemAt(0).text, "Mic adjustments")
+        }
+
+        function test_tagLabelSizes_data() {
+            return [
+                { tag: "default", properties: {}, width: 30 + 4 + 254, height: 38 },
+                { tag: "wide", properties: { wide: 2 }, width: 30 + 4 + 254, height: 57 },
+                { tag: "narrow", properties: { labelWidth: 120 }, width: 30 + 4 + 120, height: 38 },
+                { tag: "number only", properties: { numberOnly: true, wide: 2 }, width: 30, height: 30 }
+            ]
+        }
+
+        function test_tagLabelSizes(data) {
+            const tag = createTemporaryObject(tagComponent, page, data.properties)
+            compare(tag.width, data.width)
+            compare(tag.height, data.height)
         }
 
         function test_titles_data() {
