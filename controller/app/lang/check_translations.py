@@ -3,8 +3,10 @@
 
 usage: check_translations.py [--partial CONTEXT]... QML_ROOT TS_FILE...
 
-Every qsTr("<id>") of a QML file must be an entry of each translation file
-under the file's context (its base name; "main" for main.qml), the files
+Every qsTr("<id>") of a QML file (and every QT_TR_NOOP("<id>"), an id
+listed in one place and translated where it is shown) must be an entry of
+each translation file under the file's context (its base name; "main" for
+main.qml), the files
 must hold the same entries, and every entry of a context whose QML file
 exists must be used by it. A context whose QML file is not written yet is
 not an orphan: its entries wait for the file, and so do the entries of a
@@ -15,7 +17,7 @@ import re
 import sys
 import xml.etree.ElementTree as ElementTree
 
-TRANSLATE_CALL = re.compile(r"""\bqsTr\(\s*(["'])(.*?)\1""")
+TRANSLATE_CALL = re.compile(r"""\b(?:qsTr|QT_TR_NOOP)\(\s*(["'])(.*?)\1""")
 
 
 def entries_of(ts_file):
