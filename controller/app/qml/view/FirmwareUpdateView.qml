@@ -243,6 +243,7 @@ Popup {
 
                     Rectangle {
                         id: slidingBlock
+                        objectName: "slidingBlock"
 
                         width: slideArea.width * 0.3
                         height: slideArea.height

@@ -96,6 +96,31 @@ Item {
             QKTestRig.saveScreenshot(view.contentItem, "firmware_update_updatable")
         }
 
+        // While indeterminate a block of 30 % of the inner width slides across
+        // in 3000 ms, again and again, clipped to the inner area.
+        function test_indeterminateBarSlidesABlock() {
+            plugged("QK10")
+            openUntil("updatable")
+            const bar = part("progressBar")
+            const block = part("slidingBlock")
+            bar.value = 0.5
+            verify(!block.parent.visible)
+            bar.indeterminate = true
+            verify(block.parent.visible)
+            verify(block.parent.clip)
+            compare(block.parent.width, 438)
+            compare(block.width, 0.3 * 438)
+            const startedAt = Date.now()
+            tryVerify(() => block.x > 100 && block.x < 200, 10000)
+            const before = Date.now() - startedAt
+            QKTestRig.saveScreenshot(view.contentItem, "firmware_update_indeterminate")
+            // From -(block + 1) to the bar's width + 1: 574.4 px in 3000 ms.
+            verify(before > 1000, "a third of the way no sooner than a second: " + before)
+            tryVerify(() => block.x < 0, 5000, "starts again from the left")
+            bar.indeterminate = false
+            verify(!block.parent.visible)
+        }
+
         function test_okIsCentredWhenNothingIsToUpdate() {
             plugged("QK20")
             openUntil("isNotHaveToUpdate")
