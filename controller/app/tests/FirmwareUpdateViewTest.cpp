@@ -175,20 +175,20 @@ TEST_F(FirmwareUpdateView, UpToDateMixerOffersOnlyOk) {
 
 TEST_F(FirmwareUpdateView, HeldModifierOffersTheUpdateOfAnUpToDateMixer) {
   prepareMixer = mixerReporting(kUpToDate);
-  runSteps({{"the window", [] { return true; },
-             [this] {
-               view().setProperty("modifierPressed", true);
-               open();
-             }},
-            {"the check's result", [this] { return stateName() == "updatable"; },
-             [this] {
-               EXPECT_EQ(statusLine(), "");
-               EXPECT_EQ(visibleParts(),
-                         (QStringList{"cancelButton", "startButton", "progressBar"}));
-               EXPECT_TRUE(part("startButton")->isEnabled());
-               EXPECT_TRUE(part("cancelButton")->hasActiveFocus());
-             }}},
-           60'000);
+  runSteps(
+      {{"the window", [] { return true; },
+        [this] {
+          view().setProperty("modifierPressed", true);
+          open();
+        }},
+       {"the check's result", [this] { return stateName() == "updatable"; },
+        [this] {
+          EXPECT_EQ(statusLine(), "");
+          EXPECT_EQ(visibleParts(), (QStringList{"cancelButton", "startButton", "progressBar"}));
+          EXPECT_TRUE(part("startButton")->isEnabled());
+          EXPECT_TRUE(part("cancelButton")->hasActiveFocus());
+        }}},
+      60'000);
 }
 
 TEST_F(FirmwareUpdateView, UpdateRunsToCompletionAndCannotBeClosedMeanwhile) {
@@ -233,10 +233,10 @@ TEST_F(FirmwareUpdateView, UpdateRunsToCompletionAndCannotBeClosedMeanwhile) {
             {"closed by Escape", [this] { return !isOpen(); }, {}}});
   // The implementation's own "Update is completed" comes between the last
   // area and the reboot.
-  const QList<Shown> expected{{"Starting...", true},          {"Executing...", false},
-                              {"Executing...", false},        {"Executing...", false},
-                              {"Executing...", false},        {"Update is completed", false},
-                              {"Rebooting...", true},         {"Completed.", false}};
+  const QList<Shown> expected{{"Starting...", true},   {"Executing...", false},
+                              {"Executing...", false}, {"Executing...", false},
+                              {"Executing...", false}, {"Update is completed", false},
+                              {"Rebooting...", true},  {"Completed.", false}};
   EXPECT_EQ(shown.mid(0, expected.size()), expected);
   EXPECT_EQ(mixer().firmwareVersion(),
             versionRecords({{"BOOT", "V1.00"}, {"MAIN", "V1.50.7"}, {"DICE", "V1.12"}}));
@@ -266,8 +266,7 @@ TEST_F(FirmwareUpdateView, FailedUpdateOffersTheUpdateAgain) {
 // opens, and again when it opens once more.
 TEST_F(FirmwareUpdateView, ReopeningAfterAnErrorGoesStraightToOk) {
   model.clear();
-  runSteps({{"the window", [] { return true; },
-             [this] { open(); }},
+  runSteps({{"the window", [] { return true; }, [this] { open(); }},
             {"the error", [this] { return isOpen(); },
              [this] {
                EXPECT_EQ(stateName(), "isNotHaveToUpdate");
@@ -290,8 +289,7 @@ TEST_F(FirmwareUpdateView, ReopeningAfterAnErrorGoesStraightToOk) {
 TEST_F(FirmwareUpdateView, VersionMapWithoutDeviceTextsLeavesTheRows) {
   prepareMixer = mixerReporting(kOlderMain);
   runSteps({{"the window", [] { return true; }, [this] { open(); }},
-            {"the offer", [this] { return stateName() == "updatable"; },
-             [this] { close(); }},
+            {"the offer", [this] { return stateName() == "updatable"; }, [this] { close(); }},
             {"closed", [this] { return !isOpen(); },
              [this] {
                view().setProperty("deviceID", "QK Temp");
