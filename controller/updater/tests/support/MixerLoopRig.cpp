@@ -53,6 +53,10 @@ void MixerLoopRig::TearDown() {
   mixer_.reset();
 }
 
+std::unique_ptr<QCoreApplication> MixerLoopRig::makeApplication(int& argc, char** argv) {
+  return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 uint64_t MixerLoopRig::elapsedNanos() const {
   return clk::nowNanos() - startedAt_;
 }
@@ -91,7 +95,7 @@ void MixerLoopRig::runLoop(const std::function<void()>& make, const std::functio
   char name[] = "mixer_loop_test";
   char* argv[] = {name, nullptr};
   {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
     startedAt_ = clk::nowNanos();
     sim::Machine machine;
     machine.writesBulkModels = true;
@@ -131,7 +135,7 @@ void MixerLoopRig::runLoop(const std::function<void()>& make, const std::functio
       });
       watch.start(5);
       appReady.set_value();
-      app.exec();
+      app->exec();
       loopEnded = true;
       watch.stop();
       {

@@ -9,6 +9,7 @@
 #include <sim/SimulatedComputer.h>
 #include <sim/SimulatedMixer.h>
 
+#include <QCoreApplication>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -35,6 +36,9 @@ class MixerLoopRig : public testing::Test {
   // while the computer is still there.
   void runLoop(const std::function<void()>& make, const std::function<bool()>& done,
                uint64_t limitMs, const std::function<void()>& unmake);
+  // The application each loop runs on; a fixture that shows windows makes a
+  // GUI application.
+  virtual std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv);
   // Virtual nanoseconds since the loop began.
   uint64_t elapsedNanos() const;
 
