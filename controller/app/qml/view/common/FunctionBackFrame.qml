@@ -3,15 +3,10 @@ import "qrc:/view/common/style"
 
 // A titled group frame of a page, with the slider grooves and the value
 // field background its controls sit on.
-Rectangle {
+GroupFrame {
     id: frame
 
-    property string title: ""
     property bool enableFlag: true
-    property color fontColor: enableFlag ? "#e6e6e6" : "gray"
-    property bool borderOnly: false
-    property bool toolTipOn: true
-    property string toolTipText: ""
     property bool slider100back: false
     property bool sliderFlatback: false
     property real sliderWidth: 205
@@ -21,21 +16,7 @@ Rectangle {
 
     width: 648
     height: 70
-    radius: 10
-    color: borderOnly ? "transparent" : Style.current.functionBackColor
-    border.width: 1
-    border.color: Style.current.functionBorderColor
-
-    GmToolTipText {
-        objectName: "title"
-        x: 31
-        y: 21
-        state: "Bold18p"
-        color: frame.fontColor
-        text: frame.title
-        toolTipOn: frame.toolTipOn
-        toolTipText: frame.toolTipText
-    }
+    fontColor: enableFlag ? "#e6e6e6" : "gray"
 
     Rectangle {
         objectName: "slider100back"

@@ -6,15 +6,10 @@ import "qrc:/view/common/style"
 // One input row of the stream output mixer: link (QK20 only), FX and mute
 // buttons, a stereo meter and the level slider. While the link is on, the
 // mixer's own knob sets the level and the slider is disabled.
-Rectangle {
+GroupFrame {
     id: frame
 
     readonly property bool qk20: Style.current.productID === ProductID.PID_QK20
-
-    property string title: ""
-    property color fontColor: "#e6e6e6"
-    property bool toolTipOn: true
-    property string toolTipText: ""
 
     property alias buttonLink: link.paramID
     property string lkbuttonTipText: ""
@@ -43,21 +38,9 @@ Rectangle {
 
     width: 648
     height: 70
-    radius: 10
-    color: qk20 ? "transparent" : Style.current.functionBackColor
+    // The QK20's artwork draws the rows' frames itself.
+    borderOnly: qk20
     border.width: qk20 ? 0 : 1
-    border.color: Style.current.functionBorderColor
-
-    GmToolTipText {
-        objectName: "title"
-        x: 31
-        y: 21
-        state: "Bold18p"
-        color: frame.fontColor
-        text: frame.title
-        toolTipOn: frame.toolTipOn
-        toolTipText: frame.toolTipText
-    }
 
     GmButton {
         id: link
