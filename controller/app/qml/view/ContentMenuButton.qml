@@ -22,7 +22,7 @@ AbstractButton {
     focusPolicy: Qt.NoFocus
 
     function updateMark() {
-        dot.visible = StoreMark.shown(dot.visible, dirty.isActive() && dirty.value() !== 0, lockSaveTo)
+        dot.visible = StoreMark.shown(dot.visible, StoreMark.isSet(dirty), lockSaveTo)
     }
 
     onLockSaveToChanged: updateMark()

@@ -53,11 +53,7 @@ Item {
     // The store category: one bit for each area with unstored changes.
     function category() {
         const areas = [dirtyMic, dirtyMicFx, dirtyGameFx, dirtyMonitor, dirtyStreaming]
-        return areas.reduce((bits, area, i) => isSet(area) ? bits | (1 << i) : bits, 0)
-    }
-
-    function isSet(accessor) {
-        return accessor.isActive() && accessor.value() !== 0
+        return areas.reduce((bits, area, i) => StoreMark.isSet(area) ? bits | (1 << i) : bits, 0)
     }
 
     function sendSaveConfig() {
@@ -71,6 +67,12 @@ Item {
         } else {
             storePopup.open()
         }
+    }
+
+    // Each change of a device flag inverts the page's matching toggle.
+    function dirtyFlagChanged(toggle) {
+        contentView[toggle] = !contentView[toggle]
+        updateButton()
     }
 
     function updateButton() {
@@ -158,7 +160,7 @@ Item {
     onLockSaveToChanged: updateButton()
     Component.onCompleted: {
         updateButton()
-        changedMark.shown = isSet(mark)
+        changedMark.shown = StoreMark.isSet(mark)
     }
 
     Keys.onPressed: event => {
@@ -180,46 +182,43 @@ Item {
         id: dirtyMic
         paramID: VXParamID.PARAM_DIRTY_FLAG_MIC
         channelNo: 0
-        onValueChanged: { contentView.dirtyMicFlag = !contentView.dirtyMicFlag; contentView.updateButton() }
+        onValueChanged: contentView.dirtyFlagChanged("dirtyMicFlag")
         onNotifyParamIDChanged: contentView.updateButton()
     }
     VXParameterAccessor {
         id: dirtyMicFx
         paramID: VXParamID.PARAM_DIRTY_FLAG_MIC_FX
         channelNo: 0
-        onValueChanged: { contentView.dirtyMicFxFlag = !contentView.dirtyMicFxFlag; contentView.updateButton() }
+        onValueChanged: contentView.dirtyFlagChanged("dirtyMicFxFlag")
         onNotifyParamIDChanged: contentView.updateButton()
     }
     VXParameterAccessor {
         id: dirtyGameFx
         paramID: VXParamID.PARAM_DIRTY_FLAG_GAME_FX
         channelNo: 0
-        onValueChanged: { contentView.dirtyGameFxFlag = !contentView.dirtyGameFxFlag; contentView.updateButton() }
+        onValueChanged: contentView.dirtyFlagChanged("dirtyGameFxFlag")
         onNotifyParamIDChanged: contentView.updateButton()
     }
     VXParameterAccessor {
         id: dirtyMonitor
         paramID: VXParamID.PARAM_DIRTY_FLAG_MONITOR
         channelNo: 0
-        onValueChanged: { contentView.dirtyMonitorFlag = !contentView.dirtyMonitorFlag; contentView.updateButton() }
+        onValueChanged: contentView.dirtyFlagChanged("dirtyMonitorFlag")
         onNotifyParamIDChanged: contentView.updateButton()
     }
     VXParameterAccessor {
         id: dirtyStreaming
         paramID: VXParamID.PARAM_DIRTY_FLAG_STREAMING
         channelNo: 0
-        onValueChanged: {
-            contentView.dirtyStreamMixerFlag = !contentView.dirtyStreamMixerFlag
-            contentView.updateButton()
-        }
+        onValueChanged: contentView.dirtyFlagChanged("dirtyStreamMixerFlag")
         onNotifyParamIDChanged: contentView.updateButton()
     }
     VXParameterAccessor {
         id: mark
         paramID: contentView.markParamID
         channelNo: 0
-        onValueChanged: changedMark.shown = contentView.isSet(mark)
-        onNotifyParamIDChanged: changedMark.shown = contentView.isSet(mark)
+        onValueChanged: changedMark.shown = StoreMark.isSet(mark)
+        onNotifyParamIDChanged: changedMark.shown = StoreMark.isSet(mark)
     }
     VXParameterAccessor {
         id: usbOutput

@@ -268,52 +268,40 @@ Popup {
             }
         }
 
-        GmPushButton {
-            id: startButton
-            objectName: "startButton"
-
-            x: content.width / 2 + 25
+        component ViewButton: GmPushButton {
             y: 248
             width: 109
             height: 45
             mRadius: 10
             focusPolicy: Qt.StrongFocus
-            disableTextColor: "#e6e6e6"
             visible: false
+        }
+
+        ViewButton {
+            id: startButton
+            objectName: "startButton"
+            x: content.width / 2 + 25
+            disableTextColor: "#e6e6e6"
             enabled: !vxFirmwareUpdater.updating
                      && (firmwareUpdateView.modifierPressed || vxFirmwareUpdater.updateAvailable)
             text: "START"
             onClicked: vxFirmwareUpdater.update()
         }
 
-        GmPushButton {
+        ViewButton {
             id: cancelButton
             objectName: "cancelButton"
-
             x: content.width / 2 - 25 - width
-            y: 248
-            width: 109
-            height: 45
-            mRadius: 10
-            focusPolicy: Qt.StrongFocus
             disableTextColor: "#e6e6e6"
-            visible: false
             enabled: !vxFirmwareUpdater.updating
             text: "CANCEL"
             onClicked: firmwareUpdateView.close()
         }
 
-        GmPushButton {
+        ViewButton {
             id: okButton
             objectName: "okButton"
-
             x: (content.width - width) / 2
-            y: 248
-            width: 109
-            height: 45
-            mRadius: 10
-            focusPolicy: Qt.StrongFocus
-            visible: false
             text: "OK"
             onClicked: firmwareUpdateView.close()
         }

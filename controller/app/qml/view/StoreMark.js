@@ -9,3 +9,8 @@ function shown(wasShown, anySet, locked) {
         return false
     return locked ? wasShown : true
 }
+
+// Whether a flag's accessor holds a set flag.
+function isSet(accessor) {
+    return accessor.isActive() && accessor.value() !== 0
+}

@@ -163,52 +163,42 @@ Popup {
         }
 
         // The popup's buttons take the keyboard too, so the focused one
-        // answers Return the moment the question opens.
-        GmPushButton {
-            id: leftButton
-            x: 88
+        // answers Return the moment the question opens. Each inverts its
+        // result flag.
+        component Answer: GmPushButton {
+            required property string result
             y: 248
             width: 108
             height: 45
             mRadius: 10
             focusPolicy: Qt.StrongFocus
+            onClicked: {
+                popup[result] = !popup[result]
+                popup.close()
+            }
+        }
+
+        Answer {
+            id: leftButton
+            result: "clickedLbutton"
+            x: 88
             text: popup.lButtonText
             visible: popup.buttons === 2
-            onClicked: {
-                popup.clickedLbutton = !popup.clickedLbutton
-                popup.close()
-            }
         }
 
-        GmPushButton {
+        Answer {
             id: centreButton
+            result: "clickedCbutton"
             x: popup.buttons === 1 ? 163 : 236
-            y: 248
-            width: 108
-            height: 45
-            mRadius: 10
-            focusPolicy: Qt.StrongFocus
             text: popup.cButtonText
             visible: popup.buttons !== 0
-            onClicked: {
-                popup.clickedCbutton = !popup.clickedCbutton
-                popup.close()
-            }
         }
 
-        GmPushButton {
+        Answer {
             id: rightButton
+            result: "clickedRbutton"
             x: popup.buttons === 2 ? 384 : popup.buttons === 1 ? 311 : 236
-            y: 248
-            width: 108
-            height: 45
-            mRadius: 10
-            focusPolicy: Qt.StrongFocus
             text: popup.rButtonText
-            onClicked: {
-                popup.clickedRbutton = !popup.clickedRbutton
-                popup.close()
-            }
         }
     }
 }
