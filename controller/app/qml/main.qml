@@ -9,6 +9,7 @@ import "qrc:/view/common/style"
 import "qrc:/view/detail/qkmeter"
 import "qrc:/view/shell"
 import "qrc:/view/common/KeyModifier.js" as KeyModifier
+import "qrc:/view/shell/FirmwareVersion.js" as FirmwareVersion
 import "qrc:/view/shell/ModelStyle.js" as ModelStyle
 
 // The application shell: the one bridge to the mixer and its reactions,
@@ -35,6 +36,7 @@ Window {
     property int meterFrame: 0
     // The background row in use: its index in the style's rows of seven.
     property int backgroundRow: 0
+    property var loadedStyles: []
 
     readonly property alias menuPanel: menuPanel
     readonly property alias homeView: homeView
@@ -188,18 +190,19 @@ Window {
         }
     }
 
+    // Current and backup are two instances, so the settings page's changes
+    // to the current one can be undone from the backup. They belong to the
+    // application, as the style singleton outlives every window.
     function loadStyle(url) {
         const component = Qt.createComponent(url)
-        const current = component.createObject(window)
-        const backup = component.createObject(window)
-        const previous = [Style.current, Style.backup]
-        current.productID = Style.current.productID
+        const productID = paramBridge.productId()
+        const current = component.createObject(Qt.application, { productID: productID })
+        const backup = component.createObject(Qt.application, { productID: productID })
         Style.current = current
         Style.backup = backup
-        for (const style of previous) {
-            if (style.parent === window)
-                style.destroy()
-        }
+        for (const style of loadedStyles)
+            style.destroy()
+        loadedStyles = [current, backup]
     }
 
     function loadStreamDeck() {
@@ -217,7 +220,21 @@ Window {
         paramBridge.dirtyUpdate()
     }
 
+    // The built-in update file against the mixer's MAIN version: a newer
+    // file offers the update with START focused.
+    function firmwareCheck() {
+        const device = FirmwareVersion.parse(String(GmUtility.firmVersionParts(1)))
+        firmwareUpdateView.deviceID = "QK Temp"
+        const versions = firmwareUpdateView.updateVersion()
+        firmwareUpdateView.deviceID = ""
+        if (!FirmwareVersion.isNewer(FirmwareVersion.parse(versions.udfMainVerStr), device))
+            return
+        firmwareUpdateView.focusOk = true
+        firmwareUpdateView.open()
+    }
+
     function initializeEditor() {
+        firmwareCheck()
         loadStreamDeck()
         homeView.chanegeMonitorSelect()
     }
@@ -329,8 +346,7 @@ Window {
         onRecievedModelIDRequestSignals: data => {
             window.loadStreamDeck()
             QKApplication.modelID = data
-            const productID = Style.current.productID
-            const choice = ModelStyle.choose(data, productID === ProductID.PID_QK20,
+            const choice = ModelStyle.choose(data, paramBridge.productId() === ProductID.PID_QK20,
                                              window.store !== null ? window.store.currentBackImageCl : "")
             window.loadStyle(choice.style)
             if (choice.model >= 0)
