@@ -98,13 +98,12 @@ class QKTestRig::Fixture : public apptest::BridgeTest {
 };
 
 QKTestRig::QKTestRig(QDir screenshots, QObject* parent)
-    : QObject(parent),
-      fixture_(std::make_unique<Fixture>()),
-      screenshots_(std::move(screenshots)) {
+    : QObject(parent), fixture_(std::make_unique<Fixture>()), screenshots_(std::move(screenshots)) {
   // The settings store below the simulated home, never the real one.
   QCoreApplication::setOrganizationName(QStringLiteral("Velmor"));
   QCoreApplication::setOrganizationDomain(QStringLiteral("velmor.com"));
-  const QString preferences = QString::fromStdString(platform::hostPath("~/Library")) + "/Preferences";
+  const QString preferences =
+      QString::fromStdString(platform::hostPath("~/Library")) + "/Preferences";
   for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
     QSettings::setPath(format, QSettings::UserScope, preferences);
   for (const QString& scheme : {QStringLiteral("http"), QStringLiteral("https")})
