@@ -476,20 +476,9 @@ Window {
             visible: menuPanel.activeButtonIndex === 5
             onBusySaveTo: window.setBusy(true)
         }
-        ContentView {
+        SettingsView {
             id: settingsView
 
-            property real scaleSize: 1.0
-            property string currentBackImage: ""
-            property bool modifierPressed: false
-            property bool modifierPressedAppr: false
-            property bool initOk: false
-
-            signal openFirmwareUpdateView()
-            signal busyInitialize()
-            signal busyRecovery()
-
-            name: "SETTINGS"
             visible: menuPanel.activeButtonIndex === 6
             onBusySaveTo: window.setBusy(true)
             onBusyInitialize: window.setBusy(true)
@@ -509,17 +498,6 @@ Window {
             onScaleSizeChanged: window.applyScale(scaleSize)
             onToolTipOnChanged: window.toolTipOn = toolTipOn
             onCurrentBackImageChanged: window.chooseBackground(currentBackImage)
-
-            function refreshHdmi() {}
-            function updateMenu() {}
-            function updateScaleMenu() {}
-            function refreshHighLightMenu() {}
-            function selectedBackGroundMenuText() {
-                return Style.current.bkgMenuArray[window.backgroundRow] ?? ""
-            }
-            function closeConfirmation() {
-                closeMessage()
-            }
         }
 
         GmImage {

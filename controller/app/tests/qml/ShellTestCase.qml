@@ -30,7 +30,8 @@ TestCase {
 
     function cleanup() {
         QKTestRig.unplug()
-        shell.destroy()
+        if (shell !== null)
+            shell.destroy()
         shell = null
         wait(0)
     }
