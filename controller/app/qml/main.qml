@@ -174,7 +174,6 @@ Window {
     }
 
     function previousPage() {
-        guideButton.checked = false
         selectPage((menuPanel.activeButtonIndex + 6) % 7)
     }
 
