@@ -58,6 +58,7 @@ Window {
     readonly property var streamDeck: streamDeckLoader.item
     property QtObject shellSettings: null
     property QtObject closeSequence: null
+    readonly property var store: shellSettings !== null ? shellSettings.store : null
 
     readonly property var guideKeys: ["homeGuide", "micSettingsGuide", "micFxGuide", "gameFxGuide",
                                       "headPhoneMonitorGuide", "streamOutputMixerGuide"]
@@ -140,6 +141,7 @@ Window {
                 row = i
         }
         backgroundRow = row
+        settingsView.currentBackImage = paths[row * 7]
         pages.forEach((page, i) => page.backImage = paths[row * 7 + i])
         const style = Style.current
         style.micEqBack = style.micEqBackArray[row] ?? style.micEqBackArray[0]
@@ -148,6 +150,16 @@ Window {
         style.gameFxEqBack = style.gameFxEqBackArray[row] ?? style.gameFxEqBackArray[0]
         style.chatSpaceBack = style.chatSpaceBackArray[row] ?? style.chatSpaceBackArray[0]
         style.monitorEqBack = style.micEqBack
+    }
+
+    // The settings page's choice: kept in the edition's key and shown.
+    function chooseBackground(path) {
+        if (path === Style.current.bkgPathArray[backgroundRow * 7])
+            return
+        if (store !== null)
+            store[QKApplication.modelID !== 0 ? "currentBackImageCl" : "currentBackImage"] = path
+        showBackground(path)
+        homeView.updateLogoVersionPosition(settingsView.selectedBackGroundMenuText())
     }
 
     function selectPage(index) {
@@ -210,6 +222,38 @@ Window {
         homeView.chanegeMonitorSelect()
     }
 
+    // From the meter tab: the first time centred on the main window at the
+    // model's size, later where it was left.
+    function openMeterWindow() {
+        if (!splashCompleted || !instanceValid || notConnectedView.visible || store === null)
+            return
+        if (store.qkMeterInit) {
+            const width = QKApplication.qkMeterWindowWidth * scaleSize
+            const height = QKApplication.qkMeterWindowHeight * scaleSize
+            store.qkMeterWindowWidth = width
+            store.qkMeterWindowHeight = height
+            store.qkMeterWindowX = Math.round(window.x + (window.width - width) / 2)
+            store.qkMeterWindowY = Math.round(window.y + (window.height - height) / 2)
+            store.qkMeterInit = false
+        }
+        qkMeterWindow.settingsWidth = store.qkMeterWindowWidth
+        qkMeterWindow.settingsHeight = store.qkMeterWindowHeight
+        qkMeterWindow.width = store.qkMeterWindowWidth
+        qkMeterWindow.height = store.qkMeterWindowHeight
+        qkMeterWindow.settingsX = store.qkMeterWindowX
+        qkMeterWindow.settingsY = store.qkMeterWindowY
+        qkMeterWindow.windowX = store.qkMeterWindowX
+        qkMeterWindow.windowY = store.qkMeterWindowY
+        qkMeterWindow.parentX = window.x + qkMeterMenu.x * scaleSize
+        qkMeterWindow.parentButtom = window.y + (qkMeterMenu.y + qkMeterMenu.height) * scaleSize
+        qkMeterWindow.setState("QKMeter_ON", false)
+        qkMeterMenu.meterWindowOpened = true
+        store.qkMeterWindowVisible = true
+        QKApplication.meterType = true
+        qkMeterWindow.initInputSwitch()
+        qkMeterMenu.setOpen(false)
+    }
+
     function closeMeterWindow() {
         if (qkMeterWindow.state === "QKMeter_ON")
             qkMeterWindow.closeWindow(false)
@@ -243,6 +287,8 @@ Window {
     }
 
     function notConnectedHidden() {
+        if (store !== null && store.qkMeterWindowVisible)
+            openMeterWindow()
         if (streamDeck !== null)
             streamDeck.refresh()
     }
@@ -284,11 +330,19 @@ Window {
             window.loadStreamDeck()
             QKApplication.modelID = data
             const productID = Style.current.productID
-            const choice = ModelStyle.choose(data, productID === ProductID.PID_QK20, "")
+            const choice = ModelStyle.choose(data, productID === ProductID.PID_QK20,
+                                             window.store !== null ? window.store.currentBackImageCl : "")
             window.loadStyle(choice.style)
-            Style.current.productID = productID
             if (choice.model >= 0)
                 window.streamDeck.sendModel(choice.model)
+            if (window.shellSettings !== null)
+                window.shellSettings.validateBackground()
+            settingsView.updateMenu()
+            settingsView.updateScaleMenu()
+            window.applyScale(settingsView.scaleSize)
+            homeView.updateLogoVersionPosition(settingsView.selectedBackGroundMenuText())
+            settingsView.refreshHighLightMenu()
+            gameFxView.settingControllers()
             notConnectedView.fadeOut(2000)
             window.splashCompleted = true
         }
@@ -367,6 +421,7 @@ Window {
 
         HomeView {
             id: homeView
+            toolTipOn: window.toolTipOn
             visible: menuPanel.activeButtonIndex === 0 && window.splashCompleted
             onBusySaveTo: window.setBusy(true)
             onMicSwitchChanged: window.selectPage(1)
@@ -374,16 +429,19 @@ Window {
         }
         MicSettingView {
             id: micSettingView
+            toolTipOn: window.toolTipOn
             visible: menuPanel.activeButtonIndex === 1
             onBusySaveTo: window.setBusy(true)
         }
         MicFxView {
             id: micFxView
+            toolTipOn: window.toolTipOn
             visible: menuPanel.activeButtonIndex === 2
             onBusySaveTo: window.setBusy(true)
         }
         GameFxView {
             id: gameFxView
+            toolTipOn: window.toolTipOn
             visible: menuPanel.activeButtonIndex === 3
             onBusySaveTo: window.setBusy(true)
             onPresetAChanged: homeView.setPrestA(presetA)
@@ -392,21 +450,57 @@ Window {
         }
         HeadPhoneMonitorView {
             id: headPhoneMonitorView
+            toolTipOn: window.toolTipOn
             visible: menuPanel.activeButtonIndex === 4
             onBusySaveTo: window.setBusy(true)
         }
         StreamOutputMixerView {
             id: streamOutputMixerView
+            toolTipOn: window.toolTipOn
             visible: menuPanel.activeButtonIndex === 5
             onBusySaveTo: window.setBusy(true)
         }
         ContentView {
             id: settingsView
+
+            property real scaleSize: 1.0
+            property string currentBackImage: ""
+            property bool modifierPressed: false
+            property bool modifierPressedAppr: false
+            property bool initOk: false
+
+            signal openFirmwareUpdateView()
+            signal busyInitialize()
+            signal busyRecovery()
+
             name: "SETTINGS"
             visible: menuPanel.activeButtonIndex === 6
             onBusySaveTo: window.setBusy(true)
+            onBusyInitialize: window.setBusy(true)
+            onBusyRecovery: {
+                window.setBusy(true)
+                gameFxView.restoring = true
+            }
+            onOpenFirmwareUpdateView: {
+                firmwareUpdateView.modifierPressed = modifierPressed
+                firmwareUpdateView.focusOk = false
+                firmwareUpdateView.open()
+            }
+            onInitOkChanged: {
+                if (window.shellSettings !== null)
+                    window.shellSettings.initializeApplication(modifierPressedAppr)
+            }
+            onScaleSizeChanged: window.applyScale(scaleSize)
+            onToolTipOnChanged: window.toolTipOn = toolTipOn
+            onCurrentBackImageChanged: window.chooseBackground(currentBackImage)
 
             function refreshHdmi() {}
+            function updateMenu() {}
+            function updateScaleMenu() {}
+            function refreshHighLightMenu() {}
+            function selectedBackGroundMenuText() {
+                return Style.current.bkgMenuArray[window.backgroundRow] ?? ""
+            }
             function closeConfirmation() {
                 closeMessage()
             }
@@ -437,6 +531,7 @@ Window {
         QKMeterMenu {
             id: qkMeterMenu
             onAroundTopQKMeterWindow: window.updateQkMeterWindow = true
+            onOpenQKMeterWindow: window.openMeterWindow()
         }
 
         GmGuideButton {
@@ -487,6 +582,29 @@ Window {
 
     QKMeterWindow {
         id: qkMeterWindow
+
+        onClosing: closeWindow(window.terminating)
+        onClosedChanged: {
+            qkMeterMenu.meterWindowOpened = false
+            if (window.store === null)
+                return
+            window.store.qkMeterWindowVisible = false
+            window.store.qkMeterWindowX = windowX
+            window.store.qkMeterWindowY = windowY
+        }
+        onMovedChanged: {
+            if (!visible || window.store === null)
+                return
+            window.store.qkMeterWindowX = x
+            window.store.qkMeterWindowY = y
+            window.store.qkMeterScreenName = screen.name + ":" + screen.serialNumber
+        }
+        onResizedChanged: {
+            if (window.store === null)
+                return
+            window.store.qkMeterWindowWidth = width
+            window.store.qkMeterWindowHeight = height
+        }
     }
 
     Component.onCompleted: paramBridge.setAppVersion(Qt.application.version)
