@@ -212,10 +212,14 @@ bool QKTestRig::pressChord(QObject* itemOrWindow, const QVariantList& keysyms) {
   if (window == nullptr) return false;
   window->requestActivate();
   if (!apptest::runUntil([&] { return window->isActive(); }, 5000 * kMs)) return false;
+  KeyRepeatCounter counter;
+  window->installEventFilter(&counter);
   for (const QVariant& keysym : keysyms) server().pressKey(keysym.toUInt());
   for (auto keysym = keysyms.crbegin(); keysym != keysyms.crend(); ++keysym)
     server().releaseKey(keysym->toUInt());
-  apptest::runFor(100 * kMs);
+  // The keys have reached the window once it has seen their releases.
+  apptest::runUntil([&] { return counter.released; }, 5000 * kMs);
+  window->removeEventFilter(&counter);
   return true;
 }
 

@@ -83,7 +83,7 @@ ShellTestCase {
             shell.store[key] = true
         shell.guideButton.checked = true
         verify(QKTestRig.pressChord(shell, data.keys))
-        compare(shell.menuPanel.activeButtonIndex, data.to)
+        tryCompare(shell.menuPanel, "activeButtonIndex", data.to, 5000)
         compare(shell.guideButton.checked, data.next !== true, "the next page switches the guide off")
     }
 
@@ -112,8 +112,11 @@ ShellTestCase {
         connect("QK10")
         const effectB = VXParamID.PARAM_GAME_EFFECT_ONFB
         const before = QKTestRig.parameter(effectB, 0)
-        verify(QKTestRig.holdKey(shell, keysym("2"), 800) >= 0)
-        tryVerify(() => QKTestRig.parameter(effectB, 0) !== before, 5000, "B switched")
+        const repeats = QKTestRig.holdKey(shell, keysym("2"), 800)
+        verify(repeats >= 0)
+        tryVerify(() => QKTestRig.parameter(effectB, 0) !== before, 5000,
+                  "B switched " + [repeats, shell.firmwareUpdateView.visible, shell.activeFocusItem, shell.active,
+                                   before, QKTestRig.parameter(effectB, 0)])
         wait(500)
         compare(QKTestRig.parameter(effectB, 0), before === 0 ? 1 : 0, "once for a held key")
 
