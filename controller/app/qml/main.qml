@@ -308,6 +308,12 @@ Window {
             streamDeck.refresh()
     }
 
+    // The page shown when the splash ends is visited for the first time.
+    onSplashCompletedChanged: {
+        if (splashCompleted)
+            pageChanged(menuPanel.activeButtonIndex)
+    }
+
     onActiveChanged: {
         for (const page of pages)
             page.deActive = !active
