@@ -772,14 +772,6 @@ Specify a different folder</translation>
         <source>12000000</source>
         <translation>Connect your device</translation>
     </message>
-    <message>
-        <source>15300019</source>
-        <translation>Unmutes output to the computer</translation>
-    </message>
-    <message>
-        <source>15300020</source>
-        <translation>Output to the computer was unmuted</translation>
-    </message>
 </context>
 <context>
     <name>CloseSequence</name>

@@ -772,14 +772,6 @@
         <source>12000000</source>
         <translation>機器を接続してください</translation>
     </message>
-    <message>
-        <source>15300019</source>
-        <translation>コンピューターへの出力のミュートを解除します</translation>
-    </message>
-    <message>
-        <source>15300020</source>
-        <translation>コンピューターへの出力のミュートを解除しました</translation>
-    </message>
 </context>
 <context>
     <name>CloseSequence</name>

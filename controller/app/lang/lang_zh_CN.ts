@@ -772,14 +772,6 @@
         <source>12000000</source>
         <translation>请连接您的设备</translation>
     </message>
-    <message>
-        <source>15300019</source>
-        <translation>取消对电脑输出的静音</translation>
-    </message>
-    <message>
-        <source>15300020</source>
-        <translation>已取消对电脑输出的静音</translation>
-    </message>
 </context>
 <context>
     <name>CloseSequence</name>
