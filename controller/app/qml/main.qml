@@ -11,6 +11,7 @@ import "qrc:/view/shell"
 import "qrc:/view/common/KeyModifier.js" as KeyModifier
 import "qrc:/view/shell/FirmwareVersion.js" as FirmwareVersion
 import "qrc:/view/shell/ModelStyle.js" as ModelStyle
+import "qrc:/view/shell/WindowPlacement.js" as WindowPlacement
 
 // The application shell: the one bridge to the mixer and its reactions,
 // the seven menu pages over the background, the meter tab and window, the
@@ -58,9 +59,9 @@ Window {
     readonly property alias shortcuts: shortcuts
     readonly property alias paramBridge: paramBridge
     readonly property var streamDeck: streamDeckLoader.item
-    property QtObject shellSettings: null
-    property QtObject closeSequence: null
-    readonly property var store: shellSettings !== null ? shellSettings.store : null
+    readonly property alias shellSettings: shellSettings
+    readonly property alias closeSequence: closeSequence
+    readonly property var store: shellSettings.store
 
     readonly property var guideKeys: ["homeGuide", "micSettingsGuide", "micFxGuide", "gameFxGuide",
                                       "headPhoneMonitorGuide", "streamOutputMixerGuide"]
@@ -76,7 +77,6 @@ Window {
     flags: KeyModifier.isMacOS() ? Qt.Window | Qt.CustomizeWindowHint | Qt.WindowTitleHint
                                    | Qt.WindowMinimizeButtonHint | Qt.WindowCloseButtonHint
                                  : Qt.Window
-    visible: true
     color: "black"
 
     function setBusy(flag) {
@@ -158,8 +158,7 @@ Window {
     function chooseBackground(path) {
         if (path === Style.current.bkgPathArray[backgroundRow * 7])
             return
-        if (store !== null)
-            store[QKApplication.modelID !== 0 ? "currentBackImageCl" : "currentBackImage"] = path
+        store[shellSettings.currentBackgroundKey()] = path
         showBackground(path)
         homeView.updateLogoVersionPosition(settingsView.selectedBackGroundMenuText())
     }
@@ -183,9 +182,9 @@ Window {
     }
 
     function pageChanged(index) {
-        if (index < 6 && shellSettings !== null && !shellSettings.store[guideKeys[index]]) {
+        if (index < 6 && !store[guideKeys[index]]) {
             guideButton.checked = true
-            shellSettings.store[guideKeys[index]] = true
+            store[guideKeys[index]] = true
         }
     }
 
@@ -241,7 +240,7 @@ Window {
     // From the meter tab: the first time centred on the main window at the
     // model's size, later where it was left.
     function openMeterWindow() {
-        if (!splashCompleted || !instanceValid || notConnectedView.visible || store === null)
+        if (!splashCompleted || !instanceValid || notConnectedView.visible)
             return
         if (store.qkMeterInit) {
             const width = QKApplication.qkMeterWindowWidth * scaleSize
@@ -279,16 +278,14 @@ Window {
         QKApplication.meterType = true
         qkMeterMenu.setOpen(false)
         closeMeterWindow()
-        if (shellSettings !== null)
-            shellSettings.store.qkMeterInit = true
+        store.qkMeterInit = true
     }
 
     function notConnectedShown() {
         closeConfirmations()
         if (!firmwareUpdateView.updating())
             firmwareUpdateView.close()
-        if (closeSequence !== null)
-            closeSequence.closeQuestions()
+        closeSequence.closeQuestions()
         guideButton.checked = false
         menuPanel.activeButtonIndex = 0
         pageChanged(0)
@@ -296,14 +293,13 @@ Window {
             streamDeck.sendModel(0)
             if (streamDeck.isPcMute()) {
                 streamDeck.offPcMuteMessage()
-                if (closeSequence !== null)
-                    closeSequence.showUnmutedNotice()
+                closeSequence.showUnmutedNotice()
             }
         }
     }
 
     function notConnectedHidden() {
-        if (store !== null && store.qkMeterWindowVisible)
+        if (store.qkMeterWindowVisible)
             openMeterWindow()
         if (streamDeck !== null)
             streamDeck.refresh()
@@ -346,12 +342,11 @@ Window {
             window.loadStreamDeck()
             QKApplication.modelID = data
             const choice = ModelStyle.choose(data, paramBridge.productId() === ProductID.PID_QK20,
-                                             window.store !== null ? window.store.currentBackImageCl : "")
+                                             window.store.currentBackImageCl)
             window.loadStyle(choice.style)
             if (choice.model >= 0)
                 window.streamDeck.sendModel(choice.model)
-            if (window.shellSettings !== null)
-                window.shellSettings.validateBackground()
+            shellSettings.validateBackground()
             settingsView.updateMenu()
             settingsView.updateScaleMenu()
             window.applyScale(settingsView.scaleSize)
@@ -490,10 +485,8 @@ Window {
                 firmwareUpdateView.focusOk = false
                 firmwareUpdateView.open()
             }
-            onInitOkChanged: {
-                if (window.shellSettings !== null)
-                    window.shellSettings.initializeApplication(modifierPressedAppr)
-            }
+            onInitOkChanged: shellSettings.initializeApplication(modifierPressedAppr)
+            Component.onDestruction: shellSettings.save()
             onScaleSizeChanged: window.applyScale(scaleSize)
             onToolTipOnChanged: window.toolTipOn = toolTipOn
             onCurrentBackImageChanged: window.chooseBackground(currentBackImage)
@@ -571,6 +564,25 @@ Window {
             id: shortcuts
             shell: window
         }
+
+        CloseSequence {
+            id: closeSequence
+            shell: window
+        }
+    }
+
+    ShellSettings {
+        id: shellSettings
+        shell: window
+    }
+
+    // The plug-in reporting no Stream Deck device.
+    Connections {
+        target: QKApplication
+        function onStreamDeckConnectedChanged() {
+            if (!QKApplication.streamDeckConnected)
+                closeSequence.streamDeckHasNoDevice()
+        }
     }
 
     QKMeterWindow {
@@ -579,26 +591,29 @@ Window {
         onClosing: closeWindow(window.terminating)
         onClosedChanged: {
             qkMeterMenu.meterWindowOpened = false
-            if (window.store === null)
-                return
             window.store.qkMeterWindowVisible = false
             window.store.qkMeterWindowX = windowX
             window.store.qkMeterWindowY = windowY
         }
         onMovedChanged: {
-            if (!visible || window.store === null)
+            if (!visible)
                 return
             window.store.qkMeterWindowX = x
             window.store.qkMeterWindowY = y
-            window.store.qkMeterScreenName = screen.name + ":" + screen.serialNumber
+            window.store.qkMeterScreenName = WindowPlacement.screenKey(screen)
         }
         onResizedChanged: {
-            if (window.store === null)
-                return
             window.store.qkMeterWindowWidth = width
             window.store.qkMeterWindowHeight = height
         }
     }
 
-    Component.onCompleted: paramBridge.setAppVersion(Qt.application.version)
+    onClosing: close => closeSequence.request(close)
+
+    // The language the first start takes is what the load applies.
+    Component.onCompleted: {
+        paramBridge.setAppVersion(Qt.application.version)
+        shellSettings.firstStart()
+        shellSettings.load()
+    }
 }

@@ -45,10 +45,16 @@ ShellTestCase {
 
     function test_aMixerGoingAwayClosesTheMeterWindowAndShowsTheNotConnectedView() {
         connect("QK10")
+        shell.store.qkMeterInit = true
         shell.openMeterWindow()
-        compare(shell.qkMeterWindow.state, "QKMeter_ON")
-        tryVerify(() => shell.qkMeterWindow.visible, 5000)
+        const meter = shell.qkMeterWindow
+        compare(meter.state, "QKMeter_ON")
+        tryVerify(() => meter.visible, 5000)
         verify(shell.store.qkMeterWindowVisible)
+        verify(!shell.store.qkMeterInit)
+        compare([meter.width, meter.height], [QKApplication.qkMeterWindowWidth, QKApplication.qkMeterWindowHeight])
+        tryCompare(meter, "x", Math.round(shell.x + (shell.width - meter.width) / 2), 5000, "centred at first")
+        tryCompare(meter, "y", Math.round(shell.y + (shell.height - meter.height) / 2), 5000)
         verify(!shell.notConnectedView.visible)
 
         verify(QKTestRig.unplug())
@@ -56,7 +62,7 @@ ShellTestCase {
         compare(shell.qkMeterWindow.state, "QKMeter_OFF")
         verify(!shell.store.qkMeterWindowVisible)
         verify(!shell.qkMeterMenu.meterWindowOpened)
-        verify(shell.notConnectedView.visible)
+        tryVerify(() => shell.notConnectedView.visible, 1000)
         tryCompare(shell.notConnectedView, "opacity", 1, 5000)
         compare(shell.streamDeck.modelType, 0)
         compare(shell.menuPanel.activeButtonIndex, 0)
