@@ -767,7 +767,7 @@ Specify a different folder</translation>
     </message>
 </context>
 <context>
-    <name>main</name>
+    <name>NotConnectedView</name>
     <message>
         <source>12000000</source>
         <translation>Connect your device</translation>

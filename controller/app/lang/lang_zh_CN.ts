@@ -767,7 +767,7 @@
     </message>
 </context>
 <context>
-    <name>main</name>
+    <name>NotConnectedView</name>
     <message>
         <source>12000000</source>
         <translation>请连接您的设备</translation>

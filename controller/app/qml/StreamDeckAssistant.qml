@@ -24,8 +24,14 @@ Item {
             messageSent(JSON.stringify(message))
     }
 
+    // What the plug-in is told is what the connection last knew, so a
+    // mixer that went away while muted still counts as muted.
     function sendToPcMute(output, value) {
-        send({ event: "setSettings", action: "topcmute", payload: { output: output, value: value } })
+        if (output === "Voice")
+            pcMuteVoiceVal = value
+        else
+            pcMuteStreamVal = value
+        send({ event: "setSettings", action: "topcmute", payload: { output: output, value: value !== 0 } })
     }
 
     function sendModel(m) {
@@ -42,12 +48,12 @@ Item {
         send({ event: "setModel", payload: { value: modelType } })
         if (modelType === 0)
             return
-        sendToPcMute("Voice", pcMuteVoiceVal !== 0)
-        sendToPcMute("Streaming", pcMuteStreamVal !== 0)
+        sendToPcMute("Voice", pcMuteVoiceVal)
+        sendToPcMute("Streaming", pcMuteStreamVal)
     }
 
     function isPcMute() {
-        return toPcMuteVoice.value() !== 0 || toPcMuteStreaming.value() !== 0
+        return pcMuteVoiceVal !== 0 || pcMuteStreamVal !== 0
     }
 
     function offPcMute() {
@@ -58,21 +64,29 @@ Item {
     }
 
     function offPcMuteMessage() {
-        sendToPcMute("Voice", false)
-        sendToPcMute("Streaming", false)
+        sendToPcMute("Voice", 0)
+        sendToPcMute("Streaming", 0)
     }
 
     VXParameterAccessor {
         id: toPcMuteVoice
         paramID: VXParamID.PARAM_TO_PC_MUTE_VOICE
         channelNo: 0
-        onValueChanged: assistant.pcMuteVoiceVal = value()
+        onNotifyParamIDChanged: {
+            if (isActive())
+                assistant.sendToPcMute("Voice", value())
+        }
+        onValueChanged: assistant.sendToPcMute("Voice", value())
     }
 
     VXParameterAccessor {
         id: toPcMuteStreaming
         paramID: VXParamID.PARAM_TO_PC_MUTE_STREAMING
         channelNo: 0
-        onValueChanged: assistant.pcMuteStreamVal = value()
+        onNotifyParamIDChanged: {
+            if (isActive())
+                assistant.sendToPcMute("Streaming", value())
+        }
+        onValueChanged: assistant.sendToPcMute("Streaming", value())
     }
 }

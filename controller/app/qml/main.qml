@@ -67,13 +67,16 @@ Window {
                                       "headPhoneMonitorGuide", "streamOutputMixerGuide"]
     readonly property var collaborationTabY: [8, 65, 114, 163, 212, 261, 329]
 
+    readonly property real scaledWidth: designSize.width * scaleSize
+    readonly property real scaledHeight: designSize.height * scaleSize
+
     title: "Velmor QK Controller"
-    width: designSize.width * scaleSize
-    height: designSize.height * scaleSize
-    minimumWidth: width
-    maximumWidth: width
-    minimumHeight: height
-    maximumHeight: height
+    width: scaledWidth
+    height: scaledHeight
+    minimumWidth: scaledWidth
+    maximumWidth: scaledWidth
+    minimumHeight: scaledHeight
+    maximumHeight: scaledHeight
     flags: KeyModifier.isMacOS() ? Qt.Window | Qt.CustomizeWindowHint | Qt.WindowTitleHint
                                    | Qt.WindowMinimizeButtonHint | Qt.WindowCloseButtonHint
                                  : Qt.Window

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -95,9 +96,17 @@ QRgb cornerPixel(XServerProbe& x, uint32_t window) {
   return pixels.isNull() ? qRgb(0, 0, 0) : pixels.pixel(20, 20);
 }
 
+// The shell refuses to close while its splash shows, so the request is
+// repeated, as a user would repeat it, until the application has ended.
 void closeAndWait(XServerProbe& x, Launch& run) {
-  for (uint32_t window : windows(x)) x.requestClose(window);
-  ASSERT_TRUE(waitUntil([&] { return run.ended(); }));
+  QElapsedTimer sinceRequest;
+  ASSERT_TRUE(waitUntil([&] {
+    if (!sinceRequest.isValid() || sinceRequest.elapsed() > 500) {
+      for (uint32_t window : windows(x)) x.requestClose(window);
+      sinceRequest.start();
+    }
+    return run.ended();
+  }));
   EXPECT_TRUE(run.endedWith(0)) << run.process->exitCode() << "\n"
                                 << run.process->readAllStandardError().toStdString();
 }
@@ -123,12 +132,9 @@ TEST_F(StartUp, BindsTheQK20OfItsMachineAndKeepsItsSettingsBelowTheSimulatedRoot
   ASSERT_TRUE(waitUntil([&] { return !windows(x).empty() || run.ended(); }));
   ASSERT_FALSE(run.ended()) << run.process->readAllStandardError().toStdString();
   const uint32_t window = windows(x).front();
-  // The not-connected view covers the window in black until the bridge has
-  // bound the mixer and heard its firmware version; then the window shows its
-  // own colour, the QK10 style's (the style changes only when the shell
-  // learns the model).
-  const QRgb ownColour = qRgb(0x00, 0xcf, 0xff);
-  EXPECT_TRUE(waitUntil([&] { return cornerPixel(x, window) == ownColour || run.ended(); }));
+  // The splash covers the window in black until the shell has learnt the
+  // mixer's model; then the QK20's home page shows on its background.
+  EXPECT_TRUE(waitUntil([&] { return qGray(cornerPixel(x, window)) > 8 || run.ended(); }));
   EXPECT_FALSE(run.ended());
   x.windowPixels(window).save(QStringLiteral(STARTUP_SCREENSHOT_DIR "/qkcontroller-qk20.png"));
 

@@ -68,6 +68,53 @@ ShellTestCase {
         compare(shell.menuPanel.activeButtonIndex, 0)
     }
 
+    // A mixer lost while its output to the computer was muted: the shell
+    // goes back to a clean home page and says the output was unmuted.
+    function test_theNotConnectedViewShowingClosesAndResets() {
+        connect("QK20")
+        const messages = []
+        shell.streamDeck.isConnected = true
+        shell.streamDeck.messageSent.connect(text => messages.push(JSON.parse(text)))
+        verify(QKTestRig.turnKnob(VXParamID.PARAM_TO_PC_MUTE_VOICE, 0, 1))
+        tryVerify(() => shell.isPcOutputMuted(), 5000)
+        shell.store.homeGuide = true
+        shell.store.gameFxGuide = true
+        shell.selectPage(3)
+        shell.guideButton.checked = true
+        verify(shell.gameFxView.copyMessageOpen())
+        verify(shell.anyConfirmationOpen())
+        messages.length = 0
+
+        verify(QKTestRig.unplug())
+        tryVerify(() => shell.notConnectedView.visible, 5000)
+        compare(shell.menuPanel.activeButtonIndex, 0)
+        verify(!shell.guideButton.checked)
+        verify(!shell.anyConfirmationOpen())
+        compare(shell.streamDeck.modelType, 0)
+        const toPcMute = messages.filter(message => message.action === "topcmute").map(message => message.payload)
+        compare(toPcMute, [{ output: "Voice", value: false }, { output: "Streaming", value: false }])
+        const notice = findChild(shell.closeSequence, "unmutedNotice")
+        tryVerify(() => notice.visible, 5000, "15300020")
+        compare(notice.upperText, "Output to the computer was unmuted")
+        notice.close()
+    }
+
+    function test_theScaleSizesTheWindowAndItsContent() {
+        connect("QK20")
+        shell.settingsView.scaleSize = 1.25
+        compare(shell.scaleSize, 1.25)
+        tryCompare(shell, "width", 1200, 5000)
+        tryCompare(shell, "height", 675, 5000)
+        compare([shell.minimumWidth, shell.maximumWidth, shell.minimumHeight, shell.maximumHeight],
+                [1200, 1200, 675, 675])
+        const corner = shell.menuPanel.mapToItem(null, 0, 0)
+        compare([corner.x, corner.y], [1 * 1.25, 69 * 1.25])
+        compare(shell.backgroundImage.sourceSize, Qt.size(1200, 675))
+        shell.settingsView.scaleSize = 1.0
+        tryCompare(shell, "width", 960, 5000)
+        tryCompare(shell, "height", 540, 5000)
+    }
+
     // Around the pages' reload the shared loading flag is set, then cleared,
     // and only then does the mixer get asked for its changed-flags.
     function test_reloadingThePresetsAfterAStoreReply() {
@@ -94,6 +141,10 @@ ShellTestCase {
         verify(QKApplication.blockAllCommand)
         verify(shell.menuPanel.lockSaveTo)
         compare(messages, [{ event: "setBusy", isBusy: true }])
+        const indicator = findChild(shell.contentItem, "busyIndicator")
+        compare([indicator.x, indicator.y], [457, 246])
+        verify(indicator.running)
+        wait(200)
         verify(QKTestRig.saveScreenshot(shell, "shell_busy") !== "")
         tryVerify(() => !shell.busy, 10000)
         verify(Date.now() - startedAt >= 1450, "busy lasts 1500 ms")

@@ -33,6 +33,8 @@ Item {
         x: 457
         y: 246
         running: overlay.running
+        // Light on the dark layer.
+        palette.dark: "white"
     }
 
     Timer {
