@@ -3,6 +3,7 @@
 // the framework's module and languages, and the device rig as QKTestRig.
 
 #include <ApplicationQmlTypes.h>
+#include <GmPreset.h>
 #include <PlatformQt/ClockEventDispatcher.h>
 #include <QuickToolkit.h>
 #include <VXFramework.h>
@@ -29,6 +30,8 @@ class QmlTestSetup : public QObject {
     VXFramework::initialize(qGuiApp, frameworkEngine_.get(), QUrl());
     VXFramework::installLanguages(kDefaultLanguage, kTranslationFolder, applicationLanguages());
     rig_ = std::make_unique<QKTestRig>(QDir(QML_TEST_SCREENSHOT_DIR));
+    // The presets a first start installs are the application bundle's.
+    GmPreset::setExecutableFolderForTesting(QStringLiteral(QKCONTROLLER_EXECUTABLE_DIR));
     qmlRegisterSingletonInstance("qktest", 1, 0, "QKTestRig", rig_.get());
   }
   void cleanupTestCase() {

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import QuickToolkit 1.0
 import vxframework 1.0
+import vqkapp 1.0
 import "qrc:/QKApplication"
 import "qrc:/view/common/style"
 import "qrc:/view/shell/WindowPlacement.js" as WindowPlacement
@@ -218,9 +219,17 @@ Item {
             ]
         }
 
-        // Only the first start takes the system's language (and installs
-        // the user presets); later starts keep what the user chose.
+        // The user's microphone presets (the shipped one is "Custom").
+        function userMicPresets() {
+            const userTree = GmPreset.presetPass(true, "/")
+            return GmPreset.presetList(GmPreset.PresetType_MicInput).filter(p => p.path.startsWith(userTree))
+        }
+
+        // Only the first start takes the system's language and installs the
+        // user presets; later starts keep what the user chose and deleted.
         function test_firstStart(data) {
+            for (const preset of userMicPresets())
+                verify(GmPreset.deleteFile(preset.path))
             writeStore({ initialStart: false, currentLanguage: "en_US" })
             let window = openShell()
             window.shellSettings.systemLocaleName = data.locale
@@ -228,6 +237,9 @@ Item {
             compare(VXScreen.window, window)
             verify(window.shellSettings.store.initialStart)
             compare(window.shellSettings.store.currentLanguage, data.language)
+            compare(userMicPresets().map(p => p.key), ["Custom"])
+            for (const preset of userMicPresets())
+                verify(GmPreset.deleteFile(preset.path))
             window.shellSettings.store.currentLanguage = "en_US"
             closeShell()
 
@@ -235,6 +247,7 @@ Item {
             window.shellSettings.systemLocaleName = data.locale
             window.shellSettings.firstStart()
             compare(window.shellSettings.store.currentLanguage, "en_US")
+            compare(userMicPresets(), [])
         }
 
         function test_initializeApplication_data() {

@@ -15,7 +15,7 @@ TestCase {
     Repeater {
         id: samples
         model: [
-            ["main", "12000000"],
+            ["NotConnectedView", "12000000"],
             ["ContentView", "15100000"],
             ["EQGraph", "15100000"],
             ["GameFxView", "15100000"],
