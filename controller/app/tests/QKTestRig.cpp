@@ -6,6 +6,7 @@
 #include <PlatformRoot/SimulatedRoot.h>
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QQuickItem>
@@ -172,6 +173,20 @@ bool QKTestRig::setHdmiInfo(const QVariantList& codes, bool report) {
   std::vector<uint8_t> bytes;
   for (const QVariant& code : codes) bytes.push_back(uint8_t(code.toUInt()));
   return mixer->setHdmiInfo(std::move(bytes), report);
+}
+
+QUrl QKTestRig::scratchFolder(const QString& name, bool readOnly) {
+  QDir folder(QString::fromStdString(platform::hostPath("~/Documents")) + "/" + name);
+  if (!folder.removeRecursively() || !folder.mkpath(".")) return {};
+  if (readOnly) {
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner);
+    QFile probe(folder.filePath("probe"));
+    if (probe.open(QIODevice::WriteOnly)) {
+      probe.remove();
+      return QUrl::fromLocalFile("/proc");
+    }
+  }
+  return QUrl::fromLocalFile(folder.path());
 }
 
 QString QKTestRig::saveScreenshot(QObject* itemOrWindow, const QString& name) {

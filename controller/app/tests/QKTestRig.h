@@ -79,6 +79,10 @@ class QKTestRig : public QObject {
   // The last web address the application asked the system browser to open
   // (caught instead of opening it); empty before any.
   Q_INVOKABLE QUrl lastOpenedUrl() const { return lastOpenedUrl_; }
+  // A new empty folder of the name below the simulated home; with readOnly
+  // one this process cannot create files in (a place no one may write to
+  // when folder permissions do not hold it back, as for root).
+  Q_INVOKABLE QUrl scratchFolder(const QString& name, bool readOnly = false);
 
   // The key of the X keysym held down on the X server for the time, with
   // the item's (or window's) window holding the keyboard, as a user holds

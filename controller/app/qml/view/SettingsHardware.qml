@@ -165,13 +165,19 @@ Item {
                     objectName: "hdcpList" + (index + 1)
                     x: 100
                     paramID: modelData.hdcp
-                    model: [{ name: "AUTO" }, { name: "1.4" }]
+                    model: ListModel {
+                        ListElement { name: "AUTO" }
+                        ListElement { name: "1.4" }
+                    }
                 }
                 ParameterList {
                     objectName: "fourKList" + (index + 1)
                     x: 230
                     paramID: modelData.mode
-                    model: [{ name: "MODE 1" }, { name: "MODE 2" }]
+                    model: ListModel {
+                        ListElement { name: "MODE 1" }
+                        ListElement { name: "MODE 2" }
+                    }
                 }
             }
         }
@@ -238,7 +244,10 @@ Item {
             y: 19
             boxWidth: 130
             paramID: VXParamID.PARAM_LED_BRIGHTNESS
-            model: [{ name: "LOW" }, { name: "HIGH" }]
+            model: ListModel {
+                ListElement { name: "LOW" }
+                ListElement { name: "HIGH" }
+            }
         }
     }
 
