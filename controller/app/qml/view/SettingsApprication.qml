@@ -19,9 +19,6 @@ Item {
     // The scale factors the menu offers.
     property var offeredScales: []
 
-    readonly property var columnX: [18, 399]
-    readonly property var rowY: [23, 113, 199, 287]
-
     width: 785
     height: 376
 
@@ -108,14 +105,7 @@ Item {
         onCurrentLanguageChanged: application.refreshLanguageMenu()
     }
 
-    component Cell: FunctionFrameMini {
-        property int column: 0
-        property int row: 0
-
-        x: application.columnX[column]
-        y: application.rowY[row]
-        width: 368
-        height: 68
+    component Cell: SettingsItem {
         toolTipOn: application.view ? application.view.toolTipOn : true
     }
 

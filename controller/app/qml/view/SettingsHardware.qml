@@ -29,10 +29,6 @@ Item {
     signal busyInitialize()
     signal busyRecovery()
 
-    // The design rows: left and right column, rows 1 to 4.
-    readonly property var columnX: [18, 399]
-    readonly property var rowY: [23, 113, 199, 287]
-
     width: 785
     height: 376
 
@@ -73,14 +69,7 @@ Item {
         property url backupUrl: ""
     }
 
-    component Cell: FunctionFrameMini {
-        property int column: 0
-        property int row: 0
-
-        x: hardware.columnX[column]
-        y: hardware.rowY[row]
-        width: 368
-        height: 68
+    component Cell: SettingsItem {
         toolTipOn: hardware.view ? hardware.view.toolTipOn : true
     }
 
