@@ -35,6 +35,12 @@ Item {
 
     property var page: null
 
+    // Reads the mixer's values as the bridge holds them.
+    VXParameterAccessor {
+        id: probe
+        channelNo: 0
+    }
+
     Component {
         id: viewComponent
         SettingsView {}
@@ -112,9 +118,12 @@ Item {
             return result
         }
 
+        // Turns the mixer's knob and waits until the bridge has heard of it.
         function setOnMixer(id, value) {
             if (QKTestRig.parameter(id, 0) !== value)
                 verify(QKTestRig.turnKnob(id, 0, value))
+            probe.paramID = id
+            tryVerify(() => probe.value() === value, 5000, "the bridge has " + value)
         }
 
         function test_itemsStandInTheirPlaces() {
@@ -219,6 +228,7 @@ Item {
             tryCompare(child("ledDimmerList"), "currentIndex", 0, 5000)
             view.hardware.backupAccepted(folder + "/through dialog.qk10")
             verify(QKTestRig.turnKnob(ledId, 0, 1))
+            tryCompare(child("ledDimmerList"), "currentIndex", 1, 5000)
             view.hardware.folders.recoveryUrl = folder
 
             const dialog = view.hardware.restoreDialog
