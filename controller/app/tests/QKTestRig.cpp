@@ -222,6 +222,18 @@ int QKTestRig::holdKey(QObject* itemOrWindow, int keysym, int ms) {
   return counter.repeats;
 }
 
+bool QKTestRig::pressChord(QObject* itemOrWindow, const QVariantList& keysyms) {
+  QQuickWindow* window = windowOf(itemOrWindow);
+  if (window == nullptr) return false;
+  window->requestActivate();
+  if (!apptest::runUntil([&] { return window->isActive(); }, 5000 * kMs)) return false;
+  for (const QVariant& keysym : keysyms) server().pressKey(keysym.toUInt());
+  for (auto keysym = keysyms.crbegin(); keysym != keysyms.crend(); ++keysym)
+    server().releaseKey(keysym->toUInt());
+  apptest::runFor(100 * kMs);
+  return true;
+}
+
 platform::qt::testing::XServerProbe& QKTestRig::server() {
   if (server_ == nullptr) server_ = std::make_unique<platform::qt::testing::XServerProbe>();
   return *server_;

@@ -97,6 +97,12 @@ class QKTestRig : public QObject {
   // when it shows nothing there.
   Q_INVOKABLE QColor serverPixel(QObject* itemOrWindow, qreal x, qreal y);
 
+  // The X keysyms pressed on the X server in order and released in the
+  // reverse order (a shortcut such as Control, Shift and "]"), with the
+  // item's (or window's) window holding the keyboard; false when it could
+  // not take the keyboard.
+  Q_INVOKABLE bool pressChord(QObject* itemOrWindow, const QVariantList& keysyms);
+
  private slots:
   void openUrl(const QUrl& url) { lastOpenedUrl_ = url; }
 
