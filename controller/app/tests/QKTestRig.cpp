@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BridgeRig.h"
+#include "WithoutFileRights.h"
 
 namespace {
 
@@ -178,15 +179,13 @@ bool QKTestRig::setHdmiInfo(const QVariantList& codes, bool report) {
 QUrl QKTestRig::scratchFolder(const QString& name, bool readOnly) {
   QDir folder(QString::fromStdString(platform::hostPath("~/Documents")) + "/" + name);
   if (!folder.removeRecursively() || !folder.mkpath(".")) return {};
-  if (readOnly) {
-    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner);
-    QFile probe(folder.filePath("probe"));
-    if (probe.open(QIODevice::WriteOnly)) {
-      probe.remove();
-      return QUrl::fromLocalFile("/proc");
-    }
-  }
+  if (readOnly) QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner);
   return QUrl::fromLocalFile(folder.path());
+}
+
+void QKTestRig::dropFileRights(bool dropped) {
+  withoutFileRights_.reset();
+  if (dropped) withoutFileRights_ = std::make_unique<apptest::WithoutFileRights>();
 }
 
 QString QKTestRig::saveScreenshot(QObject* itemOrWindow, const QString& name) {

@@ -87,6 +87,7 @@ Item {
         }
 
         function cleanup() {
+            QKTestRig.dropFileRights(false)
             root.page = null
             mouseMove(root, 950, 530)
         }
@@ -253,7 +254,10 @@ Item {
 
         function test_aBackupThatCannotBeWrittenIsReported() {
             const folder = QKTestRig.scratchFolder("locked", true)
+            QKTestRig.dropFileRights(true)
             view.hardware.backupAccepted(folder + "/mine.qk10")
+            QKTestRig.dropFileRights(false)
+            verify(!NewPath.fromUrl(folder + "/mine.qk10").exists(), "nothing written")
             const popup = view.backupFailedPopup
             tryVerify(() => popup.opened, 5000, "15300010 shown")
             compare(popup.upperText, "Failed to write to the file\nSpecify a different folder")
