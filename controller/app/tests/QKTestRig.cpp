@@ -6,6 +6,7 @@
 #include <PlatformRoot/SimulatedRoot.h>
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QQuickItem>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "BridgeRig.h"
+#include "WithoutFileRights.h"
 
 namespace {
 
@@ -172,6 +174,18 @@ bool QKTestRig::setHdmiInfo(const QVariantList& codes, bool report) {
   std::vector<uint8_t> bytes;
   for (const QVariant& code : codes) bytes.push_back(uint8_t(code.toUInt()));
   return mixer->setHdmiInfo(std::move(bytes), report);
+}
+
+QUrl QKTestRig::scratchFolder(const QString& name, bool readOnly) {
+  QDir folder(QString::fromStdString(platform::hostPath("~/Documents")) + "/" + name);
+  if (!folder.removeRecursively() || !folder.mkpath(".")) return {};
+  if (readOnly) QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner);
+  return QUrl::fromLocalFile(folder.path());
+}
+
+void QKTestRig::dropFileRights(bool dropped) {
+  withoutFileRights_.reset();
+  if (dropped) withoutFileRights_ = std::make_unique<apptest::WithoutFileRights>();
 }
 
 QString QKTestRig::saveScreenshot(QObject* itemOrWindow, const QString& name) {

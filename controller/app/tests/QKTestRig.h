@@ -18,6 +18,9 @@
 namespace platform::qt::testing {
 class XServerProbe;
 }
+namespace apptest {
+class WithoutFileRights;
+}
 
 class QKTestRig : public QObject {
   Q_OBJECT
@@ -79,6 +82,13 @@ class QKTestRig : public QObject {
   // The last web address the application asked the system browser to open
   // (caught instead of opening it); empty before any.
   Q_INVOKABLE QUrl lastOpenedUrl() const { return lastOpenedUrl_; }
+  // A new empty folder of the name below the simulated home; with readOnly
+  // its permissions refuse new files (which root passes unless rights are
+  // dropped, below).
+  Q_INVOKABLE QUrl scratchFolder(const QString& name, bool readOnly = false);
+  // With dropped, the GUI thread checks file permissions as an unprivileged
+  // user does, also when the tests run as root; false gives them back.
+  Q_INVOKABLE void dropFileRights(bool dropped);
 
   // The key of the X keysym held down on the X server for the time, with
   // the item's (or window's) window holding the keyboard, as a user holds
@@ -109,5 +119,6 @@ class QKTestRig : public QObject {
   std::unique_ptr<Fixture> fixture_;
   QDir screenshots_;
   QUrl lastOpenedUrl_;
+  std::unique_ptr<apptest::WithoutFileRights> withoutFileRights_;
   std::unique_ptr<platform::qt::testing::XServerProbe> server_;
 };

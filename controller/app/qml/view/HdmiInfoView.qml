@@ -58,12 +58,17 @@ Popup {
             spacing: 8
 
             Repeater {
-                model: hdmiInfoView.lines
+                model: 5
+                // The design's line height: the platform's font would set the
+                // lines wider apart and run the last one into CLOSE.
                 delegate: GmText {
-                    required property string modelData
+                    required property int index
+                    objectName: "line" + index
+                    height: 22
+                    verticalAlignment: Text.AlignVCenter
                     state: "Regular18p"
                     color: "#e6e6e6"
-                    text: modelData
+                    text: hdmiInfoView.lines[index] ?? ""
                 }
             }
         }

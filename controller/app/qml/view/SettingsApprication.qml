@@ -19,11 +19,14 @@ Item {
     // The scale factors the menu offers.
     property var offeredScales: []
 
-    readonly property var columnX: [18, 399]
-    readonly property var rowY: [23, 113, 199, 287]
-
     width: 785
     height: 376
+
+    function fill(list, names) {
+        list.model.clear()
+        for (const name of names)
+            list.model.append({ name: name })
+    }
 
     function updateMenu() {
         updateScaleMenu()
@@ -48,7 +51,7 @@ Item {
     function updateScaleMenu() {
         const count = offeredScaleCount()
         offeredScales = Style.current.scaleArray.slice(0, count)
-        scaleList.model = Style.current.scaleMenuArray.slice(0, count).map(name => ({ name: name }))
+        fill(scaleList, Style.current.scaleMenuArray.slice(0, count))
         const scale = view.scaleSize
         let index = offeredScales.indexOf(scale)
         if (index < 0 || 960 * scale > QKApplication.screenWidth || 540 * scale > QKApplication.screenHeight) {
@@ -59,7 +62,7 @@ Item {
     }
 
     function refreshLanguageMenu() {
-        languageList.model = languageCodes.map(code => ({ name: selector.languages[code] }))
+        fill(languageList, languageCodes.map(code => selector.languages[code]))
         languageList.currentIndex = Math.max(0, languageCodes.indexOf(selector.currentLanguage))
     }
 
@@ -75,7 +78,7 @@ Item {
 
     function refreshBackMenu() {
         backgroundRows = readBackgroundRows()
-        backgroundList.model = backgroundRows
+        fill(backgroundList, backgroundRows.map(row => row.name))
         backgroundList.currentIndex = Math.max(0, backgroundRows.findIndex(row => row.path === view.currentBackImage))
     }
 
@@ -102,14 +105,7 @@ Item {
         onCurrentLanguageChanged: application.refreshLanguageMenu()
     }
 
-    component Cell: FunctionFrameMini {
-        property int column: 0
-        property int row: 0
-
-        x: application.columnX[column]
-        y: application.rowY[row]
-        width: 368
-        height: 68
+    component Cell: SettingsItem {
         toolTipOn: application.view ? application.view.toolTipOn : true
     }
 
@@ -117,6 +113,7 @@ Item {
         x: 218
         y: 19
         boxWidth: 130
+        model: ListModel {}
     }
 
     Cell {

@@ -29,10 +29,6 @@ Item {
     signal busyInitialize()
     signal busyRecovery()
 
-    // The design rows: left and right column, rows 1 to 4.
-    readonly property var columnX: [18, 399]
-    readonly property var rowY: [23, 113, 199, 287]
-
     width: 785
     height: 376
 
@@ -73,14 +69,7 @@ Item {
         property url backupUrl: ""
     }
 
-    component Cell: FunctionFrameMini {
-        property int column: 0
-        property int row: 0
-
-        x: hardware.columnX[column]
-        y: hardware.rowY[row]
-        width: 368
-        height: 68
+    component Cell: SettingsItem {
         toolTipOn: hardware.view ? hardware.view.toolTipOn : true
     }
 
@@ -165,13 +154,19 @@ Item {
                     objectName: "hdcpList" + (index + 1)
                     x: 100
                     paramID: modelData.hdcp
-                    model: [{ name: "AUTO" }, { name: "1.4" }]
+                    model: ListModel {
+                        ListElement { name: "AUTO" }
+                        ListElement { name: "1.4" }
+                    }
                 }
                 ParameterList {
                     objectName: "fourKList" + (index + 1)
                     x: 230
                     paramID: modelData.mode
-                    model: [{ name: "MODE 1" }, { name: "MODE 2" }]
+                    model: ListModel {
+                        ListElement { name: "MODE 1" }
+                        ListElement { name: "MODE 2" }
+                    }
                 }
             }
         }
@@ -238,7 +233,10 @@ Item {
             y: 19
             boxWidth: 130
             paramID: VXParamID.PARAM_LED_BRIGHTNESS
-            model: [{ name: "LOW" }, { name: "HIGH" }]
+            model: ListModel {
+                ListElement { name: "LOW" }
+                ListElement { name: "HIGH" }
+            }
         }
     }
 
