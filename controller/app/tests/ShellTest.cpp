@@ -1,0 +1,111 @@
+// The shell over a simulated mixer on virtual time: the splash's end, the
+// start-up firmware check, the not-connected view as the mixer goes and
+// comes back, and the active sense that keeps the mixer's meters flowing.
+
+#include <MakerConfig.h>
+#include <PlatformClock/PlatformClock.h>
+
+#include <QQuickItem>
+#include <algorithm>
+#include <string>
+
+#include "ShellRig.h"
+
+namespace apptest {
+namespace {
+
+using sim::mixer::HostRequestKind;
+
+class Shell : public ShellTest {
+ protected:
+  QObject* notConnectedView() const { return shellItem("notConnectedView"); }
+  bool notConnectedShown() const { return notConnectedView()->property("visible").toBool(); }
+  double notConnectedOpacity() const { return notConnectedView()->property("opacity").toDouble(); }
+
+  // Until the shell has bound the mixer and the not-connected view is gone.
+  bool connected(uint64_t budget = 20'000 * kMs) {
+    return runUntil([&] { return shellFlag("instanceValid") && !notConnectedShown(); }, budget);
+  }
+
+  // The meter messages (levels) among the mixer's deliveries since the time.
+  static size_t meterMessagesSince(const std::vector<bulktest::Delivery>& sent, uint64_t since) {
+    const bulktest::Bytes head{0xF0, model_config::kMakerMidiId, 0x10, 0x3E, 0x14, 0x02, 0x02};
+    size_t count = 0;
+    for (const bulktest::Delivery& delivery : sent) {
+      if (delivery.nanos < since) continue;
+      auto at = delivery.bytes.begin();
+      while ((at = std::search(at, delivery.bytes.end(), head.begin(), head.end())) !=
+             delivery.bytes.end()) {
+        ++count;
+        ++at;
+      }
+    }
+    return count;
+  }
+  static size_t activeSenses(const devicetest::PluggedMixer& mixer) {
+    return countOf(requestsIn(mixer.side->joined()), HostRequestKind::ActiveSense);
+  }
+};
+
+TEST_F(Shell, WithoutAMixerTheSplashGivesWayToTheNotConnectedViewAfter2000Ms) {
+  startShell();
+  ASSERT_NE(shell(), nullptr);
+  runFor(1800 * kMs);
+  EXPECT_FALSE(shellFlag("splashCompleted"));
+  EXPECT_TRUE(shellItem("splashView")->property("visible").toBool());
+  ASSERT_TRUE(runUntil([&] { return shellFlag("splashCompleted"); }, 1000 * kMs));
+  EXPECT_GE(msSinceStart(), 2000u);
+  EXPECT_LT(msSinceStart(), 2100u);
+  // The view fades in over 2500 ms and covers everything.
+  EXPECT_TRUE(runUntil([&] { return notConnectedShown(); }, 200 * kMs));
+  EXPECT_TRUE(runUntil([&] { return notConnectedOpacity() == 1.0; }, 3000 * kMs));
+  EXPECT_FALSE(shellItem("splashView")->property("visible").toBool());
+  EXPECT_FALSE(shellFlag("instanceValid"));
+}
+
+TEST_F(Shell, TheNotConnectedViewComesWhenTheMixerGoesAndGoesWhenItComesBack) {
+  plugMixer("QK20");
+  startShell();
+  ASSERT_NE(shell(), nullptr);
+  ASSERT_TRUE(connected());
+  unplug(bulktest::kLocation);
+  ASSERT_TRUE(runUntil([&] { return !shellFlag("instanceValid"); }));
+  // It fades in within 200 ms.
+  EXPECT_TRUE(runUntil([&] { return notConnectedOpacity() == 1.0; }, 400 * kMs));
+  EXPECT_EQ(shellItem("menuPanel")->property("activeButtonIndex").toInt(), 0);
+  const devicetest::PluggedMixer back = plugMixer("QK20");
+  ASSERT_TRUE(runUntil([&] { return shellFlag("instanceValid"); }));
+  const uint64_t bound = platform::clock::nowNanos();
+  // It fades out over 2000 ms once the mixer has told its model.
+  runFor(1000 * kMs);
+  EXPECT_TRUE(notConnectedShown());
+  ASSERT_TRUE(runUntil([&] { return !notConnectedShown(); }, 5000 * kMs));
+  EXPECT_LT((platform::clock::nowNanos() - bound) / kMs, 4000u);
+  EXPECT_TRUE(shellFlag("instanceValid"));
+}
+
+TEST_F(Shell, ActiveSenseEverySecondKeepsTheMetersFlowingUntilTheMixerGoes) {
+  const devicetest::PluggedMixer mixer = plugMixer("QK20");
+  startShell();
+  ASSERT_NE(shell(), nullptr);
+  ASSERT_TRUE(connected());
+  const size_t sensesBefore = activeSenses(mixer);
+  runFor(10'000 * kMs);
+  const size_t senses = activeSenses(mixer) - sensesBefore;
+  EXPECT_GE(senses, 9u);
+  EXPECT_LE(senses, 11u);
+  // The mixer stops its meters 2.5 s after the last active sense: ten
+  // seconds on they still come every 50 ms.
+  const uint64_t now = platform::clock::nowNanos();
+  EXPECT_GE(meterMessagesSince(mixer.side->sent(), now - 2000 * kMs), 36u);
+  unplug(bulktest::kLocation);
+  ASSERT_TRUE(runUntil([&] { return !shellFlag("instanceValid"); }));
+  const size_t sensesAtUnplug = activeSenses(mixer);
+  const uint64_t gone = platform::clock::nowNanos();
+  runFor(3000 * kMs);
+  EXPECT_EQ(activeSenses(mixer), sensesAtUnplug);
+  EXPECT_EQ(meterMessagesSince(mixer.side->sent(), gone), 0u);
+}
+
+}  // namespace
+}  // namespace apptest
