@@ -40,7 +40,8 @@ class RecordingSide : public sim::MidiDeviceSide {
     m_inner->connect([toHost, sent = m_sent](std::span<const uint8_t> bytes) {
       {
         std::lock_guard lock(sent->lock);
-        sent->deliveries.push_back({platform::clock::nowNanos(), Bytes(bytes.begin(), bytes.end())});
+        sent->deliveries.push_back(
+            {platform::clock::nowNanos(), Bytes(bytes.begin(), bytes.end())});
       }
       toHost(bytes);
     });

@@ -78,9 +78,8 @@ bool ShellTest::shellFlag(const char* name) const {
 
 QVariant ShellTest::callShell(const char* function) {
   QVariant result;
-  onMainAdvancing([&] {
-    QMetaObject::invokeMethod(shell_, function, Q_RETURN_ARG(QVariant, result));
-  });
+  onMainAdvancing(
+      [&] { QMetaObject::invokeMethod(shell_, function, Q_RETURN_ARG(QVariant, result)); });
   return result;
 }
 
