@@ -781,4 +781,15 @@ Specify a different folder</translation>
         <translation>Output to the computer was unmuted</translation>
     </message>
 </context>
+<context>
+    <name>CloseSequence</name>
+    <message>
+        <source>15300019</source>
+        <translation>Unmutes output to the computer</translation>
+    </message>
+    <message>
+        <source>15300020</source>
+        <translation>Output to the computer was unmuted</translation>
+    </message>
+</context>
 </TS>

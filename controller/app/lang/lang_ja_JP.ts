@@ -781,4 +781,15 @@
         <translation>コンピューターへの出力のミュートを解除しました</translation>
     </message>
 </context>
+<context>
+    <name>CloseSequence</name>
+    <message>
+        <source>15300019</source>
+        <translation>コンピューターへの出力のミュートを解除します</translation>
+    </message>
+    <message>
+        <source>15300020</source>
+        <translation>コンピューターへの出力のミュートを解除しました</translation>
+    </message>
+</context>
 </TS>

@@ -781,4 +781,15 @@
         <translation>已取消对电脑输出的静音</translation>
     </message>
 </context>
+<context>
+    <name>CloseSequence</name>
+    <message>
+        <source>15300019</source>
+        <translation>取消对电脑输出的静音</translation>
+    </message>
+    <message>
+        <source>15300020</source>
+        <translation>已取消对电脑输出的静音</translation>
+    </message>
+</context>
 </TS>

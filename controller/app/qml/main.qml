@@ -9,7 +9,9 @@ import "qrc:/view/common/style"
 import "qrc:/view/detail/qkmeter"
 import "qrc:/view/shell"
 import "qrc:/view/common/KeyModifier.js" as KeyModifier
+import "qrc:/view/shell/FirmwareVersion.js" as FirmwareVersion
 import "qrc:/view/shell/ModelStyle.js" as ModelStyle
+import "qrc:/view/shell/WindowPlacement.js" as WindowPlacement
 
 // The application shell: the one bridge to the mixer and its reactions,
 // the seven menu pages over the background, the meter tab and window, the
@@ -35,6 +37,7 @@ Window {
     property int meterFrame: 0
     // The background row in use: its index in the style's rows of seven.
     property int backgroundRow: 0
+    property var loadedStyles: []
 
     readonly property alias menuPanel: menuPanel
     readonly property alias homeView: homeView
@@ -56,9 +59,9 @@ Window {
     readonly property alias shortcuts: shortcuts
     readonly property alias paramBridge: paramBridge
     readonly property var streamDeck: streamDeckLoader.item
-    property QtObject shellSettings: null
-    property QtObject closeSequence: null
-    readonly property var store: shellSettings !== null ? shellSettings.store : null
+    readonly property alias shellSettings: shellSettings
+    readonly property alias closeSequence: closeSequence
+    readonly property var store: shellSettings.store
 
     readonly property var guideKeys: ["homeGuide", "micSettingsGuide", "micFxGuide", "gameFxGuide",
                                       "headPhoneMonitorGuide", "streamOutputMixerGuide"]
@@ -74,7 +77,6 @@ Window {
     flags: KeyModifier.isMacOS() ? Qt.Window | Qt.CustomizeWindowHint | Qt.WindowTitleHint
                                    | Qt.WindowMinimizeButtonHint | Qt.WindowCloseButtonHint
                                  : Qt.Window
-    visible: true
     color: "black"
 
     function setBusy(flag) {
@@ -156,8 +158,7 @@ Window {
     function chooseBackground(path) {
         if (path === Style.current.bkgPathArray[backgroundRow * 7])
             return
-        if (store !== null)
-            store[QKApplication.modelID !== 0 ? "currentBackImageCl" : "currentBackImage"] = path
+        store[shellSettings.currentBackgroundKey()] = path
         showBackground(path)
         homeView.updateLogoVersionPosition(settingsView.selectedBackGroundMenuText())
     }
@@ -172,7 +173,6 @@ Window {
     }
 
     function previousPage() {
-        guideButton.checked = false
         selectPage((menuPanel.activeButtonIndex + 6) % 7)
     }
 
@@ -182,24 +182,25 @@ Window {
     }
 
     function pageChanged(index) {
-        if (index < 6 && shellSettings !== null && !shellSettings.store[guideKeys[index]]) {
+        if (index < 6 && !store[guideKeys[index]]) {
             guideButton.checked = true
-            shellSettings.store[guideKeys[index]] = true
+            store[guideKeys[index]] = true
         }
     }
 
+    // Current and backup are two instances, so the settings page's changes
+    // to the current one can be undone from the backup. They belong to the
+    // application, as the style singleton outlives every window.
     function loadStyle(url) {
         const component = Qt.createComponent(url)
-        const current = component.createObject(window)
-        const backup = component.createObject(window)
-        const previous = [Style.current, Style.backup]
-        current.productID = Style.current.productID
+        const productID = paramBridge.productId()
+        const current = component.createObject(Qt.application, { productID: productID })
+        const backup = component.createObject(Qt.application, { productID: productID })
         Style.current = current
         Style.backup = backup
-        for (const style of previous) {
-            if (style.parent === window)
-                style.destroy()
-        }
+        for (const style of loadedStyles)
+            style.destroy()
+        loadedStyles = [current, backup]
     }
 
     function loadStreamDeck() {
@@ -217,7 +218,21 @@ Window {
         paramBridge.dirtyUpdate()
     }
 
+    // The built-in update file against the mixer's MAIN version: a newer
+    // file offers the update with START focused.
+    function firmwareCheck() {
+        const device = FirmwareVersion.parse(String(GmUtility.firmVersionParts(1)))
+        firmwareUpdateView.deviceID = "QK Temp"
+        const versions = firmwareUpdateView.updateVersion()
+        firmwareUpdateView.deviceID = ""
+        if (!FirmwareVersion.isNewer(FirmwareVersion.parse(versions.udfMainVerStr), device))
+            return
+        firmwareUpdateView.focusOk = true
+        firmwareUpdateView.open()
+    }
+
     function initializeEditor() {
+        firmwareCheck()
         loadStreamDeck()
         homeView.chanegeMonitorSelect()
     }
@@ -225,7 +240,7 @@ Window {
     // From the meter tab: the first time centred on the main window at the
     // model's size, later where it was left.
     function openMeterWindow() {
-        if (!splashCompleted || !instanceValid || notConnectedView.visible || store === null)
+        if (!splashCompleted || !instanceValid || notConnectedView.visible)
             return
         if (store.qkMeterInit) {
             const width = QKApplication.qkMeterWindowWidth * scaleSize
@@ -263,16 +278,14 @@ Window {
         QKApplication.meterType = true
         qkMeterMenu.setOpen(false)
         closeMeterWindow()
-        if (shellSettings !== null)
-            shellSettings.store.qkMeterInit = true
+        store.qkMeterInit = true
     }
 
     function notConnectedShown() {
         closeConfirmations()
         if (!firmwareUpdateView.updating())
             firmwareUpdateView.close()
-        if (closeSequence !== null)
-            closeSequence.closeQuestions()
+        closeSequence.closeQuestions()
         guideButton.checked = false
         menuPanel.activeButtonIndex = 0
         pageChanged(0)
@@ -280,14 +293,13 @@ Window {
             streamDeck.sendModel(0)
             if (streamDeck.isPcMute()) {
                 streamDeck.offPcMuteMessage()
-                if (closeSequence !== null)
-                    closeSequence.showUnmutedNotice()
+                closeSequence.showUnmutedNotice()
             }
         }
     }
 
     function notConnectedHidden() {
-        if (store !== null && store.qkMeterWindowVisible)
+        if (store.qkMeterWindowVisible)
             openMeterWindow()
         if (streamDeck !== null)
             streamDeck.refresh()
@@ -329,14 +341,12 @@ Window {
         onRecievedModelIDRequestSignals: data => {
             window.loadStreamDeck()
             QKApplication.modelID = data
-            const productID = Style.current.productID
-            const choice = ModelStyle.choose(data, productID === ProductID.PID_QK20,
-                                             window.store !== null ? window.store.currentBackImageCl : "")
+            const choice = ModelStyle.choose(data, paramBridge.productId() === ProductID.PID_QK20,
+                                             window.store.currentBackImageCl)
             window.loadStyle(choice.style)
             if (choice.model >= 0)
                 window.streamDeck.sendModel(choice.model)
-            if (window.shellSettings !== null)
-                window.shellSettings.validateBackground()
+            shellSettings.validateBackground()
             settingsView.updateMenu()
             settingsView.updateScaleMenu()
             window.applyScale(settingsView.scaleSize)
@@ -460,20 +470,9 @@ Window {
             visible: menuPanel.activeButtonIndex === 5
             onBusySaveTo: window.setBusy(true)
         }
-        ContentView {
+        SettingsView {
             id: settingsView
 
-            property real scaleSize: 1.0
-            property string currentBackImage: ""
-            property bool modifierPressed: false
-            property bool modifierPressedAppr: false
-            property bool initOk: false
-
-            signal openFirmwareUpdateView()
-            signal busyInitialize()
-            signal busyRecovery()
-
-            name: "SETTINGS"
             visible: menuPanel.activeButtonIndex === 6
             onBusySaveTo: window.setBusy(true)
             onBusyInitialize: window.setBusy(true)
@@ -486,24 +485,11 @@ Window {
                 firmwareUpdateView.focusOk = false
                 firmwareUpdateView.open()
             }
-            onInitOkChanged: {
-                if (window.shellSettings !== null)
-                    window.shellSettings.initializeApplication(modifierPressedAppr)
-            }
+            onInitOkChanged: shellSettings.initializeApplication(modifierPressedAppr)
+            Component.onDestruction: shellSettings.save()
             onScaleSizeChanged: window.applyScale(scaleSize)
             onToolTipOnChanged: window.toolTipOn = toolTipOn
             onCurrentBackImageChanged: window.chooseBackground(currentBackImage)
-
-            function refreshHdmi() {}
-            function updateMenu() {}
-            function updateScaleMenu() {}
-            function refreshHighLightMenu() {}
-            function selectedBackGroundMenuText() {
-                return Style.current.bkgMenuArray[window.backgroundRow] ?? ""
-            }
-            function closeConfirmation() {
-                closeMessage()
-            }
         }
 
         GmImage {
@@ -578,6 +564,25 @@ Window {
             id: shortcuts
             shell: window
         }
+
+        CloseSequence {
+            id: closeSequence
+            shell: window
+        }
+    }
+
+    ShellSettings {
+        id: shellSettings
+        shell: window
+    }
+
+    // The plug-in reporting no Stream Deck device.
+    Connections {
+        target: QKApplication
+        function onStreamDeckConnectedChanged() {
+            if (!QKApplication.streamDeckConnected)
+                closeSequence.streamDeckHasNoDevice()
+        }
     }
 
     QKMeterWindow {
@@ -586,26 +591,29 @@ Window {
         onClosing: closeWindow(window.terminating)
         onClosedChanged: {
             qkMeterMenu.meterWindowOpened = false
-            if (window.store === null)
-                return
             window.store.qkMeterWindowVisible = false
             window.store.qkMeterWindowX = windowX
             window.store.qkMeterWindowY = windowY
         }
         onMovedChanged: {
-            if (!visible || window.store === null)
+            if (!visible)
                 return
             window.store.qkMeterWindowX = x
             window.store.qkMeterWindowY = y
-            window.store.qkMeterScreenName = screen.name + ":" + screen.serialNumber
+            window.store.qkMeterScreenName = WindowPlacement.screenKey(screen)
         }
         onResizedChanged: {
-            if (window.store === null)
-                return
             window.store.qkMeterWindowWidth = width
             window.store.qkMeterWindowHeight = height
         }
     }
 
-    Component.onCompleted: paramBridge.setAppVersion(Qt.application.version)
+    onClosing: close => closeSequence.request(close)
+
+    // The language the first start takes is what the load applies.
+    Component.onCompleted: {
+        paramBridge.setAppVersion(Qt.application.version)
+        shellSettings.firstStart()
+        shellSettings.load()
+    }
 }

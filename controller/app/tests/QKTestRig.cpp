@@ -3,11 +3,14 @@
 #include <ParameterModelBridge.h>
 #include <PlatformClock/PlatformClock.h>
 #include <PlatformQtTesting/XServerProbe.h>
+#include <PlatformRoot/SimulatedRoot.h>
 
+#include <QDesktopServices>
 #include <QImage>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSettings>
 #include <optional>
 #include <vector>
 
@@ -95,11 +98,22 @@ class QKTestRig::Fixture : public apptest::BridgeTest {
 };
 
 QKTestRig::QKTestRig(QDir screenshots, QObject* parent)
-    : QObject(parent),
-      fixture_(std::make_unique<Fixture>()),
-      screenshots_(std::move(screenshots)) {}
+    : QObject(parent), fixture_(std::make_unique<Fixture>()), screenshots_(std::move(screenshots)) {
+  // The settings store below the simulated home, never the real one.
+  QCoreApplication::setOrganizationName(QStringLiteral("Velmor"));
+  QCoreApplication::setOrganizationDomain(QStringLiteral("velmor.com"));
+  const QString preferences =
+      QString::fromStdString(platform::hostPath("~/Library")) + "/Preferences";
+  for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, preferences);
+  for (const QString& scheme : {QStringLiteral("http"), QStringLiteral("https")})
+    QDesktopServices::setUrlHandler(scheme, this, "openUrl");
+}
 
-QKTestRig::~QKTestRig() = default;
+QKTestRig::~QKTestRig() {
+  for (const QString& scheme : {QStringLiteral("http"), QStringLiteral("https")})
+    QDesktopServices::unsetUrlHandler(scheme);
+}
 
 bool QKTestRig::plug(const QString& model) {
   if (model == "QK10") return fixture_->plug("QK10", 0);
@@ -152,6 +166,14 @@ QVariantList QKTestRig::received() {
   return list;
 }
 
+bool QKTestRig::setHdmiInfo(const QVariantList& codes, bool report) {
+  sim::SimulatedMixer* mixer = fixture_->mixer();
+  if (mixer == nullptr) return false;
+  std::vector<uint8_t> bytes;
+  for (const QVariant& code : codes) bytes.push_back(uint8_t(code.toUInt()));
+  return mixer->setHdmiInfo(std::move(bytes), report);
+}
+
 QString QKTestRig::saveScreenshot(QObject* itemOrWindow, const QString& name) {
   QQuickWindow* window = windowOf(itemOrWindow);
   if (window == nullptr) return {};
@@ -183,6 +205,17 @@ int QKTestRig::holdKey(QObject* itemOrWindow, int keysym, int ms) {
   apptest::runUntil([&] { return counter.released; }, 5000 * kMs);
   window->removeEventFilter(&counter);
   return counter.repeats;
+}
+
+bool QKTestRig::pressChord(QObject* itemOrWindow, const QVariantList& keysyms) {
+  QQuickWindow* window = windowOf(itemOrWindow);
+  if (window == nullptr) return false;
+  window->requestActivate();
+  if (!apptest::runUntil([&] { return window->isActive(); }, 5000 * kMs)) return false;
+  for (const QVariant& keysym : keysyms) server().pressKey(keysym.toUInt());
+  for (auto keysym = keysyms.crbegin(); keysym != keysyms.crend(); ++keysym) server().releaseKey(keysym->toUInt());
+  apptest::runFor(100 * kMs);
+  return true;
 }
 
 platform::qt::testing::XServerProbe& QKTestRig::server() {

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <memory>
 
@@ -71,6 +72,13 @@ class QKTestRig : public QObject {
   // Every message the mixer understood since it was plugged: maps of
   // kind (Request), id, channel, value and number.
   Q_INVOKABLE QVariantList received();
+  // The mixer's HDMI input codes (ten, each below 0x80); with report it also
+  // sends them at once, as on a change of the signal. False without a mixer
+  // or for another list.
+  Q_INVOKABLE bool setHdmiInfo(const QVariantList& codes, bool report);
+  // The last web address the application asked the system browser to open
+  // (caught instead of opening it); empty before any.
+  Q_INVOKABLE QUrl lastOpenedUrl() const { return lastOpenedUrl_; }
 
   // The key of the X keysym held down on the X server for the time, with
   // the item's (or window's) window holding the keyboard, as a user holds
@@ -85,11 +93,21 @@ class QKTestRig : public QObject {
   // when it shows nothing there.
   Q_INVOKABLE QColor serverPixel(QObject* itemOrWindow, qreal x, qreal y);
 
+  // The X keysyms pressed on the X server in order and released in the
+  // reverse order (a shortcut such as Control, Shift and "]"), with the
+  // item's (or window's) window holding the keyboard; false when it could
+  // not take the keyboard.
+  Q_INVOKABLE bool pressChord(QObject* itemOrWindow, const QVariantList& keysyms);
+
+ private slots:
+  void openUrl(const QUrl& url) { lastOpenedUrl_ = url; }
+
  private:
   class Fixture;
   platform::qt::testing::XServerProbe& server();
 
   std::unique_ptr<Fixture> fixture_;
   QDir screenshots_;
+  QUrl lastOpenedUrl_;
   std::unique_ptr<platform::qt::testing::XServerProbe> server_;
 };

@@ -23,9 +23,11 @@ Item {
     property bool notNextDelete: false
     property bool notNextExport: false
     property bool notNextCopyright: false
+    // A page with questions of its own reports them here.
+    property bool pageConfirmationOpened: false
     readonly property bool confirmationOpened: storePopup.visible || resetPopup.visible || copyPopup.visible
                                                || deletePopup.visible || exportPopup.visible
-                                               || copyrightPopup.visible
+                                               || copyrightPopup.visible || pageConfirmationOpened
     // Carried for the pages and their popups.
     property bool deActive: false
     property bool toolTipOn: true

@@ -1,0 +1,58 @@
+import QtQuick
+import QtTest
+import qktest 1.0
+import vxframework 1.0
+import "qrc:/QKApplication"
+
+// A test case over the real shell: each test gets a new main window made
+// from qrc:/main.qml, and the mixer it plugged is unplugged afterwards.
+TestCase {
+    id: testCase
+
+    property var shell: null
+    readonly property Item host: testCase
+
+    when: windowShown
+    width: 100
+    height: 100
+
+    function init() {
+        QKApplication.modelID = 0
+        QKApplication.blockAllCommand = false
+        const component = Qt.createComponent("qrc:/main.qml")
+        verify(component.status === Component.Ready, component.errorString())
+        shell = component.createObject(null)
+        verify(shell !== null)
+        verify(waitForRendering(shell.contentItem))
+        shell.requestActivate()
+        tryVerify(() => shell.active, 5000, "the shell holds the keyboard")
+    }
+
+    function cleanup() {
+        QKTestRig.unplug()
+        if (shell !== null)
+            shell.destroy()
+        shell = null
+        wait(0)
+    }
+
+    // The mixer plugged and bound, its model id answered and the splash
+    // over; the firmware offer that a newer built-in file makes at the end
+    // of the splash is closed unless the test asks to keep it.
+    function connect(mixer, options) {
+        verify(QKTestRig.plug(mixer))
+        verify(QKTestRig.waitUntilReady())
+        tryVerify(() => shell.instanceValid, 10000, "bound")
+        tryVerify(() => shell.streamDeck !== null && shell.streamDeck.modelType !== 0, 10000, "model id answered")
+        tryVerify(() => !shell.splashView.timerOn.running, 10000, "splash over")
+        tryVerify(() => !shell.notConnectedView.visible, 10000, "not-connected view gone")
+        if (options === undefined || !options.keepFirmwareView)
+            shell.firmwareUpdateView.close()
+    }
+
+    // How often the mixer was asked for its changed-since-stored flags.
+    function dirtyQueries() {
+        return QKTestRig.received().filter(request => request.kind === QKTestRig.GetParameter
+                                           && request.id === VXParamID.PARAM_DIRTY_FLAG_MIC).length
+    }
+}
