@@ -213,7 +213,8 @@ bool QKTestRig::pressChord(QObject* itemOrWindow, const QVariantList& keysyms) {
   window->requestActivate();
   if (!apptest::runUntil([&] { return window->isActive(); }, 5000 * kMs)) return false;
   for (const QVariant& keysym : keysyms) server().pressKey(keysym.toUInt());
-  for (auto keysym = keysyms.crbegin(); keysym != keysyms.crend(); ++keysym) server().releaseKey(keysym->toUInt());
+  for (auto keysym = keysyms.crbegin(); keysym != keysyms.crend(); ++keysym)
+    server().releaseKey(keysym->toUInt());
   apptest::runFor(100 * kMs);
   return true;
 }

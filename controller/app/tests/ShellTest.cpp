@@ -14,13 +14,19 @@
 namespace apptest {
 namespace {
 
+using namespace std::string_literals;
 using sim::mixer::HostRequestKind;
+
+// A QK20 whose main firmware is one revision behind the built-in file's.
+const std::string kOlderMain =
+    "BOOT\0\0\0\0V1.00\0\0\0MAIN\0\0\0\0V1.50.6\0DICE\0\0\0\0V1.12\0\0\0"s;
 
 class Shell : public ShellTest {
  protected:
   QObject* notConnectedView() const { return shellItem("notConnectedView"); }
   bool notConnectedShown() const { return notConnectedView()->property("visible").toBool(); }
   double notConnectedOpacity() const { return notConnectedView()->property("opacity").toDouble(); }
+  QObject* firmwareUpdateView() const { return shellItem("firmwareUpdateView"); }
 
   // Until the shell has bound the mixer and the not-connected view is gone.
   bool connected(uint64_t budget = 20'000 * kMs) {
@@ -62,6 +68,58 @@ TEST_F(Shell, WithoutAMixerTheSplashGivesWayToTheNotConnectedViewAfter2000Ms) {
   EXPECT_FALSE(shellItem("splashView")->property("visible").toBool());
   EXPECT_FALSE(shellFlag("instanceValid"));
 }
+
+// When the mixer is bound, and what it reports, against whether the
+// start-up check offers the built-in update.
+struct FirmwareCase {
+  const char* name;
+  bool pluggedAtStart;
+  std::string records;  // the mixer's own when empty
+  bool offered;
+};
+
+void PrintTo(const FirmwareCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class StartUpCheck : public Shell, public testing::WithParamInterface<FirmwareCase> {};
+
+TEST_P(StartUpCheck, TheEditorStartsWithTheFirmwareCheck) {
+  const FirmwareCase& c = GetParam();
+  std::optional<devicetest::PluggedMixer> mixer;
+  const auto plug = [&] {
+    mixer = plugMixer("QK20");
+    if (!c.records.empty()) mixer->mixer->setFirmwareVersion(c.records);
+  };
+  if (c.pluggedAtStart) plug();
+  startShell();
+  ASSERT_NE(shell(), nullptr);
+  // The splash's own 2000 ms, whenever the mixer told its model.
+  ASSERT_TRUE(runUntil([&] { return msSinceStart() >= 2000 && shellFlag("splashCompleted"); }));
+  if (!c.pluggedAtStart) {
+    ASSERT_TRUE(runUntil([&] { return notConnectedShown(); }, 500 * kMs));
+    EXPECT_NE(shell()->property("streamDeck").value<QObject*>(), nullptr);
+    plug();
+  }
+  ASSERT_TRUE(runUntil([&] { return shellFlag("instanceValid"); }));
+  runFor(1000 * kMs);
+  EXPECT_NE(shell()->property("streamDeck").value<QObject*>(), nullptr);
+  EXPECT_EQ(firmwareUpdateView()->property("opened").toBool(), c.offered);
+  if (c.offered) {
+    auto* start = firmwareUpdateView()->findChild<QQuickItem*>("startButton");
+    ASSERT_NE(start, nullptr);
+    EXPECT_TRUE(runUntil([&] { return start->hasActiveFocus(); }, 60'000 * kMs));
+  }
+  // The check's own device id is gone again.
+  EXPECT_NE(firmwareUpdateView()->property("deviceID").toString(), "QK Temp");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, StartUpCheck,
+    testing::Values(FirmwareCase{"olderAtStart", true, kOlderMain, true},
+                    FirmwareCase{"olderAfterTheSplash", false, kOlderMain, true},
+                    FirmwareCase{"newerAtStart", true, "", false}),
+    [](const testing::TestParamInfo<FirmwareCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Shell, TheNotConnectedViewComesWhenTheMixerGoesAndGoesWhenItComesBack) {
   plugMixer("QK20");
