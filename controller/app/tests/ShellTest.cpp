@@ -142,6 +142,34 @@ TEST_F(Shell, TheNotConnectedViewComesWhenTheMixerGoesAndGoesWhenItComesBack) {
   EXPECT_TRUE(shellFlag("instanceValid"));
 }
 
+// The bridge lets a mixer go that has not told its firmware version 3000 ms
+// after it was bound, and restarts the device layer, which finds it again.
+// The restart holds the main thread for as long as it takes, so the
+// not-connected view, asked to fade in, is told to fade out again by the
+// returning mixer before it has drawn a frame; it never shows.
+TEST_F(Shell, AMixerSilentOnItsVersionIsLetGoAfter3000MsAndFoundAgain) {
+  const devicetest::PluggedMixer mixer = plugMixer("QK20");
+  mixer.mixer->setFaults(sim::MixerFaults{.silentOnVersion = true});
+  startShell();
+  ASSERT_NE(shell(), nullptr);
+  ASSERT_TRUE(runUntil([&] { return shellFlag("instanceValid"); }));
+  const uint64_t bound = platform::clock::nowNanos();
+  ASSERT_TRUE(runUntil([&] { return !shellFlag("instanceValid"); }, 5000 * kMs));
+  const uint64_t tookMs = (platform::clock::nowNanos() - bound) / kMs;
+  EXPECT_GE(tookMs, 2900u);
+  EXPECT_LT(tookMs, 3100u);
+  ASSERT_TRUE(runUntil([&] { return shellFlag("instanceValid"); }, 5000 * kMs));
+  // Once per process: the second silence keeps the mixer bound.
+  bool letGoAgain = false;
+  runUntil(
+      [&] {
+        letGoAgain = letGoAgain || !shellFlag("instanceValid") || notConnectedShown();
+        return false;
+      },
+      5000 * kMs);
+  EXPECT_FALSE(letGoAgain);
+}
+
 TEST_F(Shell, ActiveSenseEverySecondKeepsTheMetersFlowingUntilTheMixerGoes) {
   const devicetest::PluggedMixer mixer = plugMixer("QK20");
   startShell();

@@ -79,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Placement{"onTheSavedScreen", "DP-2:", 2100, 150, {2100, 150}, "DP-2"},
         Placement{"onTheFirstScreen", "DP-1:", 40, 500, {40, 500}, "DP-1"},
-        Placement{"savedScreenAbsentCentresOnTheCurrentOne", "HDMI-1:", 2100, 150, {480, 270},
-                  "DP-1"},
+        Placement{
+            "savedScreenAbsentCentresOnTheCurrentOne", "HDMI-1:", 2100, 150, {480, 270}, "DP-1"},
         Placement{"nothingSavedCentres", "", 0, 0, {480, 270}, "DP-1"},
         Placement{"pastTheRightAndBottomPulledIn", "DP-2:", 3000, 700, {2240, 260}, "DP-2"},
         Placement{"pastTheLeftAndTopPulledIn", "DP-2:", 1500, -80, {1920, 0}, "DP-2"}),
@@ -103,7 +103,8 @@ class StoredScale : public WindowPlacement, public testing::WithParamInterface<S
 
 TEST_P(StoredScale, TooLargeForTheScreenFallsBackTo100Percent) {
   const Scaling& s = GetParam();
-  storeSettings({{"screenName", s.screenName}, {"x", s.x}, {"y", 0}, {"scaleSize", s.storedPercent}});
+  storeSettings(
+      {{"screenName", s.screenName}, {"x", s.x}, {"y", 0}, {"scaleSize", s.storedPercent}});
   startShell();
   ASSERT_NE(shell(), nullptr);
   ASSERT_TRUE(shownAt(shell()));
@@ -131,7 +132,8 @@ TEST_F(WindowPlacement, TheMeterWindowReopensOnTheSecondScreenWhereItWasLeft) {
   startShell();
   ASSERT_NE(shell(), nullptr);
   // It opens again as the not-connected view goes.
-  ASSERT_TRUE(runUntil([&] { return shellItem("notConnectedView")->property("visible").toBool(); }));
+  ASSERT_TRUE(
+      runUntil([&] { return shellItem("notConnectedView")->property("visible").toBool(); }));
   plugMixer("QK20");
   auto* meter = qobject_cast<QWindow*>(shellItem("qkMeterWindow"));
   ASSERT_NE(meter, nullptr);
