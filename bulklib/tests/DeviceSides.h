@@ -1,7 +1,7 @@
 #pragma once
 // Device ends of simulated MIDI ports for the tests: one that records what
-// the computer sends and passes it on (to a simulated mixer, say), and one
-// that holds each send until the test lets it go.
+// the computer sends and passes it on (to a simulated mixer, say), and what
+// that sends back, and one that holds each send until the test lets it go.
 
 #include <PlatformClock/PlatformClock.h>
 #include <sim/MidiDeviceSide.h>
@@ -15,6 +15,12 @@ namespace bulktest {
 
 using Bytes = std::vector<uint8_t>;
 
+// One delivery to the computer and the virtual time it was made at.
+struct Delivery {
+  uint64_t nanos;
+  Bytes bytes;
+};
+
 class RecordingSide : public sim::MidiDeviceSide {
  public:
   explicit RecordingSide(std::shared_ptr<sim::MidiDeviceSide> inner = nullptr)
@@ -25,7 +31,20 @@ class RecordingSide : public sim::MidiDeviceSide {
       std::lock_guard lock(m_lock);
       m_toHost = toHost;
     }
-    if (m_inner) m_inner->connect(std::move(toHost));
+    if (!m_inner) return;
+    if (!toHost) {
+      m_inner->connect({});
+      return;
+    }
+    // The log outlives this side, should the inner one call late.
+    m_inner->connect([toHost, sent = m_sent](std::span<const uint8_t> bytes) {
+      {
+        std::lock_guard lock(sent->lock);
+        sent->deliveries.push_back(
+            {platform::clock::nowNanos(), Bytes(bytes.begin(), bytes.end())});
+      }
+      toHost(bytes);
+    });
   }
   void fromHost(std::span<const uint8_t> bytes) override {
     {
@@ -42,6 +61,11 @@ class RecordingSide : public sim::MidiDeviceSide {
     Bytes all;
     for (const Bytes& piece : pieces()) all.insert(all.end(), piece.begin(), piece.end());
     return all;
+  }
+  // What the inner side sent to the computer, delivery by delivery.
+  std::vector<Delivery> sent() {
+    std::lock_guard lock(m_sent->lock);
+    return m_sent->deliveries;
   }
   // Sends bytes to the computer as one delivery; false when not connected.
   bool answer(const Bytes& bytes) {
@@ -60,6 +84,11 @@ class RecordingSide : public sim::MidiDeviceSide {
   std::mutex m_lock;
   ToHost m_toHost;
   std::vector<Bytes> m_pieces;
+  struct SentLog {
+    std::mutex lock;
+    std::vector<Delivery> deliveries;
+  };
+  std::shared_ptr<SentLog> m_sent = std::make_shared<SentLog>();
 };
 
 // Every piece after the first `free` ones waits in fromHost until released.

@@ -52,6 +52,10 @@ QImage XServerProbe::windowPixels(uint32_t window) {
   return pixels;
 }
 
+QImage XServerProbe::screenPixels() {
+  return m_screen != nullptr ? windowPixels(m_screen->root) : QImage();
+}
+
 QPoint XServerProbe::windowOrigin(uint32_t window) {
   auto where = owned(xcb_translate_coordinates_reply(
       m_connection, xcb_translate_coordinates(m_connection, window, m_screen->root, 0, 0),

@@ -25,6 +25,8 @@ class XServerProbe {
 
   // The window's pixels as the server holds them; null when it has none.
   QImage windowPixels(uint32_t window);
+  // The whole screen's pixels, every monitor of it; null without a server.
+  QImage screenPixels();
   // The window's top-left corner on the screen.
   QPoint windowOrigin(uint32_t window);
   // The mapped window named so, among the root's children and theirs; 0

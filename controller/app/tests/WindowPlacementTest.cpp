@@ -1,0 +1,153 @@
+// Where the shell's windows open on a screen of two monitors side by side:
+// "DP-1" (1920 x 1080 at the origin) and "DP-2" (1280 x 800 to its right).
+// The settings the shell starts with name the screen and the position; the
+// test reads where the X server shows the windows.
+
+#include <PlatformQtTesting/XServerProbe.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <optional>
+#include <string>
+
+#include "ShellRig.h"
+
+namespace apptest {
+namespace {
+
+using platform::qt::testing::XServerProbe;
+
+constexpr char kTitle[] = "Velmor QK Controller";
+
+class WindowPlacement : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    ASSERT_EQ(screens.size(), 2) << "the test's X server has two monitors";
+    EXPECT_EQ(screens[0]->name(), "DP-1");
+    EXPECT_EQ(screens[1]->geometry(), QRect(1920, 0, 1280, 800));
+  }
+
+  // Where the X server shows the shell's window, once it shows it at the
+  // point (or anywhere, without one).
+  std::optional<QPoint> shownAt(QWindow* window, std::optional<QPoint> expected = {}) {
+    std::optional<QPoint> origin;
+    runUntil(
+        [&] {
+          if (!window->isExposed()) return false;
+          origin = server_.windowOrigin(uint32_t(window->winId()));
+          return !expected || *origin == *expected;
+        },
+        5000 * kMs);
+    return origin;
+  }
+
+  XServerProbe server_;
+};
+
+// A stored main-window screen and position, and where the window opens.
+struct Placement {
+  const char* name;
+  const char* screenName;
+  int x;
+  int y;
+  QPoint expected;
+  const char* expectedScreen;
+};
+
+void PrintTo(const Placement& p, std::ostream* out) {
+  *out << p.name;
+}
+
+class MainWindowPlacement : public WindowPlacement,
+                            public testing::WithParamInterface<Placement> {};
+
+TEST_P(MainWindowPlacement, OpensWhereTheSettingsSayWithinItsScreen) {
+  const Placement& p = GetParam();
+  storeSettings({{"screenName", p.screenName}, {"x", p.x}, {"y", p.y}});
+  startShell();
+  ASSERT_NE(shell(), nullptr);
+  EXPECT_EQ(shownAt(shell(), p.expected), p.expected);
+  EXPECT_EQ(shell()->size(), QSize(960, 540));
+  EXPECT_EQ(shell()->position(), p.expected);
+  EXPECT_EQ(shell()->screen()->name(), p.expectedScreen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, MainWindowPlacement,
+    testing::Values(
+        Placement{"onTheSavedScreen", "DP-2:", 2100, 150, {2100, 150}, "DP-2"},
+        Placement{"onTheFirstScreen", "DP-1:", 40, 500, {40, 500}, "DP-1"},
+        Placement{
+            "savedScreenAbsentCentresOnTheCurrentOne", "HDMI-1:", 2100, 150, {480, 270}, "DP-1"},
+        Placement{"nothingSavedCentres", "", 0, 0, {480, 270}, "DP-1"},
+        Placement{"pastTheRightAndBottomPulledIn", "DP-2:", 3000, 700, {2240, 260}, "DP-2"},
+        Placement{"pastTheLeftAndTopPulledIn", "DP-2:", 1500, -80, {1920, 0}, "DP-2"}),
+    [](const testing::TestParamInfo<Placement>& info) { return std::string(info.param.name); });
+
+// A stored scale, the screen the window opens on, and the scale it takes.
+struct Scaling {
+  const char* name;
+  double storedPercent;
+  const char* screenName;
+  int x;
+  double expected;
+};
+
+void PrintTo(const Scaling& s, std::ostream* out) {
+  *out << s.name;
+}
+
+class StoredScale : public WindowPlacement, public testing::WithParamInterface<Scaling> {};
+
+TEST_P(StoredScale, TooLargeForTheScreenFallsBackTo100Percent) {
+  const Scaling& s = GetParam();
+  storeSettings(
+      {{"screenName", s.screenName}, {"x", s.x}, {"y", 0}, {"scaleSize", s.storedPercent}});
+  startShell();
+  ASSERT_NE(shell(), nullptr);
+  ASSERT_TRUE(shownAt(shell()));
+  EXPECT_DOUBLE_EQ(shell()->property("scaleSize").toDouble(), s.expected);
+  EXPECT_DOUBLE_EQ(shellItem("settingsView")->property("scaleSize").toDouble(), s.expected);
+  EXPECT_EQ(shell()->size(), QSize(int(960 * s.expected), int(540 * s.expected)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, StoredScale,
+    testing::Values(Scaling{"doubleOnTheSmallScreen", 200, "DP-2:", 1920, 1.0},
+                    Scaling{"oneAndAHalfOnTheSmallScreen", 150, "DP-2:", 1920, 1.0},
+                    Scaling{"oneAndAHalfOnTheLargeScreen", 150, "DP-1:", 0, 1.5}),
+    [](const testing::TestParamInfo<Scaling>& info) { return std::string(info.param.name); });
+
+TEST_F(WindowPlacement, TheMeterWindowReopensOnTheSecondScreenWhereItWasLeft) {
+  storeSettings({{"screenName", "DP-1:"},
+                 {"x", 600},
+                 {"y", 300},
+                 {"qkMeterScreenName", "DP-2:"},
+                 {"qkMeterWindowX", 2400},
+                 {"qkMeterWindowY", 200},
+                 {"qkMeterWindowVisible", true},
+                 {"qkMeterInit", false}});
+  startShell();
+  ASSERT_NE(shell(), nullptr);
+  // It opens again as the not-connected view goes.
+  ASSERT_TRUE(
+      runUntil([&] { return shellItem("notConnectedView")->property("visible").toBool(); }));
+  plugMixer("QK20");
+  auto* meter = qobject_cast<QWindow*>(shellItem("qkMeterWindow"));
+  ASSERT_NE(meter, nullptr);
+  ASSERT_TRUE(runUntil([&] { return meter->isVisible(); }));
+  EXPECT_EQ(shownAt(meter, QPoint(2400, 200)), QPoint(2400, 200));
+  EXPECT_EQ(meter->screen()->name(), "DP-2");
+  EXPECT_EQ(shownAt(shell(), QPoint(600, 300)), QPoint(600, 300));
+  EXPECT_EQ(shell()->screen()->name(), "DP-1");
+  // Both windows painted on the desktop.
+  runFor(1000 * kMs);
+  const QImage desktop = server_.screenPixels();
+  ASSERT_EQ(desktop.size(), QSize(3200, 1080));
+  EXPECT_TRUE(desktop.save(SHELL_SCREENSHOT_DIR "/two-screens.png"));
+}
+
+}  // namespace
+}  // namespace apptest
