@@ -22,7 +22,9 @@ ShellTestCase {
         verify(QKTestRig.saveScreenshot(shell, "shell_splash") !== "")
 
         const view = shell.notConnectedView
+        verify(!shell.store.homeGuide)
         tryVerify(() => !splash.visible, 10000, "the splash ends")
+        verify(shell.store.homeGuide, "the home page's first visit began with the splash's end")
         tryVerify(() => view.visible, 1000, "no mixer: the not-connected view fades in")
         verify(view.opacity < 1, "over 2500 ms")
         tryCompare(view, "opacity", 1, 10000)
@@ -33,9 +35,7 @@ ShellTestCase {
         verify(QKTestRig.saveScreenshot(shell, "shell_not_connected") !== "")
 
         connect("QK20")
-        verify(shell.guideButton.checked, "the first visit of the home page shows its guide")
-        verify(QKTestRig.saveScreenshot(shell, "shell_home_guide") !== "")
-        shell.guideButton.checked = false
+        verify(!shell.guideButton.checked, "the not-connected view switched the guide off")
         verify(shell.homeView.visible)
         verify(!view.visible)
         compare(String(shell.backgroundImage.source), "qrc:/images/QK20_back.svg")
