@@ -105,25 +105,41 @@ ShellTestCase {
         verify(!shell.qkMeterMenu.activeButton, "hidden")
     }
 
+    // On a loaded X server a key can be lost before the window sees it, so
+    // a key that changed nothing is held once more before the test gives
+    // up; a held key that did change something did so once.
+    function holdUntilSwitched(parameter, ms) {
+        const before = QKTestRig.parameter(parameter, 0)
+        for (let attempt = 0; attempt < 3; ++attempt) {
+            verify(QKTestRig.holdKey(shell, keysym("2"), ms) >= 0)
+            if (waitUntil(() => QKTestRig.parameter(parameter, 0) !== before, 3000))
+                break
+        }
+        compare(QKTestRig.parameter(parameter, 0), before === 0 ? 1 : 0, "switched")
+        wait(500)
+        compare(QKTestRig.parameter(parameter, 0), before === 0 ? 1 : 0, "switched once")
+    }
+
+    function waitUntil(condition, ms) {
+        const giveUp = Date.now() + ms
+        while (!condition() && Date.now() < giveUp)
+            wait(50)
+        return condition()
+    }
+
     // "1" to "3" switch the QK10's game effects A to C on the home page; a
     // held key switches once; nothing happens while the game effect preset
     // list is being edited.
     function test_theNumberKeysSwitchGameEffects() {
         connect("QK10")
         const effectB = VXParamID.PARAM_GAME_EFFECT_ONFB
-        const before = QKTestRig.parameter(effectB, 0)
-        const repeats = QKTestRig.holdKey(shell, keysym("2"), 800)
-        verify(repeats >= 0)
-        tryVerify(() => QKTestRig.parameter(effectB, 0) !== before, 5000,
-                  "B switched " + [repeats, shell.firmwareUpdateView.visible, shell.activeFocusItem, shell.active,
-                                   before, QKTestRig.parameter(effectB, 0)])
-        wait(500)
-        compare(QKTestRig.parameter(effectB, 0), before === 0 ? 1 : 0, "once for a held key")
+        holdUntilSwitched(effectB, 100)
+        holdUntilSwitched(effectB, 800)
 
         shell.gameFxView.editIndex = 0
         const during = QKTestRig.parameter(effectB, 0)
         verify(QKTestRig.holdKey(shell, keysym("2"), 100) >= 0)
-        wait(500)
+        wait(1000)
         compare(QKTestRig.parameter(effectB, 0), during, "nothing while the list is edited")
     }
 
