@@ -142,11 +142,17 @@ TEST_F(WindowPlacement, TheMeterWindowReopensOnTheSecondScreenWhereItWasLeft) {
   EXPECT_EQ(meter->screen()->name(), "DP-2");
   EXPECT_EQ(shownAt(shell(), QPoint(600, 300)), QPoint(600, 300));
   EXPECT_EQ(shell()->screen()->name(), "DP-1");
-  // Both windows painted on the desktop.
+  // The desktop of both monitors as the X server shows it. The meter
+  // window is transparent: Mesa's software GL leaves such a window black on
+  // this X server, so what it draws is saved from its scene graph as well.
   runFor(1000 * kMs);
   const QImage desktop = server_.screenPixels();
   ASSERT_EQ(desktop.size(), QSize(3200, 1080));
+  EXPECT_NE(desktop.pixel(600 + 480, 300 + 530), desktop.pixel(10, 10))
+      << "the background is drawn";
   EXPECT_TRUE(desktop.save(SHELL_SCREENSHOT_DIR "/two-screens.png"));
+  EXPECT_TRUE(qobject_cast<QQuickWindow*>(meter)->grabWindow().save(SHELL_SCREENSHOT_DIR
+                                                                    "/meter-window-on-dp-2.png"));
 }
 
 }  // namespace
