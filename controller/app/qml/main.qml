@@ -224,7 +224,12 @@ Window {
     // The built-in update file against the mixer's MAIN version: a newer
     // file offers the update with START focused.
     function firmwareCheck() {
-        const device = FirmwareVersion.parse(String(GmUtility.firmVersionParts(1)))
+        const deviceVersion = String(GmUtility.firmVersionParts(1))
+        // A mixer is bound before it has told its versions; the bridge
+        // signals again once they are known.
+        if (deviceVersion === "")
+            return
+        const device = FirmwareVersion.parse(deviceVersion)
         firmwareUpdateView.deviceID = "QK Temp"
         const versions = firmwareUpdateView.updateVersion()
         firmwareUpdateView.deviceID = ""
@@ -362,8 +367,13 @@ Window {
             homeView.updateLogoVersionPosition(settingsView.selectedBackGroundMenuText())
             settingsView.refreshHighLightMenu()
             gameFxView.settingControllers()
+            const neverShown = !notConnectedView.visible
             notConnectedView.fadeOut(2000)
             window.splashCompleted = true
+            // A mixer there from the start: the view never showed, so its
+            // hide duties (the meter window reopened) run now.
+            if (neverShown)
+                window.notConnectedHidden()
         }
         onRecievedAllData: window.reloadPresets()
         onUpdateQKMeter: {

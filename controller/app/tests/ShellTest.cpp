@@ -118,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
     Shell, StartUpCheck,
     testing::Values(FirmwareCase{"olderAtStart", true, kOlderMain, true},
                     FirmwareCase{"olderAfterTheSplash", false, kOlderMain, true},
-                    FirmwareCase{"newerAtStart", true, "", false}),
+                    FirmwareCase{"newerAtStart", true, "", false},
+                    FirmwareCase{"newerAfterTheSplash", false, "", false}),
     [](const testing::TestParamInfo<FirmwareCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Shell, TheNotConnectedViewComesWhenTheMixerGoesAndGoesWhenItComesBack) {

@@ -129,12 +129,9 @@ TEST_F(WindowPlacement, TheMeterWindowReopensOnTheSecondScreenWhereItWasLeft) {
                  {"qkMeterWindowY", 200},
                  {"qkMeterWindowVisible", true},
                  {"qkMeterInit", false}});
+  plugMixer("QK20");
   startShell();
   ASSERT_NE(shell(), nullptr);
-  // It opens again as the not-connected view goes.
-  ASSERT_TRUE(
-      runUntil([&] { return shellItem("notConnectedView")->property("visible").toBool(); }));
-  plugMixer("QK20");
   auto* meter = qobject_cast<QWindow*>(shellItem("qkMeterWindow"));
   ASSERT_NE(meter, nullptr);
   ASSERT_TRUE(runUntil([&] { return meter->isVisible(); }));
