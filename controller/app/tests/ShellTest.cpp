@@ -64,6 +64,7 @@ TEST_F(Shell, WithoutAMixerTheSplashGivesWayToTheNotConnectedViewAfter2000Ms) {
   EXPECT_LT(msSinceStart(), 2100u);
   // The view fades in over 2500 ms and covers everything.
   EXPECT_TRUE(runUntil([&] { return notConnectedShown(); }, 200 * kMs));
+  EXPECT_LT(notConnectedOpacity(), 0.5);
   EXPECT_TRUE(runUntil([&] { return notConnectedOpacity() == 1.0; }, 3000 * kMs));
   EXPECT_FALSE(shellItem("splashView")->property("visible").toBool());
   EXPECT_FALSE(shellFlag("instanceValid"));
