@@ -508,6 +508,8 @@ Window {
             Component.onDestruction: shellSettings.save()
             onScaleSizeChanged: window.applyScale(scaleSize)
             onToolTipOnChanged: window.toolTipOn = toolTipOn
+            // The pages pick their fonts by the shared language.
+            onCurrentLanguageChanged: QKApplication.currentLanguage = currentLanguage
             onCurrentBackImageChanged: window.chooseBackground(currentBackImage)
         }
 

@@ -115,6 +115,15 @@ ShellTestCase {
         tryCompare(shell, "height", 540, 5000)
     }
 
+    // A language chosen on the settings page reaches the fonts at once.
+    function test_theChosenLanguagePicksTheFonts() {
+        connect("QK20")
+        shell.settingsView.currentLanguage = "zh_CN"
+        compare(QKApplication.currentLanguage, "zh_CN")
+        shell.settingsView.currentLanguage = "en_US"
+        compare(QKApplication.currentLanguage, "en_US")
+    }
+
     // Around the pages' reload the shared loading flag is set, then cleared,
     // and only then does the mixer get asked for its changed-flags.
     function test_reloadingThePresetsAfterAStoreReply() {
