@@ -86,7 +86,8 @@ bool parseFirmwareVersion(const Json& records, const std::string& place, std::st
     }
     for (const char* field : {"name", "version"}) {
       std::string padded = record[field].get<std::string>();
-      padded.resize(kRecordFieldLength, ' ');
+      // Zero-padded, as the mixer sends its records.
+      padded.resize(kRecordFieldLength, '\0');
       text += padded;
     }
   }

@@ -5,6 +5,8 @@
 #include "sim/MachineFile.h"
 #include "sim/MixerUsbProfiles.h"
 
+using namespace std::string_literals;
+
 namespace {
 
 TEST(MachineFile, ReadsEveryField) {
@@ -56,7 +58,7 @@ TEST(MachineFile, AMixerTakesItsEditionAndFirmwareVersionRecords) {
       << error;
   ASSERT_EQ(machine.devices.size(), 2u);
   EXPECT_EQ(machine.devices[0].edition, 1);
-  EXPECT_EQ(machine.devices[0].firmwareVersion, "MAIN    V1.50   BOOT    V1.00   ");
+  EXPECT_EQ(machine.devices[0].firmwareVersion, "MAIN\0\0\0\0V1.50\0\0\0BOOT\0\0\0\0V1.00\0\0\0"s);
   EXPECT_FALSE(machine.devices[1].edition.has_value());
   EXPECT_FALSE(machine.devices[1].firmwareVersion.has_value());
 }

@@ -110,7 +110,9 @@ TEST_F(SimulatedComputerTest, TheQK10MachinesHaveAStandardAndACollaborationMixer
   const std::string standard = sim::mixerProfile("QK10")->firmwareVersion;
   for (const Case& c :
        {Case{"QK10.json", 0, standard},
-        Case{"QK10-collab.json", 1, "BOOT    V1.00   MAIN    V1.50   DICE    V2.00   "}}) {
+        Case{"QK10-collab.json", 1,
+             std::string("BOOT\0\0\0\0V1.00\0\0\0MAIN\0\0\0\0V1.50\0\0\0DICE\0\0\0\0V2.00\0\0\0",
+                         48)}}) {
     SCOPED_TRACE(c.file);
     sim::Machine machine;
     std::string error;

@@ -303,6 +303,7 @@ struct FailureCase {
   bool silentOnVersion;  // in its normal mode
   bool update;           // the failure comes during the update, not the check
   QStringList texts;
+  std::string records = {};  // the older main program when empty
 };
 
 class UpdaterFailure : public UpdaterRig, public testing::WithParamInterface<FailureCase> {};
@@ -310,7 +311,7 @@ class UpdaterFailure : public UpdaterRig, public testing::WithParamInterface<Fai
 TEST_P(UpdaterFailure, EndsTheTaskWithItsText) {
   const FailureCase& c = GetParam();
   prepareMixer = [&c](sim::SimulatedMixer& mixer) {
-    mixer.setFirmwareVersion(versionRecords(kOlderMain));
+    mixer.setFirmwareVersion(c.records.empty() ? versionRecords(kOlderMain) : c.records);
     mixer.setUpdateFaults({c.faults});
     mixer.setFaults({.silentOnVersion = c.silentOnVersion});
   };
@@ -352,6 +353,13 @@ INSTANTIATE_TEST_SUITE_P(Faults, UpdaterFailure,
                              // The version request at the check and the ones the port opening
                              // sends all go unanswered.
                              FailureCase{"CheckVersionUnanswered", {}, true, false, {kFailed}},
+                             // Blank-padded names match no component: the reply tells nothing.
+                             FailureCase{"CheckVersionNamesNoComponent",
+                                         {},
+                                         false,
+                                         false,
+                                         {kFailed},
+                                         "BOOT    V1.00   MAIN    V1.50.6 DICE    V1.12   "},
                              // A packet that fails on every try.
                              FailureCase{"PacketFails",
                                          {{UpdateAnswer::DataPacket, UpdateFaultKind::Fail, 3}},

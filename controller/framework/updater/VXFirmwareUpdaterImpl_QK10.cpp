@@ -2,6 +2,7 @@
 
 #include <VelmorDeviceIds.h>
 
+#include <algorithm>
 #include <new>
 
 #include "CommandManager.h"
@@ -161,6 +162,17 @@ void VXFirmwareUpdaterImpl_QK10::versionStep() {
     updateDeviceInfo(false);
   }
   if (task != 0) return;
+  // A reply that names none of the components tells nothing about them:
+  // the check failed, it did not find the mixer up to date.
+  const bool told = std::any_of(components_.begin(), components_.end(),
+                                [](const Component& c) { return !c.deviceVersion.isEmpty(); });
+  if (!told) {
+    engine_->startTask(-1);
+    errorTask(0, nullptr);
+    // The view leaves its waiting state and offers OK.
+    emit updateAvailableChanged();
+    return;
+  }
   engine_->calc_update_area_and_update_mode();
   updateDeviceInfo(false);
   updateAvailable_ = true;

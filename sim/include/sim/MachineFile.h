@@ -19,7 +19,7 @@
 // location 0x14100000 + n * 0x00100000. Numbers may be written as "0x..."
 // texts. A mixer may also be given its "edition" (0 standard, 1 collaboration)
 // and the "firmwareVersion" records it reports (names and versions of 1 to 8
-// printable ASCII characters, each blank-padded to 8). Anything else (unknown keys or models,
+// printable ASCII characters, each zero-padded to 8). Anything else (unknown keys or models,
 // values out of range, two devices at one location) is refused with a message naming the place.
 
 #include <cstdint>
