@@ -4,8 +4,9 @@
 usage: make_placeholders.py LIST OUTPUT_DIR
 
 Backgrounds are dark gradients named in a corner, logos their text, tabs a
-rounded panel and icons one white shape on transparent (the controls
-recolour icons), so each reads at a glance for what it stands in for.
+rounded panel, icons one white shape on transparent (the controls
+recolour icons) and wide buttons that shape at their right end, so each
+reads at a glance for what it stands in for.
 """
 import colorsys
 import hashlib
@@ -88,10 +89,20 @@ def tab(width, height):
             f'fill="#3a3a3a" stroke="#8a8a8a" stroke-width="2"/>')
 
 
-def icon(width, height, shape):
-    scale = min(width, height) / 24
-    return (f'<path transform="scale({scale})" d="{SHAPES[shape]}" fill="none" stroke="white" '
+def stroked(shape, transform):
+    return (f'<path transform="{transform}" d="{SHAPES[shape]}" fill="none" stroke="white" '
             f'stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>')
+
+
+def icon(width, height, shape):
+    return stroked(shape, f"scale({min(width, height) / 24})")
+
+
+# A wide button's artwork: the icon at its right end, room for a label on
+# the left.
+def button(width, height, shape):
+    size = height * 0.6
+    return stroked(shape, f"translate({width - size - 14:.1f} {(height - size) / 2:.1f}) scale({size / 24:.3f})")
 
 
 def svg(width, height, kind, words):
@@ -103,6 +114,8 @@ def svg(width, height, kind, words):
         body = tab(width, height)
     elif kind == "icon":
         body = icon(width, height, words[0])
+    elif kind == "button":
+        body = button(width, height, words[0])
     else:
         raise ValueError(f"unknown kind {kind}")
     return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '

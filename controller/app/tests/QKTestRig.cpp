@@ -1,9 +1,12 @@
 #include "QKTestRig.h"
 
+#include <CoreFoundation/CoreFoundation.h>
 #include <ParameterModelBridge.h>
+#include <PlatformCF/CFText.h>
 #include <PlatformClock/PlatformClock.h>
 #include <PlatformQtTesting/XServerProbe.h>
 #include <PlatformRoot/SimulatedRoot.h>
+#include <VelmorDeviceIds.h>
 
 #include <QDesktopServices>
 #include <QFile>
@@ -235,6 +238,16 @@ bool QKTestRig::pressChord(QObject* itemOrWindow, const QVariantList& keysyms) {
   apptest::runUntil([&] { return counter.released; }, 5000 * kMs);
   window->removeEventFilter(&counter);
   return true;
+}
+
+bool QKTestRig::setDriverVersion(const QString& version) {
+  static const CFStringRef domain = CFSTR(VELMOR_DRIVER_PREFERENCES_DOMAIN);
+  const platform::cf::CFOwned<CFStringRef> text =
+      version.isEmpty() ? platform::cf::CFOwned<CFStringRef>()
+                        : platform::cf::makeString(version.toStdString());
+  CFPreferencesSetValue(CFSTR("version"), text.get(), domain, kCFPreferencesAnyUser,
+                        kCFPreferencesAnyHost);
+  return CFPreferencesSynchronize(domain, kCFPreferencesAnyUser, kCFPreferencesAnyHost);
 }
 
 platform::qt::testing::XServerProbe& QKTestRig::server() {

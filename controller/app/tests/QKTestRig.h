@@ -109,6 +109,11 @@ class QKTestRig : public QObject {
   // not take the keyboard.
   Q_INVOKABLE bool pressChord(QObject* itemOrWindow, const QVariantList& keysyms);
 
+  // The USB driver's version as its installation writes it into the
+  // system-wide preferences; an empty text removes it. False when the
+  // preferences could not be written.
+  Q_INVOKABLE bool setDriverVersion(const QString& version);
+
  private slots:
   void openUrl(const QUrl& url) { lastOpenedUrl_ = url; }
 

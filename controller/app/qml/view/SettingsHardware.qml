@@ -5,6 +5,7 @@ import vxframework 1.0
 import vqkapp 1.0
 import "qrc:/view/common"
 import "qrc:/view/common/style"
+import "qrc:/view/common/UserGuide.js" as UserGuide
 
 // The device's settings: the HDMI inputs and the HDMI signal information
 // (QK10 only), the user guide, the firmware update, the LED dimmer, backup
@@ -15,9 +16,8 @@ Item {
     // The settings page, which holds the questions; popups are placed on it.
     property Item view
     readonly property bool qk10: Style.current.productID === ProductID.PID_QK10
-    // The maker's manual site, the one place to change when it moves.
-    property string manualSite: "https://manual.velmor.com"
-    readonly property string userGuideUrl: manualSite + (qk10 ? "/pa/interfaces/qk10/" : "/pa/interfaces/qk20/")
+    readonly property string manualSite: UserGuide.site
+    readonly property string userGuideUrl: UserGuide.url(qk10)
     readonly property string backupFilter: qk10 ? "Backup files (*.qk10)" : "Backup files (*.qk20)"
     readonly property bool confirmationOpened: hdmiInfoView.visible
     readonly property alias hdmiInfoView: hdmiInfoView

@@ -1,6 +1,7 @@
 #include "GmUtility.h"
 
 #include <CoreFoundation/CoreFoundation.h>
+#include <MakerConfig.h>
 #include <PlatformCF/CFText.h>
 #include <VelmorDeviceIds.h>
 
@@ -55,4 +56,8 @@ QVariant GmUtility::firmVersionParts(int parts) {
     default:
       return bridgeVersion(ParameterModelBridge::DiceID);
   }
+}
+
+QString GmUtility::makerPrefix() const {
+  return QString::fromLatin1(model_config::kMakerPrefix);
 }

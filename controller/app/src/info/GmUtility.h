@@ -1,6 +1,7 @@
 #pragma once
 // Version texts for QML: the installed USB driver's and the connected mixer's
-// firmware components; the QML singleton GmUtility, owned by the native side.
+// firmware components, and the maker's reverse-domain prefix; the QML
+// singleton GmUtility, owned by the native side.
 
 #include <QObject>
 #include <QVariant>
@@ -21,6 +22,8 @@ class GmUtility : public QObject {
   Q_INVOKABLE QVariant firmVersion();
   // 1 the main version, 0 the boot version, any other the DICE version.
   Q_INVOKABLE QVariant firmVersionParts(int parts);
+  // The maker's reverse-domain prefix ("com.velmor").
+  Q_INVOKABLE QString makerPrefix() const;
 
  private:
   GmUtility() = default;

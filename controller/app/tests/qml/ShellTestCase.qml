@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import qktest 1.0
 import vxframework 1.0
+import QtWebSockets
 import "qrc:/QKApplication"
 
 // A test case over the real shell: each test gets a new main window made
@@ -11,6 +12,7 @@ TestCase {
 
     property var shell: null
     readonly property Item host: testCase
+    readonly property alias plugin: plugin
 
     when: windowShown
     width: 100
@@ -29,6 +31,8 @@ TestCase {
     }
 
     function cleanup() {
+        plugin.active = false
+        plugin.messages = []
         QKTestRig.unplug()
         if (shell !== null)
             shell.destroy()
@@ -50,9 +54,25 @@ TestCase {
             shell.firmwareUpdateView.close()
     }
 
+    // The Stream Deck plug-in connected to the shell's server and
+    // registered, its first messages taken.
+    function registerPlugin() {
+        plugin.open(shell.streamDeck)
+        tryCompare(plugin, "status", WebSocket.Open, 5000)
+        plugin.sendJson({ event: "registerPlugin" })
+        tryVerify(() => shell.streamDeck.isConnected, 5000, "registered")
+        tryVerify(() => plugin.messages.length > 0, 5000, "refreshed")
+        wait(200)
+        plugin.take()
+    }
+
     // How often the mixer was asked for its changed-since-stored flags.
     function dirtyQueries() {
         return QKTestRig.received().filter(request => request.kind === QKTestRig.GetParameter
                                            && request.id === VXParamID.PARAM_DIRTY_FLAG_MIC).length
+    }
+
+    StreamDeckPlugin {
+        id: plugin
     }
 }

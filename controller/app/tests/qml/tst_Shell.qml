@@ -72,9 +72,7 @@ ShellTestCase {
     // goes back to a clean home page and says the output was unmuted.
     function test_theNotConnectedViewShowingClosesAndResets() {
         connect("QK20")
-        const messages = []
-        shell.streamDeck.isConnected = true
-        shell.streamDeck.messageSent.connect(text => messages.push(JSON.parse(text)))
+        registerPlugin()
         verify(QKTestRig.turnKnob(VXParamID.PARAM_TO_PC_MUTE_VOICE, 0, 1))
         tryVerify(() => shell.isPcOutputMuted(), 5000)
         shell.store.homeGuide = true
@@ -83,7 +81,7 @@ ShellTestCase {
         shell.guideButton.checked = true
         verify(shell.gameFxView.copyMessageOpen())
         verify(shell.anyConfirmationOpen())
-        messages.length = 0
+        const received = plugin.messages.length
 
         verify(QKTestRig.unplug())
         tryVerify(() => shell.notConnectedView.visible, 5000)
@@ -91,8 +89,14 @@ ShellTestCase {
         verify(!shell.guideButton.checked)
         verify(!shell.anyConfirmationOpen())
         compare(shell.streamDeck.modelType, 0)
-        const toPcMute = messages.filter(message => message.action === "topcmute").map(message => message.payload)
-        compare(toPcMute, [{ output: "Voice", value: false }, { output: "Streaming", value: false }])
+        tryVerify(() => plugin.messages.slice(received).some(message => message.action === shell.streamDeck.actionPrefix + "topcmute"
+                                                             && message.payload.output === "Streaming" && !message.payload.value),
+                  5000)
+        const toPcMute = plugin.messages.slice(received).filter(message => message.action === shell.streamDeck.actionPrefix + "topcmute")
+                         .map(message => message.payload)
+        // The mirror of the mute itself may still have been on its way.
+        compare(toPcMute.slice(-2), [{ output: "Voice", value: false }, { output: "Streaming", value: false }])
+        verify(toPcMute.slice(0, -2).every(payload => payload.output === "Voice" && payload.value))
         const notice = findChild(shell.closeSequence, "unmutedNotice")
         tryVerify(() => notice.visible, 5000, "15300020")
         compare(notice.upperText, "Output to the computer was unmuted")
@@ -139,17 +143,20 @@ ShellTestCase {
         verify(!QKApplication.loadingPreset)
     }
 
+    function busyMessages() {
+        return plugin.messages.filter(message => message.event === "setBusy")
+    }
+
     function test_busyEndsByItselfAndBlocksTheStreamDeckMeanwhile() {
         connect("QK20")
-        const messages = []
-        shell.streamDeck.isConnected = true
-        shell.streamDeck.messageSent.connect(text => messages.push(JSON.parse(text)))
+        registerPlugin()
         const startedAt = Date.now()
         shell.homeView.busySaveTo()
         verify(shell.busy)
         verify(QKApplication.blockAllCommand)
         verify(shell.menuPanel.lockSaveTo)
-        compare(messages, [{ event: "setBusy", isBusy: true }])
+        tryVerify(() => busyMessages().length === 1, 5000)
+        compare(busyMessages(), [{ event: "setBusy", isBusy: true }])
         const indicator = findChild(shell.contentItem, "busyIndicator")
         compare([indicator.x, indicator.y], [457, 246])
         verify(indicator.running)
@@ -159,7 +166,8 @@ ShellTestCase {
         verify(Date.now() - startedAt >= 1450, "busy lasts 1500 ms")
         verify(!QKApplication.blockAllCommand)
         verify(!shell.menuPanel.lockSaveTo)
-        compare(messages, [{ event: "setBusy", isBusy: true }, { event: "setBusy", isBusy: false }])
+        tryVerify(() => busyMessages().length === 2, 5000)
+        compare(busyMessages(), [{ event: "setBusy", isBusy: true }, { event: "setBusy", isBusy: false }])
     }
 
     function test_aRestoreMarksTheGameEffectPageUntilBusyEnds() {
