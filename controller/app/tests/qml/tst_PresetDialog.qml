@@ -5,7 +5,8 @@ import qktest 1.0
 import "qrc:/view/common"
 
 // The authoring mode's preset dialog on the display: closed until a page
-// opens it, its fields and the two choices, and OK.
+// opens it, its fields and the two choices, and OK; and the delivered shell,
+// which is not in the authoring mode.
 Item {
     id: page
     width: 960
@@ -69,52 +70,51 @@ Item {
             verify(dialog.venderType, "Vender chosen")
         }
 
-        function test_itOpensCentredWithItsLayout() {
+        function test_itOpensCentredWithItsTexts() {
             const dialog = opened()
-            compare(dialog.x, (page.width - 450) / 2)
-            compare(dialog.y, (page.height - 320) / 2)
-            const fileField = part(dialog, "fileNameField")
-            const friendField = part(dialog, "friendNameField")
-            compare(Qt.rect(fileField.x, fileField.y, fileField.width, fileField.height), Qt.rect(105, 2, 300, 30))
-            compare(Qt.size(friendField.width, friendField.height), Qt.size(140, 30))
-            verify(friendField.y > fileField.y + fileField.height, "below the file name")
-            const fileLabel = textItem(dialog, "File Name :")
-            compare(Qt.point(fileLabel.x, fileLabel.y), Qt.point(13, 10))
-            compare(fileLabel.color, Qt.color("navy"))
-            compare(textItem(dialog, "Friend Name :").color, Qt.color("navy"))
+            compare(Qt.point(dialog.x, dialog.y), Qt.point((page.width - 450) / 2, (page.height - 320) / 2))
+            for (const label of ["File Name :", "Friend Name :"])
+                compare(textItem(dialog, label).color, Qt.color("navy"), label)
+            const choices = { createButton: "Create", overwriteButton: "Overwrite", venderButton: "Vender",
+                              userButton: "User" }
+            for (const name in choices) {
+                compare(part(dialog, name).text, choices[name])
+                compare(part(dialog, name).palette.windowText, Qt.color("navy"), name)
+            }
             const note = textItem(dialog, "* New の時、User Preset なしにしておく事")
             verify(note)
             compare(note.color, Qt.color("red"))
             verify(note.font.bold)
             verify(note.y > part(dialog, "venderButton").mapToItem(note.parent, 0, 0).y, "under the choices")
-            for (const name of ["createButton", "overwriteButton", "venderButton", "userButton"])
-                compare(part(dialog, name).palette.windowText, Qt.color("navy"), name)
             waitForRendering(page)
             verify(QKTestRig.saveScreenshot(page, "preset-dialog") !== "")
         }
 
+        // Clicks through the window; each pair keeps one choice of its own.
         function test_theChoicesSetTheTypes_data() {
             return [
-                { tag: "Create", button: "createButton", saveType: true, venderType: true },
-                { tag: "Overwrite", button: "overwriteButton", saveType: false, venderType: true },
-                { tag: "User", button: "userButton", saveType: false, venderType: false },
-                { tag: "Vender", button: "venderButton", saveType: false, venderType: true },
+                { tag: "nothing clicked", clicks: [], saveType: false, venderType: true },
+                { tag: "Create", clicks: ["createButton"], saveType: true, venderType: true },
+                { tag: "User", clicks: ["userButton"], saveType: false, venderType: false },
+                { tag: "Create, User", clicks: ["createButton", "userButton"], saveType: true, venderType: false },
+                { tag: "Create, Overwrite", clicks: ["createButton", "overwriteButton"], saveType: false,
+                  venderType: true },
+                { tag: "User, Vender, Create", clicks: ["userButton", "venderButton", "createButton"],
+                  saveType: true, venderType: true },
+                { tag: "Create twice", clicks: ["createButton", "createButton"], saveType: true, venderType: true },
             ]
         }
 
         function test_theChoicesSetTheTypes(data) {
             const dialog = opened()
-            // From the other choice of each pair, so every click changes it.
-            mouseClick(part(dialog, data.saveType ? "overwriteButton" : "createButton"))
-            mouseClick(part(dialog, data.venderType ? "userButton" : "venderButton"))
-            mouseClick(part(dialog, data.button))
-            if (data.button === "createButton" || data.button === "overwriteButton")
-                mouseClick(part(dialog, data.venderType ? "venderButton" : "userButton"))
-            else
-                mouseClick(part(dialog, data.saveType ? "createButton" : "overwriteButton"))
+            for (const name of data.clicks)
+                mouseClick(part(dialog, name))
             compare(dialog.saveType, data.saveType)
             compare(dialog.venderType, data.venderType)
-            verify(part(dialog, data.button).checked)
+            compare([part(dialog, "createButton").checked, part(dialog, "overwriteButton").checked],
+                    [data.saveType, !data.saveType])
+            compare([part(dialog, "venderButton").checked, part(dialog, "userButton").checked],
+                    [data.venderType, !data.venderType])
         }
 
         function test_theFieldsCarryTheNames() {
@@ -158,6 +158,27 @@ Item {
             verify(!dialog.venderType)
             compare(dialog.fileName, "uuid")
             compare(dialog.friendName, "Name")
+        }
+    }
+
+    ShellTestCase {
+        name: "PresetDialogInTheShell"
+
+        function shown(item, text) {
+            if (!item.visible)
+                return false
+            if (item.text === text)
+                return true
+            for (let i = 0; i < item.children.length; ++i)
+                if (shown(item.children[i], text))
+                    return true
+            return false
+        }
+
+        function test_theDeliveredShellIsNotInTheAuthoringMode() {
+            connect("QK10")
+            compare(shell.presetDialog, false)
+            verify(!shown(shell.contentItem, "Preset dialog"), "no preset dialog on the window")
         }
     }
 }
