@@ -261,12 +261,26 @@ Item {
             compare(mark.children[0].rotation, data.rotation)
         }
 
+        // Points in the strip: the gain handle at 0 dB, and the middle of the
+        // Q and frequency cells' tracks.
         function test_aUserEditReachesTheMixer_data() {
+            const gain = Qt.point(37, 204)
+            const q = Qt.point(35, 80)
+            const frequency = Qt.point(35, 134)
             return [
                 { tag: "gain, wheel up", control: "gainSlider", id: VXParamID.PARAM_MIC_EQ_V2_2_G,
-                  start: 180, wheel: 120, value: 181 },
+                  start: 180, at: gain, wheel: 120, value: 181 },
                 { tag: "Q, wheel down", control: "qCell", id: VXParamID.PARAM_MIC_EQ_V2_2_Q,
-                  start: 12, wheel: -120, value: 11 },
+                  start: 12, at: q, wheel: -120, value: 11 },
+                { tag: "frequency, wheel up", control: "frequencyCell", id: VXParamID.PARAM_MIC_EQ_V2_2_F,
+                  start: 1000, at: frequency, wheel: 120, value: 1001 },
+                { tag: "gain, dragged up 10 pixels", control: "gainSlider", id: VXParamID.PARAM_MIC_EQ_V2_2_G,
+                  start: 180, at: gain, drag: Qt.point(0, -10), value: 220 },
+                { tag: "frequency, dragged 10 pixels right", control: "frequencyCell",
+                  id: VXParamID.PARAM_MIC_EQ_V2_2_F, start: 1000, at: frequency, drag: Qt.point(10, 0), value: 3000 },
+                { tag: "frequency, dragged past the end", control: "frequencyCell",
+                  id: VXParamID.PARAM_MIC_EQ_V2_2_F, start: 1000, at: frequency, drag: Qt.point(31, 0),
+                  value: 20000 },
                 { tag: "frequency, typed", control: "frequencyCell", id: VXParamID.PARAM_MIC_EQ_V2_2_F,
                   start: 1000, typed: "500", value: 500 },
                 { tag: "gain, typed", control: "gainSlider", id: VXParamID.PARAM_MIC_EQ_V2_2_G,
@@ -283,6 +297,7 @@ Item {
             const bandStrip = strip(row, 2)
             tryCompare(bandStrip, "bandOn", true, 5000)
             const control = findChild(bandStrip, data.control)
+            tryCompare(control, "value", data.start, 5000)
             const spy = createTemporaryObject(spyComponent, test, { target: bandStrip, signalName: "valueEdited" })
             const before = sets(data.id).length
             if (data.typed !== undefined) {
@@ -293,15 +308,20 @@ Item {
                 for (const character of data.typed)
                     keyClick(character)
                 keyClick(Qt.Key_Return)
+            } else if (data.drag !== undefined) {
+                mouseDrag(bandStrip, data.at.x, data.at.y, data.drag.x, data.drag.y)
             } else {
-                const centre = data.control === "gainSlider" ? Qt.point(37, 204)
-                                                             : control.mapToItem(bandStrip, 35, 20)
-                mouseMove(bandStrip, centre.x, centre.y)
-                mouseWheel(bandStrip, centre.x, centre.y, 0, data.wheel)
+                mouseMove(bandStrip, data.at.x, data.at.y)
+                mouseWheel(bandStrip, data.at.x, data.at.y, 0, data.wheel)
                 verify(bandStrip.operating, "held until the pointer leaves")
             }
             tryVerify(() => QKTestRig.parameter(data.id, 0) === data.value, 5000)
-            compare(sets(data.id).slice(before), [data.value])
+            const written = sets(data.id).slice(before)
+            // A drag sends each step it passes.
+            if (data.drag !== undefined)
+                compare(written[written.length - 1], data.value)
+            else
+                compare(written, [data.value])
             verify(spy.count >= 1, "the graph is told to select the band")
             page.forceActiveFocus()
             mouseMove(page, 950, 10)
