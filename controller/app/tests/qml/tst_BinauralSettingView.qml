@@ -334,10 +334,12 @@ Item {
                 Style.current = createTemporaryObject(data.style, page)
             setOnMixer(position, 3)
             setOnMixer(reverbOn, 1)
+            setOnMixer(reverbType, 1)
             tryCompare(scene(), "selectedLocation", 3, 5000)
             compare(findChild(scene(), "backDisc").visible, !data.style)
             compare(findChild(scene(), "backImage").visible, !!data.style)
             compare(scene().view.y, data.style ? -30 : -10)
+            tryCompare(findChild(part("reverbTypeList"), "shownName"), "text", "Live Venue", 5000)
             waitForRendering(page)
             verify(QKTestRig.saveScreenshot(page, "binaural-" + data.tag) !== "")
         }
