@@ -108,7 +108,7 @@ Item {
 
         function test_clickingAPointWritesItsLocation_data() {
             return [
-                { tag: "top", point: "top", location: 16, entry: "Top" },
+                { tag: "top", point: "top", location: QKBinauralizer3D.Location.Top, entry: "Top" },
                 { tag: "back mid right", point: "bmr", location: 10, entry: "Back Mid Right" },
                 { tag: "front high left", point: "fhl", location: 3, entry: "Front High Left" },
             ]
@@ -130,6 +130,21 @@ Item {
                 waitForRendering(page)
                 verify(QKTestRig.saveScreenshot(page, "binaural-top-selected") !== "")
             }
+        }
+
+        function test_aPressOnAPointReleasedElsewhereSelectsNothing() {
+            setOnMixer(position, 0)
+            tryCompare(scene(), "selectedLocation", 0, 5000)
+            const angle = scene().sceneAngle
+            const at = onScreen("top")
+            mousePress(mouse(), at.x, at.y)
+            compare(mouse().cursorShape, Qt.ArrowCursor, "no turning from a point")
+            mouseMove(mouse(), at.x + 60, at.y + 100, -1, Qt.LeftButton)
+            mouseRelease(mouse(), at.x + 60, at.y + 100)
+            compare(scene().sceneAngle, angle)
+            compare(scene().selectedLocation, 0)
+            tryCompare(mouse(), "cursorShape", Qt.OpenHandCursor, 5000)
+            compare(sets(position).filter(value => value === 16).length, 0)
         }
 
         // A location without a point falls back to the first entry, and
@@ -336,6 +351,7 @@ Item {
             setOnMixer(reverbOn, 1)
             setOnMixer(reverbType, 1)
             tryCompare(scene(), "selectedLocation", 3, 5000)
+            tryVerify(() => point("fhl").brightness > 0.9, 3000, "the highlight at its brightest")
             compare(findChild(scene(), "backDisc").visible, !data.style)
             compare(findChild(scene(), "backImage").visible, !!data.style)
             compare(scene().view.y, data.style ? -30 : -10)

@@ -84,17 +84,17 @@ GmBasePopup {
 
     ListModel {
         id: positions
-        ListElement { name: "Front Mid Center"; location: 0 }
-        ListElement { name: "Front High Center"; location: 1 }
-        ListElement { name: "Front Mid Left"; location: 2 }
-        ListElement { name: "Front High Left"; location: 3 }
-        ListElement { name: "Back Mid Left"; location: 6 }
-        ListElement { name: "Back High Left"; location: 7 }
-        ListElement { name: "Back Mid Right"; location: 10 }
-        ListElement { name: "Back High Right"; location: 11 }
-        ListElement { name: "Front Mid Right"; location: 14 }
-        ListElement { name: "Front High Right"; location: 15 }
-        ListElement { name: "Top"; location: 16 }
+        ListElement { name: "Front Mid Center"; location: QKBinauralizer3D.Location.Front_Mid_Center }
+        ListElement { name: "Front High Center"; location: QKBinauralizer3D.Location.Front_High_Center }
+        ListElement { name: "Front Mid Left"; location: QKBinauralizer3D.Location.Front_Mid_Left }
+        ListElement { name: "Front High Left"; location: QKBinauralizer3D.Location.Front_High_Left }
+        ListElement { name: "Back Mid Left"; location: QKBinauralizer3D.Location.Back_Mid_Left }
+        ListElement { name: "Back High Left"; location: QKBinauralizer3D.Location.Back_High_Left }
+        ListElement { name: "Back Mid Right"; location: QKBinauralizer3D.Location.Back_Mid_Right }
+        ListElement { name: "Back High Right"; location: QKBinauralizer3D.Location.Back_High_Right }
+        ListElement { name: "Front Mid Right"; location: QKBinauralizer3D.Location.Front_Mid_Right }
+        ListElement { name: "Front High Right"; location: QKBinauralizer3D.Location.Front_High_Right }
+        ListElement { name: "Top"; location: QKBinauralizer3D.Location.Top }
     }
 
     component BoxLabel: GmText {

@@ -8,6 +8,8 @@ import "qrc:/view/common/style"
 Item {
     id: root
 
+    // Named with the enumeration (QKBinauralizer3D.Location.Top): without
+    // it, Top is the item's transform origin.
     enum Location {
         Front_Mid_Center,
         Front_High_Center,
