@@ -180,6 +180,8 @@ def standard_headphone():
 def figure_head():
     mesh = Mesh()
     ellipsoid(mesh, (0.0, 1.0, 0.0), (10.0, 10.5, 10.0))
+    # The muzzle shows which way the figure faces.
+    ellipsoid(mesh, (0.0, -2.0, 8.8), (4.0, 3.0, 2.5), rows=8, columns=12)
     for side in (1, -1):
         ellipsoid(mesh, (side * 6.0, 11.0, -1.0), (2.5, 4.0, 1.5), rows=8, columns=12)
     return mesh
