@@ -344,6 +344,15 @@ Item {
             return [{ tag: "standard" }, { tag: "collaboration", style: collab }]
         }
 
+        function pixelOfPoint(shot, name) {
+            const at = mouse().mapToItem(page, onScreen(name).x, onScreen(name).y)
+            return shot.pixel(Math.round(at.x), Math.round(at.y))
+        }
+
+        function lightness(colour) {
+            return colour.r + colour.g + colour.b
+        }
+
         function test_screenshots(data) {
             if (data.style)
                 Style.current = createTemporaryObject(data.style, page)
@@ -351,13 +360,25 @@ Item {
             setOnMixer(reverbOn, 1)
             setOnMixer(reverbType, 1)
             tryCompare(scene(), "selectedLocation", 3, 5000)
-            tryVerify(() => point("fhl").brightness > 0.9, 3000, "the highlight at its brightest")
             compare(findChild(scene(), "backDisc").visible, !data.style)
             compare(findChild(scene(), "backImage").visible, !!data.style)
             compare(scene().view.y, data.style ? -30 : -10)
             tryCompare(findChild(part("reverbTypeList"), "shownName"), "text", "Live Venue", 5000)
             waitForRendering(page)
+            // Grabbed while the highlight is near its brightest.
+            let shot = null
+            const bright = () => point("fhl").brightness > 0.8
+            tryVerify(() => bright() && (shot = grabImage(page)) !== null && bright(), 5000)
             verify(QKTestRig.saveScreenshot(page, "binaural-" + data.tag) !== "")
+            verify(lightness(pixelOfPoint(shot, "fhl")) > lightness(pixelOfPoint(shot, "bhl")) + 0.3,
+                   "the highlighted point outshines the others")
+            // An empty spot of the background, inside the disc.
+            const empty = scene().mapToItem(page, 130, 60)
+            const back = shot.pixel(empty.x, empty.y)
+            if (data.style)
+                verify(back.r >= back.b, "the collaboration artwork, not the blue disc: " + back)
+            else
+                verify(back.b > back.r + 0.04 && back.b < 0.3, "the disc's dark blue gradient: " + back)
         }
     }
 }
