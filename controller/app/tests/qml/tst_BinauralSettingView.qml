@@ -334,6 +334,46 @@ Item {
             compare(findChild(typeList, "shownName").text, "Live Venue")
         }
 
+        // Only the reverb type's changes from the mixer count as an edit.
+        function test_whatTheMixerChangesMarksTheEditor_data() {
+            return [
+                { tag: "reverb type", id: VXParamID.PARAM_BINAURAL_V_REV_TYPE, from: 0, to: 2, dirty: true },
+                { tag: "reverb switch", id: VXParamID.PARAM_BINAURAL_V_REV_ONF, from: 0, to: 1, dirty: false },
+                { tag: "position", id: VXParamID.PARAM_BINAURAL_V_POSITION, from: 0, to: 14, dirty: false },
+            ]
+        }
+
+        function test_whatTheMixerChangesMarksTheEditor(data) {
+            setOnMixer(data.id, data.from)
+            tryCompare(scene(), "selectedLocation", QKTestRig.parameter(position, 0), 5000)
+            tryCompare(part("reverbTypeList"), "currentIndex", QKTestRig.parameter(reverbType, 0), 5000)
+            tryCompare(part("reverbSwitch"), "checked", QKTestRig.parameter(reverbOn, 0) === 1, 5000)
+            editor.initScene()
+            compare(editor.localDirty, false)
+            setOnMixer(data.id, data.to)
+            tryCompare(scene(), "selectedLocation", QKTestRig.parameter(position, 0), 5000)
+            tryCompare(part("reverbTypeList"), "currentIndex", QKTestRig.parameter(reverbType, 0), 5000)
+            tryCompare(part("reverbSwitch"), "checked", QKTestRig.parameter(reverbOn, 0) === 1, 5000)
+            compare(editor.localDirty, data.dirty)
+        }
+
+        function test_aLocationWithoutAPointLeavesTheSelection_data() {
+            return [
+                { tag: "back mid center", location: 8 },
+                { tag: "below the first", location: -1 },
+                { tag: "past top", location: 17 },
+                { tag: "not a number", location: "top" },
+                { tag: "not a whole number", location: 2.5 },
+            ]
+        }
+
+        function test_aLocationWithoutAPointLeavesTheSelection(data) {
+            scene().setSelected(QKBinauralizer3D.Location.Back_Mid_Right)
+            scene().setSelected(data.location)
+            compare(scene().selectedLocation, QKBinauralizer3D.Location.Back_Mid_Right)
+            verify(point("bmr").highlighted)
+        }
+
         function test_aReverbTypeWithoutAnEntryShowsNone() {
             setOnMixer(reverbType, 4)
             tryCompare(part("reverbTypeList"), "currentIndex", -1, 5000)
