@@ -19,6 +19,7 @@ GmBasePopup {
     property bool termination: false
     property bool newPreset: false
     property bool completed: false
+    // Set by the page when the application goes inactive; cleared at once.
     property bool deActive: false
     property bool toolTipOn: true
     property alias initializedBinaural: binaural.initializedBinaural
@@ -39,19 +40,15 @@ GmBasePopup {
             terminationMessage.close()
     }
 
-    // The application is quitting: answered as CANCEL, whose willClose lets
-    // the shell go on.
+    // Closing for quitting is always CANCEL (an edit is still asked about);
+    // its willClose lets the shell go on closing.
     function setClose() {
         closeApp = true
         setCancel()
     }
 
-    function closeSubEditors() {
-        binaural.close()
-        eqEditor.close()
-    }
-
-    // The device values change, so CANCEL asks and the page restores them.
+    // The reset changes the slot's device values, so a later CANCEL asks and
+    // the page restores them.
     function resetToDefaults() {
         setPresetName("")
         for (const control of [chatSwitch, gameSoundSwitch, reverbSwitch, reverbType, focusSwitch, focusType,
@@ -92,7 +89,8 @@ GmBasePopup {
         deActive = false
     }
     onClosed: {
-        closeSubEditors()
+        binaural.close()
+        eqEditor.close()
         closeTerminationMessage()
     }
     Component.onCompleted: completed = true
@@ -368,7 +366,6 @@ GmBasePopup {
         closePolicy: Popup.NoAutoClose
         onClickedRbuttonChanged: {
             editor.termination = !editor.termination
-            editor.closeSubEditors()
             editor.close()
         }
     }
