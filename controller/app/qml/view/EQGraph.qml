@@ -544,6 +544,8 @@ GmBasePopup {
         objectName: "resetButton"
         x: 828
         y: 79
+        question: qsTr("15300017")
+        note: qsTr("15100000")
         onResetChanged: eqGraph.resetAllParameter()
     }
 
@@ -553,7 +555,8 @@ GmBasePopup {
         specified: 3
         buttons: 0
         rButtonText: "CLOSE"
-        upperText: ""
+        // The host fills in what was changed.
+        upperText: qsTr("15300007")
         closePolicy: Popup.NoAutoClose
 
         onClickedRbuttonChanged: {

@@ -8,6 +8,9 @@ GmPushButton {
     id: resetButton
 
     property bool reset: false
+    // The question's texts, translated by the owner.
+    property alias question: confirmation.upperText
+    property alias note: confirmation.lowerText
     readonly property bool confirmationOpened: confirmation.visible
 
     width: 43
@@ -25,8 +28,6 @@ GmPushButton {
         buttons: 1
         cButtonText: "CANCEL"
         rButtonText: "OK"
-        upperText: qsTr("15300017")
-        lowerText: qsTr("15100000")
         lowerVisible: true
         onClickedRbuttonChanged: resetButton.reset = !resetButton.reset
     }
