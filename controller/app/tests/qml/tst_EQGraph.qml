@@ -4,6 +4,7 @@ import vxframework 1.0
 import vqkapp 1.0
 import qktest 1.0
 import "qrc:/view"
+import "qrc:/view/common/style"
 
 // The EQ editors on the display over a simulated mixer: the curves against
 // the calculator, the band handles dragged and wheeled with the mouse, the
@@ -28,6 +29,8 @@ Item {
         id: gameComponent
         PresetEqSettingView { source: "qrc:/images/back.svg"; title: "GAME EQ" }
     }
+
+    Component { id: collaborationStyle; Model0100Style {} }
 
     // What the editor's curves must match: fed with the values the mixer
     // holds, as the editor is.
@@ -62,8 +65,14 @@ Item {
                 reference.setBandOnOff(band, false)
         }
 
+        property var loadedStyle: null
+
         function cleanup() {
             mouseMove(page, 950, 530)
+            if (loadedStyle !== null) {
+                Style.current = loadedStyle
+                loadedStyle = null
+            }
         }
 
         function part(editor, name) {
@@ -320,17 +329,15 @@ Item {
             mouseMove(page, start.x + data.dx, start.y + data.dy)
             mouseRelease(page, start.x + data.dx, start.y + data.dy)
             if (data.moves) {
-                const radius = handle.width / 2
                 tryVerify(() => mixerValue(f) !== settings[data.band].F, 5000, "the frequency follows")
-                verify(mixerValue(g) !== 180, "the gain follows")
+                tryVerify(() => mixerValue(g) !== 180, 5000, "the gain follows")
             } else {
                 waitForMixer(q, data.q)
-                compare(mixerValue(f), settings[data.band].F)
-                compare(mixerValue(g), 180)
+                compare(f.value(), settings[data.band].F)
+                compare(g.value(), 180)
                 compare(centreInPage(handle), start, "the handle stays")
             }
-            wait(50)
-            compare(mixerValue(q), data.q)
+            compare(q.value(), data.q)
         }
 
         function test_theWheelStepsTheGainOfTheCheckedHandle_data() {
@@ -389,8 +396,7 @@ Item {
             mouseClick(question.buttonAt(1))
             tryCompare(question, "visible", false, 5000)
             verify(!button.confirmationOpened)
-            wait(50)
-            compare(mixerValue(editor.param1G), 90)
+            compare(editor.param1G.value(), 90)
 
             mouseClick(button)
             tryCompare(question, "opened", true, 5000)
@@ -425,8 +431,7 @@ Item {
             verify(QKTestRig.saveScreenshot(page, "eq-graph-termination") !== "")
             keyClick(Qt.Key_Escape)
             mouseClick(page, 20, 520)
-            wait(100)
-            compare(message.visible, true, "only CLOSE ends it")
+            compare(message.opened, true, "only CLOSE ends it")
             mouseClick(message.buttonAt(2))
             compare(editor.termination, true)
             tryCompare(editor, "visible", false, 5000)
@@ -443,6 +448,90 @@ Item {
             tryCompare(message, "visible", false, 5000)
             compare(editor.termination, true, "only the user's CLOSE toggles termination")
             compare(editor.visible, true)
+        }
+
+        function test_theLayout_data() {
+            return [
+                { tag: "four bands", component: micComponent, bands: 4, stripX: 281, spacing: 44, shapes: true },
+                { tag: "ten bands", component: gameComponent, bands: 10, stripX: 99, spacing: 8, shapes: false },
+            ]
+        }
+
+        function test_theLayout(data) {
+            const editor = opened(data.component)
+            const at = (name, x, y, width, height) => {
+                const item = part(editor, name)
+                compare(item.mapToItem(page, 0, 0), Qt.point(x, y), name)
+                compare(Qt.size(item.width, item.height), Qt.size(width, height), name)
+            }
+            at("panel", 93, 68, 784, 440)
+            at("graphArea", 127, 81, 699, 96)
+            at("resetButton", 828, 79, 43, 100)
+            for (let band = 1; band <= data.bands; ++band)
+                at("strip" + band, data.stripX + (band - 1) * (70 + data.spacing), 208, 70, 292)
+            compare(part(editor, "strip" + (data.bands + 1)), null)
+            compare(part(editor, "lowShape").visible, data.shapes)
+            compare(part(editor, "highShape").visible, data.shapes)
+            if (data.shapes) {
+                at("lowShape", 155, 242, 92, 53)
+                at("highShape", 736, 242, 92, 53)
+            }
+            compare(part(editor, "handle1").width, 27)
+        }
+
+        // Every change while the editor is open, from the device as from the
+        // user, marks it dirty and moves the curve and the handle.
+        function test_aChangeOnTheMixerMarksTheEditorDirtyAndRedraws() {
+            const editor = opened(micComponent, only(4, { 2: { Onf: 1, Shape: 0, Q: 12, F: 1000, G: 180 } }))
+            verify(!editor.localDirty)
+            feed(editor, 2, VXEQGraphCalc.PEQ)
+            const main = part(editor, "mainCurve")
+            waitForCurve(main, reference.generateGraphPath(VXEQGraphCalc.BandAll), "flat at first")
+            turn(editor.param2G, 300)
+            verify(editor.localDirty)
+            feed(editor, 2, VXEQGraphCalc.PEQ)
+            waitForCurve(main, reference.generateGraphPath(VXEQGraphCalc.BandAll), "raised")
+            const handle = part(editor, "handle2")
+            compare(handle.y, editor.calc.canvasYFromGain(editor.param2G.realValue()) - handle.width / 2)
+        }
+
+        function test_aBandSwitchedOffInItsStripLeavesTheGraph() {
+            const editor = opened(micComponent, only(4, { 2: { Onf: 1, Shape: 0, Q: 12, F: 1000, G: 300 },
+                                                          3: { Onf: 1, Shape: 0, Q: 12, F: 4000, G: 100 } }))
+            const handle = part(editor, "handle2")
+            verify(handle.visible)
+            mouseClick(findChild(part(editor, "strip2"), "onOffButton"))
+            waitForMixer(editor.param2Onf, 0)
+            tryCompare(handle, "visible", false, 5000)
+            feed(editor, 2, VXEQGraphCalc.PEQ)
+            feed(editor, 3, VXEQGraphCalc.PEQ)
+            waitForCurve(part(editor, "mainCurve"), reference.generateGraphPath(VXEQGraphCalc.BandAll), "band 3 alone")
+            verify(editor.localDirty)
+
+            mouseClick(findChild(part(editor, "strip2"), "onOffButton"))
+            waitForMixer(editor.param2Onf, 1)
+            tryCompare(handle, "visible", true, 5000)
+        }
+
+        function test_editingABandInItsStripSelectsItsHandle() {
+            const editor = opened(micComponent, only(4, { 3: { Onf: 1, Shape: 0, Q: 12, F: 2500, G: 180 } }))
+            const cell = findChild(part(editor, "strip3"), "frequencyCell")
+            mouseWheel(cell, 35, 20, 0, 120)
+            tryVerify(() => mixerValue(editor.param3F) > 2500, 5000)
+            compare(editor.currentBandIndex, 2)
+            verify(part(editor, "handle3").checked)
+        }
+
+        function test_theCollaborationStyleShowsItsLogo() {
+            loadedStyle = Style.current
+            Style.current = collaborationStyle.createObject(page)
+            const editor = opened(micComponent, only(4, { 2: { Onf: 1, Shape: 0, Q: 12, F: 1000, G: 300 },
+                                                          3: { Onf: 1, Shape: 0, Q: 30, F: 5000, G: 90 } }))
+            verify(part(editor, "collaborationBackground").visible)
+            verify(!part(editor, "graphBackground").visible)
+            compare(part(editor, "collaborationBackground").color, Style.current.eqBackColor)
+            waitForRendering(page)
+            verify(QKTestRig.saveScreenshot(page, "eq-graph-collaboration") !== "")
         }
 
         function test_screenshots_data() {
