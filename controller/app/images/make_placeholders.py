@@ -50,6 +50,9 @@ SHAPES = {
     "pulldown": "M5 8 L12 16 L19 8",
     "info": "M12 2 A10 10 0 1 0 12.01 2 M12 10 V17 M12 6.5 V7",
     "critical": "M12 2 A10 10 0 1 0 12.01 2 M8 8 L16 16 M16 8 L8 16",
+    "bell": "M2 19 H6 C9 19 9 6 12 6 C15 6 15 19 18 19 H22",
+    # A high shelf, the arrow over its raised end; turned, a low one.
+    "shelf": "M2 19 H8 C11 19 13 10 16 10 H22 M19 7 V2 M17 4 L19 2 L21 4",
 }
 
 
