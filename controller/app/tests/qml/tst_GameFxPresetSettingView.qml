@@ -27,6 +27,18 @@ Item {
 
     ParameterModelBridge { id: bridge }
 
+    // What the application holds of two values of the sub-editors.
+    VXParameterAccessor {
+        id: chatReverb
+        paramID: VXParamID.PARAM_BINAURAL_V_REV_ONF
+        channelNo: root.slot
+    }
+    VXParameterAccessor {
+        id: eqBand5Gain
+        paramID: VXParamID.PARAM_GAME_EQ_V2_5_G
+        channelNo: root.slot
+    }
+
     Component {
         id: editorComponent
         GameFxPresetSettingView {
@@ -331,6 +343,9 @@ Item {
 
         function test_aNewPresetShowsAnEmptyNameAndInitialValues() {
             setAllOnMixer([1, 1, 1, 2, 1, 4, 1])
+            setOnMixer(chatReverb.paramID, 1)
+            setOnMixer(eqBand5Gain.paramID, 300)
+            tryVerify(() => chatReverb.value() === 1 && eqBand5Gain.value() === 300, 5000)
             editor = createTemporaryObject(editorComponent, root, { channelNo: slot, nowChannelNo: slot })
             followsTheMixer()
             editor.setPresetName("Night")
@@ -350,6 +365,10 @@ Item {
             tryCompare(part("reverbType"), "currentName", "HALL", 5000)
             tryCompare(part("focusType"), "currentName", "Engage-M", 5000)
             verify(editor.initializedBinaural, "the 3D scene was reset and prepared again")
+            // The sub-editors reset theirs.
+            tryVerify(() => QKTestRig.parameter(chatReverb.paramID, slot) === chatReverb.initial(), 5000)
+            tryVerify(() => QKTestRig.parameter(eqBand5Gain.paramID, slot) === eqBand5Gain.initial(), 5000)
+            compare(eqBand5Gain.initial(), 180)
             waitForRendering(root)
             verify(QKTestRig.saveScreenshot(root, "game-fx-editor-new-preset") !== "")
 
