@@ -118,6 +118,7 @@ GmBasePopup {
             accessor.setValue(accessor.initial())
         }
 
+        // After the list's own start at the first entry.
         Component.onCompleted: Qt.callLater(follow)
         onActivated: index => {
             accessor.setValue(index)
