@@ -485,13 +485,20 @@ Item {
             return [
                 { tag: "nothing edited", edited: false },
                 { tag: "an edit to discard", edited: true },
+                { tag: "nothing edited, the 3D editor open", edited: false, sub: true },
+                { tag: "an edit to discard, the 3D editor open", edited: true, sub: true },
             ]
         }
 
         function test_setCloseAnswersCancel(data) {
-            opened([0, 1, 0, 0, 0, 0, 0])
+            opened([1, 1, 0, 0, 0, 0, 0])
             if (data.edited)
-                clickOn("chatSwitch")
+                clickOn("focusSwitch")
+            const binaural = part("binauralEditor")
+            if (data.sub) {
+                clickOn("chatEdit")
+                tryCompare(binaural, "opened", true, 5000)
+            }
             editor.setClose()
             if (data.edited) {
                 const question = part("confirmation")
@@ -499,6 +506,7 @@ Item {
                 mouseClick(question.buttonAt(2), 54, 22)
             }
             tryCompare(editor, "visible", false, 5000)
+            compare(binaural.visible, false)
             compare(editor.ok, false, "never saved on the way out")
             compare(editor.cancel, data.edited)
             compare(editor.willClose, !data.edited)
