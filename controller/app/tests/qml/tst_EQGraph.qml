@@ -312,13 +312,18 @@ Item {
                 { tag: "a shelf band moves as a plain drag", band: 1, shape: 1, dx: 40, dy: 10, q: 12, moves: true },
                 { tag: "a high shelf band moves as a plain drag", band: 4, shape: 1, dx: -40, dy: -10, q: 12,
                   moves: true },
+                { tag: "ten bands: the fixed low shelf moves as a plain drag", band: 1, ten: true, dx: 40, dy: 10,
+                  q: 12, moves: true },
+                { tag: "ten bands: a bell band changes Q", band: 5, ten: true, dx: 0, dy: 6, q: 18, moves: false },
             ]
         }
 
         function test_altDrag(data) {
             const settings = {}
-            settings[data.band] = { Onf: 1, Shape: data.shape, Q: 12, F: data.band === 1 ? 200 : 5000, G: 180 }
-            const editor = opened(micComponent, only(4, settings))
+            settings[data.band] = { Onf: 1, Q: 12, F: data.band === 1 ? 200 : 5000, G: 180 }
+            if (!data.ten)
+                settings[data.band].Shape = data.shape
+            const editor = opened(data.ten ? gameComponent : micComponent, only(data.ten ? 10 : 4, settings))
             const f = editor["param" + data.band + "F"]
             const g = editor["param" + data.band + "G"]
             const q = editor["param" + data.band + "Q"]
