@@ -258,6 +258,32 @@ Item {
             verify(!samePoints(reference.generateGraphPath(data.band - 1), expected))
         }
 
+        function test_theEqSwitchColoursTheCurve_data() {
+            return [
+                { tag: "EQ on", on: 1 },
+                { tag: "EQ off", on: 0 },
+            ]
+        }
+
+        function test_theEqSwitchColoursTheCurve(data) {
+            const editor = opened(micComponent, only(4, { 2: { Onf: 1, Shape: 0, Q: 12, F: 700, G: 300 } }))
+            turn(editor.eqOn, 1 - data.on)
+            turn(editor.eqOn, data.on)
+            feed(editor, 2, VXEQGraphCalc.PEQ)
+            const main = part(editor, "mainCurve")
+            waitForCurve(main, reference.generateGraphPath(VXEQGraphCalc.BandAll), "the peak")
+            waitForRendering(page)
+            // On the curve, clear of the grid.
+            const x = 340
+            const pixel = QKTestRig.serverPixel(main, x, Math.floor(main.points[x].y))
+            if (data.on) {
+                compare(pixel, Style.current.handleOnColor)
+            } else {
+                // "#a0d8ffb0", a translucent pale green, over the background.
+                verify(pixel.r > 0.5 && pixel.g > pixel.r && pixel.g > pixel.b, pixel)
+            }
+        }
+
         function test_theFourBandEditorLeavesBandsFiveToTenOut() {
             const editor = opened(micComponent, { 1: { Onf: 1 }, 2: { Onf: 1 }, 3: { Onf: 1 }, 4: { Onf: 1 } })
             for (let band = 5; band <= 10; ++band) {
