@@ -327,6 +327,10 @@ Item {
             const radius = handle.width / 2
             tryCompare(handle, "x", editor.calc.canvasXFromFreq(20) - radius, 5000)
             compare(handle.y, editor.calc.canvasYFromGain(18) - radius)
+            compare(handle.scale, 1.0, "released away from the handle")
+            mouseMove(handle, radius + 3, radius + 3)
+            compare(handle.scale, 1.1, "under the mouse")
+            waitForCurve(part(editor, "singleCurve"), editor.calc.generateGraphPath(VXEQGraphCalc.Band2), "its own curve")
         }
 
         function test_altDrag_data() {
