@@ -37,7 +37,7 @@ Item {
     GmButton {
         id: onOffButton
         objectName: "onOffButton"
-        x: (strip.width - width) / 2
+        x: Math.round((strip.width - width) / 2)
         width: 49
         height: 35
         radius: 30

@@ -85,7 +85,6 @@ GmBasePopup {
     }
 
     readonly property VXParameterAccessor eqOn: VXParameterAccessor {
-        id: eqOnAccessor
         paramID: eqGraph.eqOnID
         channelNo: eqGraph.channelNo
         onNotifyParamIDChanged: eqGraph.parameterIdChanged()
@@ -255,7 +254,7 @@ GmBasePopup {
     }
 
     function closeTerminationMessage() {
-        if (terminationMessage.opened)
+        if (terminationMessage.visible)
             terminationMessage.close()
     }
 

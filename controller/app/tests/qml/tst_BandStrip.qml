@@ -454,8 +454,10 @@ Item {
         function test_stripRowScreenshots(data) {
             for (let i = 0; i < data.bandNums; ++i)
                 setOnMixer(data.ids.onf + i, i === 2 ? 0 : 1)
-            if (data.bandNums === 4)
+            if (data.bandNums === 4) {
+                setOnMixer(VXParamID.PARAM_MIC_EQ_V2_1_SHAPE, 0)
                 setOnMixer(VXParamID.PARAM_MIC_EQ_V2_4_SHAPE, 1)
+            }
             const row = makeRow(data.bandNums)
             tryCompare(strip(row, 1), "bandOn", true, 5000)
             tryCompare(strip(row, 3), "bandOn", false, 5000)

@@ -258,6 +258,32 @@ Item {
             verify(!samePoints(reference.generateGraphPath(data.band - 1), expected))
         }
 
+        function test_theEqSwitchColoursTheCurve_data() {
+            return [
+                { tag: "EQ on", on: 1 },
+                { tag: "EQ off", on: 0 },
+            ]
+        }
+
+        function test_theEqSwitchColoursTheCurve(data) {
+            const editor = opened(micComponent, only(4, { 2: { Onf: 1, Shape: 0, Q: 12, F: 700, G: 300 } }))
+            turn(editor.eqOn, 1 - data.on)
+            turn(editor.eqOn, data.on)
+            feed(editor, 2, VXEQGraphCalc.PEQ)
+            const main = part(editor, "mainCurve")
+            waitForCurve(main, reference.generateGraphPath(VXEQGraphCalc.BandAll), "the peak")
+            waitForRendering(page)
+            // On the curve, clear of the grid.
+            const x = 340
+            const pixel = QKTestRig.serverPixel(main, x, Math.floor(main.points[x].y))
+            if (data.on) {
+                compare(pixel, Style.current.handleOnColor)
+            } else {
+                // "#a0d8ffb0", a translucent pale green, over the background.
+                verify(pixel.r > 0.5 && pixel.g > pixel.r && pixel.g > pixel.b, pixel)
+            }
+        }
+
         function test_theFourBandEditorLeavesBandsFiveToTenOut() {
             const editor = opened(micComponent, { 1: { Onf: 1 }, 2: { Onf: 1 }, 3: { Onf: 1 }, 4: { Onf: 1 } })
             for (let band = 5; band <= 10; ++band) {
@@ -301,6 +327,10 @@ Item {
             const radius = handle.width / 2
             tryCompare(handle, "x", editor.calc.canvasXFromFreq(20) - radius, 5000)
             compare(handle.y, editor.calc.canvasYFromGain(18) - radius)
+            compare(handle.scale, 1.0, "released away from the handle")
+            mouseMove(handle, radius + 3, radius + 3)
+            compare(handle.scale, 1.1, "under the mouse")
+            waitForCurve(part(editor, "singleCurve"), editor.calc.generateGraphPath(VXEQGraphCalc.Band2), "its own curve")
         }
 
         function test_altDrag_data() {
@@ -312,13 +342,18 @@ Item {
                 { tag: "a shelf band moves as a plain drag", band: 1, shape: 1, dx: 40, dy: 10, q: 12, moves: true },
                 { tag: "a high shelf band moves as a plain drag", band: 4, shape: 1, dx: -40, dy: -10, q: 12,
                   moves: true },
+                { tag: "ten bands: the fixed low shelf moves as a plain drag", band: 1, ten: true, dx: 40, dy: 10,
+                  q: 12, moves: true },
+                { tag: "ten bands: a bell band changes Q", band: 5, ten: true, dx: 0, dy: 6, q: 18, moves: false },
             ]
         }
 
         function test_altDrag(data) {
             const settings = {}
-            settings[data.band] = { Onf: 1, Shape: data.shape, Q: 12, F: data.band === 1 ? 200 : 5000, G: 180 }
-            const editor = opened(micComponent, only(4, settings))
+            settings[data.band] = { Onf: 1, Q: 12, F: data.band === 1 ? 200 : 5000, G: 180 }
+            if (!data.ten)
+                settings[data.band].Shape = data.shape
+            const editor = opened(data.ten ? gameComponent : micComponent, only(data.ten ? 10 : 4, settings))
             const f = editor["param" + data.band + "F"]
             const g = editor["param" + data.band + "G"]
             const q = editor["param" + data.band + "Q"]
