@@ -334,6 +334,46 @@ Item {
             compare(findChild(typeList, "shownName").text, "Live Venue")
         }
 
+        // Only the reverb type's changes from the mixer count as an edit.
+        function test_whatTheMixerChangesMarksTheEditor_data() {
+            return [
+                { tag: "reverb type", id: VXParamID.PARAM_BINAURAL_V_REV_TYPE, from: 0, to: 2, dirty: true },
+                { tag: "reverb switch", id: VXParamID.PARAM_BINAURAL_V_REV_ONF, from: 0, to: 1, dirty: false },
+                { tag: "position", id: VXParamID.PARAM_BINAURAL_V_POSITION, from: 0, to: 14, dirty: false },
+            ]
+        }
+
+        function test_whatTheMixerChangesMarksTheEditor(data) {
+            setOnMixer(data.id, data.from)
+            tryCompare(scene(), "selectedLocation", QKTestRig.parameter(position, 0), 5000)
+            tryCompare(part("reverbTypeList"), "currentIndex", QKTestRig.parameter(reverbType, 0), 5000)
+            tryCompare(part("reverbSwitch"), "checked", QKTestRig.parameter(reverbOn, 0) === 1, 5000)
+            editor.initScene()
+            compare(editor.localDirty, false)
+            setOnMixer(data.id, data.to)
+            tryCompare(scene(), "selectedLocation", QKTestRig.parameter(position, 0), 5000)
+            tryCompare(part("reverbTypeList"), "currentIndex", QKTestRig.parameter(reverbType, 0), 5000)
+            tryCompare(part("reverbSwitch"), "checked", QKTestRig.parameter(reverbOn, 0) === 1, 5000)
+            compare(editor.localDirty, data.dirty)
+        }
+
+        function test_aLocationWithoutAPointLeavesTheSelection_data() {
+            return [
+                { tag: "back mid center", location: 8 },
+                { tag: "below the first", location: -1 },
+                { tag: "past top", location: 17 },
+                { tag: "not a number", location: "top" },
+                { tag: "not a whole number", location: 2.5 },
+            ]
+        }
+
+        function test_aLocationWithoutAPointLeavesTheSelection(data) {
+            scene().setSelected(QKBinauralizer3D.Location.Back_Mid_Right)
+            scene().setSelected(data.location)
+            compare(scene().selectedLocation, QKBinauralizer3D.Location.Back_Mid_Right)
+            verify(point("bmr").highlighted)
+        }
+
         function test_aReverbTypeWithoutAnEntryShowsNone() {
             setOnMixer(reverbType, 4)
             tryCompare(part("reverbTypeList"), "currentIndex", -1, 5000)
@@ -344,6 +384,15 @@ Item {
             return [{ tag: "standard" }, { tag: "collaboration", style: collab }]
         }
 
+        function pixelOfPoint(shot, name) {
+            const at = mouse().mapToItem(page, onScreen(name).x, onScreen(name).y)
+            return shot.pixel(Math.round(at.x), Math.round(at.y))
+        }
+
+        function lightness(colour) {
+            return colour.r + colour.g + colour.b
+        }
+
         function test_screenshots(data) {
             if (data.style)
                 Style.current = createTemporaryObject(data.style, page)
@@ -351,13 +400,25 @@ Item {
             setOnMixer(reverbOn, 1)
             setOnMixer(reverbType, 1)
             tryCompare(scene(), "selectedLocation", 3, 5000)
-            tryVerify(() => point("fhl").brightness > 0.9, 3000, "the highlight at its brightest")
             compare(findChild(scene(), "backDisc").visible, !data.style)
             compare(findChild(scene(), "backImage").visible, !!data.style)
             compare(scene().view.y, data.style ? -30 : -10)
             tryCompare(findChild(part("reverbTypeList"), "shownName"), "text", "Live Venue", 5000)
             waitForRendering(page)
+            // Grabbed while the highlight is near its brightest.
+            let shot = null
+            const bright = () => point("fhl").brightness > 0.8
+            tryVerify(() => bright() && (shot = grabImage(page)) !== null && bright(), 5000)
             verify(QKTestRig.saveScreenshot(page, "binaural-" + data.tag) !== "")
+            verify(lightness(pixelOfPoint(shot, "fhl")) > lightness(pixelOfPoint(shot, "bhl")) + 0.3,
+                   "the highlighted point outshines the others")
+            // An empty spot of the background, inside the disc.
+            const empty = scene().mapToItem(page, 130, 60)
+            const back = shot.pixel(empty.x, empty.y)
+            if (data.style)
+                verify(back.r >= back.b, "the collaboration artwork, not the blue disc: " + back)
+            else
+                verify(back.b > back.r + 0.04 && back.b < 0.3, "the disc's dark blue gradient: " + back)
         }
     }
 }
