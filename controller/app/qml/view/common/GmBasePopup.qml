@@ -15,6 +15,8 @@ Popup {
     property string title: ""
     property bool presetType: false
     property string presetName: ""
+    // The name as the field shows it, for hosts that rename an open popup.
+    property alias editText: nameField.text
     property bool editEnable: true
     property bool visibleClearButton: true
     property bool presetNamefocus: false

@@ -1,0 +1,30 @@
+import QtQuick
+import vxframework 1.0
+
+// The headphone monitor's four-band EQ editor.
+EQGraph {
+    bandNums: 4
+    eqOnID: VXParamID.PARAM_MONITOR_EQ_ONF
+    param1OnfID: VXParamID.PARAM_MONITOR_EQ_V2_1_ONF
+    param1ShapeID: VXParamID.PARAM_MONITOR_EQ_V2_1_SHAPE
+    param1QID: VXParamID.PARAM_MONITOR_EQ_V2_1_Q
+    param1FID: VXParamID.PARAM_MONITOR_EQ_V2_1_F
+    param1GID: VXParamID.PARAM_MONITOR_EQ_V2_1_G
+    param2OnfID: VXParamID.PARAM_MONITOR_EQ_V2_2_ONF
+    param2ShapeID: VXParamID.PARAM_MONITOR_EQ_V2_2_SHAPE
+    param2QID: VXParamID.PARAM_MONITOR_EQ_V2_2_Q
+    param2FID: VXParamID.PARAM_MONITOR_EQ_V2_2_F
+    param2GID: VXParamID.PARAM_MONITOR_EQ_V2_2_G
+    param3OnfID: VXParamID.PARAM_MONITOR_EQ_V2_3_ONF
+    param3ShapeID: VXParamID.PARAM_MONITOR_EQ_V2_3_SHAPE
+    param3QID: VXParamID.PARAM_MONITOR_EQ_V2_3_Q
+    param3FID: VXParamID.PARAM_MONITOR_EQ_V2_3_F
+    param3GID: VXParamID.PARAM_MONITOR_EQ_V2_3_G
+    param4OnfID: VXParamID.PARAM_MONITOR_EQ_V2_4_ONF
+    param4ShapeID: VXParamID.PARAM_MONITOR_EQ_V2_4_SHAPE
+    param4QID: VXParamID.PARAM_MONITOR_EQ_V2_4_Q
+    param4FID: VXParamID.PARAM_MONITOR_EQ_V2_4_F
+    param4GID: VXParamID.PARAM_MONITOR_EQ_V2_4_G
+
+    Component.onCompleted: refresh()
+}
