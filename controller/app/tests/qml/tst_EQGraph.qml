@@ -67,7 +67,14 @@ Item {
 
         property var loadedStyle: null
 
+        property bool unplugged: false
+
         function cleanup() {
+            if (unplugged) {
+                verify(QKTestRig.plug("QK20"))
+                verify(QKTestRig.waitUntilReady())
+                unplugged = false
+            }
             mouseMove(page, 950, 530)
             if (loadedStyle !== null) {
                 Style.current = loadedStyle
@@ -567,6 +574,30 @@ Item {
             compare(part(editor, "collaborationBackground").color, Style.current.eqBackColor)
             waitForRendering(page)
             verify(QKTestRig.saveScreenshot(page, "eq-graph-collaboration") !== "")
+        }
+
+        function test_withoutAMixerTheEditorIsEmptyUntilOneBinds() {
+            verify(QKTestRig.unplug())
+            unplugged = true
+            const editor = opened(micComponent)
+            verify(!editor.param2F.isActive())
+            const main = part(editor, "mainCurve")
+            tryVerify(() => main.points.length === 700, 5000)
+            verify(main.points.every(p => p.y === zeroDBY))
+            for (let band = 1; band <= 4; ++band)
+                compare(part(editor, "handle" + band).visible, false, "handle " + band)
+
+            verify(QKTestRig.plug("QK20"))
+            verify(QKTestRig.waitUntilReady())
+            unplugged = false
+            tryVerify(() => editor.param2F.isActive() && editor.param2G.isActive(), 5000)
+            // Its values, once there, place the handles and their limits.
+            const handle = part(editor, "handle2")
+            const radius = handle.width / 2
+            tryCompare(handle, "x", editor.calc.canvasXFromFreq(editor.param2F.realValue()) - radius, 5000)
+            compare(handle.y, editor.calc.canvasYFromGain(editor.param2G.realValue()) - radius)
+            compare(handle.minimumX, editor.calc.canvasXFromFreq(20) - radius)
+            compare(handle.maximumY, editor.calc.canvasYFromGain(-18) - radius)
         }
 
         function test_screenshots_data() {
