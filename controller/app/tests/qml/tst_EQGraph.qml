@@ -50,6 +50,9 @@ Item {
         when: windowShown
 
         readonly property real zeroDBY: 48
+        // What a test changed, for cleanup to put back.
+        property var loadedStyle: null
+        property bool unplugged: false
 
         function initTestCase() {
             verify(QKTestRig.plug("QK20"))
@@ -64,10 +67,6 @@ Item {
             for (let band = VXEQGraphCalc.Band1; band <= VXEQGraphCalc.Band10; ++band)
                 reference.setBandOnOff(band, false)
         }
-
-        property var loadedStyle: null
-
-        property bool unplugged: false
 
         function cleanup() {
             if (unplugged) {
