@@ -599,6 +599,23 @@ Item {
             compare(handle.maximumY, editor.calc.canvasYFromGain(-18) - radius)
         }
 
+        function test_closingTheEditorClosesItsQuestions() {
+            const editor = opened(micComponent)
+            const button = part(editor, "resetButton")
+            const question = findChild(button, "resetConfirmation")
+            mouseClick(button)
+            tryCompare(question, "opened", true, 5000)
+            editor.openTerminationMessage()
+            const message = part(editor, "terminationMessage")
+            tryCompare(message, "opened", true, 5000)
+            const reset = button.reset
+            editor.close()
+            tryCompare(question, "visible", false, 5000)
+            tryCompare(message, "visible", false, 5000)
+            compare(button.reset, reset, "nothing was reset")
+            compare(editor.termination, false)
+        }
+
         function test_screenshots_data() {
             return [
                 { tag: "four bands", component: micComponent, bands: 4, name: "eq-graph-four-bands" },
