@@ -557,10 +557,19 @@ Item {
         function test_editingABandInItsStripSelectsItsHandle() {
             const editor = opened(micComponent, only(4, { 3: { Onf: 1, Shape: 0, Q: 12, F: 2500, G: 180 } }))
             const cell = findChild(part(editor, "strip3"), "frequencyCell")
+            mouseMove(cell, 35, 20)
             mouseWheel(cell, 35, 20, 0, 120)
             tryVerify(() => mixerValue(editor.param3F) > 2500, 5000)
             compare(editor.currentBandIndex, 2)
-            verify(part(editor, "handle3").checked)
+            const handle = part(editor, "handle3")
+            verify(handle.checked)
+            // While the strip is in use its handle is highlighted.
+            verify(handle.highlighted)
+            compare(handle.scale, 1.1)
+            waitForCurve(part(editor, "singleCurve"), editor.calc.generateGraphPath(VXEQGraphCalc.Band3), "band 3")
+            mouseMove(page, 950, 530)
+            tryCompare(handle, "highlighted", false, 5000)
+            compare(handle.scale, 1.0)
         }
 
         function test_theCollaborationStyleShowsItsLogo() {
