@@ -572,6 +572,29 @@ Item {
             compare(handle.scale, 1.0)
         }
 
+        function test_aPressedShapeButtonHighlightsItsBand_data() {
+            return [
+                { tag: "low shape, band 1", buttons: "lowShape", band: 1 },
+                { tag: "high shape, band 4", buttons: "highShape", band: 4 },
+            ]
+        }
+
+        function test_aPressedShapeButtonHighlightsItsBand(data) {
+            const settings = {}
+            settings[data.band] = { Onf: 1, Shape: 1, Q: 12, F: data.band === 1 ? 200 : 5000, G: 240 }
+            const editor = opened(micComponent, only(4, settings))
+            const handle = part(editor, "handle" + data.band)
+            const bell = findChild(part(editor, data.buttons), "bellButton")
+            verify(!handle.highlighted)
+            mousePress(bell, 20, 15)
+            verify(handle.highlighted)
+            // Released elsewhere: no click, the shape stays.
+            mouseMove(page, 950, 530)
+            mouseRelease(page, 950, 530)
+            verify(!handle.highlighted)
+            compare(editor["param" + data.band + "Shape"].value(), 1)
+        }
+
         function test_theCollaborationStyleShowsItsLogo() {
             loadedStyle = Style.current
             Style.current = collaborationStyle.createObject(page)
