@@ -275,6 +275,13 @@ GmBasePopup {
         refresh()
     }
 
+    // Neither question outlives the editor: an OK left behind would reset
+    // the device after the host has moved on.
+    onClosed: {
+        resetButton.closeConfirmation()
+        closeTerminationMessage()
+    }
+
     onCurrentBandIndexChanged: {
         singleBand = currentBandIndex
         refresh()

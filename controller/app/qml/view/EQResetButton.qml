@@ -18,6 +18,10 @@ GmPushButton {
     mRadius: 10
     text: "RESET"
 
+    function closeConfirmation() {
+        confirmation.close()
+    }
+
     onClicked: confirmation.open()
 
     SaveMessagePopup {

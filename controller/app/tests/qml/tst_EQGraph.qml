@@ -50,6 +50,9 @@ Item {
         when: windowShown
 
         readonly property real zeroDBY: 48
+        // What a test changed, for cleanup to put back.
+        property var loadedStyle: null
+        property bool unplugged: false
 
         function initTestCase() {
             verify(QKTestRig.plug("QK20"))
@@ -65,9 +68,12 @@ Item {
                 reference.setBandOnOff(band, false)
         }
 
-        property var loadedStyle: null
-
         function cleanup() {
+            if (unplugged) {
+                verify(QKTestRig.plug("QK20"))
+                verify(QKTestRig.waitUntilReady())
+                unplugged = false
+            }
             mouseMove(page, 950, 530)
             if (loadedStyle !== null) {
                 Style.current = loadedStyle
@@ -551,10 +557,42 @@ Item {
         function test_editingABandInItsStripSelectsItsHandle() {
             const editor = opened(micComponent, only(4, { 3: { Onf: 1, Shape: 0, Q: 12, F: 2500, G: 180 } }))
             const cell = findChild(part(editor, "strip3"), "frequencyCell")
+            mouseMove(cell, 35, 20)
             mouseWheel(cell, 35, 20, 0, 120)
             tryVerify(() => mixerValue(editor.param3F) > 2500, 5000)
             compare(editor.currentBandIndex, 2)
-            verify(part(editor, "handle3").checked)
+            const handle = part(editor, "handle3")
+            verify(handle.checked)
+            // While the strip is in use its handle is highlighted.
+            verify(handle.highlighted)
+            compare(handle.scale, 1.1)
+            waitForCurve(part(editor, "singleCurve"), editor.calc.generateGraphPath(VXEQGraphCalc.Band3), "band 3")
+            mouseMove(page, 950, 530)
+            tryCompare(handle, "highlighted", false, 5000)
+            compare(handle.scale, 1.0)
+        }
+
+        function test_aPressedShapeButtonHighlightsItsBand_data() {
+            return [
+                { tag: "low shape, band 1", buttons: "lowShape", band: 1 },
+                { tag: "high shape, band 4", buttons: "highShape", band: 4 },
+            ]
+        }
+
+        function test_aPressedShapeButtonHighlightsItsBand(data) {
+            const settings = {}
+            settings[data.band] = { Onf: 1, Shape: 1, Q: 12, F: data.band === 1 ? 200 : 5000, G: 240 }
+            const editor = opened(micComponent, only(4, settings))
+            const handle = part(editor, "handle" + data.band)
+            const bell = findChild(part(editor, data.buttons), "bellButton")
+            verify(!handle.highlighted)
+            mousePress(bell, 20, 15)
+            verify(handle.highlighted)
+            // Released elsewhere: no click, the shape stays.
+            mouseMove(page, 950, 530)
+            mouseRelease(page, 950, 530)
+            verify(!handle.highlighted)
+            compare(editor["param" + data.band + "Shape"].value(), 1)
         }
 
         function test_theCollaborationStyleShowsItsLogo() {
@@ -567,6 +605,47 @@ Item {
             compare(part(editor, "collaborationBackground").color, Style.current.eqBackColor)
             waitForRendering(page)
             verify(QKTestRig.saveScreenshot(page, "eq-graph-collaboration") !== "")
+        }
+
+        function test_withoutAMixerTheEditorIsEmptyUntilOneBinds() {
+            verify(QKTestRig.unplug())
+            unplugged = true
+            const editor = opened(micComponent)
+            verify(!editor.param2F.isActive())
+            const main = part(editor, "mainCurve")
+            tryVerify(() => main.points.length === 700, 5000)
+            verify(main.points.every(p => p.y === zeroDBY))
+            for (let band = 1; band <= 4; ++band)
+                compare(part(editor, "handle" + band).visible, false, "handle " + band)
+
+            verify(QKTestRig.plug("QK20"))
+            verify(QKTestRig.waitUntilReady())
+            unplugged = false
+            tryVerify(() => editor.param2F.isActive() && editor.param2G.isActive(), 5000)
+            // Its values, once there, place the handles and their limits.
+            const handle = part(editor, "handle2")
+            const radius = handle.width / 2
+            tryCompare(handle, "x", editor.calc.canvasXFromFreq(editor.param2F.realValue()) - radius, 5000)
+            compare(handle.y, editor.calc.canvasYFromGain(editor.param2G.realValue()) - radius)
+            compare(handle.minimumX, editor.calc.canvasXFromFreq(20) - radius)
+            compare(handle.maximumY, editor.calc.canvasYFromGain(-18) - radius)
+        }
+
+        function test_closingTheEditorClosesItsQuestions() {
+            const editor = opened(micComponent)
+            const button = part(editor, "resetButton")
+            const question = findChild(button, "resetConfirmation")
+            mouseClick(button)
+            tryCompare(question, "opened", true, 5000)
+            editor.openTerminationMessage()
+            const message = part(editor, "terminationMessage")
+            tryCompare(message, "opened", true, 5000)
+            const reset = button.reset
+            editor.close()
+            tryCompare(question, "visible", false, 5000)
+            tryCompare(message, "visible", false, 5000)
+            compare(button.reset, reset, "nothing was reset")
+            compare(editor.termination, false)
         }
 
         function test_screenshots_data() {
