@@ -123,14 +123,20 @@ Item {
             }
         }
 
+        function test_aShortQuestionKeepsItsLayout() {
+            const popup = opened({ upperText: "Short", lowerVisible: true })
+            compare(findChild(popup.contentItem, "lowerLabel").y, 159)
+        }
+
         function test_overWriteFormMovesAndElidesTheTexts() {
             const name = "A preset name far too long to stand on a single line of the question "
                          + "even at the widest it can be"
             const popup = opened({ upperText: name, lowerVisible: true })
             const upper = findChild(popup.contentItem, "upperLabel")
             const lower = findChild(popup.contentItem, "lowerLabel")
-            compare([upper.x, upper.y, lower.x, lower.y], [90, 123, 90, 159])
+            compare([upper.x, upper.y, lower.x], [90, 123, 90])
             verify(upper.lineCount > 1, "wraps")
+            verify(lower.y >= upper.y + upper.height, "the lower text stands below the wrapped upper one")
             popup.settingOverWriteMsgProperty()
             compare([upper.x, upper.y, lower.x, lower.y], [48, 102, 48, 138])
             compare(upper.lineCount, 1)

@@ -119,7 +119,8 @@ Popup {
             id: lowerLabel
             objectName: "lowerLabel"
             x: upperLabel.x
-            y: popup.overWrite ? 138 : 159
+            // A wrapped upper text pushes the lower one down instead of running into it.
+            y: popup.overWrite ? 138 : upperLabel.lineCount > 1 ? upperLabel.y + upperLabel.height + 6 : 159
             width: 420
             state: "Bold18p"
             color: "#e6e6e6"
