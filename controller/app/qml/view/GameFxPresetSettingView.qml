@@ -100,40 +100,10 @@ GmBasePopup {
         onToggledChanged: editor.markDirty()
     }
 
-    // Index and value are the same both ways; out-of-range values show no
-    // entry.
-    component TypeList: GmDropdownList {
-        id: list
-
-        property alias paramID: accessor.paramID
-
-        function follow() {
-            if (!accessor.isActive())
-                return
-            const value = accessor.value()
-            currentIndex = value >= 0 && value < count ? value : -1
-        }
-
-        function initial() {
-            accessor.setValue(accessor.initial())
-        }
-
-        // After the list's own start at the first entry.
-        Component.onCompleted: Qt.callLater(follow)
-        onActivated: index => {
-            accessor.setValue(index)
-            editor.markDirty()
-        }
-
-        VXParameterAccessor {
-            id: accessor
-            channelNo: editor.channelNo
-            onNotifyParamIDChanged: list.follow()
-            onValueChanged: {
-                list.follow()
-                editor.markDirty()
-            }
-        }
+    component TypeList: GmParameterList {
+        channelNo: editor.channelNo
+        onActivated: editor.markDirty()
+        onParameterChanged: editor.markDirty()
     }
 
     component SlotFrame: FunctionBackFrame {

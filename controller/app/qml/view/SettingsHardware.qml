@@ -74,26 +74,8 @@ Item {
     }
 
     // A list whose index is the parameter's value, both ways.
-    component ParameterList: GmDropdownList {
-        id: list
-
-        property alias paramID: accessor.paramID
-
-        function follow() {
-            if (accessor.isActive())
-                currentIndex = accessor.value()
-        }
-
+    component ParameterList: GmParameterList {
         boxWidth: 110
-        Component.onCompleted: Qt.callLater(follow)
-        onActivated: index => accessor.setValue(index)
-
-        VXParameterAccessor {
-            id: accessor
-            channelNo: 0
-            onValueChanged: list.follow()
-            onNotifyParamIDChanged: list.follow()
-        }
     }
 
     component RowButton: GmPushButton {

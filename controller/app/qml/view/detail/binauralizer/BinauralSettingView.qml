@@ -24,8 +24,7 @@ GmBasePopup {
         initScene()
         showPosition(positions.get(0).location)
         reverbSwitch.initial()
-        reverbType.setValue(reverbType.initial())
-        showReverbType(false)
+        typeList.initial()
     }
 
     function entryOf(location) {
@@ -55,31 +54,12 @@ GmBasePopup {
         localDirty = true
     }
 
-    // A type the list has no entry for shows none.
-    function showReverbType(changed) {
-        const value = reverbType.value()
-        const index = value >= 0 && value < reverbTypes.count ? value : -1
-        if (typeList.currentIndex === index)
-            return
-        typeList.currentIndex = index
-        if (changed)
-            localDirty = true
-    }
-
     VXParameterAccessor {
         id: position
         paramID: VXParamID.PARAM_BINAURAL_V_POSITION
         channelNo: root.channelNo
         onNotifyParamIDChanged: root.showPosition(value())
         onValueChanged: root.showPosition(value())
-    }
-
-    VXParameterAccessor {
-        id: reverbType
-        paramID: VXParamID.PARAM_BINAURAL_V_REV_TYPE
-        channelNo: root.channelNo
-        onNotifyParamIDChanged: root.showReverbType(false)
-        onValueChanged: root.showReverbType(true)
     }
 
     ListModel {
@@ -176,23 +156,21 @@ GmBasePopup {
                 onToggledChanged: root.localDirty = true
             }
 
-            GmDropdownList {
+            GmParameterList {
                 id: typeList
                 objectName: "reverbTypeList"
                 x: 374
                 y: 77
                 enabled: reverbSwitch.checked
-                Component.onCompleted: root.showReverbType(false)
+                paramID: VXParamID.PARAM_BINAURAL_V_REV_TYPE
+                channelNo: root.channelNo
                 model: ListModel {
-                    id: reverbTypes
                     ListElement { name: "esports Arena" }
                     ListElement { name: "Live Venue" }
                     ListElement { name: "Room Play" }
                 }
-                onActivated: index => {
-                    reverbType.setValue(index)
-                    root.localDirty = true
-                }
+                onActivated: root.localDirty = true
+                onParameterChanged: root.localDirty = true
             }
         }
     }
