@@ -186,6 +186,12 @@ QUrl QKTestRig::scratchFolder(const QString& name, bool readOnly) {
   return QUrl::fromLocalFile(folder.path());
 }
 
+void QKTestRig::clearSettings() {
+  QSettings settings;
+  settings.clear();
+  settings.sync();
+}
+
 void QKTestRig::dropFileRights(bool dropped) {
   withoutFileRights_.reset();
   if (dropped) withoutFileRights_ = std::make_unique<apptest::WithoutFileRights>();

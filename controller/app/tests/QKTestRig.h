@@ -89,6 +89,9 @@ class QKTestRig : public QObject {
   // With dropped, the GUI thread checks file permissions as an unprivileged
   // user does, also when the tests run as root; false gives them back.
   Q_INVOKABLE void dropFileRights(bool dropped);
+  // Forgets what earlier tests stored in the settings store, so that a test
+  // file run after others in one process starts as a first start does.
+  Q_INVOKABLE void clearSettings();
 
   // The key of the X keysym held down on the X server for the time, with
   // the item's (or window's) window holding the keyboard, as a user holds

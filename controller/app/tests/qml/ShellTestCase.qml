@@ -18,6 +18,12 @@ TestCase {
     width: 100
     height: 100
 
+    // Each file starts as the application's first start, also after other
+    // files in the same process.
+    function initTestCase() {
+        QKTestRig.clearSettings()
+    }
+
     function init() {
         QKApplication.modelID = 0
         QKApplication.blockAllCommand = false
