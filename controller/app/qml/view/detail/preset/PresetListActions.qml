@@ -25,10 +25,13 @@ Item {
     // 3 monitor EQ) and which overwrite question the export asks.
     property int presetKind: -1
     property bool gameExport: false
-    // The page's persistent settings, written back here.
-    property var savedOrder: []
-    property url importFolder: ""
-    property url exportFolder: ""
+    // The page's settings store (a Settings object) and the keys in it of
+    // the saved order (a list of UUIDs) and the last import and export
+    // folders.
+    property var settings: null
+    property string sortKey: ""
+    property string importKey: ""
+    property string exportKey: ""
     readonly property bool confirmationOpened: false
 
     // The user list changed: the page publishes it.
