@@ -447,15 +447,23 @@ Item {
 
         function test_aDragPastTheEdgeShiftsAColumn_data() {
             return [
-                { tag: "right, the last element hidden", notches: 0, toRight: true, shifted: 118 },
-                { tag: "right, the last element shown", notches: 1, toRight: true, shifted: -1 },
-                { tag: "left, the first element hidden", notches: 1, toRight: false, shifted: 0 },
-                { tag: "left, the first element shown", notches: 0, toRight: false, shifted: -1 }
+                { tag: "right, the last element hidden", count: 11, notches: 0, toRight: true, shifted: 118,
+                  dropIndex: 10 },
+                { tag: "right, held past the edge", count: 14, notches: 0, toRight: true, shifted: 236,
+                  dropIndex: 12 },
+                { tag: "right, the last element shown", count: 11, notches: 1, toRight: true, shifted: -1,
+                  dropIndex: 10 },
+                { tag: "left, the first element hidden", count: 11, notches: 1, toRight: false, shifted: 0,
+                  dropIndex: 0 },
+                { tag: "left, held past the edge", count: 14, notches: 2, toRight: false, shifted: 0,
+                  dropIndex: 0 },
+                { tag: "left, the first element shown", count: 11, notches: 0, toRight: false, shifted: -1,
+                  dropIndex: 0 }
             ]
         }
 
         function test_aDragPastTheEdgeShiftsAColumn(data) {
-            page.user.fileList(makePresets("user", numbered("U", 11)))
+            page.user.fileList(makePresets("user", numbered("U", data.count)))
             page.user.editIndex = 3
             const grid = gridOf(page.user)
             const shift = findChild(page.user, "pageShift")
@@ -474,6 +482,7 @@ Item {
             }
             mouseRelease(root, edge.x, edge.y)
             tryVerify(() => !shift.running, 5000)
+            compare(keys(page.user).indexOf("U" + index), data.dropIndex, "dropped at the edge of the content")
         }
     }
 }
