@@ -142,6 +142,9 @@ Item {
         }
 
         function cleanup() {
+            // Nothing a failed check left open blocks the next test.
+            if (page)
+                page.actions.closeAll()
             QKTestRig.dropFileRights(false)
             // A batch left waiting by a failed check ends here.
             GmPreset.setOverWrite(false)
