@@ -128,7 +128,7 @@ Item {
             compare(findChild(popup.contentItem, "lowerLabel").y, 159)
         }
 
-        function test_overWriteFormMovesAndElidesTheTexts() {
+        function test_overWriteFormRaisesAndElidesTheTexts() {
             const name = "A preset name far too long to stand on a single line of the question "
                          + "even at the widest it can be"
             const popup = opened({ upperText: name, lowerVisible: true })
@@ -138,7 +138,10 @@ Item {
             verify(upper.lineCount > 1, "wraps")
             verify(lower.y >= upper.y + upper.height, "the lower text stands below the wrapped upper one")
             popup.settingOverWriteMsgProperty()
-            compare([upper.x, upper.y, lower.x, lower.y], [48, 102, 48, 138])
+            compare([upper.x, upper.y, lower.x, lower.y], [90, 102, 90, 138])
+            const icon = findChild(popup.contentItem, "icon")
+            compare(icon.y, 79)
+            verify(upper.x >= icon.x + icon.width, "the text stands right of the icon")
             compare(upper.lineCount, 1)
             verify(upper.truncated, "elided at the right")
         }

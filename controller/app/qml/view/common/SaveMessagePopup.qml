@@ -82,8 +82,10 @@ Popup {
     contentItem: Item {
         GmImage {
             id: icon
+            objectName: "icon"
             x: 20
-            y: 100
+            // The overwrite form raises its texts; the icon stays level with them.
+            y: popup.overWrite ? 79 : 100
             width: 45
             height: 45
             source: popup.iconSource
@@ -105,7 +107,8 @@ Popup {
         GmText {
             id: upperLabel
             objectName: "upperLabel"
-            x: popup.overWrite ? 48 : 90
+            // Further left the text would run under the icon.
+            x: 90
             y: popup.overWrite ? 102 : 123
             width: 420
             state: "Regular21p"
