@@ -27,11 +27,13 @@ ContentView {
     readonly property bool eqOn: eqSwitch.checked
     // The preset the name box shows.
     property string shownName: ""
+    property string chosenPath: ""
     // The file the open editor gives back when its edit is discarded.
     property string editorFile: ""
     // Set while the page shows the preset the mixer holds: choosing it then
     // loads nothing into the mixer.
     property bool showingMixerPreset: false
+    property bool completed: false
     // The factory presets shown, in this order; others are not shown.
     readonly property var factoryOrder: ["Gaming Headphones", "Headphones", "Earphones", "Studio Reference"]
     readonly property alias venderGrid: venderGrid
@@ -89,6 +91,14 @@ ContentView {
             venderGrid.selectBegining()
     }
 
+    // The preset the mixer holds, when it binds: shown, not changed.
+    function selectMixerPreset() {
+        const loading = QKApplication.loadingPreset
+        QKApplication.loadingPreset = true
+        selectLoadPreset(false)
+        QKApplication.loadingPreset = loading
+    }
+
     function turnEqOn() {
         if (!QKApplication.loadingPreset && !eqOn)
             eqSwitch.setValue(1)
@@ -96,15 +106,21 @@ ContentView {
 
     // A grid's choice changed: the name box, the mixer and the Stream Deck
     // follow it.
-    function choose(grid, other, user) {
+    function choose(grid, other, user, again) {
         if (grid.checkedIndex === -1) {
-            if (other.checkedIndex === -1)
+            if (other.checkedIndex === -1) {
                 shownName = ""
+                chosenPath = ""
+            }
             return
         }
         const path = grid.presetPath()
         other.selectOff()
         shownName = grid.presetName()
+        // A list read anew moves the choice without changing it.
+        if (path === chosenPath && again !== true)
+            return
+        chosenPath = path
         if (!showingMixerPreset) {
             if (editor.opened) {
                 editorFile = path
@@ -198,7 +214,7 @@ ContentView {
         userGrid.selectIndex(name)
         // Choosing the same preset again changes no index: load it here.
         if (userGrid.checkedIndex === before)
-            choose(userGrid, venderGrid, true)
+            choose(userGrid, venderGrid, true, true)
         functionAccessor.sendCheckDirty(8)
         if (editor.closeApp)
             openSaveToPopup_Setting()
@@ -250,6 +266,11 @@ ContentView {
     // RESET discards the areas whose changed flag is set; of them this page
     // owns the monitor EQ, bit 3 of the category.
     onPressedChanged: functionAccessor.sendDiscardConfig(dirtyMonitor.value() << 3)
+    Component.onCompleted: {
+        completed = true
+        refreshLists()
+        selectMixerPreset()
+    }
 
     Settings {
         id: settings
@@ -264,12 +285,10 @@ ContentView {
     PresetNameAccessor {
         id: presetNameAccessor
         paramID: PresetNameID.PARAM_MONITOR_EQ_NAME
-        // The mixer's own preset: shown, not changed.
+        // Also while the page is made, before its grids hold their lists.
         onNotifyParamIDChanged: {
-            const loading = QKApplication.loadingPreset
-            QKApplication.loadingPreset = true
-            hpView.selectLoadPreset(false)
-            QKApplication.loadingPreset = loading
+            if (hpView.completed)
+                hpView.selectMixerPreset()
         }
     }
 
@@ -414,7 +433,11 @@ ContentView {
         controlPress: hpView.controlPress
         onCheckedIndexChanged: hpView.choose(userGrid, venderGrid, true)
         onChangedEqOnChanged: hpView.turnEqOn()
-        Component.onCompleted: hpView.refreshLists()
+    }
+
+    PresetGridLink {
+        first: venderGrid
+        second: userGrid
     }
 
     GmRoundButton {

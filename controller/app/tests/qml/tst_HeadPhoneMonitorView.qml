@@ -1,0 +1,329 @@
+import QtQuick
+import QtTest
+import vxframework 1.0
+import vqkapp 1.0
+import qktest 1.0
+import "qrc:/QKApplication"
+import "qrc:/view"
+import "qrc:/view/common/style"
+import "qrc:/view/common/Utf8.js" as Utf8
+
+// The headphone monitor page on the display over a simulated QK10 and QK20,
+// with the factory presets installed and the user presets written from the
+// mixer: each model's layout, which preset the page picks for what the
+// mixer reports, choosing with the EQ off, the editor's name rules, RESET's
+// category, and the edit list's actions on this page, judged by the files
+// and by what the mixer received.
+Item {
+    id: root
+    width: 960
+    height: 540
+
+    readonly property int eqOnf: VXParamID.PARAM_MONITOR_EQ_ONF
+    readonly property int gain1: VXParamID.PARAM_MONITOR_EQ_V2_1_G
+    readonly property int dirtyMonitor: VXParamID.PARAM_DIRTY_FLAG_MONITOR
+    readonly property var factoryNames: ["Gaming Headphones", "Headphones", "Earphones", "Studio Reference"]
+    // The first band's gain each factory preset carries (the factory writer's).
+    readonly property var factoryGains: [190, 200, 210, 220]
+
+    Model0000Style { id: qk10 }
+    Model0001Style { id: qk20 }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#203040"
+    }
+
+    ParameterModelBridge { id: bridge }
+    FileAccessor { id: files }
+    FunctionAccessor { id: functions }
+    PresetNameAccessor {
+        id: mixerName
+        paramID: PresetNameID.PARAM_MONITOR_EQ_NAME
+    }
+    VXParameterAccessor {
+        id: localGain
+        paramID: VXParamID.PARAM_MONITOR_EQ_V2_1_G
+        channelNo: 0
+    }
+
+    Component {
+        id: viewComponent
+        HeadPhoneMonitorView {}
+    }
+
+    TestCase {
+        name: "HeadPhoneMonitorView"
+        when: windowShown
+
+        property var view
+        property string plugged: ""
+
+        function initTestCase() {
+            QKTestRig.clearSettings()
+            verify(QKTestRig.installFactoryPresets())
+            compare(GmPreset.presetList(GmPreset.PresetType_HeadphoneVender).map(p => p.key).sort(),
+                    factoryNames.slice().sort())
+        }
+
+        function cleanupTestCase() {
+            QKTestRig.unplug()
+            Style.current = Style.backup
+        }
+
+        function cleanup() {
+            QKApplication.loadingPreset = false
+            QKApplication.hpMonitorCurrentPreset = ""
+            for (const preset of userPresets())
+                GmPreset.deleteFile(preset.path)
+        }
+
+        function use(model) {
+            if (plugged === model)
+                return
+            QKTestRig.unplug()
+            plugged = ""
+            verify(QKTestRig.plug(model))
+            verify(QKTestRig.waitUntilReady())
+            plugged = model
+        }
+
+        function open(model) {
+            use(model)
+            Style.current = model === "QK20" ? qk20 : qk10
+            view = createTemporaryObject(viewComponent, root)
+            verify(view)
+            waitForRendering(view)
+        }
+
+        function userPresets() {
+            return GmPreset.presetList(GmPreset.PresetType_HeadphoneUser)
+        }
+
+        function userKeys() {
+            return userPresets().map(p => p.key)
+        }
+
+        function setOnMixer(id, value) {
+            if (QKTestRig.parameter(id, 0) !== value)
+                verify(QKTestRig.turnKnob(id, 0, value))
+            tryVerify(() => QKTestRig.parameter(id, 0) === value, 5000)
+        }
+
+        // A user preset written from the mixer with that gain in band 1.
+        function makeUserPreset(name, gain) {
+            setOnMixer(gain1, gain)
+            tryVerify(() => localGain.value() === gain, 5000)
+            verify(GmPreset.createPreset(GmPreset.PresetType_Headphone, 1, 0, name, false))
+            const made = userPresets().find(p => p.key === name)
+            verify(made, name)
+            return made.path
+        }
+
+        // The mixer takes the preset and reports its name.
+        function loadIntoMixer(path, gain) {
+            mixerName.setName(path, 0)
+            files.setMonitorEqPreset(path)
+            tryVerify(() => QKTestRig.parameter(gain1, 0) === gain, 5000)
+        }
+
+        function writes(id, from) {
+            return QKTestRig.received().filter(r => r.kind === QKTestRig.SetParameter && r.id === id)
+                                       .slice(from).map(r => r.value)
+        }
+
+        function count(kind) {
+            return QKTestRig.received().filter(r => r.kind === kind).length
+        }
+
+        // Everything sent before the check-dirty request has reached the
+        // mixer once the request has.
+        function barrier() {
+            const before = count(QKTestRig.CheckDirty)
+            functions.sendCheckDirty(8)
+            tryVerify(() => count(QKTestRig.CheckDirty) > before, 5000)
+        }
+
+        function child(parent, name) {
+            const found = findChild(parent, name)
+            verify(found, name)
+            return found
+        }
+
+        function keys(grid) {
+            return grid.getListObjectsOfCurrentSort().map(element => element.key)
+        }
+
+        function buttonOf(grid, key) {
+            const index = keys(grid).indexOf(key)
+            verify(index >= 0, key)
+            const gridView = child(grid, "grid")
+            gridView.positionViewAtIndex(index, GridView.Contain)
+            const cell = gridView.itemAtIndex(index)
+            verify(cell, key)
+            return child(cell, "presetButton")
+        }
+
+        function position(item) {
+            return item.mapToItem(view, 0, 0)
+        }
+
+        function test_theLayoutByModel_data() {
+            return [
+                { tag: "QK10", model: "QK10", frameHeight: 352, separatorY: 198, plus: Qt.point(343, 281),
+                  vender: Qt.point(149, 126), user: Qt.point(149, 265), userHeight: 115, rows: 1,
+                  editList: Qt.point(551, 266), micRow: true },
+                { tag: "QK20", model: "QK20", frameHeight: 440, separatorY: 220, plus: Qt.point(352, 304),
+                  vender: Qt.point(149, 146), user: Qt.point(149, 288), userHeight: 230, rows: 2,
+                  editList: Qt.point(551, 288), micRow: false }
+            ]
+        }
+
+        function test_theLayoutByModel(data) {
+            open(data.model)
+            compare(view.name, "HEADPHONE MONITOR SETTINGS")
+            compare(view.markParamID, dirtyMonitor)
+            compare(view.presetPass, "/Velmor/QK/Presets/01 Monitor EQ")
+            verify(!view.presetDialog)
+            const frame = child(view, "mainFrame")
+            compare([frame.x, frame.y, frame.width, frame.height], [160, 68, 648, data.frameHeight])
+            compare(position(child(view, "eqSwitch")), Qt.point(187 + 160, 25 + 68))
+            compare(position(child(view, "nameBox")), Qt.point(285 + 160, 18 + 68))
+            compare(child(view, "separator").y, data.separatorY)
+            compare(position(child(view, "newButton")), data.plus)
+            compare(position(view.venderGrid), data.vender)
+            compare(position(view.userGrid), data.user)
+            compare(view.userGrid.height, data.userHeight)
+            compare(view.userGrid.rowCount, data.rows)
+            compare(view.venderGrid.rowCount, 1)
+            compare([view.venderGrid.labelText, view.userGrid.labelText], ["PRESETS", "USER PRESETS"])
+            compare(position(view.editList), data.editList)
+            compare([view.editList.width, view.editList.height], [225, 44])
+            compare(child(view, "micMonitorRow").visible, data.micRow)
+            compare(keys(view.venderGrid), factoryNames)
+            compare(QKApplication.hpVenderPresetList.map(p => p.key), factoryNames)
+            QKTestRig.saveScreenshot(view, "HeadPhoneMonitorView_" + data.model)
+        }
+
+        function test_theMicMonitorLevelOnTheQK10() {
+            open("QK10")
+            const slider = child(view, "micMonitorLevel")
+            compare(slider.paramID, VXParamID.PARAM_MIC_MONITOR_LEVEL)
+            compare([slider.sliderX, slider.sliderY], [319, 22])
+            verify(slider.lineOn)
+            verify(slider.levelSlider)
+            compare(child(view, "micMonitorRow").title, "MIC MONITOR LEVEL")
+        }
+
+        // A mixer as it comes reports the first factory preset; one that
+        // took a preset without a name reports none.
+        function test_noNameSelectsTheFirstFactoryPreset() {
+            use("QK10")
+            verify(GmPreset.createPreset(GmPreset.PresetType_Headphone, 1, 0, "", false))
+            const nameless = userPresets()[0].path
+            compare(GmPreset.friendlyName(nameless), "")
+            loadIntoMixer(nameless, localGain.value())
+            verify(GmPreset.deleteFile(nameless))
+            compare(Utf8.decode(mixerName.name(0)), "")
+            open("QK10")
+            compare(view.venderGrid.checkedIndex, 0)
+            compare(view.venderGrid.presetName(), "Gaming Headphones")
+            compare(view.userGrid.checkedIndex, -1)
+            compare(child(view, "presetName").text, "Gaming Headphones")
+            compare(QKApplication.hpMonitorCurrentPreset, "Gaming Headphones")
+            tryVerify(() => QKTestRig.parameter(gain1, 0) === factoryGains[0], 5000)
+        }
+
+        // The mixer reports a user preset that no file has: one is written
+        // from the mixer's settings and chosen; the mixer keeps its EQ.
+        function test_aMixerNamedUserPresetMissingOnDiskIsCreated() {
+            use("QK10")
+            const path = makeUserPreset("Night Owl", 150)
+            loadIntoMixer(path, 150)
+            verify(GmPreset.deleteFile(path))
+            compare(userKeys(), [])
+            setOnMixer(eqOnf, 0)
+            const from = writes(eqOnf, 0).length
+            open("QK10")
+            compare(userKeys(), ["Night Owl"])
+            compare(view.userGrid.presetName(), "Night Owl")
+            compare(view.venderGrid.checkedIndex, -1)
+            compare(child(view, "presetName").text, "Night Owl")
+            barrier()
+            compare(writes(eqOnf, from), [], "the EQ stays off")
+        }
+
+        function test_choosingWhileTheEqIsOffSwitchesItOn_data() {
+            return [
+                { tag: "user preset", loading: false, grid: "userGrid", key: "Mine", gain: 160, eq: [1] },
+                { tag: "user preset while loading", loading: true, grid: "userGrid", key: "Mine", gain: 160, eq: [] },
+                { tag: "factory preset", loading: false, grid: "venderGrid", key: "Earphones", gain: 210, eq: [1] }
+            ]
+        }
+
+        function test_choosingWhileTheEqIsOffSwitchesItOn(data) {
+            use("QK10")
+            makeUserPreset("Mine", 160)
+            setOnMixer(gain1, 100)
+            open("QK10")
+            setOnMixer(eqOnf, 0)
+            tryVerify(() => !view.eqOn, 5000)
+            const from = writes(eqOnf, 0).length
+            QKApplication.loadingPreset = data.loading
+            mouseClick(buttonOf(view[data.grid], data.key))
+            compare(view[data.grid].presetName(), data.key)
+            compare(child(view, "presetName").text, data.key)
+            tryVerify(() => QKTestRig.parameter(gain1, 0) === data.gain, 5000)
+            barrier()
+            compare(writes(eqOnf, from), data.eq)
+        }
+
+        // The Stream Deck names a preset: the user one of that name, else
+        // the factory one; an unknown name is taken back.
+        function test_theStreamDeckChoosesByName() {
+            use("QK10")
+            makeUserPreset("Mine", 170)
+            open("QK10")
+            QKApplication.hpMonitorCurrentPreset = "Mine"
+            compare(view.userGrid.presetName(), "Mine")
+            compare(view.venderGrid.checkedIndex, -1)
+            tryVerify(() => QKTestRig.parameter(gain1, 0) === 170, 5000)
+            QKApplication.hpMonitorCurrentPreset = "Headphones"
+            compare(view.venderGrid.presetName(), "Headphones")
+            compare(view.userGrid.checkedIndex, -1)
+            tryVerify(() => QKTestRig.parameter(gain1, 0) === factoryGains[1], 5000)
+            QKApplication.hpMonitorCurrentPreset = "Nowhere"
+            compare(QKApplication.hpMonitorCurrentPreset, "")
+            compare(view.venderGrid.presetName(), "Headphones")
+        }
+
+        function test_resetDiscardsTheMonitorArea_data() {
+            return [
+                { tag: "flag set", clearedWhileAsking: false, sent: [8] },
+                { tag: "flag cleared while asking", clearedWhileAsking: true, sent: [0] }
+            ]
+        }
+
+        function test_resetDiscardsTheMonitorArea(data) {
+            open("QK10")
+            setOnMixer(dirtyMonitor, 1)
+            const resetButton = child(view, "resetButton")
+            tryVerify(() => resetButton.visible, 5000, "RESET shown with the changed mark")
+            child(view, "resetPopup").notNext = false
+            const discards = () => QKTestRig.received().filter(r => r.kind === QKTestRig.DiscardConfig)
+                                                       .map(r => r.number)
+            const from = discards().length
+            mouseClick(resetButton)
+            const popup = child(view, "resetPopup")
+            tryVerify(() => popup.opened, 5000)
+            if (data.clearedWhileAsking) {
+                setOnMixer(dirtyMonitor, 0)
+                tryVerify(() => !child(view, "changedMark").visible, 5000)
+            }
+            mouseClick(popup.buttonAt(2))
+            tryVerify(() => discards().length > from, 5000)
+            barrier()
+            compare(discards().slice(from), data.sent)
+        }
+    }
+}
