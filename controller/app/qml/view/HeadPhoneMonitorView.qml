@@ -22,7 +22,7 @@ ContentView {
     property bool presetDialog: false
     readonly property string presetPass: "/Velmor/QK/Presets/01 Monitor EQ"
     // The preset list's edit mode, -1 none.
-    property int editIndex: -1
+    readonly property int editIndex: editList.selectIndex
     readonly property bool confirmationOpeneds: confirmationOpened || editor.confirmationOpened
     readonly property bool eqOn: eqSwitch.checked
     // The preset the name box shows.
@@ -479,12 +479,6 @@ ContentView {
         color: Style.current.editMenuOfColor
         toolTipText: qsTr("62210000")
         toolTipOn: hpView.toolTipOn
-        onSelectIndexChanged: {
-            hpView.editIndex = selectIndex
-            actions.enterMode(selectIndex)
-        }
-        onOkChanged: actions.ok()
-        onCancelChanged: actions.cancel()
     }
 
     PresetListActions {

@@ -127,6 +127,15 @@ Item {
             tryVerify(() => QKTestRig.parameter(gain1, 0) === gain, 5000)
         }
 
+        // The mixer holds the factory preset, as after choosing it; the
+        // factory file carries its name already.
+        function mixerOnFactory(index) {
+            const preset = GmPreset.presetList(GmPreset.PresetType_HeadphoneVender)
+                                   .find(p => p.key === factoryNames[index])
+            files.setMonitorEqPreset(preset.path)
+            tryVerify(() => QKTestRig.parameter(gain1, 0) === factoryGains[index], 5000)
+        }
+
         function writes(id, from) {
             return QKTestRig.received().filter(r => r.kind === QKTestRig.SetParameter && r.id === id)
                                        .slice(from).map(r => r.value)
@@ -215,13 +224,13 @@ Item {
             compare(child(view, "micMonitorRow").title, "MIC MONITOR LEVEL")
         }
 
-        // A mixer as it comes reports the first factory preset; one that
-        // took a preset without a name reports none.
+        // A mixer as it comes reports the first factory preset. The writers
+        // give every preset a name; one that is a lone NUL reaches the
+        // mixer as no name.
         function test_noNameSelectsTheFirstFactoryPreset() {
             use("QK10")
-            verify(GmPreset.createPreset(GmPreset.PresetType_Headphone, 1, 0, "", false))
-            const nameless = userPresets()[0].path
-            compare(GmPreset.friendlyName(nameless), "")
+            const nameless = makeUserPreset("Soon nameless", localGain.value())
+            verify(GmPreset.setFrieandName(nameless, "\u0000", false))
             loadIntoMixer(nameless, localGain.value())
             verify(GmPreset.deleteFile(nameless))
             compare(Utf8.decode(mixerName.name(0)), "")
@@ -264,8 +273,9 @@ Item {
         function test_choosingWhileTheEqIsOffSwitchesItOn(data) {
             use("QK10")
             makeUserPreset("Mine", 160)
-            setOnMixer(gain1, 100)
+            mixerOnFactory(1)
             open("QK10")
+            compare(view.venderGrid.presetName(), "Headphones")
             setOnMixer(eqOnf, 0)
             tryVerify(() => !view.eqOn, 5000)
             const from = writes(eqOnf, 0).length

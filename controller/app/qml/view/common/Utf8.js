@@ -27,7 +27,14 @@ function byteLength(text) {
 function decode(buffer) {
     if (!(buffer instanceof ArrayBuffer))
         return ""
-    const bytes = new Uint8Array(buffer)
+    let bytes
+    // An empty byte array reaches QML as a buffer without data, which every
+    // read refuses.
+    try {
+        bytes = new Uint8Array(buffer)
+    } catch (error) {
+        return ""
+    }
     let text = ""
     let i = 0
     while (i < bytes.length) {
