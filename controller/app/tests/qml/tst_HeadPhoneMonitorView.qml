@@ -52,6 +52,11 @@ Item {
         HeadPhoneMonitorView {}
     }
 
+    Component {
+        id: spyComponent
+        SignalSpy { signalName: "openSaveToPopup_Setting" }
+    }
+
     TestCase {
         name: "HeadPhoneMonitorView"
         when: windowShown
@@ -71,7 +76,11 @@ Item {
             Style.current = Style.backup
         }
 
+        // The next test's mixer reports a factory preset, not one whose
+        // file this test made.
         function cleanup() {
+            if (plugged !== "")
+                mixerOnFactory(0)
             QKApplication.loadingPreset = false
             QKApplication.hpMonitorCurrentPreset = ""
             for (const preset of userPresets())
@@ -175,6 +184,36 @@ Item {
 
         function position(item) {
             return item.mapToItem(view, 0, 0)
+        }
+
+        function editorPart(name) {
+            return child(view.editor.contentItem, name)
+        }
+
+        function openEditor(button) {
+            mouseClick(child(view, button))
+            tryVerify(() => view.editor.opened, 5000, "the editor opens")
+        }
+
+        function typeName(text) {
+            const field = editorPart("nameField")
+            mouseClick(field, 10, 15)
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+            keyClick(Qt.Key_Delete)
+            for (const character of text)
+                keyClick(character)
+        }
+
+        function clickEditorOk() {
+            mouseClick(findChild(editorPart("okCancel"), "ok"), 32, 20)
+        }
+
+        function clickEditorCancel() {
+            mouseClick(findChild(editorPart("okCancel"), "cancel"), 32, 20)
+        }
+
+        function nameTakenPopup() {
+            return child(view.actions, "nameTakenPopup")
         }
 
         function test_theLayoutByModel_data() {
@@ -305,6 +344,116 @@ Item {
             QKApplication.hpMonitorCurrentPreset = "Nowhere"
             compare(QKApplication.hpMonitorCurrentPreset, "")
             compare(view.venderGrid.presetName(), "Headphones")
+        }
+
+        // A new preset takes the mixer's settings under the typed name, is
+        // chosen and loaded, and the mixer is asked for its changed flags.
+        function test_theEditorSavesANewPreset() {
+            open("QK10")
+            setOnMixer(eqOnf, 0)
+            tryVerify(() => !view.eqOn, 5000)
+            openEditor("newButton")
+            compare(view.editor.title, "MONITOR EQ")
+            compare(view.editor.editText, "")
+            verify(view.eqOn, "the EQ goes on before the editor opens")
+            QKTestRig.saveScreenshot(view, "HeadPhoneMonitorView_QK10_editor")
+            setOnMixer(gain1, 180)
+            typeName("Deep Bass")
+            const dirtyChecks = QKTestRig.received().filter(r => r.kind === QKTestRig.CheckDirty).length
+            clickEditorOk()
+            tryVerify(() => !view.editor.visible, 5000)
+            compare(userKeys(), ["Deep Bass"])
+            compare(view.userGrid.presetName(), "Deep Bass")
+            compare(view.venderGrid.checkedIndex, -1)
+            compare(child(view, "presetName").text, "Deep Bass")
+            compare(QKApplication.hpMonitorCurrentPreset, "Deep Bass")
+            compare(QKApplication.hpUserPresetList.map(p => p.key), ["Deep Bass"])
+            tryVerify(() => QKTestRig.received().filter(r => r.kind === QKTestRig.CheckDirty)
+                                                .slice(dirtyChecks).some(r => r.number === 8), 5000)
+            tryVerify(() => QKTestRig.parameter(gain1, 0) === 180, 5000)
+            compare(Utf8.decode(mixerName.name(0)), "Deep Bass")
+            compare(mixerName.type(0), 2)
+        }
+
+        // Taken names are compared without regard to case; an edited user
+        // preset does not collide with itself.
+        function test_theEditorRefusesATakenName_data() {
+            return [
+                { tag: "a factory name", button: "newButton", name: "headphones", taken: true },
+                { tag: "another user preset's name", button: "newButton", name: "MINE", taken: true },
+                { tag: "the edited preset's own name", button: "editButton", name: "mine", taken: false },
+                { tag: "a factory name for the edited preset", button: "editButton", name: "Earphones", taken: true }
+            ]
+        }
+
+        function test_theEditorRefusesATakenName(data) {
+            use("QK10")
+            makeUserPreset("Mine", 150)
+            open("QK10")
+            mouseClick(buttonOf(view.userGrid, "Mine"))
+            openEditor(data.button)
+            typeName(data.name)
+            clickEditorOk()
+            if (!data.taken) {
+                tryVerify(() => !view.editor.visible, 5000)
+                compare(userKeys(), [data.name])
+                compare(view.userGrid.presetName(), data.name)
+                return
+            }
+            const popup = nameTakenPopup()
+            tryVerify(() => popup.opened, 5000, "the name-taken error")
+            compare(popup.upperText, "Unable to store because a Preset with the same name already exists.\nChange the Preset name.")
+            compare(popup.specified, 4)
+            verify(view.confirmationOpeneds)
+            QKTestRig.saveScreenshot(view, "HeadPhoneMonitorView_QK10_nameTaken")
+            mouseClick(popup.buttonAt(2))
+            tryVerify(() => !popup.visible, 5000)
+            verify(view.editor.opened, "the editor stays open")
+            compare(userKeys(), ["Mine"])
+            view.editor.close()
+        }
+
+        // Without a name a new preset is not saved: the name field takes
+        // the keys.
+        function test_aNewPresetNeedsAName() {
+            open("QK10")
+            openEditor("newButton")
+            clickEditorOk()
+            verify(view.editor.opened)
+            tryVerify(() => editorPart("nameField").activeFocus, 5000)
+            compare(userKeys(), [])
+            view.editor.close()
+        }
+
+        // CANCEL after a change gives the mixer back the chosen preset.
+        function test_cancelLoadsTheChosenPresetBack() {
+            use("QK10")
+            makeUserPreset("Mine", 150)
+            open("QK10")
+            mouseClick(buttonOf(view.userGrid, "Mine"))
+            tryVerify(() => QKTestRig.parameter(gain1, 0) === 150, 5000)
+            openEditor("editButton")
+            compare(view.editor.editText, "Mine")
+            setOnMixer(gain1, 120)
+            tryVerify(() => view.editor.localDirty, 5000)
+            clickEditorCancel()
+            const question = editorPart("confirmation")
+            tryVerify(() => question.opened, 5000)
+            mouseClick(question.buttonAt(2))
+            tryVerify(() => !view.editor.visible, 5000)
+            tryVerify(() => QKTestRig.parameter(gain1, 0) === 150, 5000)
+        }
+
+        // The application's close cancels an open editor and goes on with
+        // its store question.
+        function test_closingTheApplicationCancelsTheEditor() {
+            open("QK10")
+            const spy = createTemporaryObject(spyComponent, root, { target: view })
+            verify(!view.closeSetting(), "no editor open")
+            openEditor("editButton")
+            verify(view.closeSetting())
+            tryVerify(() => !view.editor.visible, 5000)
+            compare(spy.count, 1)
         }
 
         function test_resetDiscardsTheMonitorArea_data() {
