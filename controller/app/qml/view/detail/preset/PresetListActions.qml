@@ -303,7 +303,7 @@ Item {
 
     SaveMessagePopup {
         id: nameTakenPopup
-        objectName: "nameTakenPopup"
+        objectName: "nameTaken"
         parent: actions.page
         specified: 4
         buttons: 0
@@ -314,7 +314,7 @@ Item {
 
     SaveMessagePopup {
         id: deletePopup
-        objectName: "deletePopup"
+        objectName: "deleteQuestion"
         parent: actions.page
         specified: 3
         buttons: 1
@@ -329,7 +329,7 @@ Item {
 
     SaveMessagePopup {
         id: writeErrorPopup
-        objectName: "writeErrorPopup"
+        objectName: "writeError"
         parent: actions.page
         specified: 3
         buttons: 0
@@ -346,7 +346,7 @@ Item {
     // Closing it any way answers the waiting export batch.
     SaveMessagePopup {
         id: overwritePopup
-        objectName: "overwritePopup"
+        objectName: "overwriteQuestion"
         parent: actions.page
         specified: 2
         buttons: 1
