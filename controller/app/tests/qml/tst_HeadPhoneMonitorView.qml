@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import vxframework 1.0
 import vqkapp 1.0
@@ -79,6 +80,12 @@ Item {
         // The next test's mixer reports a factory preset, not one whose
         // file this test made.
         function cleanup() {
+            // A batch left waiting by a failed check ends here.
+            GmPreset.setOverWrite(false)
+            GmPreset.setSkip(true)
+            GmPreset.wakeApp()
+            awaitNoBatch()
+            mouseMove(root, 5, 5)
             if (plugged !== "")
                 mixerOnFactory(0)
             QKApplication.loadingPreset = false
@@ -100,8 +107,11 @@ Item {
         function open(model) {
             use(model)
             Style.current = model === "QK20" ? qk20 : qk10
-            view = createTemporaryObject(viewComponent, root)
+            view = createTemporaryObject(viewComponent, root, { backImage: "qrc:/images/back.svg" })
             verify(view)
+            view.notNextCopyChangeState(true)
+            view.notNextDeleteChangeState(true)
+            view.notNextExportChangeState(true)
             waitForRendering(view)
         }
 
@@ -213,7 +223,51 @@ Item {
         }
 
         function nameTakenPopup() {
-            return child(view.actions, "nameTakenPopup")
+            return child(view.actions, "nameTaken")
+        }
+
+        function chooseMode(mode) {
+            mouseClick(view.editList, 60, 22)
+            const popup = child(view.editList, "editModePopup")
+            tryVerify(() => popup.opened, 5000, "the edit-mode popup opens")
+            mouseClick(child(popup.contentItem, "item" + mode))
+            tryVerify(() => !popup.visible, 5000)
+            compare(view.editIndex, mode)
+        }
+
+        function pairButton(name) {
+            return child(child(view.editList, "okCancel"), name)
+        }
+
+        function answer(popup, index) {
+            tryVerify(() => popup.opened, 10000, popup.objectName + " opens")
+            mouseClick(popup.buttonAt(index))
+            tryVerify(() => !popup.visible, 5000)
+        }
+
+        function clickHoldingControl(button) {
+            view.forceActiveFocus()
+            keyPress(Qt.Key_Control, Qt.ControlModifier)
+            mouseClick(button, 54, 22, Qt.LeftButton, Qt.ControlModifier)
+            keyRelease(Qt.Key_Control, Qt.NoModifier)
+        }
+
+        // A batch is refused while another runs, and an empty one asks
+        // nothing: accepted means the last one has ended.
+        function awaitNoBatch() {
+            tryVerify(() => GmPreset.exportFiles([], [], false), 10000, "the export batch ended")
+        }
+
+        // A preset file of the kind in the folder, named after the preset,
+        // made from the mixer's data outside the user folder.
+        function presetFileIn(folderUrl, name, gameEffect) {
+            const kind = gameEffect ? GmPreset.PresetType_GameFx : GmPreset.PresetType_Headphone
+            const list = gameEffect ? GmPreset.PresetType_GameFxUser : GmPreset.PresetType_HeadphoneUser
+            verify(GmPreset.createPreset(kind, 1, 0, name, false))
+            const source = GmPreset.presetList(list).find(p => p.key === name).path
+            verify(GmPreset.exportFile(source, GmPreset.pass(folderUrl) + "/x.qkpreset"))
+            verify(GmPreset.deleteFile(source))
+            return folderUrl + "/" + name + ".qkpreset"
         }
 
         function test_theLayoutByModel_data() {
@@ -454,6 +508,205 @@ Item {
             verify(view.closeSetting())
             tryVerify(() => !view.editor.visible, 5000)
             compare(spy.count, 1)
+        }
+
+        // With the EQ off the first factory preset is chosen without
+        // switching it on.
+        function test_deletingTheCheckedUserPresetChoosesTheFirstFactoryPreset_data() {
+            return [
+                { tag: "EQ on", eqOn: 1 },
+                { tag: "EQ off", eqOn: 0 }
+            ]
+        }
+
+        function test_deletingTheCheckedUserPresetChoosesTheFirstFactoryPreset(data) {
+            use("QK10")
+            makeUserPreset("Mine", 150)
+            makeUserPreset("Other", 155)
+            open("QK10")
+            mouseClick(buttonOf(view.userGrid, "Mine"))
+            tryVerify(() => QKTestRig.parameter(gain1, 0) === 150, 5000)
+            setOnMixer(eqOnf, data.eqOn)
+            tryVerify(() => view.eqOn === (data.eqOn === 1), 5000)
+            const from = writes(eqOnf, 0).length
+            chooseMode(4)
+            mouseClick(buttonOf(view.userGrid, "Mine"))
+            mouseClick(pairButton("ok"))
+            answer(child(view.actions, "deleteQuestion"), 2)
+            compare(userKeys(), ["Other"])
+            compare(view.venderGrid.presetName(), "Gaming Headphones")
+            compare(view.userGrid.checkedIndex, -1)
+            compare(child(view, "presetName").text, "Gaming Headphones")
+            compare(QKApplication.hpUserPresetList.map(p => p.key), ["Other"])
+            verify(!QKApplication.loadingPreset)
+            tryVerify(() => QKTestRig.parameter(gain1, 0) === factoryGains[0], 5000)
+            barrier()
+            compare(writes(eqOnf, from), [])
+        }
+
+        // Only monitor EQ presets come in; a name already taken gets a
+        // number.
+        function test_importThroughTheDialog() {
+            use("QK10")
+            const gameFolder = QKTestRig.scratchFolder("game effect")
+            presetFileIn(gameFolder, "Night", true)
+            const monitorFolder = QKTestRig.scratchFolder("monitor")
+            presetFileIn(monitorFolder, "Mine")
+            makeUserPreset("Mine", 150)
+            open("QK10")
+            const dialog = child(view.actions, "importDialog")
+            for (const folder of [gameFolder, monitorFolder]) {
+                view.settings.importUrl = folder
+                chooseMode(1)
+                tryCompare(dialog, "visible", true, 5000)
+                compare(dialog.currentFolder.toString(), folder.toString())
+                let file = null
+                tryVerify(() => (file = findChild(root.Overlay.overlay, "fileDialogDelegate0")) !== null, 5000,
+                          "the preset file listed")
+                mouseClick(file)
+                if (folder === gameFolder) {
+                    QKTestRig.saveScreenshot(view, "HeadPhoneMonitorView_QK10_import")
+                }
+                mouseDoubleClickSequence(file)
+                tryCompare(dialog, "visible", false, 5000)
+                compare(view.editIndex, -1)
+                if (folder === gameFolder)
+                    compare(userKeys(), ["Mine"], "the game effect preset is not imported")
+            }
+            compare(userKeys().sort(), ["Mine", "Mine(1)"])
+            compare(keys(view.userGrid), ["Mine", "Mine(1)"])
+            compare(QKApplication.hpUserPresetList.map(p => p.key), ["Mine", "Mine(1)"])
+            compare(view.settings.importUrl.toString(), monitorFolder.toString())
+        }
+
+        // The marked presets of both grids are copied into the user folder.
+        function test_copyFromBothGrids() {
+            use("QK10")
+            makeUserPreset("Mine", 150)
+            open("QK10")
+            chooseMode(0)
+            mouseClick(buttonOf(view.venderGrid, "Headphones"))
+            clickHoldingControl(buttonOf(view.userGrid, "Mine"))
+            compare([view.venderGrid.selectedCount(), view.userGrid.selectedCount()], [1, 1])
+            QKTestRig.saveScreenshot(view, "HeadPhoneMonitorView_QK10_copy")
+            mouseClick(pairButton("ok"))
+            compare(view.editIndex, -1)
+            compare(keys(view.userGrid)[0], "Mine")
+            compare(keys(view.userGrid).slice(1).sort(), ["Copy - Headphones", "Copy - Mine"])
+            compare(QKApplication.hpUserPresetList.map(p => p.key), keys(view.userGrid))
+            compare(keys(view.venderGrid), factoryNames, "nothing is written into the factory folder")
+        }
+
+        // The answers reach the batch on the pool thread; the check box
+        // applies the answer to the conflicts after it.
+        function test_exportAsksAboutConflicts_data() {
+            return [
+                { tag: "OK", answers: [{ ok: true }, { ok: false }], replaced: [true, false] },
+                { tag: "SKIP", answers: [{ ok: false }, { ok: true }], replaced: [false, true] },
+                { tag: "OK for all", answers: [{ ok: true, all: true }], replaced: [true, true] }
+            ]
+        }
+
+        function test_exportAsksAboutConflicts(data) {
+            use("QK10")
+            makeUserPreset("One", 150)
+            makeUserPreset("Two", 155)
+            const target = QKTestRig.scratchFolder("export")
+            const folder = GmPreset.pass(target)
+            // Files of both names there already, holding a factory preset.
+            const stale = GmPreset.presetList(GmPreset.PresetType_HeadphoneVender)[0]
+            for (const name of ["One", "Two"]) {
+                verify(GmPreset.exportFile(stale.path, folder + "/x.qkpreset"))
+                verify(GmPreset.renameFile(folder + "/" + stale.key + ".qkpreset", name))
+            }
+            open("QK10")
+            const order = keys(view.userGrid)
+            chooseMode(2)
+            mouseClick(buttonOf(view.userGrid, order[0]))
+            clickHoldingControl(buttonOf(view.userGrid, order[1]))
+            mouseClick(pairButton("ok"))
+            const dialog = child(view.actions, "exportDialog")
+            tryCompare(dialog, "visible", true, 5000)
+            dialog.selectedFolder = target
+            dialog.accept()
+            const popup = child(view.actions, "overwriteQuestion")
+            for (let i = 0; i < data.answers.length; ++i) {
+                tryVerify(() => popup.opened, 10000, "question " + i)
+                compare(popup.upperText, order[i] + " already exists here")
+                if (i === 0)
+                    QKTestRig.saveScreenshot(view, "HeadPhoneMonitorView_QK10_overwrite")
+                if (data.answers[i].all)
+                    mouseClick(popup.getCheckBox())
+                answer(popup, data.answers[i].ok ? 2 : 1)
+            }
+            awaitNoBatch()
+            verify(!popup.visible, "no further question")
+            // Asked in the grid's order.
+            compare(order.map(name => GmPreset.friendlyName(folder + "/" + name + ".qkpreset")),
+                    order.map((name, i) => data.replaced[i] ? name : stale.key))
+            compare(view.settings.exportUrl.toString(), target.toString())
+        }
+
+        // The order left by Sort is the order of the next page made.
+        function test_theSortedOrderOutlivesThePage() {
+            use("QK10")
+            for (const name of ["A", "B", "C"])
+                makeUserPreset(name, 150)
+            open("QK10")
+            const before = keys(view.userGrid)
+            chooseMode(3)
+            verify(!pairButton("ok").visible)
+            const button = buttonOf(view.userGrid, before[0])
+            const area = child(button, "sortArea")
+            const start = button.mapToItem(root, 54, 22)
+            const end = buttonOf(view.userGrid, before[2]).mapToItem(root, 44, 22)
+            mousePress(area, 54, 22)
+            tryVerify(() => area.pressed, 5000, "the press reaches the button")
+            for (let i = 1; i <= 12; ++i)
+                mouseMove(root, start.x + (end.x - start.x) * i / 12, start.y)
+            mouseRelease(root, end.x, end.y)
+            const sorted = keys(view.userGrid)
+            verify(sorted[0] !== before[0], "the drag moved the first preset")
+            QKTestRig.saveScreenshot(view, "HeadPhoneMonitorView_QK10_sort")
+            // EXIT takes a marked preset.
+            mouseClick(buttonOf(view.userGrid, sorted[0]))
+            tryVerify(() => pairButton("cancel").enabled, 5000)
+            compare(keys(view.userGrid), sorted)
+            mouseClick(pairButton("cancel"))
+            compare(view.editIndex, -1)
+            compare(QKApplication.hpUserPresetList.map(p => p.key), sorted)
+            // Its settings are written as it goes.
+            const items = root.children.length
+            view.destroy()
+            tryVerify(() => root.children.length === items - 1, 5000)
+            open("QK10")
+            compare(keys(view.userGrid), sorted)
+        }
+
+        // Each mode on each model, for the eye.
+        function test_theEditModesByModel_data() {
+            const rows = []
+            for (const model of ["QK10", "QK20"]) {
+                for (const mode of [0, 2, 3, 4])
+                    rows.push({ tag: model + " mode " + mode, model: model, mode: mode })
+            }
+            return rows
+        }
+
+        function test_theEditModesByModel(data) {
+            use(data.model)
+            for (const name of ["Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta"])
+                makeUserPreset(name, 150)
+            open(data.model)
+            chooseMode(data.mode)
+            mouseClick(buttonOf(view.userGrid, "Beta"))
+            compare(child(view, "presetName").opacity, 0.3)
+            compare(child(view, "editButton").enabled, false)
+            compare(child(view, "newButton").enabled, false)
+            waitForRendering(view)
+            QKTestRig.saveScreenshot(view, "HeadPhoneMonitorView_" + data.model + "_mode" + data.mode)
+            mouseClick(pairButton("cancel"))
+            compare(view.editIndex, -1)
         }
 
         function test_resetDiscardsTheMonitorArea_data() {
