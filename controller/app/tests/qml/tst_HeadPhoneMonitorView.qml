@@ -410,9 +410,10 @@ Item {
             compare(view.editor.title, "MONITOR EQ")
             compare(view.editor.editText, "")
             verify(view.eqOn, "the EQ goes on before the editor opens")
-            QKTestRig.saveScreenshot(view, "HeadPhoneMonitorView_QK10_editor")
             setOnMixer(gain1, 180)
             typeName("Deep Bass")
+            waitForRendering(view.editor.contentItem)
+            QKTestRig.saveScreenshot(view, "HeadPhoneMonitorView_QK10_editor")
             const dirtyChecks = QKTestRig.received().filter(r => r.kind === QKTestRig.CheckDirty).length
             clickEditorOk()
             tryVerify(() => !view.editor.visible, 5000)
@@ -496,6 +497,26 @@ Item {
             mouseClick(question.buttonAt(2))
             tryVerify(() => !view.editor.visible, 5000)
             tryVerify(() => QKTestRig.parameter(gain1, 0) === 150, 5000)
+        }
+
+        // The EQ turned off on the mixer ends the edit: the editor's file
+        // goes back into the mixer.
+        function test_theEqTurnedOffDiscardsTheEdit() {
+            use("QK10")
+            makeUserPreset("Mine", 150)
+            open("QK10")
+            mouseClick(buttonOf(view.userGrid, "Mine"))
+            tryVerify(() => QKTestRig.parameter(gain1, 0) === 150, 5000)
+            openEditor("editButton")
+            setOnMixer(gain1, 120)
+            setOnMixer(eqOnf, 0)
+            const message = editorPart("terminationMessage")
+            tryVerify(() => message.opened, 5000)
+            compare(message.upperText, "HEADPHONE MONITOR SETTINGS was changed while editing the Effect, and the edit was discarded.")
+            mouseClick(message.buttonAt(2))
+            tryVerify(() => !view.editor.visible, 5000)
+            tryVerify(() => QKTestRig.parameter(gain1, 0) === 150, 5000)
+            compare(userKeys(), ["Mine"])
         }
 
         // The application's close cancels an open editor and goes on with
