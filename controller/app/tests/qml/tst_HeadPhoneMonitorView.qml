@@ -317,6 +317,28 @@ Item {
             compare(child(view, "micMonitorRow").title, "MIC MONITOR LEVEL")
         }
 
+        // The mixer's names are UTF-8 bytes; what is not a name reads as
+        // none, a broken sequence as the replacement character.
+        function test_theMixerNameDecoded_data() {
+            return [
+                { tag: "plain", bytes: [0x4d, 0x69, 0x6e, 0x65], text: "Mine" },
+                { tag: "two-byte", bytes: [0x43, 0x61, 0x66, 0xc3, 0xa9], text: "Caf\u00e9" },
+                { tag: "three-byte", bytes: [0xe6, 0x97, 0xa5, 0xe6, 0x9c, 0xac], text: "\u65e5\u672c" },
+                { tag: "four-byte", bytes: [0xf0, 0x9f, 0x8e, 0xa7], text: "\ud83c\udfa7" },
+                { tag: "a lone continuation byte", bytes: [0x41, 0x80, 0x42], text: "A\ufffdB" },
+                { tag: "cut at the end", bytes: [0x41, 0xe6, 0x97], text: "A\ufffd\ufffd" },
+                { tag: "overlong", bytes: [0xc0, 0xaf], text: "\ufffd\ufffd" },
+                { tag: "a surrogate", bytes: [0xed, 0xa0, 0x80], text: "\ufffd\ufffd\ufffd" },
+                { tag: "beyond the code points", bytes: [0xf4, 0x90, 0x80, 0x80], text: "\ufffd\ufffd\ufffd\ufffd" },
+                { tag: "empty", bytes: [], text: "" },
+                { tag: "no mixer (0)", bytes: null, text: "" }
+            ]
+        }
+
+        function test_theMixerNameDecoded(data) {
+            compare(Utf8.decode(data.bytes === null ? 0 : new Uint8Array(data.bytes).buffer), data.text)
+        }
+
         // A mixer as it comes reports the first factory preset. The writers
         // give every preset a name; one that is a lone NUL reaches the
         // mixer as no name.
