@@ -577,6 +577,40 @@ Item {
             compare(keys(page.user), ["A", "B", "C", "D"], "a new page reads the saved order")
         }
 
+        // The pointer moves in small steps, as a hand drags.
+        function dragTo(from, to) {
+            for (let i = 1; i <= 12; ++i)
+                mouseMove(root, from.x + (to.x - from.x) * i / 12, from.y + (to.y - from.y) * i / 12)
+        }
+
+        function test_aSortThatMovedPresetsIsReported() {
+            userPresets(["A", "B", "C"])
+            makePage()
+            const before = keys(page.user)
+            click(page.user, 0)
+            chooseMode(3)
+            verify(page.menu.okCancelEnable, "EXIT ends a sort that marked nothing")
+            const area = findChild(buttonAt(page.user, 0), "sortArea")
+            const start = buttonAt(page.user, 0).mapToItem(root, 54, 22)
+            const target = buttonAt(page.user, 2).mapToItem(root, 54, 22)
+            mousePress(area, 54, 22)
+            tryVerify(() => area.pressed, 5000, "the press reaches the button")
+            dragTo(start, target)
+            mouseRelease(root, target.x, target.y)
+            compare(keys(page.user), [before[2], before[1], before[0]], "the first and the third changed places")
+            const sorted = keys(page.user)
+            clickExit()
+            compare(sortEndedSpy.count, 1)
+            compare(sortEndedSpy.signalArguments[0][0], true)
+            compare(page.menu.selectIndex, -1)
+            compare(page.user.presetName(), before[0], "the preset chosen before the sort stays chosen")
+            compare(storedOrder(), GmPreset.uuidListFrom(page.user.getListObjectsOfCurrentSort()))
+            page.destroy()
+            tryVerify(() => page === null, 5000)
+            makePage()
+            compare(keys(page.user), sorted, "a new page reads the sorted order")
+        }
+
         // Root writes everywhere: a folder that is a file fails on every
         // thread, as the batch's pool thread keeps its rights.
         function test_aFailedExportReportsEachFileAndWaits() {
