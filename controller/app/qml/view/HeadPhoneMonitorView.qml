@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Qt.labs.settings
 import vxframework 1.0
 import vqkapp 1.0
@@ -27,12 +26,14 @@ ContentView {
     readonly property bool eqOn: eqSwitch.checked
     // The preset the name box shows.
     property string shownName: ""
+    // The file of that preset, to tell a new choice from a list read anew.
     property string chosenPath: ""
     // The file the open editor gives back when its edit is discarded.
     property string editorFile: ""
     // Set while the page shows the preset the mixer holds: choosing it then
     // loads nothing into the mixer.
     property bool showingMixerPreset: false
+    // The page is made: from then on the mixer's binding selects its preset.
     property bool completed: false
     // The factory presets shown, in this order; others are not shown.
     readonly property var factoryOrder: ["Gaming Headphones", "Headphones", "Earphones", "Studio Reference"]
