@@ -282,7 +282,11 @@ Item {
         }
 
         function test_theLayoutByModel(data) {
+            use(data.model)
+            for (const name of ["Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta"])
+                makeUserPreset(name, 150)
             open(data.model)
+            mouseClick(buttonOf(view.userGrid, "Beta"))
             compare(view.name, "HEADPHONE MONITOR SETTINGS")
             compare(view.markParamID, dirtyMonitor)
             compare(view.presetPass, "/Velmor/QK/Presets/01 Monitor EQ")
@@ -304,6 +308,9 @@ Item {
             compare(child(view, "micMonitorRow").visible, data.micRow)
             compare(keys(view.venderGrid), factoryNames)
             compare(QKApplication.hpVenderPresetList.map(p => p.key), factoryNames)
+            compare(view.userGrid.count(), 6)
+            compare(child(view, "presetName").opacity, 1.0)
+            waitForRendering(view)
             QKTestRig.saveScreenshot(view, "HeadPhoneMonitorView_" + data.model)
         }
 
