@@ -1,6 +1,7 @@
 #include "QKTestRig.h"
 
 #include <CoreFoundation/CoreFoundation.h>
+#include <GmPreset.h>
 #include <ParameterModelBridge.h>
 #include <PlatformCF/CFText.h>
 #include <PlatformClock/PlatformClock.h>
@@ -184,6 +185,14 @@ QUrl QKTestRig::scratchFolder(const QString& name, bool readOnly) {
   if (!folder.removeRecursively() || !folder.mkpath(".")) return {};
   if (readOnly) QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner);
   return QUrl::fromLocalFile(folder.path());
+}
+
+bool QKTestRig::installFactoryPresets() {
+  const QString destination =
+      QString::fromStdString(platform::hostPath("/Library/Application Support/Velmor"));
+  if (destination.isEmpty() || !QDir().mkpath(destination)) return false;
+  GmPreset::copyPath(QStringLiteral(QKCONTROLLER_VENDOR_ROOT "/Velmor"), destination);
+  return true;
 }
 
 void QKTestRig::clearSettings() {

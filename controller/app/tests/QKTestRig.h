@@ -89,6 +89,10 @@ class QKTestRig : public QObject {
   // With dropped, the GUI thread checks file permissions as an unprivileged
   // user does, also when the tests run as root; false gives them back.
   Q_INVOKABLE void dropFileRights(bool dropped);
+  // Copies the factory presets the build wrote into the vendor root below
+  // the simulated root, as the product's installer does; false when a
+  // folder could not be made.
+  Q_INVOKABLE bool installFactoryPresets();
   // Forgets what earlier tests stored in the settings store, so that a test
   // file run after others in one process starts as a first start does.
   Q_INVOKABLE void clearSettings();
