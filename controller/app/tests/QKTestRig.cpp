@@ -1,6 +1,7 @@
 #include "QKTestRig.h"
 
 #include <CoreFoundation/CoreFoundation.h>
+#include <GmPreset.h>
 #include <ParameterModelBridge.h>
 #include <PlatformCF/CFText.h>
 #include <PlatformClock/PlatformClock.h>
@@ -9,6 +10,7 @@
 #include <VelmorDeviceIds.h>
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -190,6 +192,22 @@ void QKTestRig::clearSettings() {
   QSettings settings;
   settings.clear();
   settings.sync();
+}
+
+bool QKTestRig::installShippedPresets() {
+  const QString vendor =
+      QString::fromStdString(platform::hostPath("/Library/Application Support/Velmor/QK/Presets"));
+  const QString user =
+      QString::fromStdString(platform::hostPath("~/Library/Application Support/Velmor/QK/Presets"));
+  if (vendor.isEmpty() || user.isEmpty()) return false;
+  for (const QString& tree : {vendor, user}) {
+    QDir(tree).removeRecursively();
+    if (!QDir().mkpath(tree)) return false;
+  }
+  GmPreset::copyPath(
+      QStringLiteral(VELMOR_STAGE_DIR "/Library/Application Support/Velmor/QK/Presets"), vendor);
+  GmPreset::instance()->installUserPreset();
+  return !QDir(vendor).isEmpty();
 }
 
 void QKTestRig::dropFileRights(bool dropped) {
