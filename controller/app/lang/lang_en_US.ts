@@ -515,6 +515,39 @@ assign to the button</translation>
     </message>
 </context>
 <context>
+    <name>PresetListActions</name>
+    <message>
+        <source>15100000</source>
+        <translation>You cannot undo this operation.</translation>
+    </message>
+    <message>
+        <source>15200003</source>
+        <translation>Do you want to delete the item(s)?</translation>
+    </message>
+    <message>
+        <source>15300001</source>
+        <translation>Unable to store because a Preset with the same name already exists.
+Change the Preset name.</translation>
+    </message>
+    <message>
+        <source>15300010</source>
+        <translation>Failed to write to the file
+Specify a different folder</translation>
+    </message>
+    <message>
+        <source>15300011</source>
+        <translation>%1 already exists here</translation>
+    </message>
+    <message>
+        <source>15300012</source>
+        <translation>Do you want to overwrite it?</translation>
+    </message>
+    <message>
+        <source>15300013</source>
+        <translation>Apply the same process to all conflicts</translation>
+    </message>
+</context>
+<context>
     <name>SaveMessagePopup</name>
     <message>
         <source>15100001</source>

@@ -515,6 +515,39 @@
     </message>
 </context>
 <context>
+    <name>PresetListActions</name>
+    <message>
+        <source>15100000</source>
+        <translation>此操作无法撤销。</translation>
+    </message>
+    <message>
+        <source>15200003</source>
+        <translation>要删除所选项目吗？</translation>
+    </message>
+    <message>
+        <source>15300001</source>
+        <translation>已存在同名预设，无法保存。
+请更改预设名称。</translation>
+    </message>
+    <message>
+        <source>15300010</source>
+        <translation>无法写入文件
+请指定其他文件夹</translation>
+    </message>
+    <message>
+        <source>15300011</source>
+        <translation>此处已存在 %1</translation>
+    </message>
+    <message>
+        <source>15300012</source>
+        <translation>要覆盖吗？</translation>
+    </message>
+    <message>
+        <source>15300013</source>
+        <translation>对所有冲突应用相同处理</translation>
+    </message>
+</context>
+<context>
     <name>SaveMessagePopup</name>
     <message>
         <source>15100001</source>

@@ -9,6 +9,7 @@ Item {
     property bool popupType: true
     property bool smallType: false
     property string okName: "OK"
+    property string cancelName: "CANCEL"
     property bool checkOk: false
     property bool checkCancel: false
     property bool enableOk: true
@@ -80,7 +81,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             color: parent.ink
-            text: "CANCEL"
+            text: okCancel.cancelName
         }
     }
 

@@ -10,6 +10,22 @@ import "qrc:/view/detail"
 // delete with its question, the saved order of the user presets, and the
 // write error. The page places the grids and the edit list and keeps the
 // saved order and the folders in its settings.
+//
+// How a page uses it:
+// - The page binds its own editIndex to the menu's selectIndex and both
+//   grids' editIndex to its editIndex; the actions never set editIndex.
+// - The actions follow the menu themselves (its selection, OK and EXIT) and
+//   enable OK/EXIT while either grid has a mark: the page does not call
+//   enterMode, ok or cancel on those changes. It calls cancel() to end the
+//   edit list from outside (presetEditCancel) and closeAll() from
+//   closeConfirmation.
+// - The page's Settings declares sortKey as a `var` list and importKey and
+//   exportKey as `url` properties.
+// - After a change of the user list the actions have already reloaded it
+//   and stored its order; the page publishes it on userListChanged() and
+//   deleted(), and on sortEnded(changed) when changed.
+// - Place it at the page's origin or anywhere: its questions stand on the
+//   page.
 Item {
     id: actions
 
@@ -32,7 +48,15 @@ Item {
     property string sortKey: ""
     property string importKey: ""
     property string exportKey: ""
-    readonly property bool confirmationOpened: false
+    readonly property bool confirmationOpened: nameTakenPopup.visible || deletePopup.visible
+                                               || writeErrorPopup.visible || overwritePopup.visible
+    // The user preset chosen when Sort began, chosen again when it ends,
+    // as the sort moves the presets under the grid's chosen index.
+    property string sortStartName: ""
+    // The export batch waits for the write error to be closed.
+    property bool exportWaits: false
+    readonly property bool hasMark: venderGrid !== null && userGrid !== null
+                                    && (venderGrid.isExistSelect() || userGrid.isExistSelect())
 
     // The user list changed: the page publishes it.
     signal userListChanged()
@@ -41,15 +65,303 @@ Item {
     // Sort mode ended with the order saved; changed when it differs.
     signal sortEnded(bool changed)
 
+    // The stored order as a list of strings: a settings file is the user's
+    // to edit, and a one-element list reads back as a plain string.
+    function savedOrder() {
+        const stored = settings ? settings[sortKey] : undefined
+        if (typeof stored === "string")
+            return stored === "" ? [] : [stored]
+        if (!stored || typeof stored.length !== "number")
+            return []
+        const order = []
+        for (let i = 0; i < stored.length; ++i) {
+            if (typeof stored[i] === "string")
+                order.push(stored[i])
+        }
+        return order
+    }
+
+    function storedFolder(key) {
+        const stored = settings ? settings[key] : undefined
+        return stored ? stored.toString() : ""
+    }
+
+    function currentOrder() {
+        return GmPreset.uuidListFrom(userGrid.getListObjectsOfCurrentSort())
+    }
+
     // The user grid read anew in the saved order, which then takes the
     // grid's order.
-    function reloadUserList() {}
+    function reloadUserList() {
+        userGrid.fileList(GmPreset.presetList(userListType, savedOrder()))
+        settings[sortKey] = currentOrder()
+    }
+
+    function takeFocusUnless(noticeOpened) {
+        if (!noticeOpened)
+            page.forceActiveFocus()
+    }
+
     // The menu's selection changed to a mode (or -1).
-    function enterMode(mode) {}
-    function ok() {}
-    function cancel() {}
+    function enterMode(mode) {
+        switch (mode) {
+        case EditListMenu.Copy_Mode:
+            takeFocusUnless(page.copyMessageOpen())
+            break
+        case EditListMenu.Import_Mode:
+            openDialog(importDialog, importKey)
+            break
+        case EditListMenu.Export_Mode:
+            takeFocusUnless(page.exportMessageOpen())
+            break
+        case EditListMenu.Sort_Mode:
+            sortStartName = userGrid.presetName()
+            break
+        case EditListMenu.Delete_Mode:
+            takeFocusUnless(page.deleteMessageOpen())
+            break
+        }
+    }
+
+    function openDialog(dialog, key) {
+        const folder = storedFolder(key)
+        if (folder !== "")
+            dialog.currentFolder = folder
+        dialog.open()
+    }
+
+    function ok() {
+        switch (menu.selectIndex) {
+        case EditListMenu.Copy_Mode:
+            copyMarked()
+            break
+        case EditListMenu.Export_Mode:
+            openDialog(exportDialog, exportKey)
+            break
+        case EditListMenu.Delete_Mode:
+            deletePopup.open()
+            break
+        }
+    }
+
+    function cancel() {
+        if (menu.selectIndex === EditListMenu.Sort_Mode)
+            endSort()
+        menu.closeEditList()
+    }
+
+    function endSort() {
+        const order = currentOrder()
+        const changed = page.compareList(order, savedOrder())
+        settings[sortKey] = order
+        if (sortStartName !== "")
+            userGrid.selectIndex(sortStartName)
+        sortEnded(changed)
+    }
+
+    function copyMarked() {
+        venderGrid.copyFiles()
+        userGrid.copyFiles()
+        menu.closeEditList()
+        reloadUserList()
+        userListChanged()
+    }
+
+    function deleteMarked() {
+        userGrid.deleteFiles()
+        menu.closeEditList()
+        reloadUserList()
+        deleted()
+    }
+
+    function folderOf(fileUrl) {
+        const text = fileUrl.toString()
+        return text.substring(0, text.lastIndexOf("/"))
+    }
+
+    // Files of the other kind are passed over; one message tells of any
+    // that could not be written.
+    function importFiles(files) {
+        if (files.length > 0)
+            settings[importKey] = folderOf(files[0])
+        let failed = false
+        for (const file of files) {
+            if (GmPreset.isEffectPreset(file, presetKind)
+                    && !GmPreset.copyFileToFolder(file, presetPass, 1, true))
+                failed = true
+        }
+        if (failed)
+            writeErrorPopup.open()
+        reloadUserList()
+        userListChanged()
+        cancel()
+    }
+
+    function exportMarked(folder) {
+        settings[exportKey] = folder
+        if (!userGrid.exportFiles(folder, gameExport))
+            writeErrorPopup.open()
+        reloadUserList()
+        cancel()
+    }
+
+    function askOverwrite(name) {
+        overwritePopup.upperText = qsTr("15300011").arg(name)
+        overwritePopup.open()
+    }
+
+    function reportExportError() {
+        exportWaits = true
+        writeErrorPopup.open()
+    }
+
     // The name-taken error of the page's editor; closed() follows it.
-    function openNameTaken() {}
+    function openNameTaken() {
+        nameTakenPopup.open()
+    }
     signal nameTakenClosed()
-    function closeAll() {}
+
+    function closeAll() {
+        for (const popup of [nameTakenPopup, deletePopup, writeErrorPopup, overwritePopup])
+            popup.close()
+        importDialog.close()
+        exportDialog.close()
+        cancel()
+    }
+
+    Connections {
+        target: actions.menu
+        function onSelectIndexChanged() {
+            actions.enterMode(actions.menu.selectIndex)
+        }
+        function onOkChanged() {
+            actions.ok()
+        }
+        function onCancelChanged() {
+            actions.cancel()
+        }
+    }
+
+    // Whichever notice closes, the page takes the keys again.
+    Connections {
+        target: actions.page
+        function onCopyMessageCloseChanged() {
+            actions.page.forceActiveFocus()
+        }
+        function onDeleteMessageCloseChanged() {
+            actions.page.forceActiveFocus()
+        }
+        function onExportMessageCloseChanged() {
+            actions.page.forceActiveFocus()
+        }
+    }
+
+    // Every grid relays the store's export signals; the user grid's pair of
+    // the page's own kind is answered here.
+    Connections {
+        target: actions.userGrid
+        function onOpenOverWriteGameMessage(name) {
+            if (actions.gameExport)
+                actions.askOverwrite(name)
+        }
+        function onOpenOverWriteHpMessage(name) {
+            if (!actions.gameExport)
+                actions.askOverwrite(name)
+        }
+        function onOpenFileWriteErrorGameMessage() {
+            if (actions.gameExport)
+                actions.reportExportError()
+        }
+        function onOpenFileWriteErrorHpMessage() {
+            if (!actions.gameExport)
+                actions.reportExportError()
+        }
+    }
+
+    Binding {
+        target: actions.menu
+        property: "okCancelEnable"
+        value: actions.hasMark
+    }
+
+    GmFileDialog {
+        id: importDialog
+        objectName: "importDialog"
+        title: "Import Preset"
+        fileMode: FileDialog.OpenFiles
+        onAccepted: actions.importFiles(selectedFiles)
+        onRejected: actions.cancel()
+    }
+
+    FolderDialog {
+        id: exportDialog
+        objectName: "exportDialog"
+        title: "Export Preset"
+        onAccepted: actions.exportMarked(selectedFolder)
+        onRejected: actions.cancel()
+    }
+
+    SaveMessagePopup {
+        id: nameTakenPopup
+        objectName: "nameTakenPopup"
+        parent: actions.page
+        specified: 4
+        buttons: 0
+        upperText: qsTr("15300001")
+        rButtonText: "OK"
+        onClosed: actions.nameTakenClosed()
+    }
+
+    SaveMessagePopup {
+        id: deletePopup
+        objectName: "deletePopup"
+        parent: actions.page
+        specified: 3
+        buttons: 1
+        upperText: qsTr("15200003")
+        lowerText: qsTr("15100000")
+        lowerVisible: true
+        cButtonText: "CANCEL"
+        rButtonText: "OK"
+        onClickedRbuttonChanged: actions.deleteMarked()
+        onClickedCbuttonChanged: actions.cancel()
+    }
+
+    SaveMessagePopup {
+        id: writeErrorPopup
+        objectName: "writeErrorPopup"
+        parent: actions.page
+        specified: 3
+        buttons: 0
+        upperText: qsTr("15300010")
+        rButtonText: "OK"
+        onClosed: {
+            if (!actions.exportWaits)
+                return
+            actions.exportWaits = false
+            GmPreset.wakeApp()
+        }
+    }
+
+    // Closing it any way answers the waiting export batch.
+    SaveMessagePopup {
+        id: overwritePopup
+        objectName: "overwritePopup"
+        parent: actions.page
+        specified: 2
+        buttons: 1
+        lowerText: qsTr("15300012")
+        lowerVisible: true
+        checkbox: true
+        checkboxText: qsTr("15300013")
+        notNext: false
+        cButtonText: "SKIP"
+        rButtonText: "OK"
+        Component.onCompleted: settingOverWriteMsgProperty()
+        onClickedRbuttonChanged: GmPreset.setOverWrite(true)
+        onClosed: {
+            GmPreset.setSkip(getCheckBox().checked)
+            GmPreset.wakeApp()
+        }
+    }
 }

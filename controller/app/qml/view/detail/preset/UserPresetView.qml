@@ -1,6 +1,8 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import vxframework 1.0
 import vqkapp 1.0
+import QuickToolkit 1.0
 import "qrc:/view/common"
 import "qrc:/view/common/style"
 
@@ -15,6 +17,11 @@ Item {
     property bool userPreset: true
     property string filePath: ""
     property string labelText: "USER PRESET"
+    property alias labelX: label.x
+    property alias labelY: label.y
+    property alias labelColor: label.color
+    property alias labelTipOn: label.toolTipOn
+    property alias labelTipText: label.toolTipText
     property int rowCount: 2
     property int columnCount: 5
     property int checkedIndex: -1
@@ -24,9 +31,12 @@ Item {
     property bool allOffSelected: false
     property bool shiftPress: false
     property bool controlPress: false
+    property alias currentIndex: grid.currentIndex
     property int offsetY: 0
     property bool eqOn: false
     property bool changedEqOn: false
+
+    readonly property bool sortMode: editIndex === 3
 
     signal openOverWriteGameMessage(string name)
     signal openFileWriteErrorGameMessage()
@@ -34,29 +44,415 @@ Item {
     signal openFileWriteErrorHpMessage()
 
     function count() { return presetModel.count }
-    function selectedCount() { return 0 }
-    function isExistSelect() { return false }
-    function allOffSelectedPreset() {}
-    function shiftSelect(newIndex) {}
-    function selectBegining() { return false }
-    function selectOff() {}
-    function existFriendName(friendName) { return false }
-    function existUuid(uuidName) { return 0 }
-    function friendName(uuidName) { return 0 }
-    function fullPath(friendName) { return 0 }
-    function selectLoadPreset(friendName, overWrite, presetType, blockNum) {}
-    function selectIndex(friendyName) {}
-    function presetName() { return "" }
-    function presetPath() { return "" }
-    function leadPath() { return "" }
-    function refreshChecked() {}
-    function refreshCheckedFlag() {}
-    function copyFiles() {}
-    function exportFiles(dstPath, gameExport) { return true }
-    function deleteFiles() {}
-    function fileList(newList) {}
-    function resetFileList() {}
-    function getListObjectsOfCurrentSort() { return [] }
+
+    function markedIndexes() {
+        const indexes = []
+        for (let i = 0; i < presetModel.count; ++i) {
+            if (presetModel.get(i).selected)
+                indexes.push(i)
+        }
+        return indexes
+    }
+
+    function selectedCount() { return markedIndexes().length }
+    function isExistSelect() { return selectedCount() > 0 }
+
+    function allOffSelectedPreset() {
+        for (let i = 0; i < presetModel.count; ++i)
+            presetModel.setProperty(i, "selected", false)
+        selectedIndex = -1
+    }
+
+    function shiftSelect(newIndex) {
+        allOffSelected = !allOffSelected
+        for (let i = 0; i < presetModel.count; ++i)
+            presetModel.setProperty(i, "selected", false)
+        if (selectedIndex === -1)
+            selectedIndex = 0
+        const first = Math.max(0, Math.min(selectedIndex, newIndex))
+        const last = Math.min(presetModel.count - 1, Math.max(selectedIndex, newIndex))
+        for (let i = first; i <= last; ++i)
+            presetModel.setProperty(i, "selected", true)
+    }
+
+    function setCheckedOnly(index) {
+        for (let i = 0; i < presetModel.count; ++i)
+            presetModel.setProperty(i, "checked", i === index)
+    }
+
+    function setSelectedOnly(index) {
+        for (let i = 0; i < presetModel.count; ++i)
+            presetModel.setProperty(i, "selected", i === index)
+    }
+
+    function selectBegining() {
+        if (presetModel.count === 0)
+            return false
+        setCheckedOnly(0)
+        checkedIndex = 0
+        return true
+    }
+
+    function selectOff() {
+        setCheckedOnly(-1)
+        checkedIndex = -1
+    }
+
+    function indexOfFriendName(friendName) {
+        for (let i = 0; i < presetModel.count; ++i) {
+            if (GmPreset.friendlyName(presetModel.get(i).path) === friendName)
+                return i
+        }
+        return -1
+    }
+
+    function indexOfKey(key) {
+        for (let i = 0; i < presetModel.count; ++i) {
+            if (presetModel.get(i).key === key)
+                return i
+        }
+        return -1
+    }
+
+    function existFriendName(friendName) { return indexOfFriendName(friendName) >= 0 }
+
+    function existUuid(uuidName) {
+        for (let i = 0; i < presetModel.count; ++i) {
+            if (GmPreset.uuid(presetModel.get(i).path) === uuidName)
+                return presetModel.get(i).key
+        }
+        return 0
+    }
+
+    function friendName(uuidName) { return existUuid(uuidName) }
+
+    function fullPath(friendName) {
+        const index = indexOfKey(friendName)
+        return index >= 0 ? presetModel.get(index).path : 0
+    }
+
+    function selectLoadPreset(friendName, overWrite, presetType, blockNum) {
+        const index = indexOfFriendName(friendName)
+        // The file that matched is the one written, also when its key is
+        // its file name rather than its display name.
+        if (index >= 0 && overWrite)
+            GmPreset.overwritePreset(presetModel.get(index).path, presetType, blockNum)
+        if (index >= 0)
+            presetModel.setProperty(index, "checked", true)
+        grid.currentIndex = index
+        checkedIndex = index
+        refreshCheckedFlag()
+    }
+
+    function selectIndex(friendyName) {
+        const index = indexOfKey(friendyName)
+        setCheckedOnly(index)
+        grid.currentIndex = -1
+        grid.currentIndex = index
+        checkedIndex = index
+    }
+
+    function elementAt(index) {
+        return index >= 0 && index < presetModel.count ? presetModel.get(index) : null
+    }
+
+    function presetName() {
+        const element = elementAt(checkedIndex)
+        return element ? element.key : ""
+    }
+
+    function presetPath() {
+        const element = elementAt(checkedIndex)
+        return element ? element.path : ""
+    }
+
+    function leadPath() {
+        const element = elementAt(0)
+        return element ? element.path : ""
+    }
+
+    function refreshChecked() {
+        if (editIndex === -1)
+            refreshCheckedFlag()
+        else if (sortMode || (!shiftPress && !controlPress))
+            setSelectedOnly(selectedIndex)
+    }
+
+    function refreshCheckedFlag() {
+        if (editIndex === -1)
+            setCheckedOnly(checkedIndex)
+    }
+
+    function copyFiles() {
+        for (const index of markedIndexes()) {
+            const path = presetModel.get(index).path
+            const newPath = userPreset ? GmPreset.createNewFilename(path)
+                                       : GmPreset.createVenderNewFilename(path, filePath)
+            GmPreset.copyFile(path, newPath, false, true)
+        }
+    }
+
+    function exportFiles(dstPath, gameExport) {
+        const folder = GmPreset.pass(dstPath)
+        const sources = []
+        const targets = []
+        for (const index of markedIndexes()) {
+            const path = presetModel.get(index).path
+            sources.push(path)
+            targets.push(folder + "/" + GmPreset.fileName(path))
+        }
+        QuickConcurrent.run(GmPreset, "exportFiles(const QStringList&, const QStringList&, bool)",
+                            [sources, targets, gameExport], function () {})
+        return true
+    }
+
+    function deleteFiles() {
+        for (const index of markedIndexes())
+            GmPreset.deleteFile(presetModel.get(index).path)
+    }
+
+    function plainElement(element) {
+        return { key: element.key, path: element.path, type: element.type,
+                 checked: element.checked, selected: element.selected }
+    }
+
+    function copyModel(from, to) {
+        to.clear()
+        for (let i = 0; i < from.count; ++i)
+            to.append(plainElement(from.get(i)))
+    }
+
+    // The chosen and the last marked preset keep their indexes pointing at
+    // the same files when the order around them changes.
+    function indexOfPath(model, path) {
+        for (let i = 0; i < model.count; ++i) {
+            if (model.get(i).path === path)
+                return i
+        }
+        return -1
+    }
+
+    function fileList(newList) {
+        const chosen = elementAt(checkedIndex)
+        const chosenPath = chosen && chosen.checked ? chosen.path : ""
+        const marked = elementAt(selectedIndex)
+        const markedPath = marked ? marked.path : ""
+        copyModel(presetModel, oldModel)
+        newModel.clear()
+        for (const entry of newList)
+            newModel.append({ key: String(entry.key), path: String(entry.path), type: Number(entry.type) })
+        presetModel.clear()
+        for (let i = 0; i < oldModel.count; ++i) {
+            const old = oldModel.get(i)
+            const found = indexOfPath(newModel, old.path)
+            if (found >= 0) {
+                presetModel.append({ key: newModel.get(found).key, path: old.path, type: old.type,
+                                     checked: old.checked, selected: old.selected })
+            }
+        }
+        for (let i = 0; i < newModel.count; ++i) {
+            const entry = newModel.get(i)
+            if (indexOfPath(oldModel, entry.path) < 0)
+                presetModel.append({ key: entry.key, path: entry.path, type: entry.type,
+                                     checked: false, selected: false })
+        }
+        oldModel.clear()
+        newModel.clear()
+        checkedIndex = chosenPath === "" ? -1 : indexOfPath(presetModel, chosenPath)
+        if (markedPath !== "")
+            selectedIndex = indexOfPath(presetModel, markedPath)
+        grid.currentIndex = checkedIndex
+    }
+
+    function resetFileList() {
+        const position = grid.contentX
+        const current = grid.currentIndex
+        copyModel(presetModel, oldModel)
+        copyModel(oldModel, presetModel)
+        oldModel.clear()
+        grid.currentIndex = current
+        grid.contentX = position
+    }
+
+    function getListObjectsOfCurrentSort() {
+        const list = []
+        for (let i = 0; i < presetModel.count; ++i)
+            list.push(plainElement(presetModel.get(i)))
+        return list
+    }
+
+    // Normal mode: the pressed preset becomes the choice.
+    function choose(index) {
+        presetModel.setProperty(index, "checked", true)
+        checkedIndex = index
+        refreshChecked()
+        if (!eqOn)
+            changedEqOn = !changedEqOn
+    }
+
+    function released(index) {
+        if (editIndex === -1) {
+            choose(index)
+            return
+        }
+        if (shiftPress && !controlPress) {
+            shiftSelect(index)
+            return
+        }
+        const modifier = shiftPress || controlPress
+        const markedNow = !presetModel.get(index).selected
+        presetModel.setProperty(index, "selected", markedNow)
+        if (markedNow) {
+            selectedIndex = index
+        } else if (index === selectedIndex) {
+            if (modifier || !isExistSelect())
+                selectedIndex = -1
+        } else if (!modifier && isExistSelect()) {
+            presetModel.setProperty(index, "selected", true)
+            selectedIndex = index
+        }
+        if (sortMode || !modifier) {
+            allOffSelected = !allOffSelected
+            refreshChecked()
+        }
+    }
+
+    function moveChoice(type) {
+        let target = -1
+        switch (type) {
+        case UserPresetView.Type.LeftKey:
+            target = checkedIndex - rowCount
+            break
+        case UserPresetView.Type.RightKey:
+            target = checkedIndex + rowCount
+            break
+        case UserPresetView.Type.UpKey:
+            if (rowCount === 2 && checkedIndex % 2 === 1)
+                target = checkedIndex - 1
+            break
+        case UserPresetView.Type.DownKey:
+            if (rowCount === 2 && checkedIndex % 2 === 0)
+                target = checkedIndex + 1
+            break
+        }
+        if (target < 0 || target >= presetModel.count)
+            return
+        grid.currentIndex = target
+        choose(target)
+    }
+
+    onEditIndexChanged: allOffSelectedPreset()
+    onCheckedIndexChanged: {
+        if (checkedIndex === grid.currentIndex)
+            refreshCheckedFlag()
+    }
+
+    Connections {
+        target: GmPreset
+        function onExistGameSignal(name) { userPresetView.openOverWriteGameMessage(name) }
+        function onExportErrorGameSignal() { userPresetView.openFileWriteErrorGameMessage() }
+        function onExistHpSignal(name) { userPresetView.openOverWriteHpMessage(name) }
+        function onExportErrorHpSignal() { userPresetView.openFileWriteErrorHpMessage() }
+    }
+
+    GmToolTipText {
+        id: label
+        state: "Bold18p"
+        text: userPresetView.labelText
+    }
+
+    GridView {
+        id: grid
+        objectName: "grid"
+        x: label.x - 8
+        y: label.y + 29 + userPresetView.offsetY
+        width: userPresetView.columnCount * cellWidth
+        height: userPresetView.rowCount * cellHeight
+        cellWidth: 118
+        cellHeight: 65
+        flow: GridView.FlowTopToBottom
+        snapMode: GridView.SnapToRow
+        boundsBehavior: Flickable.StopAtBounds
+        keyNavigationEnabled: false
+        clip: true
+        model: presetModel
+        ScrollBar.horizontal: scrollBar
+
+        Keys.onPressed: event => {
+            if (userPresetView.editIndex !== -1 || userPresetView.checkedIndex < 0)
+                return
+            const keys = {}
+            keys[Qt.Key_Left] = UserPresetView.Type.LeftKey
+            keys[Qt.Key_Right] = UserPresetView.Type.RightKey
+            keys[Qt.Key_Up] = UserPresetView.Type.UpKey
+            keys[Qt.Key_Down] = UserPresetView.Type.DownKey
+            if (keys[event.key] === undefined)
+                return
+            event.accepted = true
+            userPresetView.moveChoice(keys[event.key])
+        }
+
+        delegate: Item {
+            id: cell
+            width: grid.cellWidth
+            height: grid.cellHeight
+
+            required property int index
+            required property string key
+            required property bool checked
+            required property bool selected
+
+            GmToggleButton {
+                id: button
+                objectName: "presetButton"
+                anchors.centerIn: parent
+                text: cell.key
+                checked: cell.checked
+                selected: cell.selected
+                editMode: userPresetView.editIndex !== -1
+                enabled: userPresetView.editIndex === -1 || userPresetView.enableButton
+                onReleased: userPresetView.released(cell.index)
+            }
+        }
+    }
+
+    ScrollBar {
+        id: scrollBar
+        objectName: "scrollBar"
+        x: grid.x
+        y: grid.y + grid.height + 17
+        width: grid.width
+        height: 8
+        padding: 0
+        orientation: Qt.Horizontal
+        visible: grid.contentWidth > grid.width
+        policy: ScrollBar.AlwaysOn
+        stepSize: grid.contentWidth > 0 ? grid.cellWidth / grid.contentWidth : 0
+        contentItem: Rectangle {
+            implicitHeight: 8
+            radius: 4
+            color: "#666666"
+        }
+        background: Item {}
+    }
+
+    // The wheel anywhere over the grid moves the bar a column per notch.
+    MouseArea {
+        anchors.fill: grid
+        acceptedButtons: Qt.NoButton
+        property int wheelDelta: 0
+        onWheel: wheel => {
+            wheelDelta += wheel.angleDelta.y
+            const steps = Math.trunc(wheelDelta / 120)
+            wheelDelta -= steps * 120
+            if (steps === 0 || !scrollBar.visible)
+                return
+            scrollBar.position = Math.max(0, Math.min(1 - scrollBar.size,
+                                                      scrollBar.position + steps * scrollBar.stepSize))
+        }
+    }
 
     ListModel { id: presetModel }
+    ListModel { id: oldModel }
+    ListModel { id: newModel }
 }
