@@ -10,7 +10,6 @@
 #include <VelmorDeviceIds.h>
 
 #include <QDesktopServices>
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -188,26 +187,18 @@ QUrl QKTestRig::scratchFolder(const QString& name, bool readOnly) {
   return QUrl::fromLocalFile(folder.path());
 }
 
+bool QKTestRig::installFactoryPresets() {
+  const QString destination =
+      QString::fromStdString(platform::hostPath("/Library/Application Support/Velmor"));
+  if (destination.isEmpty() || !QDir().mkpath(destination)) return false;
+  GmPreset::copyPath(QStringLiteral(QKCONTROLLER_VENDOR_ROOT "/Velmor"), destination);
+  return true;
+}
+
 void QKTestRig::clearSettings() {
   QSettings settings;
   settings.clear();
   settings.sync();
-}
-
-bool QKTestRig::installShippedPresets() {
-  const QString vendor =
-      QString::fromStdString(platform::hostPath("/Library/Application Support/Velmor/QK/Presets"));
-  const QString user =
-      QString::fromStdString(platform::hostPath("~/Library/Application Support/Velmor/QK/Presets"));
-  if (vendor.isEmpty() || user.isEmpty()) return false;
-  for (const QString& tree : {vendor, user}) {
-    QDir(tree).removeRecursively();
-    if (!QDir().mkpath(tree)) return false;
-  }
-  GmPreset::copyPath(
-      QStringLiteral(VELMOR_STAGE_DIR "/Library/Application Support/Velmor/QK/Presets"), vendor);
-  GmPreset::instance()->installUserPreset();
-  return !QDir(vendor).isEmpty();
 }
 
 void QKTestRig::dropFileRights(bool dropped) {

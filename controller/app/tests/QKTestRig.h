@@ -89,14 +89,13 @@ class QKTestRig : public QObject {
   // With dropped, the GUI thread checks file permissions as an unprivileged
   // user does, also when the tests run as root; false gives them back.
   Q_INVOKABLE void dropFileRights(bool dropped);
+  // Copies the factory presets the build wrote into the vendor root below
+  // the simulated root, as the product's installer does; false when a
+  // folder could not be made.
+  Q_INVOKABLE bool installFactoryPresets();
   // Forgets what earlier tests stored in the settings store, so that a test
   // file run after others in one process starts as a first start does.
   Q_INVOKABLE void clearSettings();
-  // The preset trees as an installed application's first start leaves
-  // them: the shipped factory presets in the vendor tree and the bundle's
-  // own in the user tree, both emptied first. False when they cannot be
-  // made.
-  Q_INVOKABLE bool installShippedPresets();
 
   // The key of the X keysym held down on the X server for the time, with
   // the item's (or window's) window holding the keyboard, as a user holds

@@ -23,7 +23,7 @@ ContentView {
     property string currentPresetName: ""
     property bool selectedFx: false
     // The preset list's edit mode, -1 none.
-    property int editIndex: -1
+    property int editIndex: editListMenu.selectIndex
     property bool restoring: false
     property bool completeSetting: false
 
@@ -565,8 +565,8 @@ ContentView {
     Settings {
         id: settings
         property var gameFxPresetSort: []
-        property string importGameUrl: ""
-        property string exportGameUrl: ""
+        property url importGameUrl
+        property url exportGameUrl
     }
 
     Rectangle {
@@ -724,12 +724,15 @@ ContentView {
         userPreset: false
         filePath: gameFxView.presetPass
         labelText: "PRESETS"
+        labelTipText: gameFxView.qk20 ? qsTr("52000100") : qsTr("52000000")
+        labelTipOn: gameFxView.toolTipOn
         rowCount: 1
         editIndex: gameFxView.editIndex
         enableButton: (gameFxView.selectedFx && gameFxView.editIndex === -1) || gameFxView.editIndex === 0
         eqOn: gameFxView.selectedFx
         shiftPress: gameFxView.shiftPress
         controlPress: gameFxView.controlPress
+        onChosen: gameFxView.choose(venderGrid, userGrid)
     }
 
     UserPresetView {
@@ -741,12 +744,15 @@ ContentView {
         height: 230
         filePath: gameFxView.presetPass
         labelText: "USER PRESETS"
+        labelTipText: gameFxView.qk20 ? qsTr("53000100") : qsTr("53000000")
+        labelTipOn: gameFxView.toolTipOn
         rowCount: 2
         editIndex: gameFxView.editIndex
         enableButton: gameFxView.selectedFx || (gameFxView.editIndex !== -1 && gameFxView.editIndex !== 1)
         eqOn: gameFxView.selectedFx
         shiftPress: gameFxView.shiftPress
         controlPress: gameFxView.controlPress
+        onChosen: gameFxView.choose(userGrid, venderGrid)
     }
 
     EditListMenu {
@@ -760,10 +766,11 @@ ContentView {
         color: Style.current.editMenuOfColor
         toolTipText: qsTr("53100000")
         toolTipOn: gameFxView.toolTipOn
-        onSelectIndexChanged: {
-            gameFxView.editIndex = selectIndex
-            actions.enterMode(selectIndex)
-        }
+    }
+
+    PresetGridLink {
+        first: venderGrid
+        second: userGrid
     }
 
     PresetListActions {
@@ -782,6 +789,7 @@ ContentView {
         exportKey: "exportGameUrl"
         onUserListChanged: gameFxView.publishLists()
         onDeleted: gameFxView.presetsDeleted()
+        onNameTakenClosed: gameFxView.continueClose()
         onSortEnded: changed => {
             if (changed)
                 gameFxView.publishLists()

@@ -51,7 +51,7 @@ Item {
         // style and set up as the shell sets it up.
         function showPage(mixer) {
             QKTestRig.clearSettings()
-            verify(QKTestRig.installShippedPresets())
+            verify(QKTestRig.installFactoryPresets())
             style = Qt.createComponent(styleOf[mixer]).createObject(root)
             verify(style)
             Style.current = style
@@ -112,6 +112,24 @@ Item {
             tryVerify(() => QKTestRig.parameter(slotIds[1], 0) === 1, 5000)
             tryVerify(() => page.presetTitle.startsWith("2 : "), 5000, page.presetTitle)
             screenshot("GameFxView_QK10")
+        }
+        function test_explore() {
+            showPage("QK10")
+            const from = QKTestRig.received().length
+            clickItem(child("slotButton2"))
+            tryVerify(() => page.presetTitle.startsWith("2 : "), 5000, page.presetTitle)
+            wait(500)
+            const got = QKTestRig.received().slice(from)
+            console.log(JSON.stringify(got.map(r => [r.kind, r.id, r.channel, r.value, r.number])))
+            const keys = page.venderGrid.getListObjectsOfCurrentSort().map(e => e.key)
+            console.log(JSON.stringify(keys), page.presetTitle, page.mixerName(1), page.mixerType(1))
+            const from2 = QKTestRig.received().length
+            const btn = findChild(findChild(page.venderGrid, "grid").itemAtIndex(4), "presetButton")
+            mouseClick(btn)
+            wait(1000)
+            const got2 = QKTestRig.received().slice(from2)
+            console.log(JSON.stringify(got2.map(r => [r.kind, r.id, r.channel, r.value, r.number])))
+            console.log(page.presetTitle, page.mixerName(1), page.mixerType(1))
         }
     }
 }

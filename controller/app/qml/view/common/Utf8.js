@@ -21,9 +21,9 @@ function byteLength(text) {
     return bytes
 }
 
-// The text of UTF-8 bytes (an ArrayBuffer, as a byte array reaches QML);
-// bytes that form no character read as the replacement character, anything
-// that is not a buffer as the empty text.
+// The text of UTF-8 bytes (an ArrayBuffer, as the device's names reach QML).
+// Anything else is no text; a malformed or cut sequence reads as the
+// replacement character.
 function decode(buffer) {
     if (!(buffer instanceof ArrayBuffer))
         return ""
@@ -34,20 +34,19 @@ function decode(buffer) {
         const lead = bytes[i]
         const length = lead < 0x80 ? 1 : lead >= 0xc2 && lead < 0xe0 ? 2 : lead >= 0xe0 && lead < 0xf0 ? 3
                      : lead >= 0xf0 && lead < 0xf5 ? 4 : 0
-        let code = length === 1 ? lead : length === 2 ? lead & 0x1f : length === 3 ? lead & 0x0f : lead & 0x07
-        let n = 1
-        while (length > 1 && n < length && i + n < bytes.length && (bytes[i + n] & 0xc0) === 0x80) {
-            code = (code << 6) | (bytes[i + n] & 0x3f)
-            ++n
+        let point = length === 1 ? lead : length === 0 ? -1 : lead & (0xff >> (length + 1))
+        for (let k = 1; k < length && point >= 0; ++k) {
+            const next = i + k < bytes.length ? bytes[i + k] : 0
+            point = (next & 0xc0) === 0x80 ? (point << 6) | (next & 0x3f) : -1
         }
-        const minimum = [0, 0, 0x80, 0x800, 0x10000][length]
-        if (length === 0 || n < length || code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) {
+        const shortest = [0, 0, 0x80, 0x800, 0x10000][length]
+        if (point < shortest || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff)) {
             text += "\ufffd"
-            i += Math.max(1, length === 0 ? 1 : n)
-            continue
+            ++i
+        } else {
+            text += String.fromCodePoint(point)
+            i += length
         }
-        text += String.fromCodePoint(code)
-        i += length
     }
     return text
 }
