@@ -23,12 +23,6 @@ Item {
 
     ParameterModelBridge { id: bridge }
 
-    // What the application holds of the mixer's preset names.
-    PresetNameAccessor {
-        id: names
-        paramID: PresetNameID.PARAM_GAME_EFFECT_NAME
-    }
-
     Component {
         id: pageComponent
         GameFxView {}
@@ -47,9 +41,10 @@ Item {
         })
 
         // The mixer plugged and bound with every slot off, the presets as a
-        // first start installs them, and the page made under the model's
+        // first start installs them with the user presets named (made from
+        // block 0 or the given block), and the page made under the model's
         // style and set up as the shell sets it up.
-        function showPage(mixer) {
+        function showPage(mixer, userPresets) {
             QKTestRig.clearSettings()
             verify(QKTestRig.installFactoryPresets())
             style = Qt.createComponent(styleOf[mixer]).createObject(root)
@@ -59,6 +54,9 @@ Item {
             verify(QKTestRig.waitUntilReady())
             for (const id of slotIds)
                 setOnMixer(id, 0)
+            removeUserPresets()
+            for (const preset of userPresets || [])
+                makeUserPreset(preset.block || 0, preset.name)
             page = createTemporaryObject(pageComponent, root)
             verify(page)
             page.settingControllers()
@@ -75,9 +73,10 @@ Item {
             page = null
         }
 
-        function child(name) {
+        function child(name, absent) {
             const found = findChild(page, name)
-            verify(found, name)
+            if (!absent)
+                verify(found, name)
             return found
         }
 
@@ -96,40 +95,255 @@ Item {
             verify(QKTestRig.saveScreenshot(root, name) !== "")
         }
 
+        // The mixer's own preset name of a block.
+        function mixerName(block) {
+            const held = QKTestRig.presetName(PresetNameID.PARAM_GAME_EFFECT_NAME, block)
+            return held.name + ", attribute " + held.attribute
+        }
+
+        function removeUserPresets() {
+            for (const entry of GmPreset.presetList(GmPreset.PresetType_GameFxUser))
+                verify(GmPreset.deleteFile(entry.path))
+        }
+
+        // A user preset made from the mixer's block, which still carries the
+        // name of the preset the block held.
+        function makeUserPreset(block, name) {
+            verify(GmPreset.createPreset(GmPreset.PresetType_GameFx, 1, block, name, false))
+        }
+
+        function keys(grid) {
+            return grid.getListObjectsOfCurrentSort().map(element => element.key)
+        }
+
+        function presetButton(grid, name) {
+            const index = keys(grid).indexOf(name)
+            verify(index >= 0, name + " is listed")
+            const view = findChild(grid, "grid")
+            view.positionViewAtIndex(index, GridView.Contain)
+            const cell = view.itemAtIndex(index)
+            verify(cell !== null, name + " has a cell")
+            return findChild(cell, "presetButton")
+        }
+
+        function choosePreset(grid, name) {
+            clickItem(presetButton(grid, name))
+        }
+
+        function switchSlot(n, on) {
+            clickItem(child("slotButton" + n))
+            tryVerify(() => QKTestRig.parameter(slotIds[n - 1], 0) === (on ? 1 : 0), 5000,
+                      "slot " + n + (on ? " on" : " off"))
+        }
+
+        function bulkDumpsSince(from) {
+            return QKTestRig.received().slice(from).filter(r => r.kind === QKTestRig.BulkDump).length
+        }
+
+        function remakePage() {
+            page.destroy()
+            wait(0)
+            page = createTemporaryObject(pageComponent, root)
+            verify(page)
+            page.settingControllers()
+        }
+
+        function editorPart(name) {
+            const found = findChild(page.editor.contentItem, name)
+            verify(found, name)
+            return found
+        }
+
+        function pressEditorOk() {
+            mouseClick(findChild(editorPart("okCancel"), "ok"), 32, 20)
+        }
+
+        function typeName(name) {
+            const field = editorPart("nameField")
+            mouseClick(field)
+            tryVerify(() => field.activeFocus, 5000)
+            field.selectAll()
+            keyClick(Qt.Key_Delete)
+            for (const c of name)
+                keyClick(c)
+            keyClick(Qt.Key_Return)
+            tryCompare(page.editor, "presetName", name, 5000)
+        }
+
+        function chooseMode(mode) {
+            const menu = child("editListMenu")
+            mouseClick(menu, 60, 22)
+            const popup = findChild(menu, "editModePopup")
+            tryVerify(() => popup.opened, 5000, "the edit list opens")
+            mouseClick(findChild(popup.contentItem, "item" + mode))
+            tryVerify(() => !popup.visible, 5000)
+            tryCompare(page, "editIndex", mode, 5000)
+        }
+
+        function menuButton(name) {
+            return findChild(findChild(child("editListMenu"), "okCancel"), name)
+        }
+
+        function actionsPopup(name) {
+            const found = findChild(page.actions, name)
+            verify(found, name)
+            return found
+        }
+
+        function test_aSlotWhosePresetWasDeletedGetsTheFirstFactoryPreset() {
+            showPage("QK10", [{ block: 1, name: "Night" }])
+            switchSlot(2, true)
+            choosePreset(page.userGrid, "Night")
+            tryCompare(page, "presetTitle", "2 : Night", 5000)
+            switchSlot(2, false)
+            verify(GmPreset.deleteFile(page.userGrid.fullPath("Night")))
+            remakePage()
+
+            const from = QKTestRig.received().length
+            switchSlot(2, true)
+            tryCompare(page, "presetTitle", "2 : Engage-M", 5000)
+            compare(page.venderGrid.presetName(), "Engage-M")
+            compare(page.userGrid.checkedIndex, -1)
+            compare(page.presetB, "Engage-M")
+            tryVerify(() => mixerName(1) === "Engage-M, attribute 1", 5000, mixerName(1))
+            compare(bulkDumpsSince(from), 1, "the factory preset is sent")
+        }
+
+        function test_aRestoreRecreatesAMissingSlotPreset() {
+            showPage("QK10", [{ block: 1, name: "Night" }])
+            switchSlot(2, true)
+            choosePreset(page.userGrid, "Night")
+            switchSlot(2, false)
+            verify(GmPreset.deleteFile(page.userGrid.fullPath("Night")))
+            remakePage()
+            compare(keys(page.userGrid), [])
+
+            page.restoring = true
+            const from = QKTestRig.received().length
+            switchSlot(2, true)
+            tryCompare(page, "presetTitle", "2 : Night", 5000)
+            compare(keys(page.userGrid), ["Night"])
+            compare(page.userGrid.presetName(), "Night")
+            compare(GmPreset.presetList(GmPreset.PresetType_GameFxUser).map(entry => entry.key), ["Night"])
+            compare(bulkDumpsSince(from), 0, "the slot keeps the mixer's data")
+        }
+
+        function test_choosingWritesTheUserPresetsNameIntoTheBlock_data() {
+            return [{ tag: "a user preset", user: true, name: "Night", type: 2 },
+                    { tag: "a factory preset", user: false, name: "Dramatic", type: 1 }]
+        }
+
+        // The user preset was made while the block held a factory preset,
+        // whose name its data still carry.
+        function test_choosingWritesTheUserPresetsNameIntoTheBlock(data) {
+            showPage("QK10", [{ block: 1, name: "Night" }])
+            switchSlot(2, true)
+            const from = QKTestRig.received().length
+            choosePreset(data.user ? page.userGrid : page.venderGrid, data.name)
+            tryCompare(page, "presetTitle", "2 : " + data.name, 5000)
+            const expected = data.name + ", attribute " + data.type
+            tryVerify(() => mixerName(1) === expected, 5000, mixerName(1))
+            compare(bulkDumpsSince(from), 1, "one preset is sent")
+            compare(page.presetB, data.name)
+            compare(QKApplication.gameFxCurrentPreset, data.name)
+        }
+
+        function test_choosingWithNoSlotOnSwitchesSlotAOn() {
+            showPage("QK10")
+            choosePreset(page.venderGrid, "Arena")
+            tryVerify(() => QKTestRig.parameter(slotIds[0], 0) === 1, 5000, "slot A is switched on")
+            tryCompare(page, "presetTitle", "1 : Arena", 5000)
+            compare(page.presetA, "Arena")
+            tryVerify(() => mixerName(0) === "Arena, attribute 1", 5000, mixerName(0))
+        }
+
+        function test_plusWithNoSlotOnSwitchesSlotAOnAndAnEmptyNameKeepsTheEditorOpen() {
+            showPage("QK10")
+            clickItem(child("plusButton"))
+            tryVerify(() => page.editor.opened, 5000, "the editor opens")
+            compare(QKTestRig.parameter(slotIds[0], 0), 1, "slot A is switched on")
+            verify(page.editor.newPreset)
+            compare(page.editor.channelNo, 0)
+            compare(editorPart("nameField").text, "")
+
+            pressEditorOk()
+            verify(page.editor.visible, "an empty name keeps the editor open")
+            tryVerify(() => editorPart("nameField").activeFocus, 5000, "the name field takes the focus")
+
+            typeName("Night")
+            const from = QKTestRig.received().length
+            pressEditorOk()
+            tryVerify(() => !page.editor.visible, 5000, "the editor closes")
+            compare(keys(page.userGrid), ["Night"])
+            compare(page.userGrid.presetName(), "Night")
+            compare(page.presetTitle, "1 : Night")
+            compare(page.presetA, "Night")
+            verify(!page.editor.newPreset)
+            tryVerify(() => QKTestRig.received().slice(from).some(r => r.kind === QKTestRig.CheckDirty
+                                                                       && r.number === 4), 5000)
+            tryVerify(() => mixerName(0) === "Night, attribute 2", 5000, mixerName(0))
+        }
+
+        function test_aNameTakenByAnotherPresetIsRefused_data() {
+            return [{ tag: "a factory name", name: "Arena" },
+                    { tag: "a factory name in other case", name: "arena" },
+                    { tag: "another user preset's name", name: "Day" }]
+        }
+
+        function test_aNameTakenByAnotherPresetIsRefused(data) {
+            showPage("QK10", [{ name: "Night" }, { name: "Day" }])
+            switchSlot(1, true)
+            choosePreset(page.userGrid, "Night")
+            clickItem(child("editButton"))
+            tryVerify(() => page.editor.opened, 5000, "the editor opens")
+            compare(editorPart("nameField").text, "Night")
+            typeName(data.name)
+            pressEditorOk()
+            const error = actionsPopup("nameTakenPopup")
+            tryVerify(() => error.opened, 5000, "the name-in-use error opens")
+            compare(error.upperText, qsTranslate("GameFxView", "15300001"))
+            verify(page.editor.visible, "the editor stays open")
+            compare(keys(page.userGrid).sort(), ["Day", "Night"])
+            error.close()
+        }
+
+        function test_deletingTheChosenUserPresetWithNoSlotOnSwitchesNothingOn() {
+            showPage("QK10", [{ name: "Night" }])
+            choosePreset(page.userGrid, "Night")
+            tryCompare(page, "presetTitle", "1 : Night", 5000)
+            switchSlot(1, false)
+            page.notNextDeleteChangeState(true)
+
+            chooseMode(4)
+            choosePreset(page.userGrid, "Night")
+            tryVerify(() => menuButton("ok").enabled, 5000, "OK is enabled with a mark")
+            const from = QKTestRig.received().length
+            mouseClick(menuButton("ok"), 20, 10)
+            const question = actionsPopup("deletePopup")
+            tryVerify(() => question.opened, 5000, "the delete question opens")
+            mouseClick(question.buttonAt(2))
+            tryCompare(page, "editIndex", -1, 5000)
+            compare(keys(page.userGrid), [])
+            compare(page.venderGrid.presetName(), "Engage-M")
+            compare(page.presetA, "Engage-M")
+            verify(!QKApplication.loadingPreset)
+            tryVerify(() => bulkDumpsSince(from) === 1, 5000, "block 0 gets the first factory preset")
+            for (const id of slotIds)
+                compare(QKTestRig.parameter(id, 0), 0, "no slot is switched on")
+            verify(!QKTestRig.received().slice(from).some(r => r.kind === QKTestRig.SetParameter
+                                                              && slotIds.includes(r.id)))
+        }
+
         function test_theQK20TitleHasNoSlotPrefix() {
             showPage("QK20")
+            compare(child("slotButton1", true), null)
             clickItem(child("gameEffectButton"))
             tryVerify(() => QKTestRig.parameter(slotIds[0], 0) === 1, 5000, "the button switches slot A on")
             tryVerify(() => page.presetTitle !== "", 5000)
-            verify(!page.presetTitle.includes(" : "), page.presetTitle)
-            compare(child("presetTitle").text, page.currentPresetName)
-            screenshot("GameFxView_QK20")
-        }
-
-        function test_theQK10TitleNamesTheSlot() {
-            showPage("QK10")
-            clickItem(child("slotButton2"))
-            tryVerify(() => QKTestRig.parameter(slotIds[1], 0) === 1, 5000)
-            tryVerify(() => page.presetTitle.startsWith("2 : "), 5000, page.presetTitle)
-            screenshot("GameFxView_QK10")
-        }
-        function test_explore() {
-            showPage("QK10")
-            const from = QKTestRig.received().length
-            clickItem(child("slotButton2"))
-            tryVerify(() => page.presetTitle.startsWith("2 : "), 5000, page.presetTitle)
-            wait(500)
-            const got = QKTestRig.received().slice(from)
-            console.log(JSON.stringify(got.map(r => [r.kind, r.id, r.channel, r.value, r.number])))
-            const keys = page.venderGrid.getListObjectsOfCurrentSort().map(e => e.key)
-            console.log(JSON.stringify(keys), page.presetTitle, page.mixerName(1), page.mixerType(1))
-            const from2 = QKTestRig.received().length
-            const btn = findChild(findChild(page.venderGrid, "grid").itemAtIndex(4), "presetButton")
-            mouseClick(btn)
-            wait(1000)
-            const got2 = QKTestRig.received().slice(from2)
-            console.log(JSON.stringify(got2.map(r => [r.kind, r.id, r.channel, r.value, r.number])))
-            console.log(page.presetTitle, page.mixerName(1), page.mixerType(1))
+            compare(page.presetTitle, page.currentPresetName)
+            choosePreset(page.venderGrid, "Music")
+            tryCompare(page, "presetTitle", "Music", 5000)
+            compare(child("presetTitle").text, "Music")
         }
     }
 }
