@@ -695,13 +695,14 @@ ContentView {
 
     GmRoundButton {
         objectName: "plusButton"
+        // Beside the user list's label, over the list's area.
+        z: 1
         x: gameFxView.qk20 ? 352 : 405
         y: 304
         mWidth: 58
         mHeight: 29
         myRadius: 5
         offline: true
-        onRelease: true
         source: "qrc:/images/button_plus_off.svg"
         imageWidth: 24
         imageHeight: 24
@@ -712,6 +713,8 @@ ContentView {
             if (onValue)
                 gameFxView.openEditor(true)
         }
+        // Momentary: on only while held.
+        Component.onCompleted: onRelease = true
     }
 
     UserPresetView {
