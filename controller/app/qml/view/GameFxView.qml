@@ -727,6 +727,8 @@ ContentView {
         userPreset: false
         filePath: gameFxView.presetPass
         labelText: "PRESETS"
+        // The grid stands 8 pixels left of its label, inside the frame.
+        labelX: 20
         labelTipText: gameFxView.qk20 ? qsTr("52000100") : qsTr("52000000")
         labelTipOn: gameFxView.toolTipOn
         rowCount: 1
@@ -747,6 +749,9 @@ ContentView {
         height: 230
         filePath: gameFxView.presetPass
         labelText: "USER PRESETS"
+        labelX: 20
+        // Clear of the + button beside the label.
+        offsetY: 8
         labelTipText: gameFxView.qk20 ? qsTr("53000100") : qsTr("53000000")
         labelTipOn: gameFxView.toolTipOn
         rowCount: 2

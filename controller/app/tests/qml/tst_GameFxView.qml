@@ -345,5 +345,40 @@ Item {
             tryCompare(page, "presetTitle", "Music", 5000)
             compare(child("presetTitle").text, "Music")
         }
+
+        function test_screenshots_data() {
+            const modes = [{ mode: -1, tag: "normal" }, { mode: 0, tag: "copy" }, { mode: 1, tag: "import" },
+                           { mode: 2, tag: "export" }, { mode: 3, tag: "sort" }, { mode: 4, tag: "delete" }]
+            const rows = []
+            for (const mixer of ["QK10", "QK20"]) {
+                for (const entry of modes)
+                    rows.push({ tag: mixer + " " + entry.tag, mixer: mixer, mode: entry.mode })
+            }
+            return rows
+        }
+
+        // Each mode with a slot on, a user preset chosen and, in an edit
+        // mode, one marked.
+        function test_screenshots(data) {
+            showPage(data.mixer, [{ name: "Night" }, { name: "Day" }, { name: "Long preset name for the grid" }])
+            for (const notice of ["notNextCopyChangeState", "notNextExportChangeState", "notNextDeleteChangeState"])
+                page[notice](true)
+            clickItem(child(data.mixer === "QK10" ? "slotButton1" : "gameEffectButton"))
+            tryVerify(() => QKTestRig.parameter(slotIds[0], 0) === 1, 5000)
+            choosePreset(page.userGrid, "Night")
+            tryCompare(page, "presetTitle", (data.mixer === "QK10" ? "1 : " : "") + "Night", 5000)
+            if (data.mode >= 0) {
+                chooseMode(data.mode)
+                if (data.mode !== 1)
+                    choosePreset(page.userGrid, "Day")
+            }
+            if (data.mode === 1)
+                tryVerify(() => findChild(page.actions, "importDialog").visible, 5000, "the import dialog opens")
+            screenshot("GameFxView_" + data.mixer + "_" + data.tag.split(" ")[1])
+            if (data.mode === 1)
+                findChild(page.actions, "importDialog").reject()
+            page.presetEditCancel()
+            tryCompare(page, "editIndex", -1, 5000)
+        }
     }
 }
