@@ -15,6 +15,11 @@ Item {
     width: 960
     height: 540
 
+    Rectangle {
+        anchors.fill: parent
+        color: "#202020"
+    }
+
     // The preset files are written only while there is a bridge.
     ParameterModelBridge { id: bridge }
 
@@ -330,6 +335,154 @@ Item {
             for (const spy of quiet)
                 compare(spy.count, 0)
             compare(asked[0].count, 1, "one question")
+        }
+
+        function test_theWheelMovesTheBarAColumn() {
+            page.user.fileList(makePresets("user", numbered("U", 14)))
+            const grid = gridOf(page.user)
+            mouseWheel(gridOf(page.user), 200, 60, 0, 120)
+            tryCompare(grid, "contentX", 118)
+            mouseWheel(gridOf(page.user), 200, 60, 0, 60)
+            compare(grid.contentX, 118, "half a notch")
+            mouseWheel(gridOf(page.user), 200, 60, 0, 60)
+            tryCompare(grid, "contentX", 236)
+            mouseWheel(gridOf(page.user), 200, 60, 0, 120)
+            compare(grid.contentX, 236, "the last column is shown")
+            mouseWheel(gridOf(page.user), 200, 60, 0, -240)
+            tryCompare(grid, "contentX", 0)
+        }
+
+        function test_resetFileListKeepsTheScrollPosition() {
+            page.user.fileList(makePresets("user", numbered("U", 14)))
+            const grid = gridOf(page.user)
+            mouseWheel(gridOf(page.user), 200, 60, 0, 240)
+            tryCompare(grid, "contentX", 236)
+            page.user.resetFileList()
+            compare(keys(page.user), numbered("U", 14))
+            compare(grid.contentX, 236)
+        }
+
+        function screenshot(name) {
+            verify(QKTestRig.saveScreenshot(root, "UserPresetView_" + name) !== "")
+        }
+
+        function test_screenshots() {
+            page.vender.fileList(makePresets("vender", ["Engage-M", "Engage-C", "Engage-R", "Search"]))
+            page.user.fileList(makePresets("user", numbered("User preset ", 9).concat(
+                                               ["A preset name far too long for two lines of this button"])))
+            page.user.eqOn = true
+            click(page.user, 3)
+            screenshot("normal_eqOn")
+            page.user.eqOn = false
+            screenshot("normal_eqOff")
+            page.vender.editIndex = 2
+            page.user.editIndex = 2
+            click(page.user, 1)
+            clickHolding(Qt.Key_Shift, Qt.ShiftModifier, page.user, 4)
+            screenshot("edit_marked")
+        }
+
+        // Every cell at its index's place: no slide is left half-way.
+        function settled(view) {
+            const grid = gridOf(view)
+            for (let i = 0; i < view.count(); ++i) {
+                const cell = grid.itemAtIndex(i)
+                if (cell && (cell.x !== Math.floor(i / view.rowCount) * 118 || cell.y !== (i % view.rowCount) * 65))
+                    return false
+            }
+            return true
+        }
+
+        function sortArea(view, index) {
+            return findChild(buttonAt(view, index), "sortArea")
+        }
+
+        // Presses the button in Sort mode and holds it until the press
+        // reaches the button.
+        function holdInSortMode(view, index) {
+            const area = sortArea(view, index)
+            mousePress(area, 54, 22)
+            tryVerify(() => area.pressed, 5000, "the press reaches the button")
+            return area
+        }
+
+        // The pointer moves in small steps to the point of the page.
+        function dragTo(from, x, y) {
+            const steps = 12
+            for (let i = 1; i <= steps; ++i)
+                mouseMove(root, from.x + (x - from.x) * i / steps, from.y + (y - from.y) * i / steps)
+        }
+
+        function centreOf(view, index) {
+            return buttonAt(view, index).mapToItem(root, 54, 22)
+        }
+
+        function test_aDragInSortModeSwaps() {
+            page.user.fileList(makePresets("user", numbered("U", 11)))
+            page.user.editIndex = 3
+            const grid = gridOf(page.user)
+            const start = centreOf(page.user, 0)
+            const target = centreOf(page.user, 4)
+            holdInSortMode(page.user, 0)
+            dragTo(start, target.x - 40, target.y)
+            dragTo(Qt.point(target.x - 40, target.y), target.x - 10, target.y)
+            // Each element passed over takes the dragged one's last place.
+            compare(keys(page.user).slice(0, 5), ["U2", "U1", "U4", "U3", "U0"])
+            compare(grid.contentX, 0, "no flicking while a button is held")
+            waitForRendering(grid)
+            tryVerify(() => settled(page.user), 5000)
+            screenshot("sort_dragging")
+            mouseRelease(root, target.x - 10, target.y)
+            compare(keys(page.user).slice(0, 5), ["U2", "U1", "U4", "U3", "U0"])
+            waitForRendering(grid)
+            tryVerify(() => settled(page.user), 5000)
+            compare(buttonAt(page.user, 4).mapToItem(grid, 0, 0), Qt.point(4 * 118 / 2 + 5, 10),
+                    "the dropped button back in its cell")
+            compare(page.user.getListObjectsOfCurrentSort().map(element => element.selected).indexOf(true), -1,
+                    "a drag marks nothing")
+            const uuids = GmPreset.uuidListFrom(page.user.getListObjectsOfCurrentSort())
+            compare(uuids.length, 11)
+            compare(uuids[4], GmPreset.uuid(page.user.fullPath("U0")))
+        }
+
+        function test_aDragPastTheEdgeShiftsAColumn_data() {
+            return [
+                { tag: "right, the last element hidden", count: 11, notches: 0, toRight: true, shifted: 118,
+                  dropIndex: 10 },
+                { tag: "right, held past the edge", count: 14, notches: 0, toRight: true, shifted: 236,
+                  dropIndex: 12 },
+                { tag: "right, the last element shown", count: 11, notches: 1, toRight: true, shifted: -1,
+                  dropIndex: 10 },
+                { tag: "left, the first element hidden", count: 11, notches: 1, toRight: false, shifted: 0,
+                  dropIndex: 0 },
+                { tag: "left, held past the edge", count: 14, notches: 2, toRight: false, shifted: 0,
+                  dropIndex: 0 },
+                { tag: "left, the first element shown", count: 11, notches: 0, toRight: false, shifted: -1,
+                  dropIndex: 0 }
+            ]
+        }
+
+        function test_aDragPastTheEdgeShiftsAColumn(data) {
+            page.user.fileList(makePresets("user", numbered("U", data.count)))
+            page.user.editIndex = 3
+            const grid = gridOf(page.user)
+            const shift = findChild(page.user, "pageShift")
+            mouseWheel(gridOf(page.user), 200, 60, 0, 120 * data.notches)
+            tryCompare(grid, "contentX", 118 * data.notches)
+            const index = data.toRight ? 2 * data.notches + 2 : 2 * data.notches + 6
+            const start = centreOf(page.user, index)
+            const edge = grid.mapToItem(root, data.toRight ? grid.width + 40 : -100, 30)
+            holdInSortMode(page.user, index)
+            dragTo(start, edge.x, edge.y)
+            if (data.shifted < 0) {
+                verify(!shift.running)
+                compare(grid.contentX, 118 * data.notches)
+            } else {
+                tryCompare(grid, "contentX", data.shifted, 5000)
+            }
+            mouseRelease(root, edge.x, edge.y)
+            tryVerify(() => !shift.running, 5000)
+            compare(keys(page.user).indexOf("U" + index), data.dropIndex, "dropped at the edge of the content")
         }
     }
 }

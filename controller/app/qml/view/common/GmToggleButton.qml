@@ -9,6 +9,15 @@ GmButtonBase {
 
     property bool editMode: false
     property bool selected: false
+    // An owner with a palette of its own sets these.
+    property color textColor: down ? Qt.rgba(179 / 255, 179 / 255, 179 / 255, 1)
+                                   : Qt.rgba(230 / 255, 230 / 255, 230 / 255, 1)
+    property color fillColor: editMode && selected
+                              ? (down ? Qt.rgba(77 / 255, 77 / 255, 77 / 255, 1)
+                                      : Qt.rgba(128 / 255, 128 / 255, 128 / 255, 1))
+                              : (down ? Qt.rgba(26 / 255, 26 / 255, 26 / 255, 1)
+                                      : Qt.rgba(38 / 255, 38 / 255, 38 / 255, 1))
+    property color frameColor: !editMode && checked ? "#00cfff" : "black"
 
     implicitWidth: 108
     implicitHeight: 45
@@ -16,13 +25,9 @@ GmButtonBase {
 
     background: Rectangle {
         radius: 10
-        color: toggleButton.editMode && toggleButton.selected
-               ? (toggleButton.down ? Qt.rgba(77 / 255, 77 / 255, 77 / 255, 1)
-                                    : Qt.rgba(128 / 255, 128 / 255, 128 / 255, 1))
-               : (toggleButton.down ? Qt.rgba(26 / 255, 26 / 255, 26 / 255, 1)
-                                    : Qt.rgba(38 / 255, 38 / 255, 38 / 255, 1))
+        color: toggleButton.fillColor
         border.width: 2
-        border.color: !toggleButton.editMode && toggleButton.checked ? "#00cfff" : "black"
+        border.color: toggleButton.frameColor
     }
 
     contentItem: GmText {
@@ -35,8 +40,7 @@ GmButtonBase {
         wrapMode: Text.WrapAnywhere
         maximumLineCount: 2
         elide: Text.ElideRight
-        color: toggleButton.down ? Qt.rgba(179 / 255, 179 / 255, 179 / 255, 1)
-                                 : Qt.rgba(230 / 255, 230 / 255, 230 / 255, 1)
+        color: toggleButton.textColor
         text: toggleButton.text
     }
 

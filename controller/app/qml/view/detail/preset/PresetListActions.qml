@@ -15,7 +15,8 @@ import "qrc:/view/detail"
 // - The page binds its own editIndex to the menu's selectIndex and both
 //   grids' editIndex to its editIndex; the actions never set editIndex.
 // - The actions follow the menu themselves (its selection, OK and EXIT) and
-//   enable OK/EXIT while either grid has a mark: the page does not call
+//   enable OK/EXIT while either grid has a mark (EXIT of Sort always): the
+//   page does not call
 //   enterMode, ok or cancel on those changes. It calls cancel() to end the
 //   edit list from outside (presetEditCancel) and closeAll() from
 //   closeConfirmation.
@@ -278,10 +279,12 @@ Item {
         }
     }
 
+    // Sort has EXIT alone, which acts on no mark: a sort that marked
+    // nothing still ends.
     Binding {
         target: actions.menu
         property: "okCancelEnable"
-        value: actions.hasMark
+        value: actions.hasMark || (actions.menu !== null && actions.menu.selectIndex === EditListMenu.Sort_Mode)
     }
 
     GmFileDialog {
@@ -303,7 +306,7 @@ Item {
 
     SaveMessagePopup {
         id: nameTakenPopup
-        objectName: "nameTakenPopup"
+        objectName: "nameTaken"
         parent: actions.page
         specified: 4
         buttons: 0
@@ -314,7 +317,7 @@ Item {
 
     SaveMessagePopup {
         id: deletePopup
-        objectName: "deletePopup"
+        objectName: "deleteQuestion"
         parent: actions.page
         specified: 3
         buttons: 1
@@ -329,7 +332,7 @@ Item {
 
     SaveMessagePopup {
         id: writeErrorPopup
-        objectName: "writeErrorPopup"
+        objectName: "writeError"
         parent: actions.page
         specified: 3
         buttons: 0
@@ -346,7 +349,7 @@ Item {
     // Closing it any way answers the waiting export batch.
     SaveMessagePopup {
         id: overwritePopup
-        objectName: "overwritePopup"
+        objectName: "overwriteQuestion"
         parent: actions.page
         specified: 2
         buttons: 1

@@ -37,6 +37,9 @@ Item {
     property bool changedEqOn: false
 
     readonly property bool sortMode: editIndex === 3
+    readonly property color buttonFill: Style.current.collabo ? Style.current.btnBackColor : "#262626"
+    // How far the dragged button goes past the visible columns to shift them.
+    readonly property int shiftMargin: 30
 
     signal openOverWriteGameMessage(string name)
     signal openFileWriteErrorGameMessage()
@@ -344,6 +347,56 @@ Item {
         choose(target)
     }
 
+    // Sort mode: the dragged element and the other one change places.
+    function swap(from, to) {
+        const first = Math.min(from, to)
+        const last = Math.max(from, to)
+        presetModel.move(first, last, 1)
+        if (last - first > 1)
+            presetModel.move(last - 1, first, 1)
+        if (selectedIndex === from)
+            selectedIndex = to
+        else if (selectedIndex === to)
+            selectedIndex = from
+        grid.dragIndex = to
+    }
+
+    // The dragged button follows the pointer within the rows and the
+    // content, takes the place of the element under it, and shifts the view
+    // a column when it goes past the visible ones.
+    function followPointer() {
+        if (grid.dragIndex < 0)
+            return
+        const lastX = Math.max(0, grid.contentWidth - grid.cellWidth)
+        const lastY = (rowCount - 1) * grid.cellHeight
+        grid.dragX = Math.max(0, Math.min(lastX, grid.pointer.x + grid.contentX - grid.grab.x))
+        grid.dragY = Math.max(0, Math.min(lastY, grid.pointer.y + grid.contentY - grid.grab.y))
+        if (pageShift.running)
+            return
+        const cornerX = grid.dragX + grid.buttonX
+        const cornerY = grid.dragY + grid.buttonY
+        const under = grid.indexAt(cornerX + grid.cellWidth / 2, cornerY + grid.cellHeight / 2)
+        if (under >= 0 && under !== grid.dragIndex)
+            swap(grid.dragIndex, under)
+        const shownX = cornerX - grid.contentX
+        const lastContentX = Math.max(0, grid.contentWidth - grid.width)
+        let target = grid.contentX
+        if (shownX < -shiftMargin)
+            target = Math.max(0, grid.contentX - grid.cellWidth)
+        else if (shownX > (columnCount - 1) * grid.cellWidth + shiftMargin)
+            target = Math.min(lastContentX, grid.contentX + grid.cellWidth)
+        if (target === grid.contentX)
+            return
+        pageShift.from = grid.contentX
+        pageShift.to = target
+        pageShift.start()
+    }
+
+    function endDrag() {
+        grid.dragIndex = -1
+        grid.held = false
+    }
+
     onEditIndexChanged: allOffSelectedPreset()
     onCheckedIndexChanged: {
         if (checkedIndex === grid.currentIndex)
@@ -361,6 +414,7 @@ Item {
     GmToolTipText {
         id: label
         state: "Bold18p"
+        color: "#e6e6e6"
         text: userPresetView.labelText
     }
 
@@ -395,28 +449,115 @@ Item {
             userPresetView.moveChoice(keys[event.key])
         }
 
+        // Sort mode: the model index of the dragged element, the pointer in
+        // view coordinates, and where the pointer holds the cell.
+        property int dragIndex: -1
+        property bool held: false
+        property point pointer
+        property point grab
+        property real dragX: 0
+        property real dragY: 0
+        readonly property real buttonX: (cellWidth - 108) / 2
+        readonly property real buttonY: (cellHeight - 45) / 2
+
+        pressDelay: userPresetView.sortMode ? 300 : 0
+        interactive: !held
+        onContentXChanged: userPresetView.followPointer()
+
+        move: Transition {
+            NumberAnimation { properties: "x,y"; duration: 100 }
+        }
+        moveDisplaced: Transition {
+            NumberAnimation { properties: "x,y"; duration: 100 }
+        }
+
         delegate: Item {
             id: cell
             width: grid.cellWidth
             height: grid.cellHeight
+            z: dragged ? 1 : 0
 
             required property int index
             required property string key
             required property bool checked
             required property bool selected
+            readonly property bool dragged: grid.dragIndex === index
+            readonly property bool held: sortArea.pressed || dragged
 
             GmToggleButton {
                 id: button
                 objectName: "presetButton"
-                anchors.centerIn: parent
+                // The dragged button stays under the pointer while its cell
+                // moves to its new place.
+                x: cell.dragged ? grid.dragX + grid.buttonX - cell.x : grid.buttonX
+                y: cell.dragged ? grid.dragY + grid.buttonY - cell.y : grid.buttonY
                 text: cell.key
                 checked: cell.checked
                 selected: cell.selected
                 editMode: userPresetView.editIndex !== -1
                 enabled: userPresetView.editIndex === -1 || userPresetView.enableButton
+                textColor: !userPresetView.sortMode && down ? "#b3b3b3" : "#e6e6e6"
+                fillColor: {
+                    if (userPresetView.sortMode)
+                        return cell.held ? "#808080" : "#1a1a1a"
+                    if (editMode && down)
+                        return selected ? "#4d4d4d" : "#1a1a1a"
+                    if (editMode && selected)
+                        return "#808080"
+                    return down ? "#1a1a1a" : userPresetView.buttonFill
+                }
+                frameColor: {
+                    const vender = Style.current.venderColor
+                    if (editMode || !checked)
+                        return Style.current.btnBorderColor
+                    return userPresetView.eqOn ? vender : Qt.rgba(vender.r, vender.g, vender.b, 0.3)
+                }
                 onReleased: userPresetView.released(cell.index)
+
+                MouseArea {
+                    id: sortArea
+                    objectName: "sortArea"
+                    anchors.fill: parent
+                    enabled: userPresetView.sortMode && button.enabled
+                    preventStealing: true
+                    property point pressedAt
+
+                    onPressed: mouse => {
+                        grid.held = true
+                        pressedAt = mapToItem(grid, mouse.x, mouse.y)
+                    }
+                    onPositionChanged: mouse => {
+                        const point = mapToItem(grid, mouse.x, mouse.y)
+                        if (grid.dragIndex < 0) {
+                            if (Math.abs(point.x - pressedAt.x) < Qt.styleHints.startDragDistance
+                                    && Math.abs(point.y - pressedAt.y) < Qt.styleHints.startDragDistance)
+                                return
+                            grid.grab = Qt.point(pressedAt.x + grid.contentX - cell.x,
+                                                 pressedAt.y + grid.contentY - cell.y)
+                            grid.dragIndex = cell.index
+                        }
+                        grid.pointer = point
+                        userPresetView.followPointer()
+                    }
+                    onReleased: {
+                        if (grid.dragIndex < 0)
+                            userPresetView.released(cell.index)
+                        userPresetView.endDrag()
+                    }
+                    onCanceled: userPresetView.endDrag()
+                }
             }
         }
+    }
+
+    NumberAnimation {
+        id: pageShift
+        objectName: "pageShift"
+        target: grid
+        property: "contentX"
+        duration: 300
+        easing.type: Easing.OutQuad
+        onFinished: userPresetView.followPointer()
     }
 
     ScrollBar {
