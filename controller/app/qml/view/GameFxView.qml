@@ -47,6 +47,7 @@ ContentView {
     readonly property alias userGrid: userGrid
     readonly property alias editListMenu: editListMenu
     readonly property alias actions: actions
+    readonly property alias store: settings
 
     signal openSaveToPopup_Setting()
 

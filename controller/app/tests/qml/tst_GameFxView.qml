@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import vxframework 1.0
 import vqkapp 1.0
@@ -346,6 +347,139 @@ Item {
             compare(child("presetTitle").text, "Music")
         }
 
+        function suppressNotices() {
+            for (const notice of ["notNextCopyChangeState", "notNextExportChangeState", "notNextDeleteChangeState"])
+                page[notice](true)
+        }
+
+        function userKeys() {
+            return keys(page.userGrid)
+        }
+
+        function publishedUserKeys() {
+            return QKApplication.gameUserPresetList.map(element => element.key)
+        }
+
+        function findButton(item, text) {
+            if (item.text === text && item.clicked !== undefined && item.visible)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = findButton(item.children[i], text)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        function markAndOk(grid, names) {
+            choosePreset(grid, names[0])
+            for (const name of names.slice(1)) {
+                keyPress(Qt.Key_Control, Qt.ControlModifier)
+                mouseClick(presetButton(grid, name), 54, 22, Qt.LeftButton, Qt.ControlModifier)
+                keyRelease(Qt.Key_Control, Qt.NoModifier)
+            }
+            tryVerify(() => menuButton("ok").enabled, 5000, "OK is enabled with a mark")
+            mouseClick(menuButton("ok"), 20, 10)
+        }
+
+        function test_copyAndImportGiveTheUserListNewNames() {
+            showPage("QK10", [{ name: "Night" }])
+            suppressNotices()
+            switchSlot(1, true)
+            chooseMode(0)
+            markAndOk(page.venderGrid, ["Arena"])
+            tryCompare(page, "editIndex", -1, 5000)
+            compare(userKeys().sort(), ["Copy - Arena", "Night"])
+            compare(publishedUserKeys(), userKeys())
+
+            const folder = QKTestRig.scratchFolder("import")
+            verify(GmPreset.exportFile(page.userGrid.fullPath("Night"), GmPreset.pass(folder) + "/x.qkpreset"))
+            page.store.importGameUrl = folder
+            chooseMode(1)
+            const dialog = findChild(page.actions, "importDialog")
+            tryCompare(dialog, "visible", true, 5000)
+            let file = null
+            tryVerify(() => (file = findChild(root.Overlay.overlay, "fileDialogDelegate0")) !== null, 5000,
+                      "the preset file is listed")
+            mouseDoubleClickSequence(file)
+            tryCompare(dialog, "visible", false, 5000)
+            tryCompare(page, "editIndex", -1, 5000)
+            compare(userKeys().sort(), ["Copy - Arena", "Night", "Night(1)"])
+            compare(publishedUserKeys(), userKeys())
+            compare(page.store.importGameUrl.toString(), folder.toString())
+        }
+
+        function test_exportAsksAboutConflicts_data() {
+            return [{ tag: "OK, then SKIP", answers: [{ ok: true }, { ok: false }], replaced: [0], kept: [1] },
+                    { tag: "OK for all", answers: [{ ok: true, all: true }], replaced: [0, 1], kept: [] }]
+        }
+
+        // The folder holds files of both names with another preset in them.
+        function test_exportAsksAboutConflicts(data) {
+            showPage("QK10", [{ name: "Day" }, { name: "Night" }])
+            suppressNotices()
+            const target = QKTestRig.scratchFolder("export")
+            const folder = GmPreset.pass(target)
+            const stale = page.venderGrid.getListObjectsOfCurrentSort()[0]
+            for (const name of ["Day", "Night"]) {
+                verify(GmPreset.exportFile(stale.path, folder + "/x.qkpreset"))
+                verify(GmPreset.renameFile(folder + "/" + stale.key + ".qkpreset", name))
+            }
+            const order = userKeys()
+            chooseMode(2)
+            markAndOk(page.userGrid, order)
+            const dialog = findChild(page.actions, "exportDialog")
+            tryCompare(dialog, "visible", true, 5000)
+            dialog.selectedFolder = target
+            dialog.accept()
+            tryCompare(page, "editIndex", -1, 5000)
+
+            const question = actionsPopup("overwriteQuestion")
+            for (let i = 0; i < data.answers.length; ++i) {
+                tryVerify(() => question.opened, 10000, "question " + i)
+                compare(question.upperText, order[i] + " already exists here")
+                if (data.answers[i].all)
+                    mouseClick(question.getCheckBox())
+                mouseClick(question.buttonAt(data.answers[i].ok ? 2 : 1))
+                tryVerify(() => !question.visible, 5000)
+            }
+            tryVerify(() => GmPreset.exportFiles([], [], true), 10000, "the export batch ended")
+            verify(!question.visible, "no further question")
+            for (const name of data.replaced.map(i => order[i]))
+                compare(GmPreset.friendlyName(folder + "/" + name + ".qkpreset"), name, name + " replaced")
+            for (const name of data.kept.map(i => order[i]))
+                compare(GmPreset.friendlyName(folder + "/" + name + ".qkpreset"), stale.key, name + " kept")
+            compare(page.store.exportGameUrl.toString(), target.toString())
+        }
+
+        // The pointer moves in small steps, as a hand drags.
+        function dragTo(from, to) {
+            for (let i = 1; i <= 12; ++i)
+                mouseMove(root, from.x + (to.x - from.x) * i / 12, from.y + (to.y - from.y) * i / 12)
+        }
+
+        function test_aSortedOrderOutlivesThePage() {
+            showPage("QK10", [{ name: "A" }, { name: "B" }, { name: "C" }])
+            const before = userKeys()
+            compare(publishedUserKeys(), before)
+            chooseMode(3)
+            const first = presetButton(page.userGrid, before[0])
+            const area = findChild(first, "sortArea")
+            const start = first.mapToItem(root, 54, 22)
+            const target = presetButton(page.userGrid, before[2]).mapToItem(root, 54, 22)
+            mousePress(area, 54, 22)
+            tryVerify(() => area.pressed, 5000, "the press reaches the button")
+            dragTo(start, target)
+            mouseRelease(root, target.x, target.y)
+            const sorted = [before[2], before[1], before[0]]
+            compare(userKeys(), sorted)
+            mouseClick(menuButton("cancel"), 20, 10)
+            tryCompare(page, "editIndex", -1, 5000)
+            compare(publishedUserKeys(), sorted, "the new order is published")
+            remakePage()
+            compare(userKeys(), sorted, "a new page reads the sorted order")
+        }
+
         function test_screenshots_data() {
             const modes = [{ mode: -1, tag: "normal" }, { mode: 0, tag: "copy" }, { mode: 1, tag: "import" },
                            { mode: 2, tag: "export" }, { mode: 3, tag: "sort" }, { mode: 4, tag: "delete" }]
@@ -361,8 +495,7 @@ Item {
         // mode, one marked.
         function test_screenshots(data) {
             showPage(data.mixer, [{ name: "Night" }, { name: "Day" }, { name: "Long preset name for the grid" }])
-            for (const notice of ["notNextCopyChangeState", "notNextExportChangeState", "notNextDeleteChangeState"])
-                page[notice](true)
+            suppressNotices()
             clickItem(child(data.mixer === "QK10" ? "slotButton1" : "gameEffectButton"))
             tryVerify(() => QKTestRig.parameter(slotIds[0], 0) === 1, 5000)
             choosePreset(page.userGrid, "Night")
