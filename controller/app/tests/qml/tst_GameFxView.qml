@@ -300,7 +300,7 @@ Item {
             compare(editorPart("nameField").text, "Night")
             typeName(data.name)
             pressEditorOk()
-            const error = actionsPopup("nameTakenPopup")
+            const error = actionsPopup("nameTaken")
             tryVerify(() => error.opened, 5000, "the name-in-use error opens")
             compare(error.upperText, qsTranslate("GameFxView", "15300001"))
             verify(page.editor.visible, "the editor stays open")
@@ -320,7 +320,7 @@ Item {
             tryVerify(() => menuButton("ok").enabled, 5000, "OK is enabled with a mark")
             const from = QKTestRig.received().length
             mouseClick(menuButton("ok"), 20, 10)
-            const question = actionsPopup("deletePopup")
+            const question = actionsPopup("deleteQuestion")
             tryVerify(() => question.opened, 5000, "the delete question opens")
             mouseClick(question.buttonAt(2))
             tryCompare(page, "editIndex", -1, 5000)
