@@ -40,6 +40,9 @@ ContentView {
     property int editChannel: -1
     property string editorPath: ""
     property bool controllersSet: false
+    // The slots report their binding while the page is still being made;
+    // it reads them once it is complete.
+    property bool completed: false
     // Set while the page itself publishes the current preset.
     property bool publishing: false
     readonly property alias editor: editor
@@ -147,6 +150,8 @@ ContentView {
     }
 
     function slotChanged(block) {
+        if (!completed)
+            return
         const on = slots[block].value() !== 0
         if (on === slotStates[block])
             return
@@ -499,6 +504,7 @@ ContentView {
         slotStates = slots.map(slot => slot.value() !== 0)
         selectedFx = anySlotOn()
         sortVenderPreset()
+        completed = true
     }
 
     FunctionAccessor { id: functionAccessor }

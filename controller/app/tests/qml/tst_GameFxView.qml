@@ -24,6 +24,13 @@ Item {
 
     ParameterModelBridge { id: bridge }
 
+    // What the application holds of block 0's focus switch.
+    VXParameterAccessor {
+        id: focusProbe
+        paramID: VXParamID.PARAM_GAME_FX_ONF
+        channelNo: 0
+    }
+
     Component {
         id: pageComponent
         GameFxView {}
@@ -143,7 +150,7 @@ Item {
 
         function remakePage() {
             page.destroy()
-            wait(0)
+            tryVerify(() => page === null, 5000, "the page has gone")
             page = createTemporaryObject(pageComponent, root)
             verify(page)
             page.settingControllers()
@@ -478,6 +485,139 @@ Item {
             compare(publishedUserKeys(), sorted, "the new order is published")
             remakePage()
             compare(userKeys(), sorted, "a new page reads the sorted order")
+        }
+
+        function openEditorFor(name) {
+            choosePreset(page.userGrid.fullPath(name) !== 0 ? page.userGrid : page.venderGrid, name)
+            tryVerify(() => page.presetTitle.endsWith(name), 5000, page.presetTitle)
+            clickItem(child("editButton"))
+            tryVerify(() => page.editor.opened, 5000, "the editor opens")
+        }
+
+        // An edit on the mixer's block 0 through the editor's focus switch.
+        function editFocusSwitch() {
+            const before = QKTestRig.parameter(focusOn, 0)
+            clickItem(editorPart("focusSwitch"))
+            tryVerify(() => QKTestRig.parameter(focusOn, 0) === 1 - before, 5000, "the edit reaches the mixer")
+            return before
+        }
+
+        readonly property int focusOn: VXParamID.PARAM_GAME_FX_ONF
+
+        function test_cancellingAnEditGivesTheSlotItsPresetBack() {
+            showPage("QK10", [{ name: "Night" }])
+            switchSlot(1, true)
+            openEditorFor("Night")
+            const before = editFocusSwitch()
+            mouseClick(findChild(editorPart("okCancel"), "cancel"), 32, 20)
+            const question = findChild(page.editor.contentItem, "confirmation")
+            tryVerify(() => question.opened, 5000, "the edit's question opens")
+            mouseClick(question.buttonAt(2))
+            tryVerify(() => !page.editor.visible, 5000, "the editor closes")
+            tryVerify(() => QKTestRig.parameter(focusOn, 0) === before, 5000, "the preset's value is back")
+            compare(page.editChannel, -1)
+            compare(userKeys(), ["Night"])
+        }
+
+        function test_aSlotSwitchedOffOnTheMixerDiscardsTheEdit() {
+            showPage("QK10")
+            switchSlot(1, true)
+            openEditorFor("Arena")
+            const before = editFocusSwitch()
+            verify(QKTestRig.turnKnob(slotIds[0], 0, 0))
+            const message = findChild(page.editor.contentItem, "terminationMessage")
+            tryVerify(() => message.opened, 5000, "the discard message opens")
+            mouseClick(message.buttonAt(2))
+            tryVerify(() => !page.editor.visible, 5000, "the editor closes")
+            tryVerify(() => QKTestRig.parameter(focusOn, 0) === before, 5000, "block 0 gets Arena's data back")
+            compare(page.editChannel, -1)
+        }
+
+        function test_aPresetPickedOnTheStreamDeckIsChosen() {
+            showPage("QK10", [{ block: 1, name: "Night" }])
+            switchSlot(2, true)
+            QKApplication.gameFxCurrentPreset = "Night"
+            compare(page.userGrid.presetName(), "Night")
+            compare(page.venderGrid.checkedIndex, -1)
+            compare(page.presetTitle, "2 : Night")
+            tryVerify(() => mixerName(1) === "Night, attribute 2", 5000, mixerName(1))
+            QKApplication.gameFxCurrentPreset = "Relax"
+            compare(page.venderGrid.presetName(), "Relax")
+            tryVerify(() => mixerName(1) === "Relax, attribute 1", 5000, mixerName(1))
+            QKApplication.gameFxCurrentPreset = "No such preset"
+            compare(QKApplication.gameFxCurrentPreset, "")
+            compare(page.venderGrid.presetName(), "Relax")
+        }
+
+        // The shell's call after the mixer sent all its data: a user preset
+        // the mixer names is made again when its file is gone, and one that
+        // is there takes the mixer's data.
+        function test_followingTheMixer() {
+            showPage("QK10", [{ name: "Night" }, { block: 2, name: "Lost" }])
+            switchSlot(1, true)
+            choosePreset(page.userGrid, "Night")
+            switchSlot(3, true)
+            choosePreset(page.userGrid, "Lost")
+            tryVerify(() => mixerName(2) === "Lost, attribute 2", 5000, mixerName(2))
+            verify(GmPreset.deleteFile(page.userGrid.fullPath("Lost")))
+            remakePage()
+            const edited = 1 - QKTestRig.parameter(focusOn, 0)
+            verify(QKTestRig.turnKnob(focusOn, 0, edited))
+            tryVerify(() => focusProbe.value() === edited, 5000, "the application has the mixer's edit")
+
+            page.loadPreset(true, false, true)
+            page.selectLoadPreset()
+            compare(userKeys().sort(), ["Lost", "Night"])
+            compare([page.presetA, page.presetC], ["Night", "Lost"])
+            compare(QKTestRig.parameter(slotIds[0], 0), 0, "the mixer keeps one slot on")
+            compare(page.userGrid.presetName(), "Lost", "the active slot's preset is chosen")
+
+            switchSlot(1, true)
+            choosePreset(page.venderGrid, "Arena")
+            tryVerify(() => mixerName(0) === "Arena, attribute 1", 5000, mixerName(0))
+            tryVerify(() => QKTestRig.parameter(focusOn, 0) !== edited, 5000, "Arena has the other value")
+            choosePreset(page.userGrid, "Night")
+            tryVerify(() => QKTestRig.parameter(focusOn, 0) === edited, 5000, "Night holds the mixer's edit")
+        }
+
+        function test_theQK20ShowsBlock0sPresetWithNoSlotOn() {
+            showPage("QK20")
+            const name = mixerName(0).split(",")[0]
+            verify(name !== "")
+            compare(page.presetA, name)
+            compare(page.presetTitle, name)
+            compare(page.venderGrid.presetName(), name)
+            verify(!child("gameEffectButton").onValue)
+        }
+
+        // Set up by the shell, the QK20 page puts the mixer's current game
+        // effect button back to 0.
+        function test_theQK20SetUpResetsTheCurrentButton() {
+            showPage("QK20")
+            const current = VXParamID.PARAM_CURRENT_GAME_EFFECT_BUTTON
+            setOnMixer(current, 1)
+            remakePage()
+            tryVerify(() => QKTestRig.parameter(current, 0) === 0, 5000)
+        }
+
+        function test_resetDiscardsTheAreasChanges() {
+            showPage("QK10")
+            verify(QKTestRig.turnKnob(VXParamID.PARAM_DIRTY_FLAG_GAME_FX, 0, 1))
+            const reset = child("resetButton")
+            tryVerify(() => reset.visible, 5000, "the changed-mark shows RESET")
+            const from = QKTestRig.received().length
+            clickItem(reset)
+            const question = child("resetPopup")
+            tryVerify(() => question.opened, 5000)
+            mouseClick(question.buttonAt(2))
+            tryVerify(() => QKTestRig.received().slice(from).some(r => r.kind === QKTestRig.DiscardConfig
+                                                                       && r.number === 4), 5000)
+        }
+
+        function test_theInactiveMarkIsClearedAtOnce() {
+            showPage("QK10")
+            page.deActive = true
+            verify(!page.deActive)
         }
 
         function test_screenshots_data() {
