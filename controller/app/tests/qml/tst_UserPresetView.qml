@@ -221,6 +221,22 @@ Item {
             compare(page.user.presetName(), "U2")
             keyClick(Qt.Key_Right)
             compare(page.user.presetName(), "U2", "no preset two further on")
+            keyClick(Qt.Key_Down)
+            compare(page.user.presetName(), "U3")
+            keyClick(Qt.Key_Down)
+            compare(page.user.presetName(), "U3", "already in the lower row")
+            page.user.editIndex = 0
+            keyClick(Qt.Key_Left)
+            compare(page.user.checkedIndex, 3, "the keys choose in normal mode only")
+        }
+
+        function test_sortModeMarksOnlyTheLastPressed() {
+            page.user.fileList(makePresets("user", numbered("U", 6)))
+            page.user.editIndex = 3
+            click(page.user, 1)
+            clickHolding(Qt.Key_Control, Qt.ControlModifier, page.user, 3)
+            compare(marked(page.user), [3])
+            compare(page.user.selectedIndex, 3)
         }
 
         function test_fileListKeepsTheOrderAndAppendsNewPresets() {

@@ -15,11 +15,10 @@ import "qrc:/view/detail"
 // - The page binds its own editIndex to the menu's selectIndex and both
 //   grids' editIndex to its editIndex; the actions never set editIndex.
 // - The actions follow the menu themselves (its selection, OK and EXIT) and
-//   enable OK/EXIT while either grid has a mark (EXIT of Sort always): the
-//   page does not call
-//   enterMode, ok or cancel on those changes. It calls cancel() to end the
-//   edit list from outside (presetEditCancel) and closeAll() from
-//   closeConfirmation.
+//   enable OK/EXIT while either grid has a mark (the EXIT of Sort always):
+//   the page does not call enterMode, ok or cancel on those changes. It
+//   calls cancel() to end the edit list from outside (presetEditCancel) and
+//   closeAll() from closeConfirmation.
 // - The page's Settings declares sortKey as a `var` list and importKey and
 //   exportKey as `url` properties.
 // - After a change of the user list the actions have already reloaded it

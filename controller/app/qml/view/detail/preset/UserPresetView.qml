@@ -227,8 +227,6 @@ Item {
             to.append(plainElement(from.get(i)))
     }
 
-    // The chosen and the last marked preset keep their indexes pointing at
-    // the same files when the order around them changes.
     function indexOfPath(model, path) {
         for (let i = 0; i < model.count; ++i) {
             if (model.get(i).path === path)
@@ -238,8 +236,10 @@ Item {
     }
 
     function fileList(newList) {
+        // The chosen and the last marked preset keep their indexes pointing
+        // at their files when the order around them changes.
         const chosen = elementAt(checkedIndex)
-        const chosenPath = chosen && chosen.checked ? chosen.path : ""
+        const chosenPath = chosen ? chosen.path : ""
         const marked = elementAt(selectedIndex)
         const markedPath = marked ? marked.path : ""
         copyModel(presetModel, oldModel)
@@ -263,7 +263,14 @@ Item {
         }
         oldModel.clear()
         newModel.clear()
-        checkedIndex = chosenPath === "" ? -1 : indexOfPath(presetModel, chosenPath)
+        let anyChosen = false
+        for (let i = 0; i < presetModel.count; ++i)
+            anyChosen = anyChosen || presetModel.get(i).checked
+        const chosenNow = indexOfPath(presetModel, chosenPath)
+        if (!anyChosen)
+            checkedIndex = -1
+        else if (chosenNow >= 0)
+            checkedIndex = chosenNow
         if (markedPath !== "")
             selectedIndex = indexOfPath(presetModel, markedPath)
         grid.currentIndex = checkedIndex
