@@ -142,13 +142,6 @@ ContentView {
         publishCurrent(block >= 0 ? mixerName(block) : "")
     }
 
-    // The QK20's button shows whether a slot is on without switching.
-    function showSlotsOnButton() {
-        gameEffectButton.showing = true
-        gameEffectButton.onValue = anySlotOn()
-        gameEffectButton.showing = false
-    }
-
     function slotChanged(block) {
         if (!completed)
             return
@@ -163,8 +156,6 @@ ContentView {
             slotSwitchedOn(block)
         else if (!selectedFx && editor.visible)
             editor.openTerminationMessage()
-        if (qk20)
-            showSlotsOnButton()
     }
 
     function slotSwitchedOn(block) {
@@ -301,8 +292,8 @@ ContentView {
     function settingControllers() {
         if (qk20 && !controllersSet) {
             controllersSet = true
-            showSlotsOnButton()
-            currentButton.setValue(0)
+            gameEffectButton.showSlots()
+            gameEffectButton.resetCurrentButton()
         }
         completeSetting = true
         initQK20()
@@ -521,12 +512,6 @@ ContentView {
         channelNo: 0
     }
 
-    VXParameterAccessor {
-        id: currentButton
-        paramID: VXParamID.PARAM_CURRENT_GAME_EFFECT_BUTTON
-        channelNo: 0
-    }
-
     component Slot: VXParameterAccessor {
         property int block: 0
         channelNo: 0
@@ -641,36 +626,12 @@ ContentView {
         }
     }
 
-    // The QK20's one button stands for the three slots.
-    GmRoundButton {
+    GameEffectButton {
         id: gameEffectButton
         objectName: "gameEffectButton"
-
-        property bool showing: false
-
         x: 178
         y: 83
-        mWidth: 50
-        mHeight: 50
         visible: gameFxView.qk20
-        offline: true
-        source: "qrc:/images/tab_gamefx.svg"
-        imageWidth: 36
-        imageHeight: 36
-        onOnValueChanged: {
-            if (showing)
-                return
-            if (onValue) {
-                if (!gameFxView.anySlotOn())
-                    slotA.setValue(1)
-                currentButton.setValue(0)
-            } else {
-                for (const slot of gameFxView.slots) {
-                    if (slot.value() !== 0)
-                        slot.setValue(0)
-                }
-            }
-        }
     }
 
     GmToolTipText {

@@ -352,6 +352,9 @@ Item {
             choosePreset(page.venderGrid, "Music")
             tryCompare(page, "presetTitle", "Music", 5000)
             compare(child("presetTitle").text, "Music")
+            clickItem(child("gameEffectButton"))
+            tryVerify(() => QKTestRig.parameter(slotIds[0], 0) === 0, 5000, "the button switches the slot off")
+            tryCompare(child("presetTitle"), "opacity", 0.3, 5000)
         }
 
         function suppressNotices() {
