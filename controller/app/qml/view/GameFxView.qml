@@ -357,34 +357,36 @@ ContentView {
             return
         }
         const userPath = editsUser ? userGrid.presetPath() : ""
+        plusSwitchedOn = false
+        // The editor stays open for another name: it still edits its slot,
+        // and a new preset stays new rather than overwriting the chosen one.
         if (nameTaken(name, userPath)) {
             actions.openNameTaken()
-        } else {
-            const block = editChannel >= 0 ? editChannel : channelNo()
-            const oldName = currentPresetName
-            if (editsUser)
-                GmPreset.saveButtonPreset(userPath, name, 0, block, false)
-            else
-                GmPreset.createPreset(GmPreset.PresetType_GameFx, 1, block, name, false)
-            actions.reloadUserList()
-            editor.close()
-            selectLoadPreset()
-            const saved = name === "" ? userGrid.presetName() : name
-            if (saved !== oldName)
-                publishLists()
-            userGrid.selectIndex(saved)
-            venderGrid.selectOff()
-            setSlotName(block, saved)
-            currentPresetName = saved
-            showTitle(saved)
-            giveSavedPreset(block, oldName)
-            functionAccessor.sendCheckDirty(4)
-            continueClose()
-            readSlotNames()
+            return
         }
+        const block = editChannel >= 0 ? editChannel : channelNo()
+        const oldName = currentPresetName
+        if (editsUser)
+            GmPreset.saveButtonPreset(userPath, name, 0, block, false)
+        else
+            GmPreset.createPreset(GmPreset.PresetType_GameFx, 1, block, name, false)
         editChannel = -1
         editor.newPreset = false
-        plusSwitchedOn = false
+        actions.reloadUserList()
+        editor.close()
+        selectLoadPreset()
+        const saved = name === "" ? userGrid.presetName() : name
+        if (saved !== oldName)
+            publishLists()
+        userGrid.selectIndex(saved)
+        venderGrid.selectOff()
+        setSlotName(block, saved)
+        currentPresetName = saved
+        showTitle(saved)
+        giveSavedPreset(block, oldName)
+        functionAccessor.sendCheckDirty(4)
+        continueClose()
+        readSlotNames()
     }
 
     // The saved file's name and data go to the edited block, so that the

@@ -315,6 +315,27 @@ Item {
             error.close()
         }
 
+        // After the error the editor still makes a new preset; the chosen
+        // one keeps its name.
+        function test_aNewPresetStaysNewAfterATakenName() {
+            showPage("QK10", [{ name: "Night" }, { name: "Day" }])
+            switchSlot(1, true)
+            choosePreset(page.userGrid, "Night")
+            clickItem(child("plusButton"))
+            tryVerify(() => page.editor.opened, 5000, "the editor opens")
+            typeName("Day")
+            pressEditorOk()
+            const error = actionsPopup("nameTaken")
+            tryVerify(() => error.opened, 5000, "the name-in-use error opens")
+            mouseClick(error.buttonAt(2))
+            tryVerify(() => !error.visible, 5000)
+            typeName("Dawn")
+            pressEditorOk()
+            tryVerify(() => !page.editor.visible, 5000, "the editor closes")
+            compare(userKeys().sort(), ["Dawn", "Day", "Night"])
+            compare(page.presetTitle, "1 : Dawn")
+        }
+
         function test_deletingTheChosenUserPresetWithNoSlotOnSwitchesNothingOn() {
             showPage("QK10", [{ name: "Night" }])
             choosePreset(page.userGrid, "Night")
