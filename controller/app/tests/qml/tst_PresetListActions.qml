@@ -142,6 +142,9 @@ Item {
         }
 
         function cleanup() {
+            // Nothing a failed check left open blocks the next test.
+            if (page)
+                page.actions.closeAll()
             QKTestRig.dropFileRights(false)
             // A batch left waiting by a failed check ends here.
             GmPreset.setOverWrite(false)
@@ -393,6 +396,31 @@ Item {
             tryCompare(dialog, "visible", false, 5000)
             compare(page.menu.selectIndex, -1, "a cancelled import ends the mode")
             compare(listChangedSpy.count, 1)
+        }
+
+        function test_aStoredFolderThatIsNoLocalFolderIsPassedOver_data() {
+            return [
+                { tag: "import", mode: 1, key: "testImportUrl", dialog: "importDialog" },
+                { tag: "export", mode: 2, key: "testExportUrl", dialog: "exportDialog" },
+            ]
+        }
+
+        function test_aStoredFolderThatIsNoLocalFolderIsPassedOver(data) {
+            userPresets(["One"])
+            makePage()
+            const dialog = findChild(page.actions, data.dialog)
+            const start = dialog.currentFolder.toString()
+            page.store[data.key] = "http://example.com/presets"
+            chooseMode(data.mode)
+            if (data.mode === 2) {
+                click(page.user, 0)
+                clickOk()
+            }
+            tryCompare(dialog, "visible", true, 5000)
+            compare(dialog.currentFolder.toString(), start)
+            dialog.reject()
+            tryCompare(dialog, "visible", false, 5000)
+            compare(page.menu.selectIndex, -1)
         }
 
         function test_exportThroughTheFolderDialog() {

@@ -81,9 +81,11 @@ Item {
         return order
     }
 
+    // Only a local folder's URL is taken from the store.
     function storedFolder(key) {
         const stored = settings ? settings[key] : undefined
-        return stored ? stored.toString() : ""
+        const folder = stored ? stored.toString() : ""
+        return GmPreset.pass(folder) !== "" ? folder : ""
     }
 
     function currentOrder() {
