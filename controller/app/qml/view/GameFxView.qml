@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Qt.labs.settings
 import vxframework 1.0
 import vqkapp 1.0
@@ -38,7 +37,6 @@ ContentView {
     property bool plusSwitchedOn: false
     // The slot the editor edits, -1 none.
     property int editChannel: -1
-    property string editorPath: ""
     property bool controllersSet: false
     // The slots report their binding while the page is still being made;
     // it reads them once it is complete.
@@ -209,10 +207,8 @@ ContentView {
         const path = grid.presetPath()
         if (path === "")
             return
-        if (editor.visible) {
-            editorPath = path
+        if (editor.visible)
             editor.openTerminationMessage()
-        }
         other.selectOff()
         selectOn(name, path)
         const block = channelNo()
@@ -336,8 +332,6 @@ ContentView {
         editor.channelNo = block
         editor.nowChannelNo = block
         editChannel = block
-        const chosen = selection()
-        editorPath = chosen !== null ? chosen.path : ""
         editor.open()
     }
 
