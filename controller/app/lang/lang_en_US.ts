@@ -106,36 +106,6 @@ a Preset</translation>
 <context>
     <name>GameFxView</name>
     <message>
-        <source>15100000</source>
-        <translation>You cannot undo this operation.</translation>
-    </message>
-    <message>
-        <source>15200003</source>
-        <translation>Do you want to delete the item(s)?</translation>
-    </message>
-    <message>
-        <source>15300001</source>
-        <translation>Unable to store because a Preset with the same name already exists.
-Change the Preset name.</translation>
-    </message>
-    <message>
-        <source>15300010</source>
-        <translation>Failed to write to the file
-Specify a different folder</translation>
-    </message>
-    <message>
-        <source>15300011</source>
-        <translation>%1 already exists here</translation>
-    </message>
-    <message>
-        <source>15300012</source>
-        <translation>Do you want to overwrite it?</translation>
-    </message>
-    <message>
-        <source>15300013</source>
-        <translation>Apply the same process to all conflicts</translation>
-    </message>
-    <message>
         <source>52000000</source>
         <translation>Effect settings optimized for various games are already provided as presets. Any one of those effect settings can be selected and assigned to the GAME EFFECT 1, 2, or 3 button on the main unit.</translation>
     </message>

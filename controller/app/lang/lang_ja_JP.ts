@@ -106,36 +106,6 @@
 <context>
     <name>GameFxView</name>
     <message>
-        <source>15100000</source>
-        <translation>この操作は元に戻せません。</translation>
-    </message>
-    <message>
-        <source>15200003</source>
-        <translation>項目を削除しますか？</translation>
-    </message>
-    <message>
-        <source>15300001</source>
-        <translation>同じ名前のプリセットがすでにあるため保存できません。
-プリセット名を変更してください。</translation>
-    </message>
-    <message>
-        <source>15300010</source>
-        <translation>ファイルに書き込めませんでした
-別のフォルダーを指定してください</translation>
-    </message>
-    <message>
-        <source>15300011</source>
-        <translation>%1 はすでにここにあります</translation>
-    </message>
-    <message>
-        <source>15300012</source>
-        <translation>上書きしますか？</translation>
-    </message>
-    <message>
-        <source>15300013</source>
-        <translation>すべての重複に同じ処理を適用する</translation>
-    </message>
-    <message>
         <source>52000000</source>
         <translation>さまざまなゲームに最適化したエフェクト設定がプリセットとして用意されています。いずれかのエフェクト設定を選んで、本体の GAME EFFECT 1、2、3 ボタンに割り当てられます。</translation>
     </message>

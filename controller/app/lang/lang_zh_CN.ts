@@ -106,36 +106,6 @@
 <context>
     <name>GameFxView</name>
     <message>
-        <source>15100000</source>
-        <translation>此操作无法撤销。</translation>
-    </message>
-    <message>
-        <source>15200003</source>
-        <translation>要删除所选项目吗？</translation>
-    </message>
-    <message>
-        <source>15300001</source>
-        <translation>已存在同名预设，无法保存。
-请更改预设名称。</translation>
-    </message>
-    <message>
-        <source>15300010</source>
-        <translation>无法写入文件
-请指定其他文件夹</translation>
-    </message>
-    <message>
-        <source>15300011</source>
-        <translation>此处已存在 %1</translation>
-    </message>
-    <message>
-        <source>15300012</source>
-        <translation>要覆盖吗？</translation>
-    </message>
-    <message>
-        <source>15300013</source>
-        <translation>对所有冲突应用相同处理</translation>
-    </message>
-    <message>
         <source>52000000</source>
         <translation>已提供针对各种游戏优化的效果设置作为预设。可选择其中任一效果设置并分配给本机的 GAME EFFECT 1、2 或 3 按钮。</translation>
     </message>

@@ -7,6 +7,7 @@
 #include <PlatformClock/PlatformClock.h>
 #include <PlatformQtTesting/XServerProbe.h>
 #include <PlatformRoot/SimulatedRoot.h>
+#include <PresetNameID.h>
 #include <VelmorDeviceIds.h>
 
 #include <QDesktopServices>
@@ -158,6 +159,25 @@ bool QKTestRig::setMeterValues(const QVariantList& levels, const QVariantList& d
   for (const QVariant& value : db) dbValues.push_back(int16_t(value.toInt()));
   mixer->setMeterValues(std::move(levelValues), std::move(dbValues));
   return true;
+}
+
+QVariantMap QKTestRig::presetName(int area, int channel) {
+  sim::SimulatedMixer* mixer = fixture_->mixer();
+  ParameterModelBridge* bridge = ParameterModelBridge::instance();
+  IModelInfo* info = bridge != nullptr ? bridge->info() : nullptr;
+  const QByteArray key = PresetNameID::infoKey(PresetNameID::ID(area)).toUtf8();
+  uint16_t index = 0, id = 0, count = 0;
+  if (mixer == nullptr || info == nullptr || key.isEmpty() ||
+      !info->GetPrmIndex(&index, key.constData()) || !info->GetPrmData(&id, &count, index))
+    return {};
+  const std::optional<int32_t> attribute = mixer->parameter(id, uint16_t(channel), 0);
+  QByteArray name;
+  for (uint16_t element = 1; element < 128; ++element) {
+    const std::optional<int32_t> byte = mixer->parameter(id, uint16_t(channel), element);
+    if (!byte || *byte == 0) break;
+    name.append(char(*byte));
+  }
+  return {{"attribute", attribute.value_or(0)}, {"name", QString::fromUtf8(name)}};
 }
 
 QVariantList QKTestRig::received() {

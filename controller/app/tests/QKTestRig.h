@@ -72,6 +72,10 @@ class QKTestRig : public QObject {
   Q_INVOKABLE bool turnKnob(int id, int channel, int value);
   // What the mixer's next meter messages carry.
   Q_INVOKABLE bool setMeterValues(const QVariantList& levels, const QVariantList& db);
+  // The preset name the mixer itself holds for an area (a PresetNameID)
+  // and channel, as it took it from the computer: a map of "attribute" and
+  // "name"; empty without a mixer or a bound bridge.
+  Q_INVOKABLE QVariantMap presetName(int area, int channel);
   // Every message the mixer understood since it was plugged: maps of
   // kind (Request), id, channel, value and number.
   Q_INVOKABLE QVariantList received();

@@ -10,16 +10,15 @@ TestCase {
 
     VXLanguageSelector { id: selector }
 
-    // Texts of contexts whose views come later, translated as those views
-    // will translate them.
+    // Texts of several contexts, translated as their views translate them.
     Repeater {
         id: samples
         model: [
             ["NotConnectedView", "12000000"],
             ["ContentView", "15100000"],
             ["EQGraph", "15100000"],
-            ["GameFxView", "15100000"],
-            ["GameFxView", "15300010"],
+            ["PresetListActions", "15100000"],
+            ["PresetListActions", "15300010"],
             ["SettingsHardware", "72400000"],
             ["VoiceChangerFx2", "41222002"],
             ["ContentView", "99999999"],
@@ -95,7 +94,7 @@ TestCase {
         const inContentView = qsTranslate("ContentView", "15100000")
         verify(inContentView !== "15100000")
         compare(qsTranslate("EQGraph", "15100000"), inContentView)
-        compare(qsTranslate("GameFxView", "15100000"), inContentView)
+        compare(qsTranslate("PresetListActions", "15100000"), inContentView)
         compare(qsTranslate("GmBasePopup", "15100000"), inContentView)
     }
 

@@ -4,6 +4,7 @@ import vxframework 1.0
 import "qrc:/QKApplication"
 import "qrc:/view/common"
 import "qrc:/view/common/style"
+import "qrc:/view/detail"
 
 // The QK20's effect switches on the home page: the microphone effect button
 // (voice changer 1, or the SE button while FUNC1 assigns it) with the two
@@ -19,11 +20,6 @@ Item {
     // The effect button is the SE button while FUNC1 is not 0.
     property bool effectIsSe: false
     property bool controllersSet: false
-    // Set while the button shows the slots' state, which switches nothing.
-    property bool showingSlots: false
-    // The slots report their binding while the panel is still being made;
-    // it reads them once it is complete.
-    property bool completed: false
 
     width: 960
     height: 540
@@ -41,35 +37,8 @@ Item {
         bindEffectButton()
     }
 
-    function anySlotOn() {
-        return [slotA, slotB, slotC].some(slot => slot.value() !== 0)
-    }
-
-    function showSlots() {
-        if (!completed)
-            return
-        showingSlots = true
-        gameEffectButton.onValue = anySlotOn()
-        showingSlots = false
-    }
-
-    // Slot A when no slot is on, and always the current-button parameter
-    // back to 0.
-    function switchGameEffectOn() {
-        if (!anySlotOn())
-            slotA.setValue(1)
-        currentButton.setValue(0)
-    }
-
     function switchGameEffectOff() {
         gameEffectButton.onValue = false
-    }
-
-    function switchSlotsOff() {
-        for (const slot of [slotA, slotB, slotC]) {
-            if (slot.value() !== 0)
-                slot.setValue(0)
-        }
     }
 
     // Once per run, when the shell has placed the page for the model.
@@ -77,8 +46,8 @@ Item {
         if (controllersSet)
             return
         controllersSet = true
-        showSlots()
-        currentButton.setValue(0)
+        gameEffectButton.showSlots()
+        gameEffectButton.resetCurrentButton()
         bindEffectButton()
     }
 
@@ -89,10 +58,8 @@ Item {
     }
 
     Component.onCompleted: {
-        completed = true
         bindEffectButton()
         showVoiceState()
-        showSlots()
     }
 
     VXParameterAccessor {
@@ -108,29 +75,6 @@ Item {
         channelNo: 0
         onNotifyParamIDChanged: panel.showVoiceState()
         onValueChanged: panel.showVoiceState()
-    }
-    VXParameterAccessor {
-        id: currentButton
-        paramID: VXParamID.PARAM_CURRENT_GAME_EFFECT_BUTTON
-        channelNo: 0
-    }
-
-    component Slot: VXParameterAccessor {
-        channelNo: 0
-        onNotifyParamIDChanged: panel.showSlots()
-        onValueChanged: panel.showSlots()
-    }
-    Slot {
-        id: slotA
-        paramID: VXParamID.PARAM_GAME_EFFECT_ONFA
-    }
-    Slot {
-        id: slotB
-        paramID: VXParamID.PARAM_GAME_EFFECT_ONFB
-    }
-    Slot {
-        id: slotC
-        paramID: VXParamID.PARAM_GAME_EFFECT_ONFC
     }
 
     Connections {
@@ -295,33 +239,11 @@ Item {
         Component.onCompleted: onRelease = true
     }
 
-    GmRoundButton {
+    GameEffectButton {
         id: gameEffectButton
         objectName: "gameEffectButton"
         x: 688
         y: 246
-        mWidth: 50
-        mHeight: 50
-        offline: true
-        source: "qrc:/images/tab_gamefx.svg"
-        imageWidth: 36
-        imageHeight: 36
-        imageX: 7
-        imageY: 7
-        // A press that found the button on keeps it on and runs the
-        // switch-on rule again; one that found it off switches it on.
-        onPressedChanged: {
-            if (pressed && onValue && !executed)
-                panel.switchGameEffectOn()
-        }
-        onOnValueChanged: {
-            if (panel.showingSlots)
-                return
-            if (onValue)
-                panel.switchGameEffectOn()
-            else
-                panel.switchSlotsOff()
-        }
     }
     GmToolTipText {
         objectName: "gameEffectPresetName"

@@ -45,6 +45,8 @@ Item {
     signal openFileWriteErrorGameMessage()
     signal openOverWriteHpMessage(string name)
     signal openFileWriteErrorHpMessage()
+    // The user chose a preset in normal mode (a press or an arrow key).
+    signal chosen(int index)
 
     function count() { return presetModel.count }
 
@@ -298,6 +300,7 @@ Item {
         refreshChecked()
         if (!eqOn)
             changedEqOn = !changedEqOn
+        chosen(index)
     }
 
     function released(index) {
