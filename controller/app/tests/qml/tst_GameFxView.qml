@@ -309,7 +309,7 @@ Item {
             pressEditorOk()
             const error = actionsPopup("nameTaken")
             tryVerify(() => error.opened, 5000, "the name-in-use error opens")
-            compare(error.upperText, qsTranslate("GameFxView", "15300001"))
+            compare(error.upperText, qsTranslate("PresetListActions", "15300001"))
             verify(page.editor.visible, "the editor stays open")
             compare(keys(page.userGrid).sort(), ["Day", "Night"])
             error.close()
