@@ -474,10 +474,12 @@ ContentView {
         publishLists()
     }
 
+    // With no selection left the title has nothing to name.
     onSelectedFxChanged: {
         if (!selectedFx && !qk20) {
             venderGrid.selectOff()
             userGrid.selectOff()
+            presetTitle = ""
         }
     }
     onDeActiveChanged: {

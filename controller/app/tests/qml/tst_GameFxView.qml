@@ -204,6 +204,8 @@ Item {
             choosePreset(page.userGrid, "Night")
             tryCompare(page, "presetTitle", "2 : Night", 5000)
             switchSlot(2, false)
+            tryCompare(page, "presetTitle", "", 5000)
+            compare([page.venderGrid.checkedIndex, page.userGrid.checkedIndex], [-1, -1])
             verify(GmPreset.deleteFile(page.userGrid.fullPath("Night")))
             remakePage()
 
