@@ -53,6 +53,13 @@ Item {
             QKTestRig.unplug()
         }
 
+        // A name read from a file is shown as written, markup and all.
+        function test_markupInATextIsShownAsWritten() {
+            const plain = createTemporaryObject(textComponent, page, { text: "Night" })
+            const marked = createTemporaryObject(textComponent, page, { text: "<b>Night</b><img src=\"x.png\">" })
+            verify(marked.contentWidth > plain.contentWidth * 2, "the tags are drawn as text")
+        }
+
         function test_sizesByState_data() {
             return [
                 { tag: "Regular10p", size: 10, bold: false, input: true },

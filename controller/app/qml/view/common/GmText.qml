@@ -26,6 +26,9 @@ Text {
     property alias paramID: accessor.paramID
     property alias channelNo: accessor.channelNo
 
+    // Preset names come from files anyone can hand over: shown as they are,
+    // never as markup.
+    textFormat: Text.PlainText
     state: TextFonts.defaultState
     states: [
         State { name: "Regular10p" },
