@@ -79,8 +79,10 @@ Item {
 
         function initTestCase() {
             GmPreset.installUserPreset()
-            source = GmPreset.presetList(GmPreset.PresetType_MicInput)[0].path
-            compare(GmPreset.friendlyName(source), "Custom")
+            // Earlier test files of one process may have installed the factory presets too.
+            const custom = GmPreset.presetList(GmPreset.PresetType_MicInput).find(entry => entry.key === "Custom")
+            verify(custom !== undefined, "the shipped Custom preset")
+            source = custom.path
         }
 
         // The shipped user preset, copied under a new name into the folder.
