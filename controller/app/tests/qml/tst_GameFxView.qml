@@ -622,6 +622,12 @@ Item {
             showPage("QK20")
             const current = VXParamID.PARAM_CURRENT_GAME_EFFECT_BUTTON
             setOnMixer(current, 1)
+            // Until the application has heard the 1, writing 0 would change
+            // nothing it knows of and send nothing.
+            const heard = createTemporaryQmlObject(
+                "import vxframework 1.0; VXParameterAccessor { paramID: VXParamID.PARAM_CURRENT_GAME_EFFECT_BUTTON; channelNo: 0 }",
+                root)
+            tryVerify(() => heard.value() === 1, 5000, "the application has heard the mixer")
             remakePage()
             tryVerify(() => QKTestRig.parameter(current, 0) === 0, 5000)
         }
