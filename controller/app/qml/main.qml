@@ -216,6 +216,7 @@ Window {
         micSettingView.selectLoadPreset(true)
         micFxView.selectLoadPreset(true)
         gameFxView.loadPreset(true, false, true)
+        gameFxView.selectLoadPreset()
         headPhoneMonitorView.selectLoadPreset(true)
         QKApplication.loadingPreset = false
         paramBridge.dirtyUpdate()

@@ -1,7 +1,11 @@
 #include "BridgeRig.h"
 
+#include <GmPreset.h>
 #include <MakerConfig.h>
+#include <PlatformRoot/SimulatedRoot.h>
 
+#include <QDir>
+#include <QString>
 #include <algorithm>
 
 #include "mixer/HostMessageAssembler.h"
@@ -17,6 +21,15 @@ std::vector<sim::mixer::HostRequest> requestsIn(const bulktest::Bytes& bytes) {
     if (auto request = decoder.decode(message)) requests.push_back(*request);
   });
   return requests;
+}
+
+bool installFactoryPresets() {
+  const QString destination =
+      QString::fromStdString(platform::hostPath("/Library/Application Support/Velmor"));
+  if (destination.isEmpty() || !QDir().mkpath(destination)) return false;
+  GmPreset::copyPath(QStringLiteral(VELMOR_STAGE_DIR "/Library/Application Support/Velmor"),
+                     destination);
+  return true;
 }
 
 size_t countOf(const std::vector<sim::mixer::HostRequest>& requests,

@@ -36,6 +36,10 @@ class LoggingObserver : public IParameterModelObserver {
   std::vector<std::string>& log_;
 };
 
+// The factory presets the build writes into the stage tree, copied into the
+// simulated computer's root, where the staged application finds them.
+bool installFactoryPresets();
+
 // What a mixer understood of the computer's bytes, message by message.
 std::vector<sim::mixer::HostRequest> requestsIn(const bulktest::Bytes& bytes);
 size_t countOf(const std::vector<sim::mixer::HostRequest>& requests,

@@ -1,7 +1,6 @@
 #include "QKTestRig.h"
 
 #include <CoreFoundation/CoreFoundation.h>
-#include <GmPreset.h>
 #include <ParameterModelBridge.h>
 #include <PlatformCF/CFText.h>
 #include <PlatformClock/PlatformClock.h>
@@ -208,11 +207,7 @@ QUrl QKTestRig::scratchFolder(const QString& name, bool readOnly) {
 }
 
 bool QKTestRig::installFactoryPresets() {
-  const QString destination =
-      QString::fromStdString(platform::hostPath("/Library/Application Support/Velmor"));
-  if (destination.isEmpty() || !QDir().mkpath(destination)) return false;
-  GmPreset::copyPath(QStringLiteral(QKCONTROLLER_VENDOR_ROOT "/Velmor"), destination);
-  return true;
+  return apptest::installFactoryPresets();
 }
 
 void QKTestRig::clearSettings() {

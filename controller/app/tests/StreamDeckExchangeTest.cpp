@@ -47,6 +47,9 @@ struct Row {
   std::vector<const char*> answers;     // what comes back, in order
   std::vector<Setting> written;         // what the mixer receives, in order
   std::vector<const char*> after = {};  // statements run once the row is done
+  // Judged on the game effect keys' answers alone: a preset's data can move
+  // other values, whose mirrors are not the row's.
+  bool gameAnswersOnly = false;
 };
 
 // On/off keys and the momentary ones, levels and the keys that change nothing.
@@ -201,16 +204,6 @@ const std::vector<Row> kCommonRows = {
      {"buttonDown panelmicmute", "buttonUp panelmicmute"},
      {R"({"event": "setSettings", "action": "panelmicmute", "payload": {"value": false}})"},
      {{P::PARAM_MIC_MUTE_ONF, 0}}},
-    {"game effect 2 pressed while off stays on",
-     {{P::PARAM_GAME_EFFECT_ONFA, 0},
-      {P::PARAM_GAME_EFFECT_ONFB, 0},
-      {P::PARAM_GAME_EFFECT_ONFC, 0}},
-     {},
-     {R"(buttonDown gamefxonoff {"effect": "Game Effect 2"})",
-      R"(buttonUp gamefxonoff {"effect": "Game Effect 2"})", "getSettings gamefxonoff"},
-     {R"({"event": "setSettings", "action": "gamefxonoff", "payload": {"effect": "Game Effect 2"}})",
-      R"({"event": "setSettings", "action": "gamefxonoff", "payload": {"effect": "Game Effect 2"}})"},
-     {{P::PARAM_GAME_EFFECT_ONFB, 1}}},
     {"game effect 1 pressed while on goes off at release and the selection is Off",
      {{P::PARAM_GAME_EFFECT_ONFA, 1},
       {P::PARAM_GAME_EFFECT_ONFB, 0},
@@ -220,16 +213,6 @@ const std::vector<Row> kCommonRows = {
       R"(buttonUp gamefxonoff {"effect": "Game Effect 1"})"},
      {R"({"event": "setSettings", "action": "gamefxonoff", "payload": {"effect": "Off"}})"},
      {{P::PARAM_GAME_EFFECT_ONFA, 0}}},
-    {"a game preset pressed with every effect off is game effect 1's",
-     {{P::PARAM_GAME_EFFECT_ONFA, 0},
-      {P::PARAM_GAME_EFFECT_ONFB, 0},
-      {P::PARAM_GAME_EFFECT_ONFC, 0}},
-     {},
-     {R"(buttonDown gamefxpreset {"preset": "Rock"})",
-      R"(buttonUp gamefxpreset {"preset": "Rock"})"},
-     {R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Rock"}})",
-      R"({"event": "setSettings", "action": "gamefxonoff", "payload": {"effect": "Game Effect 1"}})"},
-     {{P::PARAM_GAME_EFFECT_ONFA, 1}}},
     {"the busy application ignores every message",
      {{P::PARAM_MIC_GATE_ONF, 0}},
      {"QKApplication.blockAllCommand = true"},
@@ -252,7 +235,9 @@ const std::vector<Row> kCommonRows = {
 };
 
 // The game preset keys' rules of each model (the mixer keeps one game effect
-// on at most), and the knob links the QK10 does not have.
+// on at most) over the game effect page, which tells a slot's preset as the
+// slot goes on and the new preset of the block it loads one into; and the
+// knob links the QK10 does not have.
 const std::vector<Row> kQK10Rows = {
     {"voice changer 2 takes the second button from SE and toggles",
      {{P::PARAM_MIC_EFFECT_BUTTON_FUNC2, 1}, {P::PARAM_PRESET_VOICE_ONF2, 0}},
@@ -268,31 +253,58 @@ const std::vector<Row> kQK10Rows = {
       R"(getSettings mxchknoblink {"channel": "Mic"})"},
      {},
      {}},
+    {"game effect 2 pressed while off stays on and tells its preset",
+     {{P::PARAM_GAME_EFFECT_ONFA, 0},
+      {P::PARAM_GAME_EFFECT_ONFB, 0},
+      {P::PARAM_GAME_EFFECT_ONFC, 0}},
+     {},
+     {R"(buttonDown gamefxonoff {"effect": "Game Effect 2"})",
+      R"(buttonUp gamefxonoff {"effect": "Game Effect 2"})", R"(getSettings gamefxonoff)"},
+     {R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 2", "preset": "Search"}})",
+      R"({"event": "setSettings", "action": "gamefxonoff", "payload": {"effect": "Game Effect 2"}})",
+      R"({"event": "setSettings", "action": "gamefxonoff", "payload": {"effect": "Game Effect 2"}})"},
+     {{P::PARAM_GAME_EFFECT_ONFB, 1}}},
+    {"a game preset pressed with every effect off goes to game effect 1",
+     {{P::PARAM_GAME_EFFECT_ONFA, 0},
+      {P::PARAM_GAME_EFFECT_ONFB, 0},
+      {P::PARAM_GAME_EFFECT_ONFC, 0}},
+     {},
+     {R"(buttonDown gamefxpreset {"preset": "Arena"})",
+      R"(buttonUp gamefxpreset {"preset": "Arena"})"},
+     {R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Arena"}})",
+      R"({"event": "setSettings", "action": "gamefxonoff", "payload": {"effect": "Game Effect 1"}})",
+      R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Arena"}})",
+      R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Arena"}})"},
+     {{P::PARAM_GAME_EFFECT_ONFA, 1}},
+     {},
+     true},
     {"another game preset with B on switches B off and A on",
      {{P::PARAM_GAME_EFFECT_ONFA, 0},
       {P::PARAM_GAME_EFFECT_ONFB, 1},
       {P::PARAM_GAME_EFFECT_ONFC, 0}},
-     {R"(QKApplication.gameFxCurrentPreset = "Rock")"},
-     {R"(buttonUp gamefxpreset {"preset": "Jazz"})"},
+     {R"(QKApplication.gameFxCurrentPreset = "Arena")"},
+     {R"(buttonUp gamefxpreset {"preset": "Music"})"},
      {R"({"event": "setSettings", "action": "gamefxonoff", "payload": {"effect": "Off"}})",
+      R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Arena"}})",
       R"({"event": "setSettings", "action": "gamefxonoff", "payload": {"effect": "Game Effect 1"}})",
-      R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Jazz"}})",
-      R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Jazz"}})"},
+      R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Music"}})",
+      R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Music"}})",
+      R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Music"}})"},
      {{P::PARAM_GAME_EFFECT_ONFB, 0}, {P::PARAM_GAME_EFFECT_ONFA, 1}}},
     {"the same game preset with only A on switches A off",
      {{P::PARAM_GAME_EFFECT_ONFA, 1},
       {P::PARAM_GAME_EFFECT_ONFB, 0},
       {P::PARAM_GAME_EFFECT_ONFC, 0}},
-     {R"(QKApplication.gameFxCurrentPreset = "Rock")"},
-     {R"(buttonUp gamefxpreset {"preset": "Rock"})"},
+     {R"(QKApplication.gameFxCurrentPreset = "Arena")"},
+     {R"(buttonUp gamefxpreset {"preset": "Arena"})"},
      {R"({"event": "setSettings", "action": "gamefxonoff", "payload": {"effect": "Off"}})"},
      {{P::PARAM_GAME_EFFECT_ONFA, 0}}},
-    {"the same game preset with A off switches A on",
+    {"the same game preset as B's with A off switches A on",
      {{P::PARAM_GAME_EFFECT_ONFA, 0},
-      {P::PARAM_GAME_EFFECT_ONFB, 0},
+      {P::PARAM_GAME_EFFECT_ONFB, 1},
       {P::PARAM_GAME_EFFECT_ONFC, 0}},
-     {R"(QKApplication.gameFxCurrentPreset = "Rock")"},
-     {R"(buttonUp gamefxpreset {"preset": "Rock"})"},
+     {R"(QKApplication.gameFxCurrentPreset = "Arena")"},
+     {R"(buttonUp gamefxpreset {"preset": "Arena"})"},
      {R"({"event": "setSettings", "action": "gamefxonoff", "payload": {"effect": "Game Effect 1"}})"},
      {{P::PARAM_GAME_EFFECT_ONFA, 1}}},
 };
@@ -304,32 +316,51 @@ const std::vector<Row> kQK20Rows = {
      {R"(buttonUp mxchknoblink {"channel": "Voice"})"},
      {R"({"event": "setSettings", "action": "mxchknoblink", "payload": {"channel": "Voice", "value": false}})"},
      {{P::PARAM_STREAMING_VOICE_LINK, 0}}},
-    {"another game preset becomes current and switches A on",
+    {"game effect 2 pressed while off stays on and tells its preset",
      {{P::PARAM_GAME_EFFECT_ONFA, 0},
-      {P::PARAM_GAME_EFFECT_ONFB, 1},
+      {P::PARAM_GAME_EFFECT_ONFB, 0},
       {P::PARAM_GAME_EFFECT_ONFC, 0}},
-     {R"(QKApplication.gameFxCurrentPreset = "Rock")"},
-     {R"(buttonUp gamefxpreset {"preset": "Jazz"})"},
-     {R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Jazz"}})",
-      R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 2", "preset": "Jazz"}})",
-      R"({"event": "setSettings", "action": "gamefxonoff", "payload": {"effect": "Game Effect 1"}})"},
-     {{P::PARAM_GAME_EFFECT_ONFA, 1}}},
+     {},
+     {R"(buttonDown gamefxonoff {"effect": "Game Effect 2"})",
+      R"(buttonUp gamefxonoff {"effect": "Game Effect 2"})", R"(getSettings gamefxonoff)"},
+     {R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 2", "preset": "Immersive"}})",
+      R"({"event": "setSettings", "action": "gamefxonoff", "payload": {"effect": "Game Effect 2"}})",
+      R"({"event": "setSettings", "action": "gamefxonoff", "payload": {"effect": "Game Effect 2"}})"},
+     {{P::PARAM_GAME_EFFECT_ONFB, 1}}},
+    {"a game preset pressed with every effect off goes to game effect 1",
+     {{P::PARAM_GAME_EFFECT_ONFA, 0},
+      {P::PARAM_GAME_EFFECT_ONFB, 0},
+      {P::PARAM_GAME_EFFECT_ONFC, 0}},
+     {},
+     {R"(buttonDown gamefxpreset {"preset": "Arena"})",
+      R"(buttonUp gamefxpreset {"preset": "Arena"})"},
+     {R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Arena"}})",
+      R"({"event": "setSettings", "action": "gamefxonoff", "payload": {"effect": "Game Effect 1"}})",
+      R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Arena"}})",
+      R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Arena"}})"},
+     {{P::PARAM_GAME_EFFECT_ONFA, 1}},
+     {},
+     true},
+    {"another game preset becomes current on A",
+     {{P::PARAM_GAME_EFFECT_ONFA, 1},
+      {P::PARAM_GAME_EFFECT_ONFB, 0},
+      {P::PARAM_GAME_EFFECT_ONFC, 0}},
+     {R"(QKApplication.gameFxCurrentPreset = "Arena")"},
+     {R"(buttonUp gamefxpreset {"preset": "Music"})"},
+     {R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Music"}})",
+      R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Music"}})",
+      R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Music"}})"},
+     {},
+     {},
+     true},
     {"the same game preset switches the effect that is on off",
      {{P::PARAM_GAME_EFFECT_ONFA, 0},
       {P::PARAM_GAME_EFFECT_ONFB, 0},
       {P::PARAM_GAME_EFFECT_ONFC, 1}},
-     {R"(QKApplication.gameFxCurrentPreset = "Rock")"},
-     {R"(buttonUp gamefxpreset {"preset": "Rock"})"},
+     {R"(QKApplication.gameFxCurrentPreset = "Arena")"},
+     {R"(buttonUp gamefxpreset {"preset": "Arena"})"},
      {R"({"event": "setSettings", "action": "gamefxonoff", "payload": {"effect": "Off"}})"},
      {{P::PARAM_GAME_EFFECT_ONFC, 0}}},
-    {"the same game preset with every effect off switches A on",
-     {{P::PARAM_GAME_EFFECT_ONFA, 0},
-      {P::PARAM_GAME_EFFECT_ONFB, 0},
-      {P::PARAM_GAME_EFFECT_ONFC, 0}},
-     {R"(QKApplication.gameFxCurrentPreset = "Rock")"},
-     {R"(buttonUp gamefxpreset {"preset": "Rock"})"},
-     {R"({"event": "setSettings", "action": "gamefxonoff", "payload": {"effect": "Game Effect 1"}})"},
-     {{P::PARAM_GAME_EFFECT_ONFA, 1}}},
 };
 
 std::vector<Setting> writesIn(const bulktest::Bytes& bytes) {
@@ -368,6 +399,10 @@ class StreamDeck : public StreamDeckTest {
     QList<QJsonObject> answers = exchange(client_, lines);
     runFor(300 * kMs);
     answers += sync(client_);
+    if (row.gameAnswersOnly)
+      answers.removeIf([](const QJsonObject& answer) {
+        return !answer.value("action").toString().contains(QLatin1String(".gamefx"));
+      });
     QList<QJsonObject> wanted;
     for (const char* answer : row.answers) wanted.append(expected(answer));
     EXPECT_TRUE(matches(wanted, answers)) << "answers:\n"
@@ -550,14 +585,14 @@ TEST_P(StreamDeckRefresh, RegisteringTellsTheListsPresetsStatesAndLevelsInOrder)
   runFor(300 * kMs);
   evaluate(R"(QKApplication.micSettingsPresetList = [{key: "Flat"}, {key: "Custom 1"}];
               QKApplication.micFxVoicePresetList = [{key: "Robot"}, {key: "Custom 1"}, {key: "Custom 2"}];
-              QKApplication.gameVenderPresetList = [{key: "FPS"}];
+              QKApplication.gameVenderPresetList = [{key: "Arena"}];
               QKApplication.gameUserPresetList = [];
-              QKApplication.hpVenderPresetList = [{key: "Bass"}];
+              QKApplication.hpVenderPresetList = [{key: "Headphones"}];
               QKApplication.hpUserPresetList = [{key: "Mine"}];
               QKApplication.micSettingsCurrentPreset = "Flat";
               QKApplication.micEffectVo1CurrentPreset = "Robot";
-              QKApplication.gameFxCurrentPreset = "FPS";
-              QKApplication.hpMonitorCurrentPreset = "Bass")");
+              QKApplication.gameFxCurrentPreset = "Arena";
+              QKApplication.hpMonitorCurrentPreset = "Headphones")");
   client_ = connectClient();
   ASSERT_NE(client_, nullptr);
   const QList<QJsonObject> answers = exchange(client_, {"registerPlugin"});
@@ -572,17 +607,18 @@ TEST_P(StreamDeckRefresh, RegisteringTellsTheListsPresetsStatesAndLevelsInOrder)
       {{"event", "setList"},
        {"action", sim::streamdeck::actionId("micfxpreset")},
        {"payload", QJsonObject{{"effect", "Voice Changer 1"}, {"preset", voices}}}},
-      expected(R"({"event": "setList", "action": "gamefxpreset", "payload": {"vendor": ["FPS"]}})"),
       expected(
-          R"({"event": "setList", "action": "hpmonfxpreset", "payload": {"vendor": ["Bass"], "user": ["Mine"]}})"),
+          R"({"event": "setList", "action": "gamefxpreset", "payload": {"vendor": ["Arena"]}})"),
+      expected(
+          R"({"event": "setList", "action": "hpmonfxpreset", "payload": {"vendor": ["Headphones"], "user": ["Mine"]}})"),
       expected(
           R"({"event": "setSettings", "action": "inputfxpreset", "payload": {"effect": "EQ", "preset": "Flat"}})"),
       expected(
           R"({"event": "setSettings", "action": "micfxpreset", "payload": {"effect": "Voice Changer 1", "preset": "Robot"}})"),
       expected(
-          R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 2", "preset": "FPS"}})"),
+          R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 2", "preset": "Arena"}})"),
       expected(
-          R"({"event": "setSettings", "action": "hpmonfxpreset", "payload": {"preset": "Bass"}})"),
+          R"({"event": "setSettings", "action": "hpmonfxpreset", "payload": {"preset": "Headphones"}})"),
       onOff("inputfxonoff", "effect", "Gate", P::PARAM_MIC_GATE_ONF),
       onOff("inputfxonoff", "effect", "Comp", P::PARAM_MIC_COMP_ONF),
       onOff("inputfxonoff", "effect", "EQ", P::PARAM_MIC_EQ_ONF),

@@ -73,6 +73,11 @@ QJsonObject expected(const char* json) {
   return message;
 }
 
+void StreamDeckTest::SetUp() {
+  ShellTest::SetUp();
+  ASSERT_TRUE(installFactoryPresets());
+}
+
 void StreamDeckTest::TearDown() {
   onMainAdvancing([&] { clients_.clear(); });
   ShellTest::TearDown();

@@ -22,6 +22,8 @@ namespace apptest {
 
 class StreamDeckTest : public ShellTest {
  protected:
+  // The pages list the factory presets, as in the staged application.
+  void SetUp() override;
   void TearDown() override;
 
   // The shell with a mixer of the model ("QK10", "QK20"; none when empty)
