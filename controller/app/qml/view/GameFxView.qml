@@ -114,8 +114,7 @@ ContentView {
 
     function sortVenderPreset() {
         const factory = GmPreset.presetList(GmPreset.PresetType_GameFxVender)
-        venderGrid.fileList(factoryOrder.map(name => factory.find(entry => entry.key === name))
-                            .filter(entry => entry !== undefined))
+        venderGrid.fileList(actions.inFactoryOrder(factory, factoryOrder))
         actions.reloadUserList()
         publishLists()
     }
@@ -335,14 +334,6 @@ ContentView {
         editor.open()
     }
 
-    // A new name must be free among the other user presets and the factory
-    // presets; a file name beside them stands for the new one.
-    function nameTaken(name, userPath) {
-        const userFolderFile = userPath !== "" ? userPath : GmPreset.presetPass(true, presetPass) + "/new.qkpreset"
-        return GmPreset.isFriend(userFolderFile, name, userPath !== "")
-               || (venderGrid.leadPath() !== "" && GmPreset.isFriend(venderGrid.leadPath(), name, false))
-    }
-
     function editorOk() {
         const name = editor.presetName
         const editsUser = !editor.newPreset && userGrid.presetPath() !== ""
@@ -354,7 +345,7 @@ ContentView {
         plusSwitchedOn = false
         // The editor stays open for another name: it still edits its slot,
         // and a new preset stays new rather than overwriting the chosen one.
-        if (nameTaken(name, userPath)) {
+        if (actions.nameTaken(name, userPath)) {
             actions.openNameTaken()
             return
         }

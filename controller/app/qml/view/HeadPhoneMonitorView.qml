@@ -138,8 +138,7 @@ ContentView {
 
     function refreshVenderList() {
         const listed = GmPreset.presetList(GmPreset.PresetType_HeadphoneVender)
-        const shown = factoryOrder.map(key => listed.find(preset => preset.key === key))
-                                  .filter(preset => preset !== undefined)
+        const shown = actions.inFactoryOrder(listed, factoryOrder)
         venderGrid.fileList(shown)
         QKApplication.hpVenderPresetList = shown
     }
@@ -183,15 +182,6 @@ ContentView {
         editor.open()
     }
 
-    // Taken in the user folder (the edited preset itself aside) or among
-    // the factory presets, without regard to case.
-    function nameTaken(name, editingUser) {
-        const userFolder = GmPreset.presetPass(true, presetPass) + "/"
-        const userPath = userGrid.presetPath() || userGrid.leadPath() || userFolder
-        return GmPreset.isFriend(editingUser ? userGrid.presetPath() : userPath, name, editingUser)
-               || GmPreset.isFriend(GmPreset.presetPass(false, presetPass) + "/", name, false)
-    }
-
     function editorOk() {
         const editingUser = !editor.newPreset && userGrid.checkedIndex !== -1
         // An edited user preset keeps its name when the field is emptied.
@@ -200,7 +190,7 @@ ContentView {
             editor.presetNamefocus = !editor.presetNamefocus
             return
         }
-        if (nameTaken(name, editingUser)) {
+        if (actions.nameTaken(name, editingUser ? userGrid.presetPath() : "")) {
             actions.openNameTaken()
             return
         }

@@ -99,6 +99,20 @@ Item {
         settings[sortKey] = currentOrder()
     }
 
+    // The factory presets of the list that the names give, in their order;
+    // others are not shown.
+    function inFactoryOrder(list, names) {
+        return names.map(name => list.find(preset => preset.key === name)).filter(preset => preset !== undefined)
+    }
+
+    // A name is taken by a user preset (the edited one, given by its file,
+    // aside) or by a factory preset, without regard to case.
+    function nameTaken(name, editedPath) {
+        const editing = editedPath !== ""
+        return GmPreset.isFriend(editing ? editedPath : GmPreset.presetPass(true, presetPass) + "/", name, editing)
+               || GmPreset.isFriend(GmPreset.presetPass(false, presetPass) + "/", name, false)
+    }
+
     function takeFocusUnless(noticeOpened) {
         if (!noticeOpened)
             page.forceActiveFocus()
