@@ -77,6 +77,11 @@ Item {
             editor.open()
             tryCompare(editor, "opened", true, 5000)
             tabNames.forEach((name, i) => tryCompare(part(name), "checked", !!switches[i], 5000, name))
+            // The mixer's types arrive after the editor was made.
+            for (const name of ["fx1", "fx2", "reverb"]) {
+                const view = part(name)
+                tryVerify(() => view.type === QKTestRig.parameter(view.typeID, channel), 5000, name)
+            }
             editor.refreshValue()
             return editor
         }
@@ -283,13 +288,13 @@ Item {
                             VXParamID.PARAM_VOICE_REV_WET]
             return [
                 { tag: "FX 1, QK10 slot 2", model: "QK10", channel: 1, view: 0, id: VXParamID.PARAM_VOICE_TRANS_TYPE,
-                  rows: fx1, titles: [["TRANSPOSE", "FORMANT", "LEVEL"], ["PITCH1", "PITCH2", "LEVEL"]] },
+                  rows: fx1, tips: ["Modifies", "Applies"], titles: [["TRANSPOSE", "FORMANT", "LEVEL"], ["PITCH1", "PITCH2", "LEVEL"]] },
                 { tag: "FX 2, QK10 slot 1", model: "QK10", channel: 0, view: 1, id: VXParamID.PARAM_VOICE_EFFECT_TYPE,
-                  rows: fx2, titles: [["FREQUENCY BAND", "DRIVE", "LEVEL"], ["SPEED", "DEPTH", "LEVEL"]] },
+                  rows: fx2, tips: ["Adjusts", "Modifies"], titles: [["FREQUENCY BAND", "DRIVE", "LEVEL"], ["SPEED", "DEPTH", "LEVEL"]] },
                 { tag: "FX 2, QK20", model: "QK20", channel: 0, view: 1, id: VXParamID.PARAM_VOICE_EFFECT_TYPE,
-                  rows: fx2, titles: [["FREQUENCY BAND", "DRIVE", "LEVEL"], ["SPEED", "DEPTH", "LEVEL"]] },
+                  rows: fx2, tips: ["Adjusts", "Modifies"], titles: [["FREQUENCY BAND", "DRIVE", "LEVEL"], ["SPEED", "DEPTH", "LEVEL"]] },
                 { tag: "REVERB, QK10 slot 1", model: "QK10", channel: 0, view: 2, id: VXParamID.PARAM_VOICE_REV_TYPE,
-                  rows: [reverb, reverb, reverb],
+                  rows: [reverb, reverb, reverb], tips: ["Specifies", "Specifies", "Specifies"],
                   titles: [["INI.DELAY", "REVERB TIME", "MIX"], ["INI.DELAY", "REVERB TIME", "MIX"],
                            ["INI.DELAY", "REVERB TIME", "MIX"]] },
             ]
@@ -311,6 +316,8 @@ Item {
                 }
             }
             rowsShow(0)
+            const tipShown = type => compare(rowOf(view, 1).toolTipText.split(" ")[0], data.tips[type])
+            tipShown(0)
             const selectedText = type => inside(part(view), "type" + type).contentItem.color
             compare(selectedText(0), Style.current.venderColor)
 
@@ -320,6 +327,7 @@ Item {
             verify(editor.localDirty)
             tryCompare(part(view), "type", last, 5000)
             rowsShow(last)
+            tipShown(last)
             compare(selectedText(last), Style.current.venderColor)
             compare(selectedText(0), Qt.color("white"))
             waitForRendering(root)
@@ -400,6 +408,43 @@ Item {
             tryCompare(field, "text", data.typed, 5000)
         }
 
+        function test_theEntryPatterns_data() {
+            return [
+                { tag: "transpose: a minus and two digits", view: 0, row: 1, typed: "-123", kept: "-12" },
+                { tag: "transpose: no decimals", view: 0, row: 1, typed: "1.5", kept: "15" },
+                { tag: "pitch 2: a minus and two digits", view: 0, row: 2, type: 1, typed: "-7.1", kept: "-71" },
+                { tag: "FX 1 level: one decimal", view: 0, row: 3, typed: "-12.55", kept: "-12.5" },
+                { tag: "frequency band: three digits", view: 1, row: 1, typed: "-1234", kept: "123" },
+                { tag: "speed: two decimals", view: 1, row: 1, type: 1, typed: "12.345", kept: "12.34" },
+                { tag: "drive: three digits", view: 1, row: 2, typed: "-5.5", kept: "55" },
+                { tag: "FX 2 level: one decimal", view: 1, row: 3, typed: "3.25", kept: "3.2" },
+                { tag: "initial delay: one decimal", view: 2, row: 1, typed: "-12.34", kept: "12.3" },
+                { tag: "reverb time: one decimal", view: 2, row: 2, typed: "2.55", kept: "2.5" },
+                { tag: "mix: three digits", view: 2, row: 3, typed: "1000", kept: "100" },
+                { tag: "high: a minus and one decimal", view: 3, row: 1, typed: "-10.55", kept: "-10.5" },
+                { tag: "low: no more than two digits", view: 3, row: 3, typed: "123", kept: "12" },
+            ]
+        }
+
+        // What the field keeps of typed keys; Escape sends nothing new.
+        function test_theEntryPatterns(data) {
+            setOnMixer(VXParamID.PARAM_VOICE_TRANS_TYPE, 0, data.type || 0)
+            setOnMixer(VXParamID.PARAM_VOICE_EFFECT_TYPE, 0, data.type || 0)
+            opened("QK10", 0, [1, 1, 1, 1])
+            clickTitle(tabNames[data.view])
+            const slider = rowOf(viewNames[data.view], data.row).slider
+            const before = QKTestRig.parameter(slider.paramID, 0)
+            const field = inside(slider, "valueField")
+            mouseClick(field, field.width / 2, field.height / 2)
+            tryCompare(field, "activeFocus", true, 5000)
+            for (const key of data.typed)
+                keyClick(key)
+            compare(field.text, data.kept)
+            keyClick(Qt.Key_Escape)
+            tryCompare(field, "activeFocus", false, 5000)
+            compare(QKTestRig.parameter(slider.paramID, 0), before)
+        }
+
         // The tremolo speed has no own scale after the radio voice's.
         function test_tremoloSpeedLeavesTheOwnScale() {
             setOnMixer(VXParamID.PARAM_VOICE_EFFECT_TYPE, 0, 0)
@@ -429,10 +474,14 @@ Item {
             opened("QK10", 1, [1, 1, 1, 1])
             clickTitle(tabNames[data.index])
             const slider = rowOf(viewNames[data.index], 2).slider
-            const before = slider.value
-            mouseClick(slider, slider.sliderX + slider.sliderWidth, slider.sliderY + 12)
+            const middle = Math.floor((slider.minimum + slider.maximum) / 2)
+            setOnMixer(slider.paramID, 1, middle)
+            tryCompare(slider, "value", middle, 5000)
+            verify(!editor.localDirty)
+            // Beyond the maximum at the track's far end; the mixer keeps it.
+            mouseClick(slider, slider.sliderX + slider.sliderWidth + slider.handleWidth - 1, slider.sliderY + 12)
             verify(editor.localDirty)
-            tryVerify(() => QKTestRig.parameter(slider.paramID, 1) > before, 5000)
+            tryVerify(() => QKTestRig.parameter(slider.paramID, 1) === slider.maximum, 5000)
             editor.refreshValue()
             verify(!editor.localDirty)
         }
