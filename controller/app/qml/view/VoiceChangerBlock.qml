@@ -88,7 +88,6 @@ Item {
             enableFlag: block.enabled
             myValidator: RegularExpressionValidator { regularExpression: row.pattern }
             onLocalDirtyChanged: block.edited()
-            onUnitStringChanged: setDisplayText()
         }
     }
 

@@ -250,6 +250,7 @@ Item {
         refreshZeroDB()
     }
     onEnableFlagChanged: if (!enableFlag) field.focus = false
+    onUnitStringChanged: setDisplayText()
 
     VXParameterAccessor {
         id: accessor
