@@ -1,9 +1,9 @@
 // The QK Controller's start as a user starts it, on a display (run under
-// scripts/with-xvfb): the staged executable on a fresh copy of the stage tree
-// with the QK20 of sim/machines/QK20.json plugged in, from the fork to the
-// first frame of its main window on the X server, seen through the server
-// alone (XServerProbe). Baseline: the same main over a root that only opens
-// an empty window.
+// scripts/with-xvfb): the staged executable on a fresh copy of the software
+// installed in the stage tree, with the QK20 of sim/machines/QK20.json
+// plugged in, from the fork to the first frame of its main window on the X
+// server, seen through the server alone (XServerProbe). Baseline: the same
+// main over a root that only opens an empty window.
 //
 // The screen's root is painted a colour the application never shows; the
 // main window (whose X background is none) shows it until its first frame
@@ -62,14 +62,19 @@ bool paintRoot(uint32_t colour) {
   return connected;
 }
 
-// A simulated computer's root: a copy of the stage tree in a folder of its own.
+// A simulated computer's root: a copy of what the build installed in the
+// stage tree (not what earlier runs left there), in a folder of its own.
 class FreshRoot {
  public:
   FreshRoot() {
     char name[] = "/tmp/controller-start-XXXXXX";
     folder_ = ::mkdtemp(name);
-    fs::copy(VELMOR_STAGE_DIR, root(),
-             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    for (const char* installed : {"Applications", "System", "Library/Application Support",
+                                  "Library/Audio", "Library/Extensions"}) {
+      fs::create_directories((root() / installed).parent_path());
+      fs::copy(fs::path(VELMOR_STAGE_DIR) / installed, root() / installed,
+               fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
     fs::create_directories(home());
   }
   ~FreshRoot() {
