@@ -13,9 +13,9 @@
 // Run: scripts/with-xvfb build/bench/controller_start_bench
 //
 // Baseline note (Debug build with sanitizers, 15-core development machine
-// shared with other builds, load average about 7; five starts each):
-//   main window     mapped after 1,160 ms, first frame at 4,340 ms
-//   empty window    mapped after   200 ms, first frame at   250 ms
+// shared with other builds, load average 4 to 7; three runs of five starts):
+//   main window     mapped after 1,160 - 1,280 ms, first frame at 4,340 - 4,530 ms
+//   empty window    mapped after   200 -   250 ms, first frame at   250 -   310 ms
 // The main window is mapped once the shell's objects are made, and shows
 // nothing of its own for three seconds more: its first frame draws every
 // page's visible items under the splash (then still transparent, as it fades

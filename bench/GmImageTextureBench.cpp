@@ -26,8 +26,8 @@
 //   one a page) alone takes 23,040 x 12,960 pixels, 1,140 MB, wider than
 //   the GL's largest texture; at ratio 1.0 the same 57 take 929 MB.
 //   the two drawn ones the GL can hold (the model logo and the meter tab):
-//   56.5 MB of textures, first frame 272 ms; as plain images at the size
-//   they show 0.66 MB, 87 ms. Measured and worked-out bytes agree: Qt loads
+//   56.5 MB of textures, first frame 233 - 272 ms; as plain images at the
+//   size they show 0.66 MB, 84 - 87 ms (two runs). Measured and worked-out bytes agree: Qt loads
 //   an image with a source size at that size times the pixel ratio, so
 //   GmImage's factor of 8 comes on top of the ratio.
 // The application's main lifts the allocation limit; the shell at this

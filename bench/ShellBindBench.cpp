@@ -18,9 +18,9 @@
 // Run: scripts/with-xvfb <test stage>/Applications/DeviceTest.app/Contents/MacOS/shell_bind_bench
 //
 // Baseline note (Debug build with sanitizers, 15-core development machine
-// shared with other builds, load average about 7; ten binds each):
-//   main.qml        983 observers   38 ms to idle, 29.5 ms of it in the slot
-//   bridge alone      0 observers   0.17 ms to idle, 6 us in the slot
+// shared with other builds, load average 4 to 7; two runs of ten binds):
+//   main.qml        983 observers   36 - 38 ms to idle, 28 - 30 ms of it in the slot
+//   bridge alone      0 observers   0.14 - 0.17 ms to idle, 6 us in the slot
 // Three quarters of the bind is the bridge's slot: the burst (1,000
 // accessors take 14 - 37 ms in controller_binding_bench) and the shell's
 // reaction, which runs in it as the bridge's signal is emitted; the rest is
