@@ -41,18 +41,22 @@ void ShellTest::storeSettings(const QVariantMap& values) {
 }
 
 uint64_t ShellTest::startShell() {
+  return startShell(kShell);
+}
+
+uint64_t ShellTest::startShell(const QUrl& root) {
   onMainAdvancing([&] {
     animations_ = std::make_unique<platform::qt::testing::ClockAnimationDriver>();
     animations_->install();
     engine_ = std::make_unique<QQmlApplicationEngine>();
-    VXFramework::initialize(qGuiApp, engine_.get(), kShell);
+    VXFramework::initialize(qGuiApp, engine_.get(), root);
     VXFramework::installLanguages(kDefaultLanguage, kTranslationFolder, applicationLanguages());
     startedAt_ = platform::clock::nowNanos();
-    engine_->load(kShell);
+    engine_->load(root);
   });
   const QList<QObject*> roots = engine_->rootObjects();
   shell_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
-  EXPECT_NE(shell_, nullptr) << "qrc:/main.qml did not load";
+  EXPECT_NE(shell_, nullptr) << root.toString().toStdString() << " did not load";
   return startedAt_;
 }
 

@@ -27,6 +27,8 @@ class ShellTest : public BridgeTest {
   void storeSettings(const QVariantMap& values);
   // Loads the shell; the virtual time it was loaded at.
   uint64_t startShell();
+  // The same with another root in its place (a benchmark's baseline).
+  uint64_t startShell(const QUrl& root);
   void stopShell();
 
   QQuickWindow* shell() const { return shell_; }
