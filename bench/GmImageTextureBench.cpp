@@ -20,19 +20,14 @@
 //
 // Baseline note (Debug build with sanitizers, 15-core development machine
 // shared with other builds; three frames each):
-//   the main window's 57 GmImages at ratio 3.0: 8,360 MB of decoded pixels
-//   (130.7 MB at the size they show), of which the three drawn on the home
-//   page take 1,575 MB of textures; every full-window background (960 x 540,
-//   one a page) alone takes 23,040 x 12,960 pixels, 1,140 MB, wider than
-//   the GL's largest texture; at ratio 1.0 the same 57 take 929 MB.
-//   the two drawn ones the GL can hold (the model logo and the meter tab):
-//   56.5 MB of textures, first frame 233 - 272 ms; as plain images at the
-//   size they show 0.66 MB, 84 - 87 ms (two runs). Measured and worked-out bytes agree: Qt loads
-//   an image with a source size at that size times the pixel ratio, so
-//   GmImage's factor of 8 comes on top of the ratio.
-// The application's main lifts the allocation limit; the shell at this
-// ratio would try to decode all 8,360 MB (a first try of this benchmark did,
-// and the system ended it).
+//   the main window's 57 GmImages at ratio 3.0: 929 MB of decoded pixels,
+//   the same as at ratio 1.0 (130.7 MB at the size they show); the three
+//   drawn on the home page, every one within the GL's largest texture: 175 MB
+//   of textures, first frame 497 ms; as plain images at the size they show
+//   18.5 MB, 125 ms. Measured and worked-out bytes agree. Before GmImage
+//   divided the ratio out, the factor of 8 came on top of it: 8,360 MB of
+//   decoded pixels, and every full-window background (960 x 540) took
+//   23,040 x 12,960 pixels, 1,140 MB, wider than the GL's largest texture.
 #include <ApplicationQmlTypes.h>
 #include <PlatformQt/ClockEventDispatcher.h>
 #include <QuickToolkit.h>
@@ -63,8 +58,9 @@ using devicetest::runUntil;
 
 constexpr double kMB = 1024.0 * 1024.0;
 constexpr double kRatio = 3.0;
-// GmImage's own factor over the size it shows.
-constexpr double kGmImageFactor = 8.0;
+// GmImage's factor over the size it shows, before Qt multiplies it by the
+// ratio: 8 pixels a point on any screen.
+constexpr double kGmImageFactor = 8.0 / kRatio;
 // The largest texture side of Mesa's software GL.
 constexpr double kLargestTextureSide = 16384;
 
