@@ -460,10 +460,11 @@ Item {
                 tryVerify(() => question.buttonAt(2).activeFocus, 5000, "OK focused")
                 verify(view.confirmationOpeneds)
                 verify(view.editor.opened, "the editor waits for the answer")
-                if (data.box)
-                    mouseClick(question.getCheckBox())
                 waitForRendering(view)
-                QKTestRig.saveScreenshot(view, "MicSettingView_QK10_storeQuestion")
+                if (!data.box)
+                    QKTestRig.saveScreenshot(view, "MicSettingView_QK10_storeQuestion")
+                else
+                    mouseClick(question.getCheckBox())
                 answer(question, 2)
             }
             tryVerify(() => !view.editor.visible, 5000)
