@@ -25,6 +25,8 @@ ContentView {
     // Set while the list shows what the mixer holds already: the entry made
     // current then loads nothing into the mixer.
     property bool showingMixerPreset: false
+    // Set while the model is read anew: the index changes on the way are
+    // no choice.
     property bool rebuilding: false
     // The page is made: from then on the mixer's binding selects its preset.
     property bool completed: false

@@ -487,6 +487,28 @@ Item {
             tryVerify(() => QKTestRig.parameter(gain1, 0) === 130, 5000)
         }
 
+        // "Custom" removed behind the page's back is written anew under a new
+        // file, and the list takes that file.
+        function test_okStoresCustomRemovedMeanwhile() {
+            open("QK10")
+            view.notNextPreset = true
+            const before = pathOf("Custom")
+            verify(GmPreset.deleteFile(before))
+            openEditor()
+            setOnMixer(gain1, 125)
+            clickEditorOk()
+            tryVerify(() => !view.editor.visible, 5000)
+            const made = userPresets()
+            compare(made.map(p => p.key), ["Custom"])
+            verify(made[0].path !== before, "a new file")
+            compare(view.presetList.model.get(view.presetList.currentIndex).path, made[0].path)
+            tryVerify(() => QKTestRig.presetName(PresetNameID.PARAM_MIC_EQ_NAME, 0).name === "Custom", 5000)
+            choose("Dynamic Mic.")
+            tryVerify(() => QKTestRig.parameter(gain1, 0) === factoryGains[1], 5000)
+            choose("Custom")
+            tryVerify(() => QKTestRig.parameter(gain1, 0) === 125, 5000)
+        }
+
         // CANCEL of the store question goes back to the editor.
         function test_theStoreQuestionsCancelKeepsEditing() {
             open("QK10")
