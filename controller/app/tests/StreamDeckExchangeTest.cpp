@@ -568,13 +568,13 @@ TEST_P(StreamDeckRefresh, RegisteringTellsTheListsPresetsStatesAndLevelsInOrder)
   ASSERT_TRUE(mixer_.mixer->turnKnob(P::PARAM_LED_BRIGHTNESS, 0, 1));
   ASSERT_TRUE(mixer_.mixer->turnKnob(P::PARAM_MIC_GATE_LEVEL, 0, 37));
   runFor(300 * kMs);
-  evaluate(R"(QKApplication.micSettingsPresetList = [{key: "Flat"}, {key: "Custom 1"}];
+  evaluate(R"(QKApplication.micSettingsPresetList = [{key: "Headset Mic."}, {key: "Custom"}];
               QKApplication.micFxVoicePresetList = [{key: "Robot"}, {key: "Custom 1"}, {key: "Custom 2"}];
               QKApplication.gameVenderPresetList = [{key: "Arena"}];
               QKApplication.gameUserPresetList = [];
               QKApplication.hpVenderPresetList = [{key: "Headphones"}];
               QKApplication.hpUserPresetList = [{key: "Mine"}];
-              QKApplication.micSettingsCurrentPreset = "Flat";
+              QKApplication.micSettingsCurrentPreset = "Headset Mic.";
               QKApplication.micEffectVo1CurrentPreset = "Robot";
               QKApplication.gameFxCurrentPreset = "Arena";
               QKApplication.hpMonitorCurrentPreset = "Headphones")");
@@ -588,7 +588,7 @@ TEST_P(StreamDeckRefresh, RegisteringTellsTheListsPresetsStatesAndLevelsInOrder)
       expected(R"({"event": "connected", "payload": {"isConnected": true}})"),
       {{"event", "setModel"}, {"payload", QJsonObject{{"value", qk10 ? 1 : 2}}}},
       expected(
-          R"({"event": "setList", "action": "inputfxpreset", "payload": {"effect": "EQ", "preset": ["Flat", "Custom 1"]}})"),
+          R"({"event": "setList", "action": "inputfxpreset", "payload": {"effect": "EQ", "preset": ["Headset Mic.", "Custom"]}})"),
       {{"event", "setList"},
        {"action", sim::streamdeck::actionId("micfxpreset")},
        {"payload", QJsonObject{{"effect", "Voice Changer 1"}, {"preset", voices}}}},
@@ -597,7 +597,7 @@ TEST_P(StreamDeckRefresh, RegisteringTellsTheListsPresetsStatesAndLevelsInOrder)
       expected(
           R"({"event": "setList", "action": "hpmonfxpreset", "payload": {"vendor": ["Headphones"], "user": ["Mine"]}})"),
       expected(
-          R"({"event": "setSettings", "action": "inputfxpreset", "payload": {"effect": "EQ", "preset": "Flat"}})"),
+          R"({"event": "setSettings", "action": "inputfxpreset", "payload": {"effect": "EQ", "preset": "Headset Mic."}})"),
       expected(
           R"({"event": "setSettings", "action": "micfxpreset", "payload": {"effect": "Voice Changer 1", "preset": "Robot"}})"),
       expected(

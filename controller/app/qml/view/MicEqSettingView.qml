@@ -3,6 +3,13 @@ import vxframework 1.0
 
 // The microphone's four-band EQ editor.
 EQGraph {
+    // The preset file the editor was opened with, or the one chosen while
+    // it was open.
+    property string path: ""
+    // Set by the page when the application goes inactive; cleared at once,
+    // so each deactivation is a change again.
+    property bool deActive: false
+
     bandNums: 4
     eqOnID: VXParamID.PARAM_MIC_EQ_ONF
     param1OnfID: VXParamID.PARAM_MIC_EQ_V2_1_ONF
@@ -26,5 +33,9 @@ EQGraph {
     param4FID: VXParamID.PARAM_MIC_EQ_V2_4_F
     param4GID: VXParamID.PARAM_MIC_EQ_V2_4_G
 
+    onDeActiveChanged: {
+        if (deActive)
+            deActive = false
+    }
     Component.onCompleted: refresh()
 }

@@ -19,9 +19,11 @@ TestCase {
     height: 100
 
     // Each file starts as the application's first start, also after other
-    // files in the same process.
+    // files in the same process, with the factory presets the installer
+    // puts beside the application.
     function initTestCase() {
         QKTestRig.clearSettings()
+        verify(QKTestRig.installFactoryPresets())
     }
 
     function init() {
