@@ -4,6 +4,7 @@ import vxframework 1.0
 import vqkapp 1.0
 import "qrc:/view/common"
 import "qrc:/view/detail"
+import "PresetOrder.js" as PresetOrder
 
 // What a preset page's edit list does on its two grids: the notices on
 // entering a mode, copy, import, export with its overwrite question,
@@ -102,7 +103,7 @@ Item {
     // The factory presets of the list that the names give, in their order;
     // others are not shown.
     function inFactoryOrder(list, names) {
-        return names.map(name => list.find(preset => preset.key === name)).filter(preset => preset !== undefined)
+        return PresetOrder.inOrder(list, names)
     }
 
     // A name is taken by a user preset (the edited one, given by its file,
