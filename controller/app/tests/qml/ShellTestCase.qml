@@ -19,9 +19,12 @@ TestCase {
     height: 100
 
     // Each file starts as the application's first start, also after other
-    // files in the same process.
+    // files in the same process, on a computer with the factory presets
+    // installed: the mixer's own factory presets are found, so a page that
+    // follows the mixer has nothing to send it.
     function initTestCase() {
         QKTestRig.clearSettings()
+        verify(QKTestRig.installFactoryPresets())
     }
 
     function init() {
