@@ -230,6 +230,8 @@ Item {
         }
 
         function test_theLayoutByModel(data) {
+            use(data.model)
+            setOnMixer(data.qk10Only ? func2 : func1, 0)
             open(data.model)
             compare(view.name, "MIC EFFECT")
             compare(view.markParamID, dirtyMicFx)
@@ -266,6 +268,10 @@ Item {
                 compare(position(child(view, "seButton")), Qt.point(250, 247))
                 compare(position(child(view, "echoButton")), Qt.point(160 + 18, 342 + 10))
             }
+            // The display shows the voice changer chosen.
+            const chosen = data.qk10Only ? child(view, "func2VoiceRadio") : child(child(view, "effectChoice"), "voiceRadio")
+            tryVerify(() => Qt.colorEqual(QKTestRig.serverPixel(chosen, 15, 15), Style.current.venderColor), 5000,
+                      "the radio's dot shows " + QKTestRig.serverPixel(chosen, 15, 15))
             waitForRendering(view)
             QKTestRig.saveScreenshot(view, "MicFxView_" + data.model)
         }
