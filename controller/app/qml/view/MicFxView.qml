@@ -578,7 +578,6 @@ ContentView {
     // The editor and the store question of one slot.
     component Editor: VoiceChangerPopup {
         required property int block
-        source: Style.current.voiceChangerBack
         xScale: micFxView.xScale
         messageId: qsTr("15300007").arg(micFxView.name)
         childrenClose: true
@@ -616,6 +615,8 @@ ContentView {
         channelNo: 1
         title: "VOICE CHANGER 2 SETTINGS"
         iconSource: "qrc:/images/icon_presetvoice2.svg"
+        iconWidth: 28
+        iconHeight: 28
     }
 
     StoreQuestion {

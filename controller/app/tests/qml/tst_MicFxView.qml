@@ -26,6 +26,7 @@ Item {
     readonly property int voiceOnf1: VXParamID.PARAM_PRESET_VOICE_ONF1
     readonly property int voiceOnf2: VXParamID.PARAM_PRESET_VOICE_ONF2
     readonly property int dirtyMicFx: VXParamID.PARAM_DIRTY_FLAG_MIC_FX
+    readonly property int reverbOnf: VXParamID.PARAM_VOICE_REV_ONF
     readonly property var voiceNames: ["Soprano voice", "Alto voice", "Tenor voice", "Bass voice", "Radio voice",
                                        "Sing", "Custom 1", "Custom 2"]
     // The reverb mix each shipped preset carries (the preset writer's); the
@@ -206,6 +207,21 @@ Item {
             const editor = block === 0 ? view.editor1 : view.editor2
             tryVerify(() => editor.opened, 5000, "the editor opens")
             return editor
+        }
+
+        // The reverb mix turned to its top in the editor, as a user clicks the
+        // far end of its track.
+        function editMix(editor, block) {
+            setOnMixer(reverbOnf, 1, block)
+            editor.refreshValue()
+            const reverbTab = child(editor.contentItem, "reverbTab")
+            const title = child(reverbTab, "title")
+            mouseClick(title, title.width / 2, title.height / 2)
+            const slider = child(child(editor.contentItem, "reverb"), "row3").slider
+            tryVerify(() => slider.visible && slider.enabled, 5000, "the reverb shown and on")
+            mouseClick(slider, slider.sliderX + slider.sliderWidth + slider.handleWidth - 1, slider.sliderY + 12)
+            verify(editor.localDirty)
+            tryVerify(() => QKTestRig.parameter(wet, block) === 127, 5000)
         }
 
         function clickEditor(editor, button) {
@@ -416,8 +432,7 @@ Item {
             const editor = openEditor(data.block)
             verify(QKApplication.blockMicEffectCommand)
             compare(editor.path, pathOf("Tenor voice"))
-            // A change the editor's sliders would make.
-            setOnMixer(wet, 88, data.block)
+            editMix(editor, data.block)
             const checks = received(QKTestRig.CheckDirty).length
             clickEditor(editor, "ok")
             if (!data.suppressed) {
@@ -440,7 +455,7 @@ Item {
             const stored = voicePresets().filter(p => p.key === data.name)
             compare(stored.length, 1)
             verify(stored[0].path.startsWith(userFolder))
-            compare(fileWet(stored[0].path, data.block), 88)
+            compare(fileWet(stored[0].path, data.block), 127)
             compare(fileWet(pathOf(otherCustom), data.block), otherBefore, "the other custom preset is kept")
             if (data.model === "QK20")
                 compare(view.voice1List.names(), voiceNames.filter(name => name !== "Custom 2"))
@@ -450,7 +465,7 @@ Item {
         // shows "Custom 1" too, and nothing otherwise.
         function test_storingKeepsTheOtherSlotInStep_data() {
             return [
-                { tag: "slot 2 on Custom 1", slot2: "Custom 1", block1: 91 },
+                { tag: "slot 2 on Custom 1", slot2: "Custom 1", block1: 127 },
                 { tag: "slot 2 on another preset", slot2: "Alto voice", block1: 20 }
             ]
         }
@@ -463,7 +478,7 @@ Item {
             compare(view.voice2List.currentName, data.slot2)
             view.notNextPreset = true
             const editor = openEditor(0)
-            setOnMixer(wet, 91, 0)
+            editMix(editor, 0)
             clickEditor(editor, "ok")
             tryVerify(() => !editor.visible, 5000)
             tryVerify(() => QKTestRig.parameter(wet, 1) === data.block1, 5000)
@@ -486,9 +501,7 @@ Item {
             holds(data.block, "Tenor voice")
             open("QK10")
             const editor = openEditor(data.block)
-            setOnMixer(wet, 99, data.block)
-            // What the editor's sliders mark.
-            editor.localDirty = true
+            editMix(editor, data.block)
             clickEditor(editor, "cancel")
             answer(child(editor.contentItem, "confirmation"), 2)
             tryVerify(() => !editor.visible, 5000)
@@ -516,25 +529,40 @@ Item {
             verify(!QKApplication.blockMicEffectCommand)
         }
 
-        // The edit ended by the termination message: the block gets the
-        // editor's file back.
-        function test_theTerminatedEditGivesTheFileBack_data() {
+        // The voice changer turned off on the mixer, or another preset
+        // named on the Stream Deck, ends the edit: the termination message,
+        // whose CLOSE gives the block the editor's file.
+        function test_anEditEndedUnderTheEditor_data() {
             return [
-                { tag: "QK20 slot 1", model: "QK20", block: 0 },
-                { tag: "QK10 slot 2", model: "QK10", block: 1 }
+                { tag: "QK20 voice changer off", model: "QK20", block: 0, onf: voiceOnf1, back: "Sing" },
+                { tag: "QK10 voice changer 2 off", model: "QK10", block: 1, onf: voiceOnf2, back: "Sing" },
+                { tag: "QK10 slot 1 named on the Stream Deck", model: "QK10", block: 0, named: "Bass voice",
+                  back: "Bass voice" }
             ]
         }
 
-        function test_theTerminatedEditGivesTheFileBack(data) {
+        function test_anEditEndedUnderTheEditor(data) {
             use(data.model)
             holds(data.block, "Sing")
             open(data.model)
             const editor = openEditor(data.block)
-            setOnMixer(wet, 5, data.block)
-            // What the message's CLOSE reports.
-            editor.termination = !editor.termination
-            tryVerify(() => QKTestRig.parameter(wet, data.block) === shippedWet["Sing"], 5000)
-            editor.close()
+            editMix(editor, data.block)
+            if (data.named) {
+                QKApplication.micEffectVo1CurrentPreset = data.named
+                compare(editor.path, pathOf(data.named))
+            } else {
+                tryVerify(() => QKTestRig.parameter(data.onf, 0) === 1, 5000, "EDIT switched it on")
+                setOnMixer(data.onf, 0)
+            }
+            const message = child(editor.contentItem, "terminationMessage")
+            tryVerify(() => message.opened, 5000)
+            compare(message.upperText, "MIC EFFECT was changed while editing the Effect, and the edit was discarded.")
+            waitForRendering(view)
+            QKTestRig.saveScreenshot(view, "MicFxView_" + data.model + "_terminated")
+            mouseClick(message.buttonAt(2))
+            tryVerify(() => !editor.visible, 5000)
+            tryVerify(() => QKTestRig.parameter(wet, data.block) === shippedWet[data.back], 5000)
+            verify(!QKApplication.blockMicEffectCommand)
         }
 
         // The QK10's radios give the second button to the voice changer or
@@ -640,7 +668,7 @@ Item {
         // question is suppressed, else CANCEL; then the shell asks again.
         function test_closingTheApplicationAnswersTheEditor_data() {
             return [
-                { tag: "suppressed: stored", suppressed: true, stored: 66 },
+                { tag: "suppressed: stored", suppressed: true, stored: 127 },
                 { tag: "asked: cancelled", suppressed: false, stored: 64 }
             ]
         }
@@ -653,8 +681,15 @@ Item {
             verify(!view.closeSetting(), "no editor open")
             view.notNextPreset = data.suppressed
             const editor = openEditor(0)
-            setOnMixer(wet, 66, 0)
+            editMix(editor, 0)
             verify(view.closeSetting())
+            if (!data.suppressed) {
+                const confirmation = child(editor.contentItem, "confirmation")
+                tryVerify(() => confirmation.opened, 5000, "the edit's question")
+                compare(spy.count, 0, "the close waits for the answer")
+                answer(confirmation, 2)
+                tryVerify(() => QKTestRig.parameter(wet, 0) === shippedWet["Alto voice"], 5000, "undone")
+            }
             tryVerify(() => !editor.visible, 5000)
             compare(spy.count, 1)
             verify(!editor.closeApp)
