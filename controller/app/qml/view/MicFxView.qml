@@ -61,12 +61,12 @@ ContentView {
         return Number(presetNames.type(block))
     }
 
-    // The store's voice presets in the lists' order; the QK20's one slot
-    // has no "Custom 2".
+    // The store's voice presets in the lists' order.
     function voicePresets() {
         return PresetOrder.inOrder(GmPreset.presetList(GmPreset.PresetType_MicFx), voiceOrder)
     }
 
+    // The QK20's one slot has no "Custom 2".
     function presetsOf(block, presets) {
         return block === 0 && qk20 ? presets.filter(preset => preset.key !== "Custom 2") : presets
     }
