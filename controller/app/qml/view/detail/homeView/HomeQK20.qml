@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import vxframework 1.0
 import "qrc:/QKApplication"
 import "qrc:/view/common"
@@ -17,25 +16,10 @@ Item {
     property color presetNameColor: "#b3b3b3"
     property bool toolTipOn: true
     readonly property alias gameEffectOnf: gameEffectButton.onValue
-    // The effect button is the SE button while FUNC1 is not 0.
-    property bool effectIsSe: false
     property bool controllersSet: false
 
     width: 960
     height: 540
-
-    function bindEffectButton() {
-        effectIsSe = func1.value() !== 0
-        const chosen = effectIsSe ? seRadio : voiceRadio
-        chosen.buttonID.checked = true
-        effectButton.onRelease = effectIsSe
-        effectButton.paramID = effectIsSe ? VXParamID.PARAM_SE_ONF : VXParamID.PARAM_PRESET_VOICE_ONF1
-    }
-
-    function chooseEffect(se) {
-        func1.setValue(se ? 1 : 0)
-        bindEffectButton()
-    }
 
     function switchGameEffectOff() {
         gameEffectButton.onValue = false
@@ -48,7 +32,7 @@ Item {
         controllersSet = true
         gameEffectButton.showSlots()
         gameEffectButton.resetCurrentButton()
-        bindEffectButton()
+        effectChoice.bindEffectButton()
     }
 
     function showVoiceState() {
@@ -57,18 +41,8 @@ Item {
         voiceState.color = on ? Style.current.venderColor : "#b3b3b3"
     }
 
-    Component.onCompleted: {
-        bindEffectButton()
-        showVoiceState()
-    }
+    Component.onCompleted: showVoiceState()
 
-    VXParameterAccessor {
-        id: func1
-        paramID: VXParamID.PARAM_MIC_EFFECT_BUTTON_FUNC1
-        channelNo: 0
-        onNotifyParamIDChanged: panel.bindEffectButton()
-        onValueChanged: panel.bindEffectButton()
-    }
     VXParameterAccessor {
         id: voiceOnf
         paramID: VXParamID.PARAM_PRESET_VOICE_ONF1
@@ -77,12 +51,6 @@ Item {
         onValueChanged: panel.showVoiceState()
     }
 
-    Connections {
-        target: QKApplication
-        function onMicEffectOnfChanged() {
-            effectButton.onValue = QKApplication.micEffectOnf
-        }
-    }
     Connections {
         target: Style
         function onCurrentChanged() {
@@ -96,89 +64,11 @@ Item {
         }
     }
 
-    // The connector lines from the effect button to the radios: the active
-    // choice's branch grey, the other black.
-    component Line: Rectangle {
-        property bool active: false
-        color: active ? "#808080" : "black"
-    }
-    Line {
-        objectName: "voiceBranch"
-        active: !panel.effectIsSe
-        x: 712
-        y: 115
-        width: 2
-        height: 16
-    }
-    Line {
-        objectName: "seBranch"
-        active: panel.effectIsSe
-        x: 691
-        y: 104
-        width: 2
-        height: 90
-    }
-    Line {
-        active: panel.effectIsSe
-        x: 691
-        y: 192
-        width: 7
-        height: 2
-    }
-
-    GmRoundButton {
-        id: effectButton
-        objectName: "micEffectButton"
+    MicEffectChoice {
+        id: effectChoice
         x: 688
         y: 65
-        mWidth: 50
-        mHeight: 50
-        channelNo: 0
-        source: "qrc:/images/tab_micfx.svg"
-        imageWidth: 36
-        imageHeight: 36
-        imageX: 7
-        imageY: 7
-    }
-
-    ButtonGroup {
-        id: effectChoice
-    }
-    GmRadioButtonEx {
-        id: voiceRadio
-        objectName: "voiceRadio"
-        x: 698
-        y: 131
-        buttonGroup: effectChoice
-    }
-    GmRadioButtonEx {
-        id: seRadio
-        objectName: "seRadio"
-        x: 698
-        y: 178
-        buttonGroup: effectChoice
-    }
-    Connections {
-        target: voiceRadio.buttonID
-        function onClicked() {
-            panel.chooseEffect(false)
-        }
-    }
-    Connections {
-        target: seRadio.buttonID
-        function onClicked() {
-            panel.chooseEffect(true)
-        }
-    }
-
-    GmToolTipText {
-        objectName: "typeLabel"
-        x: 752
-        y: 82
-        state: "Bold14p"
-        color: "white"
         toolTipOn: panel.toolTipOn
-        text: panel.effectIsSe ? "SE" : "VOICE CHANGER ON/OFF"
     }
 
     GmToolTipText {
@@ -235,7 +125,7 @@ Item {
         source: "qrc:/images/icon_SE_push.svg"
         imageWidth: 24
         imageHeight: 24
-        onOnValueChanged: effectButton.onValue = onValue
+        onOnValueChanged: effectChoice.effectButton.onValue = onValue
         Component.onCompleted: onRelease = true
     }
 
