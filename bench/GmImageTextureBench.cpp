@@ -28,9 +28,6 @@
 //   divided the ratio out, the factor of 8 came on top of it: 8,360 MB of
 //   decoded pixels, and every full-window background (960 x 540) took
 //   23,040 x 12,960 pixels, 1,140 MB, wider than the GL's largest texture.
-#include <ApplicationQmlTypes.h>
-#include <PlatformQt/ClockEventDispatcher.h>
-#include <QuickToolkit.h>
 #include <benchmark/benchmark.h>
 
 #include <QEventLoop>
@@ -261,15 +258,9 @@ int main(int argc, char** argv) {
   runWithTheGlDriverPreloaded(argv);
   qputenv("QSG_RENDER_LOOP", "basic");
   qputenv("QT_SCALE_FACTOR", QByteArray::number(kRatio));
-  QCoreApplication::setEventDispatcher(new platform::qt::ClockEventDispatcher);
-  auto application = std::make_unique<QGuiApplication>(argc, argv);
-  QCoreApplication::setOrganizationName(QStringLiteral("Velmor"));
-  QCoreApplication::setOrganizationDomain(QStringLiteral("velmor.com"));
-  QCoreApplication::setApplicationName(QStringLiteral("Velmor QK Controller"));
+  auto application = apptest::makeShellApplication(argc, argv);
   // As the application's main: the images are as large as they come.
   QImageReader::setAllocationLimit(0);
-  registerApplicationQmlTypes();
-  QuickToolkit::registerTypesInQml();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

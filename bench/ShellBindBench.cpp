@@ -18,18 +18,15 @@
 // Run: scripts/with-xvfb <test stage>/Applications/DeviceTest.app/Contents/MacOS/shell_bind_bench
 //
 // Baseline note (Debug build with sanitizers, 15-core development machine
-// shared with other builds, load average 4 to 7; two runs of ten binds):
-//   main.qml        983 observers   36 - 38 ms to idle, 28 - 30 ms of it in the slot
-//   bridge alone      0 observers   0.14 - 0.17 ms to idle, 6 us in the slot
+// shared with other builds, load average 3 to 7; two runs of ten binds):
+//   main.qml       1,365 observers  65 - 69 ms to idle, 52 - 55 ms of it in the slot
+//   bridge alone       0 observers  0.25 - 0.28 ms to idle, 8 - 10 us in the slot
 // Three quarters of the bind is the bridge's slot: the burst (1,000
 // accessors take 14 - 37 ms in controller_binding_bench) and the shell's
 // reaction, which runs in it as the bridge's signal is emitted; the rest is
 // the bindings and polish requests the accessors' new values posted.
-#include <ApplicationQmlTypes.h>
 #include <HardwareWrapper.h>
 #include <MyValue.h>
-#include <PlatformQt/ClockEventDispatcher.h>
-#include <QuickToolkit.h>
 #include <benchmark/benchmark.h>
 
 #include <QAbstractEventDispatcher>
@@ -184,13 +181,7 @@ BENCHMARK(BM_BindToIdle_BridgeAloneBaseline)
 int main(int argc, char** argv) {
   runWithTheGlDriverPreloaded(argv);
   qputenv("QSG_RENDER_LOOP", "basic");
-  QCoreApplication::setEventDispatcher(new platform::qt::ClockEventDispatcher);
-  auto application = std::make_unique<QGuiApplication>(argc, argv);
-  QCoreApplication::setOrganizationName(QStringLiteral("Velmor"));
-  QCoreApplication::setOrganizationDomain(QStringLiteral("velmor.com"));
-  QCoreApplication::setApplicationName(QStringLiteral("Velmor QK Controller"));
-  registerApplicationQmlTypes();
-  QuickToolkit::registerTypesInQml();
+  auto application = apptest::makeShellApplication(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

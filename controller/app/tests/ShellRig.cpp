@@ -2,6 +2,8 @@
 
 #include <ApplicationQmlTypes.h>
 #include <PlatformClock/PlatformClock.h>
+#include <PlatformQt/ClockEventDispatcher.h>
+#include <QuickToolkit.h>
 #include <VXFramework.h>
 
 #include <QGuiApplication>
@@ -15,6 +17,17 @@ namespace {
 const QUrl kShell(QStringLiteral("qrc:/main.qml"));
 
 }  // namespace
+
+std::unique_ptr<QGuiApplication> makeShellApplication(int& argc, char** argv) {
+  QCoreApplication::setEventDispatcher(new platform::qt::ClockEventDispatcher);
+  auto application = std::make_unique<QGuiApplication>(argc, argv);
+  QCoreApplication::setOrganizationName(QStringLiteral("Velmor"));
+  QCoreApplication::setOrganizationDomain(QStringLiteral("velmor.com"));
+  QCoreApplication::setApplicationName(QStringLiteral("Velmor QK Controller"));
+  registerApplicationQmlTypes();
+  QuickToolkit::registerTypesInQml();
+  return application;
+}
 
 void ShellTest::SetUp() {
   ASSERT_TRUE(preferences_.isValid());

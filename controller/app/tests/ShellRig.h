@@ -3,11 +3,12 @@
 // over the bridge rig's simulated mixers on virtual time: the shell's own
 // timers and animations, the bridge's and the mixers' all run on the
 // platform clock. The shell's settings file is the test's own, written
-// before the shell starts. The program makes the one application
-// (ShellTestMain.cpp).
+// before the shell starts. The program makes the one application with
+// makeShellApplication.
 
 #include <PlatformQtTesting/ClockAnimationDriver.h>
 
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -17,6 +18,10 @@
 #include "BridgeRig.h"
 
 namespace apptest {
+
+// The program's application as the controller's main makes it: on the
+// platform clock, with the controller's names and QML types.
+std::unique_ptr<QGuiApplication> makeShellApplication(int& argc, char** argv);
 
 class ShellTest : public BridgeTest {
  protected:
