@@ -569,20 +569,20 @@ TEST_P(StreamDeckRefresh, RegisteringTellsTheListsPresetsStatesAndLevelsInOrder)
   ASSERT_TRUE(mixer_.mixer->turnKnob(P::PARAM_MIC_GATE_LEVEL, 0, 37));
   runFor(300 * kMs);
   evaluate(R"(QKApplication.micSettingsPresetList = [{key: "Headset Mic."}, {key: "Custom"}];
-              QKApplication.micFxVoicePresetList = [{key: "Robot"}, {key: "Custom 1"}, {key: "Custom 2"}];
+              QKApplication.micFxVoicePresetList = [{key: "Radio voice"}, {key: "Custom 1"}, {key: "Custom 2"}];
               QKApplication.gameVenderPresetList = [{key: "Arena"}];
               QKApplication.gameUserPresetList = [];
               QKApplication.hpVenderPresetList = [{key: "Headphones"}];
               QKApplication.hpUserPresetList = [{key: "Mine"}];
               QKApplication.micSettingsCurrentPreset = "Headset Mic.";
-              QKApplication.micEffectVo1CurrentPreset = "Robot";
+              QKApplication.micEffectVo1CurrentPreset = "Radio voice";
               QKApplication.gameFxCurrentPreset = "Arena";
               QKApplication.hpMonitorCurrentPreset = "Headphones")");
   client_ = connectClient();
   ASSERT_NE(client_, nullptr);
   const QList<QJsonObject> answers = exchange(client_, {"registerPlugin"});
   const QJsonArray voices =
-      qk10 ? QJsonArray{"Robot", "Custom 1", "Custom 2"} : QJsonArray{"Robot", "Custom 1"};
+      qk10 ? QJsonArray{"Radio voice", "Custom 1", "Custom 2"} : QJsonArray{"Radio voice", "Custom 1"};
   const bool speaker = hostValue(P::PARAM_MONITOR_SELECT) != 0;
   QList<QJsonObject> wanted = {
       expected(R"({"event": "connected", "payload": {"isConnected": true}})"),
@@ -599,7 +599,7 @@ TEST_P(StreamDeckRefresh, RegisteringTellsTheListsPresetsStatesAndLevelsInOrder)
       expected(
           R"({"event": "setSettings", "action": "inputfxpreset", "payload": {"effect": "EQ", "preset": "Headset Mic."}})"),
       expected(
-          R"({"event": "setSettings", "action": "micfxpreset", "payload": {"effect": "Voice Changer 1", "preset": "Robot"}})"),
+          R"({"event": "setSettings", "action": "micfxpreset", "payload": {"effect": "Voice Changer 1", "preset": "Radio voice"}})"),
       expected(
           R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 2", "preset": "Arena"}})"),
       expected(
