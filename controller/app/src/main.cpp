@@ -109,6 +109,6 @@ int main(int argc, char* argv[]) {
   url.reset();
   engine.reset();
   application.reset();
-  if (console != nullptr) console->stop();
+  if (console != nullptr) stopControllerConsole(*console, machine);
   return 0;
 }

@@ -24,8 +24,8 @@ class SimulationConsole {
  public:
   // Runs with the console's lock held, reads its further words from
   // arguments, prints its answer; false when nothing is at the location.
-  using Command = std::function<bool(SimulatedComputer& computer, uint32_t location,
-                                     std::istream& arguments)>;
+  using Command =
+      std::function<bool(SimulatedComputer& computer, uint32_t location, std::istream& arguments)>;
 
   // Null unless the environment asks for it and there is a computer.
   static std::shared_ptr<SimulationConsole> startIfAsked(SimulatedComputer* computer,

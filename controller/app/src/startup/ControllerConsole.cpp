@@ -51,10 +51,6 @@ std::shared_ptr<SimulationConsole> startControllerConsole(SimulatedComputer* com
     else
       std::printf("no parameter\n");
   });
-  commands["stores"] = onMixer([](SimulatedMixer& mixer, std::istream&) {
-    for (uint32_t category : mixer.stores()) std::printf("%u\n", category);
-    std::printf("end\n");
-  });
   commands["unplug"] = [](SimulatedComputer& computer, uint32_t location, std::istream&) {
     if (!computer.unplug(location)) return false;
     std::printf("ok\n");
@@ -71,4 +67,15 @@ std::shared_ptr<SimulationConsole> startControllerConsole(SimulatedComputer* com
     return false;
   };
   return SimulationConsole::startIfAsked(computer, std::move(commands));
+}
+
+void stopControllerConsole(SimulationConsole& console, const sim::Machine& machine) {
+  console.stop([&machine](SimulatedComputer& computer) {
+    for (const sim::MachineDevice& device : machine.devices) {
+      if (const auto mixer = SimulationConsole::sideAt<SimulatedMixer>(computer, device.locationID))
+        for (uint32_t category : mixer->stores())
+          std::printf("0x%08x store %u\n", device.locationID, category);
+    }
+    std::printf("end\n");
+  });
 }

@@ -5,14 +5,13 @@
 //   knob <location> <id> <channel> <value>   the knob turned on the mixer:
 //                                            "ok", or "no parameter"
 //   parameter <location> <id> <channel>      the mixer's value, or "no parameter"
-//   stores <location>                        the settings category of every
-//                                            store the mixer received, one a
-//                                            line, then "end"
 //   unplug <location>                        the mixer pulled out: "ok"
 //   plug <location>                          the machine's mixer of that
 //                                            location plugged in again (a
 //                                            fresh one): "ok", or why not
-// Not part of the application on its platform.
+// When the application has ended (stopControllerConsole), the stores every
+// mixer received follow as "<location> store <settings category>" lines, then
+// "end". Not part of the application on its platform.
 
 #include <sim/SimulatedComputer.h>
 #include <sim/SimulationConsole.h>
@@ -22,3 +21,4 @@
 // Null unless the environment asks for it.
 std::shared_ptr<sim::SimulationConsole> startControllerConsole(sim::SimulatedComputer* computer,
                                                                const sim::Machine& machine);
+void stopControllerConsole(sim::SimulationConsole& console, const sim::Machine& machine);
