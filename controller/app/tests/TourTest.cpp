@@ -61,9 +61,9 @@ struct Page {
   QPoint menuButton;
 };
 constexpr Page kPages[] = {
-    {"home", {25, 92}},           {"mic-settings", {25, 149}},  {"mic-effects", {25, 197}},
-    {"game-effects", {25, 247}},  {"headphone-monitor", {25, 296}},
-    {"stream-mixer", {25, 345}},  {"settings", {25, 413}},
+    {"home", {25, 92}},          {"mic-settings", {25, 149}},      {"mic-effects", {25, 197}},
+    {"game-effects", {25, 247}}, {"headphone-monitor", {25, 296}}, {"stream-mixer", {25, 345}},
+    {"settings", {25, 413}},
 };
 constexpr QPoint kGameFxEdit{785, 109};
 constexpr QPoint kChatSpaceEdit{749, 103};
@@ -76,6 +76,7 @@ constexpr QPoint kSettingsApplication{509, 104};
 constexpr QPoint kMeterTab{29, 512};
 constexpr QPoint kMeterWindowButton{151, 452};
 constexpr QPoint kSave{472, 373};
+constexpr QPoint kFirmwareCancel{394, 373};
 constexpr QRect kHomeLevelSlider{700, 480, 240, 35};
 constexpr QRect kStoreButton{816, 8, 98, 34};
 
@@ -181,20 +182,19 @@ class RunningController {
     // Mesa's software GL driver keeps memory reachable from its globals; loaded
     // first, it is not unloaded at exit and that memory is not reported lost.
     if (!asan.empty()) asan += ":verify_asan_link_order=0";
-    const Started started = startProgram(
-        {kExecutable.string()},
-        {{"VELMOR_SIM_ROOT", root.string()},
-         {"VELMOR_MACHINE_FILE", machine},
-         {"VELMOR_SIM_CONSOLE", "1"},
-         {"HOME", home.string()},
-         {"XDG_CONFIG_HOME", (home / ".config").string()},
-         {"XDG_DATA_HOME", (home / ".local/share").string()},
-         {"XDG_CACHE_HOME", (home / ".cache").string()},
-         {"XDG_RUNTIME_DIR", runtime.string()},
-         {"LD_PRELOAD", MESA_SOFTWARE_GL_DRIVER},
-         {"ASAN_OPTIONS", asan},
-         {"QSG_RENDER_LOOP", "basic"},
-         {"LIBGL_ALWAYS_SOFTWARE", "1"}});
+    const Started started =
+        startProgram({kExecutable.string()}, {{"VELMOR_SIM_ROOT", root.string()},
+                                              {"VELMOR_MACHINE_FILE", machine},
+                                              {"VELMOR_SIM_CONSOLE", "1"},
+                                              {"HOME", home.string()},
+                                              {"XDG_CONFIG_HOME", (home / ".config").string()},
+                                              {"XDG_DATA_HOME", (home / ".local/share").string()},
+                                              {"XDG_CACHE_HOME", (home / ".cache").string()},
+                                              {"XDG_RUNTIME_DIR", runtime.string()},
+                                              {"LD_PRELOAD", MESA_SOFTWARE_GL_DRIVER},
+                                              {"ASAN_OPTIONS", asan},
+                                              {"QSG_RENDER_LOOP", "basic"},
+                                              {"LIBGL_ALWAYS_SOFTWARE", "1"}});
     m_pid = started.pid;
     m_toApp = started.toChild;
     m_fromApp = std::make_unique<LineReader>(started.fromChild);
@@ -214,7 +214,8 @@ class RunningController {
     return m_fromApp->next().value_or("(no answer)");
   }
   std::optional<int> parameter(int id) {
-    const std::string answer = ask("parameter " + std::string(kMixer) + " " + std::to_string(id) + " 0");
+    const std::string answer =
+        ask("parameter " + std::string(kMixer) + " " + std::to_string(id) + " 0");
     if (answer.empty() || answer.find_first_not_of("-0123456789") != std::string::npos)
       return std::nullopt;
     return std::stoi(answer);
@@ -240,8 +241,8 @@ struct ClientRun {
 };
 
 ClientRun runStreamDeckClient(int port, const std::vector<std::string>& script) {
-  std::vector<std::string> arguments{STREAMDECK_CLIENT, "--port", std::to_string(port), "--device",
-                                     "--linger", "1000"};
+  std::vector<std::string> arguments{STREAMDECK_CLIENT, "--port",   std::to_string(port),
+                                     "--device",        "--linger", "1000"};
   arguments.insert(arguments.end(), script.begin(), script.end());
   const Started started = startProgram(arguments, {});
   ::close(started.toChild);
@@ -316,7 +317,8 @@ class Tour : public testing::TestWithParam<const char*> {
   fs::path userLibrary() const { return root / "Users/user/Library"; }
 
   void save(uint32_t shown, const std::string& name) {
-    x.windowPixels(shown).save(QString::fromStdString((kShots / (model() + "-" + name + ".png")).string()));
+    x.windowPixels(shown).save(
+        QString::fromStdString((kShots / (model() + "-" + name + ".png")).string()));
   }
   QImage pixels() { return x.windowPixels(window); }
   void click(QPoint inWindow) { x.click(x.windowOrigin(window) + inWindow); }
@@ -326,20 +328,39 @@ class Tour : public testing::TestWithParam<const char*> {
     click(inWindow);
     return eventually([&] { return pixels() != before; });
   }
-  // The picture of the area has held still for a while.
-  bool settled(QRect area = QRect(0, 0, 960, 540)) {
+  // Waits for the picture to hold still, as a user waits before looking;
+  // meters may keep moving, so after a few seconds it is taken as it is.
+  void settled() {
     QImage before;
-    return eventually([&] {
-      const QImage now = pixels().copy(area);
-      const bool same = !now.isNull() && now == before;
-      before = now;
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
-      return same;
-    });
+    eventually(
+        [&] {
+          const QImage now = pixels();
+          const bool same = !now.isNull() && now == before;
+          before = now;
+          std::this_thread::sleep_for(std::chrono::milliseconds(250));
+          return same;
+        },
+        std::chrono::seconds(4));
+  }
+  // The firmware update view the start-up's firmware check opens when the
+  // application carries newer firmware than the mixer's (the QK10s here).
+  bool firmwareViewShows() {
+    const QImage now = pixels();
+    return !now.isNull() && now.pixel(470, 315) == qRgb(0, 0, 0) &&
+           qGray(now.pixel(200, 120)) > 100;
+  }
+  void passFirmwareCheck(const std::string& name) {
+    if (model() == "QK20") return;
+    ASSERT_TRUE(eventually([&] { return firmwareViewShows(); })) << name;
+    settled();
+    save(window, name);
+    click(kFirmwareCancel);
+    ASSERT_TRUE(eventually([&] { return !firmwareViewShows(); })) << name;
+    settled();
   }
   // The page shown (its menu button clicked again should a click not have
   // reached it), once its picture holds still.
-  bool select(int index) {
+  bool selectPage(int index) {
     const QPoint at = kPages[index].menuButton;
     const QRect button(at - QPoint(20, 20), QSize(40, 40));
     bool shown = index == m_page;
@@ -349,7 +370,8 @@ class Tour : public testing::TestWithParam<const char*> {
       shown = eventually([&] { return pixels().copy(button) != before; }, std::chrono::seconds(5));
     }
     m_page = index;
-    return shown && settled();
+    settled();
+    return shown;
   }
   // The not-connected view: black with its grey message box.
   bool notConnectedShows() {
@@ -384,6 +406,7 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
   // The splash covers the window in black until the mixer is bound.
   ASSERT_TRUE(eventually([&] { return pageShows(); }));
   settled();
+  passFirmwareCheck("firmware-check");
 
   // The first start installed the user presets the bundle ships.
   const fs::path shipped =
@@ -396,7 +419,7 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
   // guide, which a click anywhere closes.
   for (int index = 0; index < int(std::size(kPages)); ++index) {
     const Page& page = kPages[index];
-    ASSERT_TRUE(select(index)) << page.name;
+    ASSERT_TRUE(selectPage(index)) << page.name;
     if (guideShows()) {
       save(window, "guide-" + std::string(page.name));
       click(kAwayFromControls);
@@ -413,7 +436,7 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
   save(window, "settings-application");
 
   // The editors, from their EDIT buttons.
-  ASSERT_TRUE(select(3));
+  ASSERT_TRUE(selectPage(3));
   ASSERT_TRUE(clickAndSee(kGameFxEdit));
   settled();
   save(window, "game-effect-editor");
@@ -423,7 +446,7 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
   ASSERT_TRUE(clickAndSee(kSubEditorBack));
   settled();
   ASSERT_TRUE(clickAndSee(kEditorCancel));
-  ASSERT_TRUE(select(4));
+  ASSERT_TRUE(selectPage(4));
   ASSERT_TRUE(clickAndSee(kMonitorEqEdit));
   settled();
   save(window, "monitor-eq-editor");
@@ -432,9 +455,10 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
 
   // A knob turned on the mixer moves the home page's level: the microphone
   // monitor level on the QK10, the selected output's volume on the QK20.
-  ASSERT_TRUE(select(0));
+  ASSERT_TRUE(selectPage(0));
   int knob = kMicMonitorLevel;
-  if (model() == "QK20") knob = app.parameter(kMonitorSelect) == 1 ? kSpeakerVolume : kHeadphoneVolume;
+  if (model() == "QK20")
+    knob = app.parameter(kMonitorSelect) == 1 ? kSpeakerVolume : kHeadphoneVolume;
   const QImage sliderBefore = pixels().copy(kHomeLevelSlider);
   EXPECT_EQ(app.ask("knob " + std::string(kMixer) + " " + std::to_string(knob) + " 0 0"), "ok");
   EXPECT_TRUE(eventually([&] { return pixels().copy(kHomeLevelSlider) != sliderBefore; }));
@@ -452,8 +476,8 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
   EXPECT_TRUE(eventually([&] {
     return x.findWindow(kMeterTitle) != 0 && x.screenPixels().copy(mainWindow) != screenBefore;
   }));
-  x.screenPixels().copy(mainWindow.adjusted(-200, -200, 200, 200))
-      .save(QString::fromStdString((kShots / (model() + "-meter-window.png")).string()));
+  x.screenPixels().save(
+      QString::fromStdString((kShots / (model() + "-meter-window.png")).string()));
 
   // A Stream Deck plug-in on the port the controller keeps in its settings:
   // it switches the gate and turns the microphone monitor level.
@@ -468,9 +492,8 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
   const std::optional<int> gate = app.parameter(kGateOn);
   const std::optional<int> level = app.parameter(kMicMonitorLevel);
   ASSERT_TRUE(gate && level);
-  const ClientRun client = runStreamDeckClient(
-      port, {R"(buttonUp inputfxonoff {"effect": "Gate"})",
-             R"(dialRotate micmonvolenc {"ticks": 5})"});
+  const ClientRun client = runStreamDeckClient(port, {R"(buttonUp inputfxonoff {"effect": "Gate"})",
+                                                      R"(dialRotate micmonvolenc {"ticks": 5})"});
   EXPECT_EQ(client.status, 0);
   EXPECT_TRUE(eventually([&] { return app.parameter(kGateOn) == 1 - *gate; }));
   EXPECT_TRUE(eventually([&] { return app.parameter(kMicMonitorLevel) == *level + 5; }));
@@ -488,12 +511,14 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
   EXPECT_EQ(app.ask(std::string("plug ") + kMixer), "ok");
   EXPECT_TRUE(eventually([&] { return pageShows(); }));
   settled();
+  passFirmwareCheck("firmware-check-again");
   save(window, "bound-again");
 
   // An unstored change on the mixer; closing asks, SAVE stores and ends.
-  ASSERT_TRUE(select(0));
+  ASSERT_TRUE(selectPage(0));
   const QImage storeBefore = pixels().copy(kStoreButton);
-  EXPECT_EQ(app.ask("knob " + std::string(kMixer) + " " + std::to_string(kDirtyMic) + " 0 1"), "ok");
+  EXPECT_EQ(app.ask("knob " + std::string(kMixer) + " " + std::to_string(kDirtyMic) + " 0 1"),
+            "ok");
   EXPECT_TRUE(eventually([&] { return pixels().copy(kStoreButton) != storeBefore; }));
   const QImage beforeClose = pixels();
   x.requestClose(window);
