@@ -75,6 +75,7 @@ constexpr QPoint kSettingsHardware{338, 104};
 constexpr QPoint kSettingsApplication{509, 104};
 constexpr QPoint kMeterTab{29, 512};
 constexpr QPoint kMeterWindowButton{151, 452};
+constexpr QRect kMeterTabArea{0, 440, 175, 100};
 constexpr QPoint kSave{472, 373};
 constexpr QPoint kFirmwareCancel{394, 373};
 constexpr QRect kHomeLevelSlider{700, 480, 240, 35};
@@ -469,31 +470,40 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
   ASSERT_TRUE(clickAndSee(kMeterTab));
   settled();
   save(window, "meter-tab");
-  // A window of its own, over the main one: seen on the screen.
-  const QRect mainWindow(x.windowOrigin(window), QSize(960, 540));
-  const QImage screenBefore = x.screenPixels().copy(mainWindow);
+  // A window of its own, the first time centred over the main one, and the
+  // tab shrunk to its short form. Being translucent the window has no pixels
+  // of its own for the probe; the picture is of the screen around it.
+  const QImage tabBefore = pixels().copy(kMeterTabArea);
   click(kMeterWindowButton);
-  EXPECT_TRUE(eventually([&] {
-    return x.findWindow(kMeterTitle) != 0 && x.screenPixels().copy(mainWindow) != screenBefore;
-  }));
-  x.screenPixels().save(
-      QString::fromStdString((kShots / (model() + "-meter-window.png")).string()));
+  EXPECT_TRUE(eventually(
+      [&] { return x.findWindow(kMeterTitle) != 0 && pixels().copy(kMeterTabArea) != tabBefore; }));
+  settled();
+  x.screenPixels()
+      .copy(QRect(x.windowOrigin(window) + QPoint(280, 120), QSize(400, 300)))
+      .save(QString::fromStdString((kShots / (model() + "-meter-window.png")).string()));
 
   // A Stream Deck plug-in on the port the controller keeps in its settings:
   // it switches the gate and turns the microphone monitor level.
+  // Until a plug-in has spoken, the controller moves to the next port every
+  // few seconds and stores it: a plug-in refused on a port it read asks again.
   const QString settingsFile = QString::fromStdString(
       (userLibrary() / "Preferences/Velmor/Velmor QK Controller.conf").string());
-  int port = 0;
-  ASSERT_TRUE(eventually([&] {
-    const QSettings stored(settingsFile, QSettings::IniFormat);
-    port = stored.value("sdPort").toInt();
-    return port > 0;
-  }));
   const std::optional<int> gate = app.parameter(kGateOn);
   const std::optional<int> level = app.parameter(kMicMonitorLevel);
   ASSERT_TRUE(gate && level);
-  const ClientRun client = runStreamDeckClient(port, {R"(buttonUp inputfxonoff {"effect": "Gate"})",
-                                                      R"(dialRotate micmonvolenc {"ticks": 5})"});
+  ClientRun client{-1, {}};
+  const auto refused = [&] {
+    return client.status == -1 || (client.status == 1 && client.received.empty());
+  };
+  for (int attempt = 0; attempt < 10 && refused(); ++attempt) {
+    int port = 0;
+    ASSERT_TRUE(eventually([&] {
+      port = QSettings(settingsFile, QSettings::IniFormat).value("sdPort").toInt();
+      return port > 0;
+    }));
+    client = runStreamDeckClient(port, {R"(buttonUp inputfxonoff {"effect": "Gate"})",
+                                        R"(dialRotate micmonvolenc {"ticks": 5})"});
+  }
   EXPECT_EQ(client.status, 0);
   EXPECT_TRUE(eventually([&] { return app.parameter(kGateOn) == 1 - *gate; }));
   EXPECT_TRUE(eventually([&] { return app.parameter(kMicMonitorLevel) == *level + 5; }));
