@@ -8,9 +8,7 @@
 // The application is another process on real time, so the test polls,
 // within a bounded real time. The pictures are left in tour_screenshots/.
 
-#include <PlatformQtTesting/ImageColours.h>
 #include <PlatformQtTesting/XServerProbe.h>
-#include <X11/keysym.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -32,7 +30,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::qt::testing::distinctColours;
 using platform::qt::testing::XServerProbe;
 using Clock = std::chrono::steady_clock;
 
@@ -482,10 +479,11 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
       .copy(QRect(x.windowOrigin(window) + QPoint(280, 120), QSize(400, 300)))
       .save(QString::fromStdString((kShots / (model() + "-meter-window.png")).string()));
 
-  // A Stream Deck plug-in on the port the controller keeps in its settings:
-  // it switches the gate and turns the microphone monitor level.
-  // Until a plug-in has spoken, the controller moves to the next port every
-  // few seconds and stores it: a plug-in refused on a port it read asks again.
+  // A Stream Deck plug-in on the port the controller keeps in its settings
+  // switches the gate and turns the microphone monitor level. Until a
+  // plug-in has spoken, the controller moves on to the next port every few
+  // seconds and stores it, so a plug-in refused on the port it read asks
+  // again.
   const QString settingsFile = QString::fromStdString(
       (userLibrary() / "Preferences/Velmor/Velmor QK Controller.conf").string());
   const std::optional<int> gate = app.parameter(kGateOn);
@@ -538,7 +536,14 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
   click(kSave);
   const std::vector<std::string> lastWords = app.lastWords();
   EXPECT_EQ(app.exitStatus(), 0);
-  EXPECT_TRUE(anyContains(lastWords, {kMixer, "store"})) << testing::PrintToString(lastWords);
+  // The store names the microphone area (bit 0) among those it stores.
+  bool micStored = false;
+  for (const std::string& line : lastWords) {
+    const std::string lead = std::string(kMixer) + " store ";
+    if (line.rfind(lead, 0) == 0)
+      micStored = micStored || (std::stoul(line.substr(lead.size())) & 1);
+  }
+  EXPECT_TRUE(micStored) << testing::PrintToString(lastWords);
 
   EXPECT_TRUE(fs::exists(userLibrary() / "Preferences/Velmor/Velmor QK Controller.conf"));
   EXPECT_EQ(namesBelow(home), std::vector<std::string>{});
