@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "ControlPanelNibs.h"
-#include "SimulationConsole.h"
+#include "PanelConsole.h"
 #include "USBControlPanelApp.h"
 
 int main(int argc, char* argv[]) {
@@ -13,12 +13,11 @@ int main(int argc, char* argv[]) {
   // from the machine file the run script names; without one there is no device.
   const std::unique_ptr<sim::SimulatedComputer> computer =
       sim::SimulatedComputer::startFromEnvironment(machine);
-  const std::shared_ptr<SimulationConsole> console =
-      SimulationConsole::startIfAsked(computer.get(), machine);
+  const std::shared_ptr<sim::SimulationConsole> console = startPanelConsole(computer.get());
   RegisterControlPanelNibs();
   // The principal class: made first, so it is the shared application.
   new USBControlPanelApp;
   const int status = NSApplicationMain(argc, const_cast<const char**>(argv));
-  if (console != nullptr) console->stop();
+  if (console != nullptr) stopPanelConsole(*console, machine);
   return status;
 }

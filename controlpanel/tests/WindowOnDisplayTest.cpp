@@ -3,7 +3,7 @@
 // with the machine file's TK9X, TK5Y and DJ7. The test sees the window only
 // through the server, works it through the server's XTest input, and hears
 // from the simulated interfaces through the simulation console
-// (SimulationConsole.h). The application is another process on real time, so
+// (PanelConsole.h). The application is another process on real time, so
 // the test polls the server, within a bounded real time.
 
 #include <PlatformQtTesting/ImageColours.h>

@@ -133,6 +133,11 @@ void SimulatedMixer::setFirmwareVersion(std::string records) {
   state_->firmwareVersion = std::move(records);
 }
 
+std::vector<uint32_t> SimulatedMixer::stores() {
+  std::lock_guard lock(mutex_);
+  return state_->stores;
+}
+
 uint8_t SimulatedMixer::modelId() {
   std::lock_guard lock(mutex_);
   return state_->modelId;

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "ApplicationCount.h"
+#include "ControllerConsole.h"
 #include "PreventAppNap.h"
 
 #ifndef QKCONTROLLER_ROOT_URL
@@ -75,6 +76,8 @@ int main(int argc, char* argv[]) {
   sim::Machine machine;
   const std::unique_ptr<sim::SimulatedComputer> computer =
       sim::SimulatedComputer::startFromEnvironment(machine);
+  const std::shared_ptr<sim::SimulationConsole> console =
+      startControllerConsole(computer.get(), machine);
   useFoldersOfSimulatedComputer();
 
   auto application = std::make_unique<QGuiApplication>(argc, argv);
@@ -106,5 +109,6 @@ int main(int argc, char* argv[]) {
   url.reset();
   engine.reset();
   application.reset();
+  if (console != nullptr) stopControllerConsole(*console, machine);
   return 0;
 }

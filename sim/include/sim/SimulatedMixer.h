@@ -76,6 +76,8 @@ class SimulatedMixer final : public MidiDeviceSide {
   // answers; with report the mixer also sends them at once, as on a change of
   // the signal. False, and nothing changed, for any other list.
   bool setHdmiInfo(std::vector<uint8_t> codes, bool report);
+  // The settings categories of the stores the computer asked for, in turn.
+  std::vector<uint32_t> stores();
   // Messages of the computer that another message's bytes broke into.
   size_t interleavedMessages();
 

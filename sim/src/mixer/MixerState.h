@@ -24,6 +24,8 @@ struct MixerState {
   std::vector<uint8_t> hdmiInfo = profile.hdmiInfo;
   // Chunk 2 has no meaning to the mixer; it keeps what it was sent.
   std::vector<uint8_t> chunk2{};
+  // The settings categories of every store the computer asked for, in turn.
+  std::vector<uint32_t> stores{};
 };
 
 }  // namespace sim::mixer

@@ -61,6 +61,7 @@ void ParameterMode::handle(const HostRequest& request, uint64_t now) {
       answerParameter(request);
       break;
     case HostRequestKind::SaveConfig:
+      state_.stores.push_back(request.number);
       clearDirty(request.number);
       answer(encoder().configResult(kSaveResult, request.number));
       break;

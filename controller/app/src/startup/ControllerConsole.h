@@ -1,0 +1,24 @@
+#pragma once
+// The QK Controller's commands on the simulation console
+// (sim/SimulationConsole.h), for tests of the application as a user runs it;
+// a mixer is named by its location id, a parameter by its id and channel:
+//   knob <location> <id> <channel> <value>   the knob turned on the mixer:
+//                                            "ok", or "no parameter"
+//   parameter <location> <id> <channel>      the mixer's value, or "no parameter"
+//   unplug <location>                        the mixer pulled out: "ok"
+//   plug <location>                          the machine's mixer of that
+//                                            location plugged in again (a
+//                                            fresh one): "ok", or why not
+// When the application has ended (stopControllerConsole), the stores every
+// mixer received follow as "<location> store <settings category>" lines, then
+// "end". Not part of the application on its platform.
+
+#include <sim/SimulatedComputer.h>
+#include <sim/SimulationConsole.h>
+
+#include <memory>
+
+// Null unless the environment asks for it.
+std::shared_ptr<sim::SimulationConsole> startControllerConsole(sim::SimulatedComputer* computer,
+                                                               const sim::Machine& machine);
+void stopControllerConsole(sim::SimulationConsole& console, const sim::Machine& machine);
