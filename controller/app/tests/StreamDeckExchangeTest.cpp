@@ -581,8 +581,8 @@ TEST_P(StreamDeckRefresh, RegisteringTellsTheListsPresetsStatesAndLevelsInOrder)
   client_ = connectClient();
   ASSERT_NE(client_, nullptr);
   const QList<QJsonObject> answers = exchange(client_, {"registerPlugin"});
-  const QJsonArray voices =
-      qk10 ? QJsonArray{"Radio voice", "Custom 1", "Custom 2"} : QJsonArray{"Radio voice", "Custom 1"};
+  const QJsonArray voices = qk10 ? QJsonArray{"Radio voice", "Custom 1", "Custom 2"}
+                                 : QJsonArray{"Radio voice", "Custom 1"};
   const bool speaker = hostValue(P::PARAM_MONITOR_SELECT) != 0;
   QList<QJsonObject> wanted = {
       expected(R"({"event": "connected", "payload": {"isConnected": true}})"),
