@@ -403,7 +403,7 @@ ContentView {
         toolTipText: micFxView.qk20 ? qsTr("42000100") : qsTr("42000000")
         toolTipText2: micFxView.qk20 ? qsTr("43000100") : qsTr("43000000")
 
-        VoicePresetList {
+        PresetDropdownList {
             id: voice2List
             objectName: "voice2List"
             x: 345
@@ -470,7 +470,7 @@ ContentView {
         }
     }
 
-    VoicePresetList {
+    PresetDropdownList {
         id: voice1List
         objectName: "voice1List"
         x: micFxView.qk20 ? 540 : 505

@@ -4,6 +4,7 @@ import vqkapp 1.0
 import "qrc:/QKApplication"
 import "qrc:/view/common"
 import "qrc:/view/common/style"
+import "qrc:/view/detail"
 import "qrc:/view/common/PresetOrder.js" as PresetOrder
 import "qrc:/view/common/Utf8.js" as Utf8
 
@@ -40,21 +41,8 @@ ContentView {
     markParamID: VXParamID.PARAM_DIRTY_FLAG_MIC
     pageConfirmationOpened: storeQuestion.visible || editor.confirmationOpened
 
-    function entryAt(index) {
-        return index >= 0 && index < presetModel.count ? presetModel.get(index) : null
-    }
-
     function selectedEntry() {
-        return entryAt(presetList.currentIndex)
-    }
-
-    function indexOf(name, type) {
-        for (let i = 0; i < presetModel.count; ++i) {
-            const entry = presetModel.get(i)
-            if (entry.name === name && (type === undefined || entry.type === type))
-                return i
-        }
-        return -1
+        return presetList.entryAt(presetList.currentIndex)
     }
 
     // Read anew from the folders; the model changes only when the files do,
@@ -62,18 +50,8 @@ ContentView {
     function appendMenuItem() {
         const listed = PresetOrder.named(GmPreset.presetList(GmPreset.PresetType_MicInput), presetNames)
         QKApplication.micSettingsPresetList = listed
-        const shown = []
-        for (let i = 0; i < presetModel.count; ++i)
-            shown.push(presetModel.get(i).path)
-        if (!compareList(shown, listed.map(preset => preset.path)))
-            return
-        const current = selectedEntry()
-        const currentName = current ? current.name : ""
         rebuilding = true
-        presetModel.clear()
-        listed.forEach((preset, i) => presetModel.append({ index: i, name: preset.key, path: preset.path,
-                                                             type: preset.type }))
-        presetList.currentIndex = indexOf(currentName)
+        presetList.refresh(listed)
         rebuilding = false
     }
 
@@ -99,7 +77,7 @@ ContentView {
         showingMixerPreset = true
         presetList.currentIndex = index
         showingMixerPreset = false
-        const entry = entryAt(index)
+        const entry = presetList.entryAt(index)
         if (entry !== null)
             QKApplication.micSettingsCurrentPreset = entry.name
     }
@@ -112,10 +90,10 @@ ContentView {
     // The entry of that name becomes current with the mixer naming it and
     // holding its data; false when no entry has the name.
     function selectMenu(name) {
-        const index = indexOf(name)
+        const index = presetList.find(name)
         if (index === -1)
             return false
-        presetNameAccessor.setName(entryAt(index).path, 0)
+        presetNameAccessor.setName(presetList.entryAt(index).path, 0)
         if (presetList.currentIndex === index)
             choose()
         else
@@ -134,28 +112,28 @@ ContentView {
         if (name === "")
             return
         const type = presetNameAccessor.type(0)
-        let index = indexOf(name, type)
+        let index = presetList.find(name, type)
         if (index !== -1) {
             if (overWrite === true && name === "Custom")
-                GmPreset.overwritePreset(entryAt(index).path, 0)
+                GmPreset.overwritePreset(presetList.entryAt(index).path, 0)
             showEntry(index)
             return
         }
         if (type === MicSettingView.PresetType.UserType) {
             GmPreset.createPreset(GmPreset.PresetType_MicInput, 1, 0, name, false)
             appendMenuItem()
-            index = indexOf(name, type)
+            index = presetList.find(name, type)
             if (index !== -1) {
-                presetNameAccessor.setName(entryAt(index).path, 0)
+                presetNameAccessor.setName(presetList.entryAt(index).path, 0)
                 showEntry(index)
                 return
             }
         }
         // Named after nothing the list holds: the mixer takes the first entry.
-        if (presetModel.count === 0)
+        if (presetList.count === 0)
             return
         showEntry(0)
-        sendEntry(entryAt(0))
+        sendEntry(presetList.entryAt(0))
     }
 
     function followStreamDeck() {
@@ -202,7 +180,7 @@ ContentView {
     }
 
     function editorCancel() {
-        if (presetModel.count > 0) {
+        if (presetList.count > 0) {
             if (presetList.currentIndex === -1)
                 showEntry(0)
             sendEntry(selectedEntry())
@@ -278,7 +256,6 @@ ContentView {
         }
     }
 
-    ListModel { id: presetModel }
 
     // A frame with a switch and the level it enables.
     component LevelFrame: FunctionBackFrame {
@@ -350,12 +327,11 @@ ContentView {
                 }
             }
 
-            GmDropdownList {
+            PresetDropdownList {
                 id: presetList
                 objectName: "presetList"
                 x: 329
                 y: 21
-                model: presetModel
                 onCurrentIndexChanged: micView.choose()
             }
         }

@@ -1,8 +1,8 @@
 import QtQuick
 import "qrc:/view/common"
 
-// The voice presets one microphone effect slot can take, as a drop-down
-// list of entries {index, name, path, type}. A choice of the user reports
+// A page's presets of one kind as a drop-down list of entries
+// {index, name, path, type}. A choice of the user reports
 // `chosen`; selecting from script reports nothing.
 GmDropdownList {
     id: list
@@ -50,8 +50,14 @@ GmDropdownList {
         return i >= 0
     }
 
+    // The entry at the index; null when there is none.
+    function entryAt(i) {
+        return i >= 0 && i < entries.count ? entries.get(i) : null
+    }
+
     function pathAt(i) {
-        return i >= 0 && i < entries.count ? entries.get(i).path : ""
+        const entry = entryAt(i)
+        return entry !== null ? entry.path : ""
     }
 
     // The chosen entry's file; empty when none is chosen.
