@@ -81,15 +81,22 @@ TEST_F(FailedRewrite, AFileLackingTheBlockItKeeps) {
                   [&] { return GmMBDFPreset::saveExistingBackup(file, data); });
 }
 
-TEST_F(FailedRewrite, ATemporaryNameThatExists) {
-  // Every name the next seconds could give.
+TEST_F(FailedRewrite, WhatCutWritesLeftStopsNoRewrite) {
+  // The names an older writer moved the file to, and a cut write's
+  // temporary file, which the next write takes over.
   const QDateTime now = QDateTime::currentDateTime();
+  QStringList entries{"Studio.qkpreset"};
   for (int second = 0; second < 5; ++second) {
     const QString stamp = QLocale::c().toString(now.addSecs(second).time(), "hhmmss");
     ASSERT_TRUE(writeFile(file + "." + stamp, "blocker"));
+    entries.append("Studio.qkpreset." + stamp);
   }
-  expectUntouched(presetFile("Studio", "old"),
-                  [&] { return GmMBDFPreset::savePreset(file, data); });
+  ASSERT_TRUE(writeFile(file + ".tmp", "cut"));
+  ASSERT_TRUE(writeFile(file, presetFile("Studio", "old")));
+  EXPECT_TRUE(GmMBDFPreset::savePreset(file, data));
+  entries.sort();
+  EXPECT_EQ(entriesOf(dir.path()), entries);
+  EXPECT_EQ(readFile(file), presetFile("Studio", data));
 }
 
 TEST_F(FailedRewrite, AReadOnlyFolder) {

@@ -2,8 +2,10 @@
 // installation, the category lists and the saved order, the name checks,
 // copies, imports, renames and the per-file queries.
 
+#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <functional>
 
 #include "MbdfBytes.h"
 #include "PresetRig.h"
@@ -297,11 +299,11 @@ TEST_F(PresetStore, ASourceWithoutNameIsCopiedUnderThePrefixAloneAndImportedName
   EXPECT_EQ(names, (QStringList{"", "", "Copy - "}));
 }
 
-TEST_F(PresetStore, ANameBeyond127BytesIsNotCopiedAndIsNoFailure) {
+TEST_F(PresetStore, ANameBeyond127BytesIsNotCopiedAndFails) {
   const QString user = userFolder(kGameEffectPath);
   const QString longName(121, 'n');
   const QString source = write(user, "long.qkpreset", longName);
-  EXPECT_TRUE(store.copyFile(source, store.createNewFilename(source), false, true));
+  EXPECT_FALSE(store.copyFile(source, store.createNewFilename(source), false, true));
   EXPECT_EQ(entriesOf(user), QStringList{"long.qkpreset"});
   // 120 bytes and the prefix make 127: copied.
   const QString shorter = write(user, "shorter.qkpreset", QString(120, 's'));
@@ -335,8 +337,9 @@ TEST_F(PresetStore, AnImportIsNumberedPastTheNamesOfBothFolders) {
       write(userFolder(kGameEffectPath), QString("u%1.qkpreset").arg(n++), name, 2, "GAME EFFECT");
     const QString source = write(outside.path(), "import.qkpreset", c.name, 2, "GAME EFFECT");
     const QStringList before = entriesOf(userFolder(kGameEffectPath));
-    EXPECT_TRUE(
-        store.copyFileToFolder(QUrl::fromLocalFile(source).toString(), kGameEffectPath, 1, true));
+    EXPECT_EQ(
+        store.copyFileToFolder(QUrl::fromLocalFile(source).toString(), kGameEffectPath, 1, true),
+        c.imported != nullptr);
     const QStringList after = entriesOf(userFolder(kGameEffectPath));
     if (c.imported == nullptr) {
       EXPECT_EQ(after, before);
@@ -355,20 +358,87 @@ TEST_F(PresetStore, AnImportIsNumberedPastTheNamesOfBothFolders) {
   }
 }
 
-TEST_F(PresetStore, AnImportRefusesWhatIsNoLocalFileAndFoldersNoPageNames) {
+TEST_F(PresetStore, AnImportRefusesWhatIsNoLocalFileAndUnknownFolders) {
   QTemporaryDir outside;
   const QString source = write(outside.path(), "import.qkpreset", "Night", 2, "GAME EFFECT");
   const QString url = QUrl::fromLocalFile(source).toString();
   EXPECT_FALSE(store.copyFileToFolder(source, kGameEffectPath, 1, true));
   EXPECT_FALSE(store.copyFileToFolder("http://host/import.qkpreset", kGameEffectPath, 1, true));
-  for (int dirType : {2, 3, -1})
-    EXPECT_FALSE(store.copyFileToFolder(url, kGameEffectPath, dirType));
+  for (int dirType : {3, -1}) EXPECT_FALSE(store.copyFileToFolder(url, kGameEffectPath, dirType));
   EXPECT_FALSE(QFileInfo::exists(hostFolder("~/Library/Application Support/Velmor")));
   EXPECT_FALSE(QFileInfo::exists(hostFolder("/Library/Application Support/Velmor")));
   EXPECT_EQ(entriesOf(outside.path()), QStringList{"import.qkpreset"});
   // dirType 0 imports into the vendor folder, without a second folder.
   EXPECT_TRUE(store.copyFileToFolder(url, kGameEffectPath, 0, false));
   EXPECT_EQ(namesIn(vendorFolder(kGameEffectPath)), QStringList{"Copy - Night"});
+  // dirType 2 imports into the path itself.
+  const QString folder = outside.filePath("chosen");
+  EXPECT_TRUE(store.copyFileToFolder(url, folder, 2, true));
+  EXPECT_EQ(namesIn(folder), QStringList{"Night"});
+}
+
+// Every file and folder below the root, by its path there.
+QStringList treeOf(const QString& root) {
+  QStringList paths;
+  QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) paths.append(it.next().mid(root.size()));
+  paths.sort();
+  return paths;
+}
+
+struct GiveUpCase {
+  const char* what;
+  std::function<bool(GmPreset&, const QString& source)> copy;
+  QString sourceName;
+  QByteArray damage;  // the source's bytes instead of a whole file; empty: none
+};
+
+TEST_F(PresetStore, ACopyOrImportThatGivesUpAnswersFalseAndAddsNothing) {
+  QStringList allNumbers{"Night"};
+  for (int n = 1; n <= 98; ++n) allNumbers.append(QString("Night(%1)").arg(n));
+  for (const QString& name : allNumbers)
+    write(userFolder(kGameEffectPath), name + ".qkpreset", name, 2, "GAME EFFECT");
+  const QByteArray whole = presetFile("Night", "device bytes", "GAME EFFECT");
+  // Without its chunk list, which a copy keeps.
+  const QByteArray noChunkList =
+      whole.left(whole.indexOf("#PRESET DATA")) + whole.mid(whole.indexOf("#PRESET DATA") + 48);
+  const auto import = [](GmPreset& store, const QString& source) {
+    return store.copyFileToFolder(QUrl::fromLocalFile(source).toString(), kMicEffectPath, 1, true);
+  };
+  const auto copyIntoNewFolder = [](GmPreset& store, const QString& source) {
+    return store.copyFile(source, store.createVenderNewFilename(source, kMonitorEqPath), false,
+                          true);
+  };
+  const GiveUpCase cases[] = {
+      {"a copy whose name passes 127 bytes", copyIntoNewFolder, QString(121, 'n'), {}},
+      {"an import whose name passes 127 bytes", import, QString(128, 'n'), {}},
+      {"an import with all 98 numbers taken",
+       [](GmPreset& store, const QString& source) {
+         return store.copyFileToFolder(QUrl::fromLocalFile(source).toString(), kGameEffectPath, 1,
+                                       true);
+       },
+       "Night",
+       {}},
+      {"a copy of a source without chunk list", copyIntoNewFolder, "Night", noChunkList},
+      {"an import of a source without chunk list", import, "Night", noChunkList},
+      {"an import of a cut source", import, "Night", whole.left(300)},
+      {"an import of a source that is no preset", import, "Night", "not a preset"},
+  };
+  QTemporaryDir outside;
+  const auto trees = [] {
+    return treeOf(hostFolder("/Library/Application Support/Velmor")) +
+           treeOf(hostFolder("~/Library/Application Support/Velmor"));
+  };
+  for (const GiveUpCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString source = write(outside.path(), "source.qkpreset", c.sourceName, 2, "GAME EFFECT");
+    if (!c.damage.isEmpty()) ASSERT_TRUE(writeFile(source, c.damage));
+    const QStringList before = trees();
+    EXPECT_FALSE(c.copy(store, source));
+    EXPECT_EQ(trees(), before);
+    ASSERT_TRUE(QFile::remove(source));
+  }
 }
 
 TEST_F(PresetStore, AVendorFileIsCopiedIntoTheUserFolderOfItsCategory) {

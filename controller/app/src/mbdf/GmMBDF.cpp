@@ -50,6 +50,16 @@ bool GmMBDF::findChunk(QFile& file, const QString& tag1, const QString& tag2, QB
   return false;
 }
 
+bool GmMBDF::isWhole(QFile& file) {
+  if (!file.seek(0)) return false;
+  QByteArray last;
+  while (!file.atEnd()) {
+    last = chunkBlock(file);
+    if (last.isEmpty()) return false;
+  }
+  return !last.isEmpty() && tagOf(last.constData()) == "#END";
+}
+
 int GmMBDF::writeChunkBlock(QFile& file, const QString& tag1, const QString& tag2,
                             QByteArray& data) {
   QByteArray buffer(kHeaderSize + data.size(), '\0');

@@ -27,6 +27,9 @@ class GmMBDF : public QObject {
   // first zero byte (at most 12 bytes), begin the requested ones; data is
   // left as it was when none does.
   static bool findChunk(QFile& file, const QString& tag1, const QString& tag2, QByteArray& data);
+  // Blocks from the start to the end of the file, the last one "#END": what
+  // every writer leaves, and what a cut write cannot.
+  static bool isWhole(QFile& file);
   // One block in one write; the bytes written, negative on an error.
   static int writeChunkBlock(QFile& file, const QString& tag1, const QString& tag2,
                              QByteArray& data);

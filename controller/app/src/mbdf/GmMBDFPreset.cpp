@@ -225,10 +225,19 @@ bool GmMBDFPreset::copyFile(const QString& sourcePath, const QString& targetPath
   if (chunkData.size() >= kMinimumChunkData)
     chunkData[PresetBlockBuilder::kCopyFlagOffset] = char(copyFlag ? 1 : 0);
   const QFileInfo target(targetPath);
-  if (!QDir().mkpath(target.absolutePath())) return false;
+  // The folders made for the copy, deepest first: a failed copy leaves none.
+  QStringList made;
+  for (QDir folder(target.absolutePath()); !folder.exists() && !folder.isRoot();
+       folder.setPath(QFileInfo(folder.path()).path()))
+    made.append(folder.path());
+  const auto giveUp = [&made] {
+    for (const QString& folder : made) QDir().rmdir(folder);
+    return false;
+  };
+  if (!QDir().mkpath(target.absolutePath())) return giveUp();
   QFile source(sourcePath);
-  if (!source.open(QIODevice::ReadOnly)) return false;
-  return MbdfFileWriter::create(
+  if (!source.open(QIODevice::ReadOnly)) return giveUp();
+  const bool written = MbdfFileWriter::create(
       targetPath, &source,
       Blocks{
           built(block1_Tag1, block1_Tag2, PresetBlockBuilder::withUuid(header, target.baseName())),
@@ -236,21 +245,27 @@ bool GmMBDFPreset::copyFile(const QString& sourcePath, const QString& targetPath
           built(block3_Tag1, block3_Tag2, PresetBlockBuilder::infoFrom(info, name, kUserPreset)),
           kept(block4_Tag1, block4_Tag2), built(block5_Tag1, block5_Tag2, chunkData),
           built(block6_Tag1, block6_Tag2, QByteArray())});
+  return written || giveUp();
 }
 
 bool GmMBDFPreset::renameFile(const QString& oldPath, const QString& newPath, const QString& uuid) {
   ParameterModelBridge* bridge = ParameterModelBridge::instance();
   if (bridge == nullptr) return false;
+  const Blocks blocks{
+      built(block1_Tag1, block1_Tag2,
+            PresetBlockBuilder::header(QString::fromUtf8(block1_ProductName), mainFirmware(*bridge),
+                                       bridge->productId(), uuid)),
+      kept(block2_Tag1, block2_Tag2),
+      kept(block3_Tag1, block3_Tag2),
+      kept(block4_Tag1, block4_Tag2),
+      kept(block5_Tag1, block5_Tag2),
+      built(block6_Tag1, block6_Tag2, QByteArray())};
+  // The file keeps its name: only its header is new.
+  if (QFileInfo(oldPath).absoluteFilePath() == QFileInfo(newPath).absoluteFilePath())
+    return MbdfFileWriter::rewrite(oldPath, blocks);
   QFile old(oldPath);
   if (!old.open(QIODevice::ReadOnly)) return false;
-  const bool written = MbdfFileWriter::create(
-      newPath, &old,
-      Blocks{built(block1_Tag1, block1_Tag2,
-                   PresetBlockBuilder::header(QString::fromUtf8(block1_ProductName),
-                                              mainFirmware(*bridge), bridge->productId(), uuid)),
-             kept(block2_Tag1, block2_Tag2), kept(block3_Tag1, block3_Tag2),
-             kept(block4_Tag1, block4_Tag2), kept(block5_Tag1, block5_Tag2),
-             built(block6_Tag1, block6_Tag2, QByteArray())});
+  const bool written = MbdfFileWriter::create(newPath, &old, blocks);
   old.close();
   if (written) QFile::remove(oldPath);
   return written;

@@ -13,6 +13,7 @@
 
 #include "CppOwnedSingleton.h"
 #include "GmMBDFPreset.h"
+#include "MbdfFileWriter.h"
 #include "PresetArea.h"
 #include "PresetCategory.h"
 
@@ -21,6 +22,7 @@ namespace {
 constexpr const char* kVendorRoot = "/Library/Application Support";
 constexpr const char* kUserRoot = "~/Library/Application Support";
 constexpr const char* kUserPresetTree = "~/Library/Application Support/Velmor/QK/Presets";
+constexpr const char* kVendorPresetTree = "/Library/Application Support/Velmor/QK/Presets";
 
 QString g_executableFolder;
 
@@ -60,6 +62,10 @@ void GmPreset::setExecutableFolderForTesting(const QString& folder) {
 void GmPreset::installUserPreset() {
   const QString destination = hostFolder(QString::fromLatin1(kUserPresetTree));
   if (destination.isEmpty()) return;
+  // The store starts here: what a cut write left goes before anything lists it.
+  MbdfFileWriter::recoverLeftovers(hostFolder(QString::fromLatin1(kVendorPresetTree)),
+                                   PresetExtension);
+  MbdfFileWriter::recoverLeftovers(destination, PresetExtension);
   copyPath(applicationPresetFolder(), destination);
 }
 
@@ -128,4 +134,17 @@ std::optional<bool> GmPreset::userFolder(int dirType) {
   if (dirType == 0) return false;
   if (dirType == 1) return true;
   return std::nullopt;
+}
+
+QString GmPreset::importFolder(int dirType, const QString& presetPath) {
+  switch (dirType) {
+    case 0:
+      return presetPass(false, presetPath);
+    case 1:
+      return presetPass(true, presetPath);
+    case 2:
+      return hostFolder(presetPath);
+    default:
+      return QString();
+  }
 }

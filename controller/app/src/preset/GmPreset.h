@@ -58,6 +58,8 @@ class GmPreset : public QObject {
   static void setExecutableFolderForTesting(const QString& folder);
 
   // Folders, names and per-file queries.
+  // The store's start: tidies what cut writes left in both preset trees, then
+  // installs the application's own presets where none are yet.
   Q_INVOKABLE void installUserPreset();
   static void copyPath(const QString& source, const QString& destination);
   // Empty when the simulated root is not set, so nothing outside it is touched.
@@ -127,10 +129,13 @@ class GmPreset : public QObject {
   GmPreset() = default;
 
   QString categoryFolder(bool user, CATEGORY_OF_PresetType type);
-  // The user folder (dirType 1) or the vendor folder (0). Folders the pages
-  // never pass (2: the category path itself, at the top of the file system;
-  // others: the current folder) are refused.
+  // The user folder (dirType 1) or the vendor folder (0) of a save; other
+  // folders are refused.
   static std::optional<bool> userFolder(int dirType);
+  // The folder an import goes to: the vendor (dirType 0) or the user (1)
+  // folder of the category path, or the category path itself (2), all below
+  // the simulated root. Empty for any other dirType, which no page passes.
+  QString importFolder(int dirType, const QString& presetPath);
   // A fresh UUID file name in the folder; the extension with its dot.
   static QString newUuidPath(const QString& folder, const QString& extension);
   // Under mutex: waits until the next answer, or returns at once once the

@@ -27,12 +27,12 @@ bool GmPreset::copyFile(QString fullpath, QString newPath, bool copyType, bool n
       candidate = base;
       ++number;
     } else if (number > kLastNumber) {
-      return true;
+      return false;
     } else {
       candidate = base + QStringLiteral("(%1)").arg(number++);
     }
-    // Giving up copies nothing and is no failure.
-    if (candidate.toUtf8().size() > kMaximumNameBytes) return true;
+    // Giving up copies nothing: a failure the pages report, not a success.
+    if (candidate.toUtf8().size() > kMaximumNameBytes) return false;
     if (isFriend(newPath, candidate, true)) continue;
     if (!venderPath.isEmpty() && isFriend(venderPath, candidate, false)) continue;
     return GmMBDFPreset::copyFile(fullpath, newPath, candidate, newPresetType);
@@ -40,15 +40,14 @@ bool GmPreset::copyFile(QString fullpath, QString newPath, bool copyType, bool n
 }
 
 bool GmPreset::copyFileToFolder(QString fullpath, QString presetPath, int dirType, bool copyType) {
-  const std::optional<bool> user = userFolder(dirType);
-  if (!user) return false;
+  const QString folder = importFolder(dirType, presetPath);
+  if (folder.isEmpty()) return false;
   const QString local = pass(fullpath);
   if (local.isEmpty()) return false;
-  const QString vendorFolder = presetPass(false, presetPath);
-  const QString folder = *user ? presetPass(true, presetPath) : vendorFolder;
-  if (folder.isEmpty()) return false;
   const QString target = newUuidPath(folder, QLatin1Char('.') + QFileInfo(local).suffix());
-  const QString secondFolder = *user ? vendorFolder + QLatin1Char('/') : QString();
+  // Imports into the user folder avoid the vendor folder's names as well.
+  const QString secondFolder =
+      dirType == 1 ? presetPass(false, presetPath) + QLatin1Char('/') : QString();
   return copyFile(local, target, copyType, false, secondFolder);
 }
 

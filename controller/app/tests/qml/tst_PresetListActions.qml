@@ -689,6 +689,36 @@ Item {
             verify(QKTestRig.scratchFolder(user, false).toString() !== "")
         }
 
+        function test_aCopyOrImportThatCopiesNothingIsReported_data() {
+            // "Copy - " in front of 121 bytes, or a name of 128 bytes itself,
+            // passes the 127 bytes a copy's name may have.
+            return [{ tag: "copy", copy: true, name: "n".repeat(121) },
+                    { tag: "import", copy: false, name: "i".repeat(128) }]
+        }
+
+        function test_aCopyOrImportThatCopiesNothingIsReported(data) {
+            const files = data.copy ? [] : [presetFileIn(QKTestRig.scratchFolder("long"), data.name)]
+            if (data.copy)
+                userPresets([data.name])
+            makePage()
+            const before = keys(page.user)
+            if (data.copy) {
+                chooseMode(0)
+                click(page.user, before.indexOf(data.name))
+                clickOk()
+            } else {
+                chooseMode(1)
+                findChild(page.actions, "importDialog").close()
+                page.actions.importFiles(files)
+            }
+            const popup = question("writeError")
+            tryVerify(() => popup.opened, 5000, "the page tells that nothing was copied")
+            compare(popup.upperText, "Failed to write to the file\nSpecify a different folder")
+            compare(keys(page.user), before)
+            answer(popup, 2)
+            compare(page.menu.selectIndex, -1)
+        }
+
         function test_theNameTakenError() {
             makePage()
             page.actions.openNameTaken()

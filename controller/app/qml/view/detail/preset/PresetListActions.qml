@@ -176,12 +176,15 @@ Item {
         sortEnded(changed)
     }
 
+    // One message tells of any preset that could not be copied.
     function copyMarked() {
-        venderGrid.copyFiles()
-        userGrid.copyFiles()
+        const vendorCopied = venderGrid.copyFiles()
+        const userCopied = userGrid.copyFiles()
         menu.closeEditList()
         reloadUserList()
         userListChanged()
+        if (!vendorCopied || !userCopied)
+            writeErrorPopup.open()
     }
 
     function deleteMarked() {

@@ -188,13 +188,17 @@ Item {
             setCheckedOnly(checkedIndex)
     }
 
+    // False when any marked preset could not be copied.
     function copyFiles() {
+        let copied = true
         for (const index of markedIndexes()) {
             const path = presetModel.get(index).path
             const newPath = userPreset ? GmPreset.createNewFilename(path)
                                        : GmPreset.createVenderNewFilename(path, filePath)
-            GmPreset.copyFile(path, newPath, false, true)
+            if (!GmPreset.copyFile(path, newPath, false, true))
+                copied = false
         }
+        return copied
     }
 
     function exportFiles(dstPath, gameExport) {
