@@ -36,6 +36,10 @@
         <translation>・Do not use this product for any purpose that may infringe upon the rights of any third party including copyrights, as established by law in each country or region.
 ・Velmor bears no responsibility for any infringement upon third party rights that may occur as a result of using this product.</translation>
     </message>
+    <message>
+        <source>15300021</source>
+        <translation>The preset could not be loaded</translation>
+    </message>
 </context>
 <context>
     <name>EQGraph</name>

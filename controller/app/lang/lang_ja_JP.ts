@@ -36,6 +36,10 @@
         <translation>・各国・地域の法律で定められた著作権をはじめとする第三者の権利を侵害するおそれのある目的で、本製品を使用しないでください。
 ・本製品の使用によって生じた第三者の権利の侵害について、Velmor は一切の責任を負いません。</translation>
     </message>
+    <message>
+        <source>15300021</source>
+        <translation>プリセットを読み込めませんでした</translation>
+    </message>
 </context>
 <context>
     <name>EQGraph</name>

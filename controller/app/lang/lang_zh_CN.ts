@@ -36,6 +36,10 @@
         <translation>・请勿将本产品用于可能侵犯各国家或地区法律所规定的著作权等第三方权利的任何用途。
 ・对于因使用本产品而可能导致的任何侵犯第三方权利的行为，Velmor 不承担任何责任。</translation>
     </message>
+    <message>
+        <source>15300021</source>
+        <translation>无法加载预设</translation>
+    </message>
 </context>
 <context>
     <name>EQGraph</name>

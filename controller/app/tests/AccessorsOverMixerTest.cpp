@@ -8,6 +8,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "BridgeRig.h"
 #include "MbdfBytes.h"
@@ -148,6 +149,60 @@ TEST_F(AccessorsOverQK20, SetNameCutsALongNameAt127Bytes) {
   onMainAdvancing([&] { names.setName(file); });
   EXPECT_EQ(names.name().toByteArray(), QByteArray(127, 'a'));
   EXPECT_EQ(names.type(), QVariant(2));
+}
+
+struct RefusedCase {
+  const char* effect;
+  PresetNameID::ID id;
+  const char* key;
+  int channel;
+  std::function<void(ParameterModelBridge&, unsigned char**, unsigned int*)> get;
+  std::function<bool(ParameterModelBridge&, const QString&)> load;
+};
+
+TEST_F(AccessorsOverQK20, DataTheModelRefusesLeavesTheNameAndTheFileAsTheyWere) {
+  const RefusedCase cases[] = {
+      {"MIC INPUT", PresetNameID::PARAM_MIC_EQ_NAME, "mic_eq_name", 0,
+       [](auto& b, auto d, auto s) { b.getMicEqPreset(d, s); },
+       [](auto& b, const QString& p) { return b.setMicEqPreset(p, false); }},
+      {"MIC EFFECT", PresetNameID::PARAM_PRESET_VOICE_NAME, "pre_vic_name", 1,
+       [](auto& b, auto d, auto s) { b.getPresetVoicePreset(d, s, 1); },
+       [](auto& b, const QString& p) { return b.setPresetVoicePreset(p, 1, false); }},
+      {"GAME EFFECT", PresetNameID::PARAM_GAME_EFFECT_NAME, "game_fx_name", 0,
+       [](auto& b, auto d, auto s) { b.getGameEffectPreset(d, s, 0); },
+       [](auto& b, const QString& p) { return b.setGameEffectPreset(p, 0, false); }},
+      {"MONITOR EQ", PresetNameID::PARAM_MONITOR_EQ_NAME, "mon_eq_name", 0,
+       [](auto& b, auto d, auto s) { b.getMonitorEqPreset(d, s); },
+       [](auto& b, const QString& p) { return b.setMonitorEqPreset(p, false); }},
+  };
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.effect);
+    PresetNameAccessor names;
+    onMainAdvancing([&] { names.setParamID(c.id); });
+    unsigned char* data = nullptr;
+    unsigned int size = 0;
+    c.get(*bridge, &data, &size);
+    ASSERT_NE(data, nullptr);
+    QByteArray whole(reinterpret_cast<const char*>(data), qsizetype(size));
+    delete[] data;
+    QByteArray half = whole.left(whole.size() / 2);
+    const QString cut = dir.filePath(QString::fromLatin1(c.effect) + " cut.qkpreset");
+    const QString good = dir.filePath(QString::fromLatin1(c.effect) + ".qkpreset");
+    ASSERT_TRUE(GmMBDFPreset::saveCustomPreset(cut, "Cut", c.effect, half, 2, 0));
+    ASSERT_TRUE(GmMBDFPreset::saveCustomPreset(good, "Good", c.effect, whole, 2, 0));
+    storeName(c.key, c.channel, "\x01Vendor");
+    const QByteArray before = readFile(cut);
+
+    EXPECT_FALSE(onMainAdvancing([&] { return c.load(*bridge, cut); }));
+    EXPECT_FALSE(onMainAdvancing([&] { return names.setName(cut, c.channel); }));
+    EXPECT_EQ(names.name(c.channel), QVariant(QByteArray("Vendor")));
+    EXPECT_EQ(names.type(c.channel), QVariant(1));
+    EXPECT_EQ(readFile(cut), before);
+
+    EXPECT_TRUE(onMainAdvancing([&] { return c.load(*bridge, good); }));
+    EXPECT_TRUE(onMainAdvancing([&] { return names.setName(good, c.channel); }));
+    EXPECT_EQ(names.name(c.channel), QVariant(QByteArray("Good")));
+  }
 }
 
 TEST_F(AccessorsOverQK20, SetNameOfAFileOfAnotherEffectChangesNothing) {

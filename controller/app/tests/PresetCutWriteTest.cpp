@@ -196,9 +196,8 @@ TEST_F(CutWrite, TheNextBackupTakesThePlaceOfWhatACutLeft) {
   QDir().mkpath(folder);
   QByteArray scene(200, 's');
   ASSERT_TRUE(GmMBDFPreset::saveBackup(folder + "/scene.qkbackup", scene));
-  ASSERT_FALSE(writtenUnkilled(100, [&] {
-    return GmMBDFPreset::saveBackup(folder + "/scene.qkbackup", scene);
-  }));
+  ASSERT_FALSE(writtenUnkilled(
+      100, [&] { return GmMBDFPreset::saveBackup(folder + "/scene.qkbackup", scene); }));
   EXPECT_EQ(entriesOf(folder), (QStringList{"scene.qkbackup", "scene.qkbackup.tmp"}));
   QByteArray next(250, 't');
   ASSERT_TRUE(GmMBDFPreset::saveBackup(folder + "/scene.qkbackup", next));
@@ -210,8 +209,8 @@ TEST_F(CutWrite, TheNextBackupTakesThePlaceOfWhatACutLeft) {
 
 struct LeftoverCase {
   const char* what;
-  bool presetWhole;     // the file under the preset's own name
-  bool movedAwayWhole;  // the one an older version moved to "<name>.153012"
+  bool presetWhole;      // the file under the preset's own name
+  bool movedAwayWhole;   // the one an older version moved to "<name>.153012"
   bool expectMovedAway;  // the moved-away file is what stays under the name
 };
 

@@ -457,6 +457,10 @@ TEST_F(PresetStore, RenamingGivesTheFileItsUuidAndDeletingRemovesIt) {
   ASSERT_TRUE(store.renameFile(old, "typed-uuid"));
   EXPECT_EQ(entriesOf(user), QStringList{"typed-uuid.qkpreset"});
   EXPECT_EQ(store.uuid(user + "/typed-uuid.qkpreset").toUtf8(), field("typed-uuid", 36));
+  // Its own name again: the file stays where it is, whole.
+  EXPECT_TRUE(store.renameFile(user + "/typed-uuid.qkpreset", "typed-uuid"));
+  EXPECT_EQ(entriesOf(user), QStringList{"typed-uuid.qkpreset"});
+  EXPECT_EQ(store.friendlyName(user + "/typed-uuid.qkpreset"), "Old");
   // A UUID that names another folder is refused.
   for (const char* uuid : {"../escaped", "sub/x", "..", ".", ""})
     EXPECT_FALSE(store.renameFile(user + "/typed-uuid.qkpreset", uuid)) << uuid;

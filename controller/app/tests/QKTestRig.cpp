@@ -1,6 +1,7 @@
 #include "QKTestRig.h"
 
 #include <CoreFoundation/CoreFoundation.h>
+#include <GmMBDFPreset.h>
 #include <ParameterModelBridge.h>
 #include <PlatformCF/CFText.h>
 #include <PlatformClock/PlatformClock.h>
@@ -208,6 +209,18 @@ QUrl QKTestRig::scratchFolder(const QString& name, bool readOnly) {
 
 bool QKTestRig::installFactoryPresets() {
   return apptest::installFactoryPresets();
+}
+
+QString QKTestRig::fileContent(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().toHex()) : QString();
+}
+
+bool QKTestRig::halvePresetData(const QString& path) {
+  QByteArray data;
+  if (!GmMBDFPreset::presetData(path, data)) return false;
+  QByteArray half = data.left(data.size() / 2);
+  return GmMBDFPreset::savePreset(path, half);
 }
 
 void QKTestRig::clearSettings() {

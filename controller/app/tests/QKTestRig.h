@@ -97,6 +97,11 @@ class QKTestRig : public QObject {
   // the simulated root, as the product's installer does; false when a
   // folder could not be made.
   Q_INVOKABLE bool installFactoryPresets();
+  // The file's bytes in hexadecimal, for a check that it was left alone.
+  Q_INVOKABLE QString fileContent(const QString& path);
+  // The preset file keeps only the first half of its device bytes, which
+  // the mixer's model refuses.
+  Q_INVOKABLE bool halvePresetData(const QString& path);
   // Forgets what earlier tests stored in the settings store, so that a test
   // file run after others in one process starts as a first start does.
   Q_INVOKABLE void clearSettings();

@@ -373,6 +373,21 @@ Item {
         }
     }
 
+    // A preset the mixer's model refused: neither its file nor the mixer's
+    // preset name has changed.
+    function reportPresetNotLoaded() {
+        presetNotLoadedPopup.open()
+    }
+
+    SaveMessagePopup {
+        id: presetNotLoadedPopup
+        objectName: "presetNotLoaded"
+        specified: 3
+        buttons: 0
+        upperText: qsTr("15300021")
+        rButtonText: "OK"
+    }
+
     // The long text stands 21 pixels higher than other long notices.
     SaveMessagePopup {
         id: copyrightPopup

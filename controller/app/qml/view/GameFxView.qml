@@ -217,9 +217,9 @@ ContentView {
             showTitle(name)
         }
         if (block >= 0) {
-            if (grid === userGrid)
-                presetNames.setName(path, block)
-            fileAccessor.setGameEffectPreset(path, block)
+            const named = grid !== userGrid || presetNames.setName(path, block)
+            if (!named || !fileAccessor.setGameEffectPreset(path, block))
+                reportPresetNotLoaded()
         }
         refreshGameFxEffectPreset()
     }

@@ -127,9 +127,9 @@ ContentView {
                 editorFile = path
                 editor.openTerminationMessage()
             }
-            if (user)
-                presetNameAccessor.setName(path, 0)
-            fileAccessor.setMonitorEqPreset(path)
+            const named = !user || presetNameAccessor.setName(path, 0)
+            if (!named || !fileAccessor.setMonitorEqPreset(path))
+                hpView.reportPresetNotLoaded()
         }
         QKApplication.hpMonitorCurrentPreset = shownName
         if (!showingMixerPreset)

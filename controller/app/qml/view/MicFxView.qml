@@ -118,7 +118,8 @@ ContentView {
             editor.path = path
             editor.openTerminationMessage()
         }
-        fileAccessor.setPresetVoicePreset(path, block)
+        if (!fileAccessor.setPresetVoicePreset(path, block))
+            reportPresetNotLoaded()
         publishCurrent()
         if (!initMenuItem || QKApplication.loadingPreset)
             return

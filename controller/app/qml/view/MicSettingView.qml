@@ -65,7 +65,8 @@ ContentView {
                 editor.path = entry.path
                 editor.openTerminationMessage()
             }
-            fileAccessor.setMicEqPreset(entry.path)
+            if (!fileAccessor.setMicEqPreset(entry.path))
+                reportPresetNotLoaded()
         }
         QKApplication.micSettingsCurrentPreset = entry.name
         if (!showingMixerPreset && !QKApplication.loadingPreset && !eqOn)

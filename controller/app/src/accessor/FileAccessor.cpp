@@ -35,24 +35,24 @@ bool FileAccessor::getBackupData(QVariant path) {
   return bridge != nullptr && bridge->getBackupData(localPathOf(path));
 }
 
-void FileAccessor::setMonitorEqPreset(QVariant path, bool bSend) {
-  if (ParameterModelBridge* bridge = ParameterModelBridge::instance())
-    bridge->setMonitorEqPreset(path, bSend);
+bool FileAccessor::setMonitorEqPreset(QVariant path, bool bSend) {
+  ParameterModelBridge* bridge = ParameterModelBridge::instance();
+  return bridge != nullptr && bridge->setMonitorEqPreset(path, bSend);
 }
 
-void FileAccessor::setMicEqPreset(QVariant path) {
-  if (ParameterModelBridge* bridge = ParameterModelBridge::instance())
-    bridge->setMicEqPreset(path, true);
+bool FileAccessor::setMicEqPreset(QVariant path) {
+  ParameterModelBridge* bridge = ParameterModelBridge::instance();
+  return bridge != nullptr && bridge->setMicEqPreset(path, true);
 }
 
-void FileAccessor::setPresetVoicePreset(QVariant path, QVariant blockNum) {
-  if (ParameterModelBridge* bridge = ParameterModelBridge::instance())
-    bridge->setPresetVoicePreset(path, blockNum.toInt(), true);
+bool FileAccessor::setPresetVoicePreset(QVariant path, QVariant blockNum) {
+  ParameterModelBridge* bridge = ParameterModelBridge::instance();
+  return bridge != nullptr && bridge->setPresetVoicePreset(path, blockNum.toInt(), true);
 }
 
-void FileAccessor::setGameEffectPreset(QVariant path, QVariant blockNum, bool bSend) {
-  if (ParameterModelBridge* bridge = ParameterModelBridge::instance())
-    bridge->setGameEffectPreset(path, blockNum.toInt(), bSend);
+bool FileAccessor::setGameEffectPreset(QVariant path, QVariant blockNum, bool bSend) {
+  ParameterModelBridge* bridge = ParameterModelBridge::instance();
+  return bridge != nullptr && bridge->setGameEffectPreset(path, blockNum.toInt(), bSend);
 }
 
 void FileAccessor::getMonitorEqPreset() {

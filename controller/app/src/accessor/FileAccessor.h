@@ -16,11 +16,12 @@ class FileAccessor : public QObject {
   // not a local file becomes an empty path.
   Q_INVOKABLE bool setBackupData(QVariant path);
   Q_INVOKABLE bool getBackupData(QVariant path);
-  // Preset paths are plain file paths.
-  Q_INVOKABLE void setMonitorEqPreset(QVariant path, bool bSend = true);
-  Q_INVOKABLE void setMicEqPreset(QVariant path);
-  Q_INVOKABLE void setPresetVoicePreset(QVariant path, QVariant blockNum);
-  Q_INVOKABLE void setGameEffectPreset(QVariant path, QVariant blockNum, bool bSend = true);
+  // Preset paths are plain file paths. False when the file cannot be read
+  // or the model refuses its data.
+  Q_INVOKABLE bool setMonitorEqPreset(QVariant path, bool bSend = true);
+  Q_INVOKABLE bool setMicEqPreset(QVariant path);
+  Q_INVOKABLE bool setPresetVoicePreset(QVariant path, QVariant blockNum);
+  Q_INVOKABLE bool setGameEffectPreset(QVariant path, QVariant blockNum, bool bSend = true);
   // Ask for a copy of the area's data and release it; nothing reaches QML.
   Q_INVOKABLE void getMonitorEqPreset();
   Q_INVOKABLE void getMicEqPreset();

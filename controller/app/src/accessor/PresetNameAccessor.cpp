@@ -18,8 +18,9 @@ std::optional<Area> areaOf(const QString& effectName) {
   return std::nullopt;
 }
 
-// Into the device's memory only: nothing is sent.
-void load(ParameterModelBridge& bridge, Area area, const QString& path, int channel) {
+// Into the device's memory only: nothing is sent. False when the model
+// refuses the file's data.
+bool load(ParameterModelBridge& bridge, Area area, const QString& path, int channel) {
   switch (area) {
     case Area::MicEq:
       return bridge.setMicEqPreset(path, false);
@@ -122,19 +123,21 @@ QVariant PresetNameAccessor::type(int channel) {
   return value;
 }
 
-void PresetNameAccessor::setName(QVariant value, int channel) {
+bool PresetNameAccessor::setName(QVariant value, int channel) {
   const QString path = value.toString();
   ParameterModelBridge* bridge = ParameterModelBridge::instance();
-  if (bridge == nullptr) return;
+  if (bridge == nullptr) return false;
   QString effect;
-  if (!GmMBDFPreset::effectName(path, effect)) return;
+  if (!GmMBDFPreset::effectName(path, effect)) return false;
   const std::optional<Area> area = areaOf(effect);
-  if (!area) return;
-  load(*bridge, *area, path, channel);
+  if (!area) return false;
+  // A refused load ends here: the name and the file stay as they were, so
+  // the file is never rewritten with what the area held before.
+  if (!load(*bridge, *area, path, channel)) return false;
   QString shown;
-  if (!GmMBDFPreset::friendlyName(path, shown, true)) return;
+  if (!GmMBDFPreset::friendlyName(path, shown, true)) return false;
   const std::optional<NameParameter> parameter = nameParameter();
-  if (!parameter) return;
+  if (!parameter) return false;
   // The attribute, then the name; a longer name is cut at 127 bytes.
   const QByteArray bytes = shown.toUtf8();
   for (int element = 0; element < kNameElements; ++element) {
@@ -144,8 +147,8 @@ void PresetNameAccessor::setName(QVariant value, int channel) {
   unsigned char* data = nullptr;
   unsigned int size = 0;
   readBack(*bridge, *area, channel, &data, &size);
-  if (data == nullptr) return;
+  if (data == nullptr) return false;
   QByteArray presetBytes(reinterpret_cast<const char*>(data), qsizetype(size));
   delete[] data;
-  GmMBDFPreset::savePreset(path, presetBytes);
+  return GmMBDFPreset::savePreset(path, presetBytes);
 }

@@ -38,7 +38,9 @@ class PresetNameAccessor : public QObject, public IParameterModelObserver {
   // Loads the preset file (value, a path) into its area of the device
   // without sending it, puts the file's name and attribute into this area's
   // name parameter and rewrites the file's preset data from the device.
-  Q_INVOKABLE void setName(QVariant value, int channel = 0);
+  // False at the first step that fails; a load the model refuses changes
+  // neither the name nor the file.
+  Q_INVOKABLE bool setName(QVariant value, int channel = 0);
   // The name bytes (a QByteArray), or the integer 0 when unknown.
   Q_INVOKABLE QVariant name(int channel = 0);
   // The attribute, or 0 when unknown.

@@ -392,32 +392,32 @@ bool ParameterModelBridge::getBackupData(QVariant path) {
 }
 
 template <class Load>
-void ParameterModelBridge::loadPreset(const QVariant& path, Load load) {
+bool ParameterModelBridge::loadPreset(const QVariant& path, Load load) {
   QByteArray bytes;
-  if (!GmMBDFPreset::presetData(path.toString(), bytes) || hardware_ == nullptr) return;
-  load(reinterpret_cast<const unsigned char*>(bytes.constData()), unsigned(bytes.size()));
+  if (!GmMBDFPreset::presetData(path.toString(), bytes) || hardware_ == nullptr) return false;
+  return load(reinterpret_cast<const unsigned char*>(bytes.constData()), unsigned(bytes.size()));
 }
 
-void ParameterModelBridge::setMonitorEqPreset(QVariant path, bool bSend) {
-  loadPreset(path, [&](const unsigned char* data, unsigned size) {
-    hardware_->setMonitorEqData(data, size, bSend);
+bool ParameterModelBridge::setMonitorEqPreset(QVariant path, bool bSend) {
+  return loadPreset(path, [&](const unsigned char* data, unsigned size) {
+    return hardware_->setMonitorEqData(data, size, bSend);
   });
 }
 
-void ParameterModelBridge::setMicEqPreset(QVariant path, bool bSend) {
-  loadPreset(path, [&](const unsigned char* data, unsigned size) {
-    hardware_->setMicEqData(data, size, bSend);
+bool ParameterModelBridge::setMicEqPreset(QVariant path, bool bSend) {
+  return loadPreset(path, [&](const unsigned char* data, unsigned size) {
+    return hardware_->setMicEqData(data, size, bSend);
   });
 }
 
-void ParameterModelBridge::setPresetVoicePreset(QVariant path, int blockNum, bool bSend) {
-  loadPreset(path, [&](const unsigned char* data, unsigned size) {
-    hardware_->setPresetVoiceData(data, size, quint16(blockNum), bSend);
+bool ParameterModelBridge::setPresetVoicePreset(QVariant path, int blockNum, bool bSend) {
+  return loadPreset(path, [&](const unsigned char* data, unsigned size) {
+    return hardware_->setPresetVoiceData(data, size, quint16(blockNum), bSend);
   });
 }
 
-void ParameterModelBridge::setGameEffectPreset(QVariant path, int blockNum, bool bSend) {
-  loadPreset(path, [&](const unsigned char* data, unsigned size) {
-    hardware_->setGameEffectData(data, size, quint16(blockNum), bSend);
+bool ParameterModelBridge::setGameEffectPreset(QVariant path, int blockNum, bool bSend) {
+  return loadPreset(path, [&](const unsigned char* data, unsigned size) {
+    return hardware_->setGameEffectData(data, size, quint16(blockNum), bSend);
   });
 }

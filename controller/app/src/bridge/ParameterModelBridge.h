@@ -76,13 +76,14 @@ class ParameterModelBridge : public QObject, public IInstanceAddRemoveNotificati
   void getGameEffectPreset(unsigned char** data, unsigned int* size, int block);
 
   // Whole backups and effect areas between the device and files. The paths
-  // are converted to strings; a failed read makes a set do nothing.
+  // are converted to strings; a failed read makes a set do nothing. Each
+  // answers the device layer's result: false for data the model refuses.
   bool setBackupData(QVariant path);
   bool getBackupData(QVariant path);
-  void setMonitorEqPreset(QVariant path, bool bSend = true);
-  void setMicEqPreset(QVariant path, bool bSend = true);
-  void setPresetVoicePreset(QVariant path, int blockNum, bool bSend = true);
-  void setGameEffectPreset(QVariant path, int blockNum, bool bSend = true);
+  bool setMonitorEqPreset(QVariant path, bool bSend = true);
+  bool setMicEqPreset(QVariant path, bool bSend = true);
+  bool setPresetVoicePreset(QVariant path, int blockNum, bool bSend = true);
+  bool setGameEffectPreset(QVariant path, int blockNum, bool bSend = true);
 
   // Null without a device.
   IMemAPI* mem();
@@ -142,9 +143,10 @@ class ParameterModelBridge : public QObject, public IInstanceAddRemoveNotificati
   void tellRemoved();
   template <class Call>
   void forEachObserver(Call call);
-  // Reads the preset file's device bytes and, with a device bound, hands them on.
+  // Reads the preset file's device bytes and, with a device bound, hands them
+  // on; false when either fails.
   template <class Load>
-  void loadPreset(const QVariant& path, Load load);
+  bool loadPreset(const QVariant& path, Load load);
 
   InstanceManager* manager_ = nullptr;
   HardwareWrapper* hardware_ = nullptr;

@@ -258,6 +258,28 @@ Item {
             compare(QKApplication.gameFxCurrentPreset, data.name)
         }
 
+        // A user preset whose data the mixer's model refuses: the block
+        // keeps its name, the file stays as it was, and the page says so.
+        function test_aPresetTheModelRefusesIsReported() {
+            showPage("QK10", [{ block: 1, name: "Night" }])
+            switchSlot(2, true)
+            const path = GmPreset.presetList(GmPreset.PresetType_GameFxUser).find(p => p.key === "Night").path
+            verify(QKTestRig.halvePresetData(path))
+            const file = QKTestRig.fileContent(path)
+            const held = mixerName(1)
+            const from = QKTestRig.received().length
+            choosePreset(page.userGrid, "Night")
+            const popup = child("presetNotLoaded")
+            tryVerify(() => popup.opened, 5000, "the page tells that the preset was not loaded")
+            compare(popup.upperText, "The preset could not be loaded")
+            compare(QKTestRig.fileContent(path), file)
+            compare(mixerName(1), held)
+            compare(bulkDumpsSince(from), 0, "nothing is sent")
+            screenshot("game_fx_preset_not_loaded")
+            clickItem(popup.buttonAt(2))
+            tryVerify(() => !popup.visible, 5000)
+        }
+
         function test_choosingWithNoSlotOnSwitchesSlotAOn() {
             showPage("QK10")
             choosePreset(page.venderGrid, "Arena")

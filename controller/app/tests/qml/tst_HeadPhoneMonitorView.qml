@@ -410,6 +410,29 @@ Item {
             compare(writes(eqOnf, from), data.eq)
         }
 
+        // A user preset whose data the mixer's model refuses: the mixer keeps
+        // its name, the file stays as it was, and the page says so.
+        function test_aPresetTheModelRefusesIsReported() {
+            use("QK10")
+            const path = makeUserPreset("Broken", 160)
+            mixerOnFactory(1)
+            verify(QKTestRig.halvePresetData(path))
+            const file = QKTestRig.fileContent(path)
+            open("QK10")
+            const held = QKTestRig.presetName(PresetNameID.PARAM_MONITOR_EQ_NAME, 0)
+            mouseClick(buttonOf(view.userGrid, "Broken"))
+            const popup = child(view, "presetNotLoaded")
+            tryVerify(() => popup.opened, 5000, "the page tells that the preset was not loaded")
+            compare(popup.upperText, "The preset could not be loaded")
+            compare(QKTestRig.fileContent(path), file)
+            barrier()
+            compare(QKTestRig.presetName(PresetNameID.PARAM_MONITOR_EQ_NAME, 0), held)
+            compare(QKTestRig.parameter(gain1, 0), factoryGains[1])
+            QKTestRig.saveScreenshot(root, "headphone_monitor_preset_not_loaded")
+            mouseClick(popup.buttonAt(2))
+            tryVerify(() => !popup.visible, 5000)
+        }
+
         // The Stream Deck names a preset: the user one of that name, else
         // the factory one; an unknown name is taken back.
         function test_theStreamDeckChoosesByName() {

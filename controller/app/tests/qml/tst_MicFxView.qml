@@ -388,6 +388,26 @@ Item {
                 compare(QKTestRig.parameter(wet, 1 - data.block), otherWet, "the other block keeps its own")
         }
 
+        // A user preset whose data the mixer's model refuses: the block keeps
+        // its name, the file stays as it was, and the page says so.
+        function test_aPresetTheModelRefusesIsReported() {
+            use("QK20")
+            const path = pathOf("Custom 1")
+            verify(QKTestRig.halvePresetData(path))
+            const file = QKTestRig.fileContent(path)
+            open("QK20")
+            const held = mixerName(0)
+            chooseInList(view.voice1List, "Custom 1")
+            const popup = child(view, "presetNotLoaded")
+            tryVerify(() => popup.opened, 5000, "the page tells that the preset was not loaded")
+            compare(popup.upperText, "The preset could not be loaded")
+            compare(QKTestRig.fileContent(path), file)
+            barrier()
+            compare(mixerName(0), held)
+            QKTestRig.saveScreenshot(root, "mic_fx_preset_not_loaded")
+            answer(popup, 2)
+        }
+
         // The Stream Deck names a preset of slot 1: it is chosen; a name
         // the list lacks is taken back.
         function test_theStreamDeckChoosesVoice1_data() {

@@ -294,6 +294,27 @@ Item {
         }
 
         // The mixer's input meters reach the bars on the shell's meter tick.
+        // A user preset whose data the mixer's model refuses: the mixer keeps
+        // its name, the file stays as it was, and the page says so.
+        function test_aPresetTheModelRefusesIsReported() {
+            use("QK20")
+            const path = pathOf("Custom")
+            verify(QKTestRig.halvePresetData(path))
+            const file = QKTestRig.fileContent(path)
+            open("QK20")
+            const held = QKTestRig.presetName(PresetNameID.PARAM_MIC_EQ_NAME, 0)
+            choose("Custom")
+            const popup = child(view, "presetNotLoaded")
+            tryVerify(() => popup.opened, 5000, "the page tells that the preset was not loaded")
+            compare(popup.upperText, "The preset could not be loaded")
+            compare(QKTestRig.fileContent(path), file)
+            barrier()
+            compare(QKTestRig.presetName(PresetNameID.PARAM_MIC_EQ_NAME, 0), held)
+            QKTestRig.saveScreenshot(root, "mic_setting_preset_not_loaded")
+            mouseClick(popup.buttonAt(2))
+            tryVerify(() => !popup.visible, 5000)
+        }
+
         function test_theMetersFollowTheMixer() {
             open("QK10")
             const db = Array(68).fill(-100)
