@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "BridgeRig.h"
 
@@ -255,6 +257,75 @@ TEST_F(ReadyBridge, TheMeterTickComesEvery50MsWhileBound) {
   ticks.clear();
   runFor(1000 * kMs);
   EXPECT_EQ(ticks.count(), 0);
+}
+
+// A parameter observer that acts on the registrations when it is told, and
+// leaves them when it goes.
+class ActingObserver : public IParameterModelObserver {
+ public:
+  ActingObserver(std::string name, std::vector<std::string>& log, ParameterModelBridge& bridge)
+      : name_(std::move(name)), log_(log), bridge_(bridge) {}
+  ~ActingObserver() override {
+    bridge_.removeObserver(this, ParameterID::PARAM_MIC_LEVEL, 0);
+    bridge_.removeObserver(this, ParameterID::PARAM_MIC_GATE_LEVEL, 0);
+  }
+  void onInstanceAdded() override { told("added"); }
+  void onInstanceRemoved() override { told("removed"); }
+
+  std::function<void()> act;
+
+ private:
+  void told(const char* what) {
+    log_.push_back(name_ + " " + what);
+    // Taken out first: the act may end this observer.
+    if (const std::function<void()> now = std::exchange(act, nullptr)) now();
+  }
+
+  std::string name_;
+  std::vector<std::string>& log_;
+  ParameterModelBridge& bridge_;
+};
+
+TEST_F(ReadyBridge, EveryObserverIsToldOnceWhateverTheHandlersDo) {
+  constexpr auto kKey = ParameterID::PARAM_MIC_LEVEL;
+  constexpr auto kOtherKey = ParameterID::PARAM_MIC_GATE_LEVEL;
+  ActingObserver rekeying("re-keying", log, *bridge);
+  ActingObserver next("next", log, *bridge);
+  auto* selfDestroying = new ActingObserver("self-destroying", log, *bridge);
+  ActingObserver destroyer("destroyer", log, *bridge);
+  auto* victim = new ActingObserver("victim", log, *bridge);
+  ActingObserver twice("twice", log, *bridge);
+  ActingObserver twiceRemovedOnce("twice removed once", log, *bridge);
+  ActingObserver other("other key", log, *bridge);
+  onMainAdvancing([&] {
+    for (ActingObserver* observer : {&rekeying, &next, selfDestroying, &destroyer, victim, &twice,
+                                     &twice, &twiceRemovedOnce, &twiceRemovedOnce})
+      bridge->addObserver(observer, kKey, 0);
+    bridge->addObserver(&other, kOtherKey, 0);
+    bridge->removeObserver(&twiceRemovedOnce, kKey, 0);
+  });
+  // Set once registered: the first observer of a key is told at once.
+  rekeying.act = [&] {
+    bridge->removeObserver(&rekeying, kKey, 0);
+    bridge->addObserver(&rekeying, kOtherKey, 0);
+  };
+  selfDestroying->act = [selfDestroying] { delete selfDestroying; };
+  destroyer.act = [&] { delete victim; };
+  log.clear();
+  unplug(bulktest::kLocation);
+  ASSERT_TRUE(runUntil([&] { return !bridge->instanceValid(); }));
+  EXPECT_EQ(
+      log, (std::vector<std::string>{"re-keying removed", "next removed", "self-destroying removed",
+                                     "destroyer removed", "twice removed", "other key removed"}));
+
+  // The next mixer binds every observer left, the re-keyed one under its
+  // new key.
+  log.clear();
+  mixer = plugMixer("QK20");
+  ASSERT_TRUE(runUntil([&] { return log.size() >= 5; }));
+  runFor(500 * kMs);
+  EXPECT_EQ(log, (std::vector<std::string>{"next added", "destroyer added", "twice added",
+                                           "other key added", "re-keying added"}));
 }
 
 TEST_F(ReadyBridge, DestroyingTheBridgeTellsTheObserversFirst) {

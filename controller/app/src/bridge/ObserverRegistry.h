@@ -3,7 +3,8 @@
 // order their keys were first registered (never removed), observers in the
 // order they were added, the same observer possibly more than once.
 
-#include <cstddef>
+#include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "IParameterModelObserver.h"
@@ -35,12 +36,22 @@ class ObserverRegistry {
     return 0;
   }
 
-  // Entries in order, observers in order. By position, read afresh at each
-  // step: an observer may add or remove observers while it is told.
+  // Entries in order, observers in order, from the registrations as they
+  // stand when the walk starts, so that whatever a handler adds or removes
+  // every observer is told exactly once: one standing twice is told once,
+  // one removed meanwhile (it may be gone) is not told, and one added
+  // meanwhile is left to the add's own rule.
   template <class Call>
   void forEach(Call call) {
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      for (size_t j = 0; j < entries_[i].observers.size(); ++j) call(entries_[i].observers[j]);
+    std::vector<IParameterModelObserver*> snapshot;
+    std::unordered_set<IParameterModelObserver*> taken;
+    for (const Entry& entry : entries_) {
+      for (IParameterModelObserver* observer : entry.observers) {
+        if (taken.insert(observer).second) snapshot.push_back(observer);
+      }
+    }
+    for (IParameterModelObserver* observer : snapshot) {
+      if (isRegistered(observer)) call(observer);
     }
   }
 
@@ -51,6 +62,15 @@ class ObserverRegistry {
     Key key;
     std::vector<IParameterModelObserver*> observers;
   };
+
+  bool isRegistered(IParameterModelObserver* observer) const {
+    for (const Entry& entry : entries_) {
+      if (std::find(entry.observers.begin(), entry.observers.end(), observer) !=
+          entry.observers.end())
+        return true;
+    }
+    return false;
+  }
 
   Entry* find(const Key& key) {
     for (Entry& entry : entries_) {
