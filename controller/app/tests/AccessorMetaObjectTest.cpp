@@ -92,7 +92,7 @@ TEST(AccessorMetaObject, TheOtherAccessorsInOrder) {
         "setMonitorEqPreset(QVariant)", "setMicEqPreset(QVariant)",
         "setPresetVoicePreset(QVariant,QVariant)", "setGameEffectPreset(QVariant,QVariant,bool)",
         "setGameEffectPreset(QVariant,QVariant)", "getMonitorEqPreset()", "getMicEqPreset()",
-        "getPresetVoicePreset(QVariant)", "getGameEffectPreset(QVariant)"},
+        "getPresetVoicePreset(QVariant)", "getGameEffectPreset(QVariant)", "mixerBound()"},
        {}},
       {"function",
        &FunctionAccessor::staticMetaObject,

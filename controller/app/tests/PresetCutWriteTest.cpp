@@ -12,6 +12,7 @@
 #include <csignal>
 #include <functional>
 
+#include "FileSizeLimit.h"
 #include "MbdfBytes.h"
 #include "PresetRig.h"
 
@@ -32,27 +33,6 @@ void restore(const QString& folder, const Folder& content) {
   for (auto it = content.begin(); it != content.end(); ++it)
     ASSERT_TRUE(writeFile(folder + "/" + it.key(), it.value()));
 }
-
-// Files of the process may grow only to the size: a write past it fails as
-// on a full disk (the signal it would raise is ignored meanwhile).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
 
 // The write fails at its byte limit. True when it ran to its end.
 bool writtenBeforeDiskFull(rlim_t limit, const std::function<bool()>& write) {

@@ -2,43 +2,21 @@
 // temporary file behind; a creation that fails leaves no target.
 
 #include <GmMBDFPreset.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDateTime>
 #include <QLocale>
 #include <QTemporaryDir>
-#include <csignal>
 #include <functional>
 
 #include "BridgeRig.h"
+#include "FileSizeLimit.h"
 #include "MbdfBytes.h"
 #include "WithoutFileRights.h"
 
 namespace apptest {
 namespace {
-
-// Files of the process may grow only to the size; a write beyond it fails
-// (the signal it would raise is ignored meanwhile).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
 
 class FailedRewrite : public BridgeTest {
  protected:

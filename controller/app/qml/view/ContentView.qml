@@ -373,10 +373,12 @@ Item {
         }
     }
 
-    // A preset the mixer's model refused: neither its file nor the mixer's
-    // preset name has changed.
-    function reportPresetNotLoaded() {
-        presetNotLoadedPopup.open()
+    // A preset load answered false: with a mixer bound (files, the page's
+    // FileAccessor, tells), its model refused the preset, and neither the
+    // file nor the mixer's preset name has changed.
+    function reportPresetNotLoaded(files) {
+        if (files.mixerBound())
+            presetNotLoadedPopup.open()
     }
 
     SaveMessagePopup {

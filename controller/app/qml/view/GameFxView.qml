@@ -219,7 +219,7 @@ ContentView {
         if (block >= 0) {
             const named = grid !== userGrid || presetNames.setName(path, block)
             if (!named || !fileAccessor.setGameEffectPreset(path, block))
-                reportPresetNotLoaded()
+                reportPresetNotLoaded(fileAccessor)
         }
         refreshGameFxEffectPreset()
     }

@@ -129,7 +129,7 @@ ContentView {
             }
             const named = !user || presetNameAccessor.setName(path, 0)
             if (!named || !fileAccessor.setMonitorEqPreset(path))
-                hpView.reportPresetNotLoaded()
+                hpView.reportPresetNotLoaded(fileAccessor)
         }
         QKApplication.hpMonitorCurrentPreset = shownName
         if (!showingMixerPreset)

@@ -119,7 +119,7 @@ ContentView {
             editor.openTerminationMessage()
         }
         if (!fileAccessor.setPresetVoicePreset(path, block))
-            reportPresetNotLoaded()
+            reportPresetNotLoaded(fileAccessor)
         publishCurrent()
         if (!initMenuItem || QKApplication.loadingPreset)
             return

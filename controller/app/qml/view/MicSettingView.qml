@@ -66,7 +66,7 @@ ContentView {
                 editor.openTerminationMessage()
             }
             if (!fileAccessor.setMicEqPreset(entry.path))
-                reportPresetNotLoaded()
+                reportPresetNotLoaded(fileAccessor)
         }
         QKApplication.micSettingsCurrentPreset = entry.name
         if (!showingMixerPreset && !QKApplication.loadingPreset && !eqOn)

@@ -78,3 +78,8 @@ void FileAccessor::getGameEffectPreset(QVariant blockNum) {
     bridge.getGameEffectPreset(data, size, blockNum.toInt());
   });
 }
+
+bool FileAccessor::mixerBound() {
+  ParameterModelBridge* bridge = ParameterModelBridge::instance();
+  return bridge != nullptr && bridge->instanceValid();
+}

@@ -27,4 +27,6 @@ class FileAccessor : public QObject {
   Q_INVOKABLE void getMicEqPreset();
   Q_INVOKABLE void getPresetVoicePreset(QVariant blockNum);
   Q_INVOKABLE void getGameEffectPreset(QVariant blockNum);
+  // A mixer is bound: a preset load that answered false was refused by it.
+  Q_INVOKABLE bool mixerBound();
 };
