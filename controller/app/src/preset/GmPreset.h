@@ -133,8 +133,9 @@ class GmPreset : public QObject {
   // folders are refused.
   static std::optional<bool> userFolder(int dirType);
   // The folder an import goes to: the vendor (dirType 0) or the user (1)
-  // folder of the category path, or the category path itself (2), all below
-  // the simulated root. Empty for any other dirType, which no page passes.
+  // folder of the category path, or the path itself (2), which a fixed
+  // folder's path finds below the simulated root. Empty for any other
+  // dirType, which no page passes.
   QString importFolder(int dirType, const QString& presetPath);
   // A fresh UUID file name in the folder; the extension with its dot.
   static QString newUuidPath(const QString& folder, const QString& extension);
