@@ -620,8 +620,14 @@ Item {
                 mouseDoubleClickSequence(file)
                 tryCompare(dialog, "visible", false, 5000)
                 compare(view.editIndex, -1)
-                if (folder === gameFolder)
+                if (folder === gameFolder) {
                     compare(userKeys(), ["Mine"], "the game effect preset is not imported")
+                    const refused = child(view.actions, "importRefused")
+                    tryVerify(() => refused.opened, 5000, "the refused file is named")
+                    verify(refused.upperText.indexOf("Night.qkpreset") !== -1, refused.upperText)
+                    mouseClick(refused.buttonAt(2))
+                    tryVerify(() => !refused.visible, 5000)
+                }
             }
             compare(userKeys().sort(), ["Mine", "Mine(1)"])
             compare(keys(view.userGrid), ["Mine", "Mine(1)"])
