@@ -1,0 +1,57 @@
+import QtQuick
+import QtTest
+import qktest 1.0
+import "qrc:/QKApplication"
+
+// Every text the shell's pages show, on each model and in each language:
+// none is elided (unless its tool tip shows it whole), and none that wraps
+// breaks inside a word. A text's implicit width is what it needs on one
+// line. The pictures are left for the eye.
+ShellTestCase {
+    name: "TextsFit"
+
+    // What the offending texts are, for the message: a line per text.
+    function offences(item, found) {
+        if (!item.visible || item.opacity === 0)
+            return found
+        if (item.text !== undefined && item.truncated !== undefined && typeof item.text === "string"
+                && item.text !== "") {
+            // A one-line preset name too long for its place shows whole in
+            // its tool tip.
+            const toolTipped = item.toolTipText === item.text && item.toolTipOn !== false
+                               && item.wrapMode === Text.NoWrap
+            if (item.truncated && !toolTipped)
+                found.push("elided: \"" + item.text + "\" (" + item.width + " of " + item.implicitWidth + ")")
+            else if (item.wrapMode === Text.WrapAnywhere && item.lineCount > 1)
+                found.push("wrapped inside a word: \"" + item.text + "\"")
+        }
+        for (let i = 0; i < item.children.length; ++i)
+            offences(item.children[i], found)
+        return found
+    }
+
+    function test_everyPagesTextsFit_data() {
+        const rows = []
+        for (const mixer of ["QK10", "QK20", "QK10 collaboration"])
+            for (const language of ["en_US", "ja_JP", "zh_CN"])
+                rows.push({ tag: mixer + ", " + language, mixer: mixer, language: language })
+        return rows
+    }
+
+    function test_everyPagesTextsFit(data) {
+        connect(data.mixer)
+        shell.settingsView.currentLanguage = data.language
+        compare(QKApplication.currentLanguage, data.language)
+        const found = []
+        for (let page = 0; page <= 6; ++page) {
+            shell.selectPage(page)
+            shell.guideButton.checked = false
+            waitForRendering(shell.contentItem)
+            QKTestRig.saveScreenshot(shell, "texts_" + data.mixer.replace(" ", "_") + "_" + data.language + "_page" + page)
+            for (const offence of offences(shell.contentItem, []))
+                found.push("page " + page + ": " + offence)
+        }
+        shell.settingsView.currentLanguage = "en_US"
+        compare(found, [], found.join("\n"))
+    }
+}
