@@ -51,6 +51,28 @@ ShellTestCase {
             for (const offence of offences(shell.contentItem, []))
                 found.push("page " + page + ": " + offence)
         }
+        // The pages' editors, opened as their EDIT buttons open them.
+        const editors = [
+            { page: 1, open: () => shell.micSettingView.openEditor(), editor: () => shell.micSettingView.editor },
+            { page: 2, open: () => shell.micFxView.openEditor(0), editor: () => shell.micFxView.editor1 },
+            { page: 3, open: () => shell.gameFxView.openEditor(false), editor: () => shell.gameFxView.editor },
+            { page: 4, open: () => shell.headPhoneMonitorView.openEditor(false),
+              editor: () => shell.headPhoneMonitorView.editor },
+        ]
+        for (const entry of editors) {
+            shell.selectPage(entry.page)
+            shell.guideButton.checked = false
+            entry.open()
+            const editor = entry.editor()
+            tryVerify(() => editor.opened, 5000, "the editor of page " + entry.page)
+            waitForRendering(shell.contentItem)
+            QKTestRig.saveScreenshot(shell, "texts_" + data.mixer.replace(" ", "_") + "_" + data.language
+                                            + "_editor" + entry.page)
+            for (const offence of offences(editor.contentItem, []))
+                found.push("editor of page " + entry.page + ": " + offence)
+            editor.close()
+            tryVerify(() => !editor.visible, 5000)
+        }
         shell.settingsView.currentLanguage = "en_US"
         compare(found, [], found.join("\n"))
     }
