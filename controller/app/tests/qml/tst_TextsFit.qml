@@ -10,6 +10,20 @@ import "qrc:/QKApplication"
 ShellTestCase {
     name: "TextsFit"
 
+    TextMetrics { id: metrics }
+
+    // A word of a wrapped text that its box cannot hold is broken inside.
+    function wordTooWide(item) {
+        if (item.wrapMode !== Text.Wrap && item.wrapMode !== Text.WordWrap)
+            return false
+        metrics.font = item.font
+        const room = item.width - item.leftPadding - item.rightPadding
+        return item.text.split(/\s+/).some(word => {
+            metrics.text = word
+            return metrics.advanceWidth > room + 0.5
+        })
+    }
+
     // What the offending texts are, for the message: a line per text.
     function offences(item, found) {
         if (!item.visible || item.opacity === 0)
@@ -22,7 +36,7 @@ ShellTestCase {
                                && item.wrapMode === Text.NoWrap
             if (item.truncated && !toolTipped)
                 found.push("elided: \"" + item.text + "\" (" + item.width + " of " + item.implicitWidth + ")")
-            else if (item.wrapMode === Text.WrapAnywhere && item.lineCount > 1)
+            else if (item.lineCount > 1 && (item.wrapMode === Text.WrapAnywhere || wordTooWide(item)))
                 found.push("wrapped inside a word: \"" + item.text + "\"")
         }
         for (let i = 0; i < item.children.length; ++i)
