@@ -78,17 +78,26 @@ def background(width, height, name):
             f'font-size="{max(10, height // 30)}" fill="{hsl(hue, 40, 55)}">{escape(name)}</text>')
 
 
-def logo(width, height, text):
+def logo(width, height, text, opacity=1):
     # Bold sans-serif capitals are about 0.7 em wide; SVG Tiny cannot fit text.
     size = min(height * 0.8, width * 0.9 / (0.7 * max(1, len(text))))
     return (f'<text x="{width / 2}" y="{(height + size * 0.7) / 2}" text-anchor="middle" '
             f'font-family="sans-serif" font-weight="bold" font-size="{size:.1f}" '
-            f'fill="white">{escape(text)}</text>')
+            f'fill="white" fill-opacity="{opacity}">{escape(text)}</text>')
 
 
 def tab(width, height):
     radius = min(width, height) / 4
     return (f'<rect x="1" y="1" width="{width - 2}" height="{height - 2}" rx="{radius}" '
+            f'fill="#3a3a3a" stroke="#8a8a8a" stroke-width="2"/>')
+
+
+# A tab that joins the menu to the page: only its menu side is drawn, so
+# that it never covers a page whose content starts close to the menu.
+def menu_tab(width, height):
+    side = width * 0.35
+    radius = min(side, height) / 4
+    return (f'<rect x="1" y="1" width="{side:.1f}" height="{height - 2}" rx="{radius:.1f}" '
             f'fill="#3a3a3a" stroke="#8a8a8a" stroke-width="2"/>')
 
 
@@ -113,8 +122,13 @@ def svg(width, height, kind, words):
         body = background(width, height, words[0])
     elif kind == "logo":
         body = logo(width, height, " ".join(words))
+    elif kind == "watermark":
+        # A logo under a graph: faint, so that the curve stays readable.
+        body = logo(width, height, " ".join(words), 0.12)
     elif kind == "tab":
         body = tab(width, height)
+    elif kind == "menutab":
+        body = menu_tab(width, height)
     elif kind == "icon":
         body = icon(width, height, words[0])
     elif kind == "button":

@@ -490,6 +490,11 @@ Specify a different folder</translation>
         <source>15300013</source>
         <translation>Apply the same process to all conflicts</translation>
     </message>
+    <message>
+        <source>15300031</source>
+        <translation>These files are not presets of this page and were not imported:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>SaveMessagePopup</name>

@@ -490,6 +490,11 @@
         <source>15300013</source>
         <translation>すべての重複に同じ処理を適用する</translation>
     </message>
+    <message>
+        <source>15300031</source>
+        <translation>次のファイルはこのページのプリセットではないため、インポートされませんでした:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>SaveMessagePopup</name>

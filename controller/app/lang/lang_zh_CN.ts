@@ -490,6 +490,11 @@
         <source>15300013</source>
         <translation>对所有冲突应用相同处理</translation>
     </message>
+    <message>
+        <source>15300031</source>
+        <translation>以下文件不是本页面的预设，未导入：
+%1</translation>
+    </message>
 </context>
 <context>
     <name>SaveMessagePopup</name>

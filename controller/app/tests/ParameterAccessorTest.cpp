@@ -234,10 +234,10 @@ TEST_F(AccessorOverMixer, EitherBindingOrderBindsAndTheSameIdTwiceIsQuiet) {
   QSignalSpy idFirstBound(&idFirst, &ParameterAccessor::notifyParamIDChanged);
   onMainAdvancing([&] { idFirst.setParamID(ParameterID::PARAM_MIC_GATE_LEVEL); });
   EXPECT_FALSE(idFirst.isActive());
-  EXPECT_EQ(idFirstBound.count(), 0);
+  EXPECT_EQ(idFirstBound.count(), 1) << "the id change itself is announced";
   onMainAdvancing([&] { idFirst.setChannelNo(0); });
   EXPECT_TRUE(idFirst.isActive());
-  EXPECT_EQ(idFirstBound.count(), 1);
+  EXPECT_EQ(idFirstBound.count(), 2);
 
   ParameterAccessor channelFirst;
   QSignalSpy channelFirstBound(&channelFirst, &ParameterAccessor::notifyParamIDChanged);
@@ -313,6 +313,11 @@ TEST_F(AccessorOverMixer, UnbindingClearsTheValueSilently) {
   // A write now does nothing at all.
   onMainAdvancing([&] { level.setValue(5); });
   EXPECT_EQ(changed.count(), 0);
+  // Another id with no device is announced, once.
+  onMainAdvancing([&] { level.setParamID(ParameterID::PARAM_MIC_LEVEL); });
+  EXPECT_EQ(rebound.count(), 1);
+  EXPECT_FALSE(level.isActive());
+  EXPECT_EQ(level.paramID(), ParameterID::PARAM_MIC_LEVEL);
 }
 
 TEST_F(AccessorOverMixer, AChangeFromTheMixerReachesTheAccessor) {

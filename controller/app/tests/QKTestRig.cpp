@@ -207,6 +207,15 @@ QUrl QKTestRig::scratchFolder(const QString& name, bool readOnly) {
   return QUrl::fromLocalFile(folder.path());
 }
 
+bool QKTestRig::cutFile(const QUrl& from, const QUrl& to, int size) {
+  QFile source(from.toLocalFile());
+  if (size < 0 || !source.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = source.read(size);
+  QFile target(to.toLocalFile());
+  return bytes.size() == size && target.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+         target.write(bytes) == size;
+}
+
 bool QKTestRig::installFactoryPresets() {
   return apptest::installFactoryPresets();
 }

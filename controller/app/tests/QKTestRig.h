@@ -93,6 +93,9 @@ class QKTestRig : public QObject {
   // With dropped, the GUI thread checks file permissions as an unprivileged
   // user does, also when the tests run as root; false gives them back.
   Q_INVOKABLE void dropFileRights(bool dropped);
+  // A damaged copy of a file: its first size bytes; false when the file is
+  // shorter or either file cannot be opened.
+  Q_INVOKABLE bool cutFile(const QUrl& from, const QUrl& to, int size);
   // Copies the factory presets the build wrote into the vendor root below
   // the simulated root, as the product's installer does; false when a
   // folder could not be made.

@@ -4,6 +4,8 @@
 // where the preset store finds them from the executable's folder.
 
 #include <CoreFoundation/CoreFoundation.h>
+#include <PlatformRoot/SimulatedRoot.h>
+#include <VelmorDeviceIds.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QString>
 #include <string>
 
+#include "GmUtility.h"
 #include "TemporaryRoot.h"
 
 namespace {
@@ -69,6 +72,22 @@ TEST(StagedBundle, KeepsTheShippedPresetsInResourcesBesideTheExecutablesFolder) 
   const QDir presets(kBundle + "/Contents/MacOS/../Resources/Presets");
   EXPECT_EQ(presets.entryList(QDir::Dirs | QDir::NoDotAndDotDot),
             QStringList({"01 Game Effect", "01 Mic Effect", "01 Mic Input", "01 Monitor EQ"}));
+}
+
+// The stage tree holds the driver preferences a real installation writes,
+// so the home page's driver version line shows.
+TEST(StagedBundle, HoldsTheDriversPreferences) {
+  const std::string before = platform::simulatedRoot();
+  platform::setSimulatedRoot(VELMOR_STAGE_DIR);
+  EXPECT_EQ(GmUtility::instance()->driverVersion().toString(),
+            QStringLiteral(VELMOR_PROJECT_VERSION));
+  const CFStringRef domain = CFSTR(VELMOR_DRIVER_PREFERENCES_DOMAIN);
+  CFPropertyListRef year = CFPreferencesCopyAppValue(CFSTR("CopyrightYear"), domain);
+  ASSERT_NE(year, nullptr);
+  ASSERT_EQ(CFGetTypeID(year), CFStringGetTypeID());
+  EXPECT_EQ(text(static_cast<CFStringRef>(year)).size(), 4);
+  CFRelease(year);
+  platform::setSimulatedRoot(before);
 }
 
 }  // namespace

@@ -15,6 +15,10 @@ GmPushButton {
 
     width: 43
     height: 100
+    // "RESET" in the Chinese font is a fraction wider than the button: it
+    // may reach into the side bearings rather than be cut.
+    leftPadding: -1
+    rightPadding: -1
     mRadius: 10
     text: "RESET"
 

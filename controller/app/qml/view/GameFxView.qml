@@ -54,7 +54,7 @@ ContentView {
 
     name: "GAME EFFECT"
     markParamID: VXParamID.PARAM_DIRTY_FLAG_GAME_FX
-    pageConfirmationOpened: actions.confirmationOpened || editor.confirmationOpened
+    pageConfirmationOpened: actions.confirmationOpened || editor.confirmationOpened || authoring.dialog.visible
 
     // The mixer's preset of a block: its name and attribute.
     function mixerName(block) {
@@ -351,10 +351,23 @@ ContentView {
         }
         const block = editChannel >= 0 ? editChannel : channelNo()
         const oldName = currentPresetName
+        if (authoring.on) {
+            authoring.ask(userPath, name, 2, block, (typed, vender) => {
+                if (userPath !== "")
+                    GmPreset.saveButtonPreset(userPath, typed, 0, block, vender, true)
+                else
+                    GmPreset.createPreset(GmPreset.PresetType_GameFx, 1, block, typed, vender)
+            }, typed => stored(typed, block, oldName))
+            return
+        }
         if (editsUser)
             GmPreset.saveButtonPreset(userPath, name, 0, block, false)
         else
             GmPreset.createPreset(GmPreset.PresetType_GameFx, 1, block, name, false)
+        stored(name, block, oldName)
+    }
+
+    function stored(name, block, oldName) {
         editChannel = -1
         editor.newPreset = false
         actions.reloadUserList()
@@ -448,6 +461,7 @@ ContentView {
         editListMenu.closeEditList()
         editor.closeTerminationMessage()
         actions.closeAll()
+        authoring.dialog.close()
         editor.close()
         closeMessage()
     }
@@ -736,6 +750,11 @@ ContentView {
     PresetGridLink {
         first: venderGrid
         second: userGrid
+    }
+
+    PresetAuthoring {
+        id: authoring
+        objectName: "presetAuthoring"
     }
 
     PresetListActions {

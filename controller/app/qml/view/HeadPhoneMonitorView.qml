@@ -48,7 +48,7 @@ ContentView {
 
     name: "HEADPHONE MONITOR SETTINGS"
     markParamID: VXParamID.PARAM_DIRTY_FLAG_MONITOR
-    pageConfirmationOpened: actions.confirmationOpened
+    pageConfirmationOpened: actions.confirmationOpened || authoring.dialog.visible
 
     // The name the mixer reports for its monitor EQ; the bytes reach QML as
     // an ArrayBuffer, nothing (0) without a mixer.
@@ -194,10 +194,24 @@ ContentView {
             actions.openNameTaken()
             return
         }
+        const path = editingUser ? userGrid.presetPath() : ""
+        if (authoring.on) {
+            authoring.ask(path, name, 3, 0, (typed, vender) => {
+                if (path !== "")
+                    GmPreset.saveButtonPreset(path, typed, 1, 0, vender, true)
+                else
+                    GmPreset.createPreset(GmPreset.PresetType_Headphone, 1, 0, typed, vender)
+            }, stored)
+            return
+        }
         if (editingUser)
-            GmPreset.saveButtonPreset(userGrid.presetPath(), name, 1, 0, false)
+            GmPreset.saveButtonPreset(path, name, 1, 0, false)
         else
             GmPreset.createPreset(GmPreset.PresetType_Headphone, 1, 0, name, false)
+        stored(name)
+    }
+
+    function stored(name) {
         const renamed = name !== shownName
         actions.reloadUserList()
         editor.close()
@@ -232,6 +246,7 @@ ContentView {
 
     function closeConfirmation() {
         actions.closeAll()
+        authoring.dialog.close()
         editor.closeTerminationMessage()
         editor.close()
         closeMessage()
@@ -470,6 +485,11 @@ ContentView {
         color: Style.current.editMenuOfColor
         toolTipText: qsTr("62210000")
         toolTipOn: hpView.toolTipOn
+    }
+
+    PresetAuthoring {
+        id: authoring
+        objectName: "presetAuthoring"
     }
 
     PresetListActions {

@@ -46,7 +46,7 @@ ContentView {
 
     name: "MIC EFFECT"
     markParamID: VXParamID.PARAM_DIRTY_FLAG_MIC_FX
-    pageConfirmationOpened: storeQuestion1.visible || storeQuestion2.visible
+    pageConfirmationOpened: storeQuestion1.visible || storeQuestion2.visible || authoring.dialog.visible
 
     function slotCount() {
         return qk20 ? 1 : 2
@@ -212,10 +212,20 @@ ContentView {
             questions[block].open()
     }
 
-    // The block becomes its "Custom" preset, which both lists show.
+    // The block becomes its "Custom" preset, which both lists show; in the
+    // authoring mode the preset the dialog names.
     function store(block) {
-        const name = "Custom " + (block + 1)
+        if (authoring.on) {
+            authoring.ask(lists[block].path(), lists[block].currentName, 1, block,
+                          (name, vender) => GmPreset.saveCustomPreset(GmPreset.PresetType_MicFx, 1, block + 1, name, vender),
+                          name => stored(block, name))
+            return
+        }
         GmPreset.saveCustomPreset(GmPreset.PresetType_MicFx, 1, block + 1)
+        stored(block, "Custom " + (block + 1))
+    }
+
+    function stored(block, name) {
         editors[block].close()
         refreshLists()
         const list = lists[block]
@@ -299,6 +309,7 @@ ContentView {
             editors[block].close()
             questions[block].close()
         }
+        authoring.dialog.close()
         closeMessage()
     }
 
@@ -318,6 +329,11 @@ ContentView {
         completed = true
         if (namesKnown())
             followMixer()
+    }
+
+    PresetAuthoring {
+        id: authoring
+        objectName: "presetAuthoring"
     }
 
     FunctionAccessor { id: functionAccessor }

@@ -39,7 +39,7 @@ ContentView {
 
     name: "MIC SETTINGS"
     markParamID: VXParamID.PARAM_DIRTY_FLAG_MIC
-    pageConfirmationOpened: storeQuestion.visible || editor.confirmationOpened
+    pageConfirmationOpened: storeQuestion.visible || editor.confirmationOpened || authoring.dialog.visible
 
     function selectedEntry() {
         return presetList.entryAt(presetList.currentIndex)
@@ -163,12 +163,24 @@ ContentView {
         openSaveToPopup_Setting()
     }
 
-    // The mixer's EQ becomes the preset "Custom", which the mixer then names.
+    // The mixer's EQ becomes the preset "Custom", which the mixer then names;
+    // in the authoring mode the preset the dialog names.
     function storeCustom() {
+        if (authoring.on) {
+            const entry = selectedEntry()
+            authoring.ask(entry !== null ? entry.path : "", entry !== null ? entry.name : "Custom", 0, 0,
+                          (name, vender) => GmPreset.saveCustomPreset(GmPreset.PresetType_MicInput, 1, 0, name, vender),
+                          stored)
+            return
+        }
         GmPreset.saveCustomPreset(GmPreset.PresetType_MicInput, 1, 0)
+        stored("Custom")
+    }
+
+    function stored(name) {
         editor.close()
         appendMenuItem()
-        selectMenu("Custom")
+        selectMenu(name)
         functionAccessor.sendCheckDirty(1)
         continueClose()
     }
@@ -208,6 +220,7 @@ ContentView {
     function closeConfirmation() {
         presetList.popup.close()
         storeQuestion.close()
+        authoring.dialog.close()
         editor.close()
         closeMessage()
     }
@@ -440,6 +453,11 @@ ContentView {
         onCancelChanged: micView.editorCancel()
         onTerminationChanged: fileAccessor.setMicEqPreset(path)
         onWillCloseChanged: micView.continueClose()
+    }
+
+    PresetAuthoring {
+        id: authoring
+        objectName: "presetAuthoring"
     }
 
     SaveMessagePopup {

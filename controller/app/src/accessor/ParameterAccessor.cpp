@@ -54,9 +54,13 @@ void ParameterAccessor::setParamID(ParameterID::ID id) {
   if (id == paramID_) return;
   if (channelNo_ < 0) {
     paramID_ = id;
+  } else if (!rebind(id, channelNo_)) {
     return;
   }
-  rebind(id, channelNo_);
+  // Every id change is announced, also before a device is bound: QML
+  // bindings on paramID (a control's offline state) read it again. A bound
+  // value has been announced by onInstanceAdded already.
+  if (myValue_ == nullptr) emit notifyParamIDChanged();
 }
 
 void ParameterAccessor::setChannelNo(int channel) {
@@ -64,15 +68,16 @@ void ParameterAccessor::setChannelNo(int channel) {
   rebind(paramID_, channel);
 }
 
-void ParameterAccessor::rebind(ParameterID::ID id, int channel) {
+bool ParameterAccessor::rebind(ParameterID::ID id, int channel) {
   ParameterModelBridge* bridge = ParameterModelBridge::instance();
-  if (bridge == nullptr) return;
+  if (bridge == nullptr) return false;
   bridge->removeObserver(this, paramID_, channelNo_);
   release();
   paramID_ = id;
   channelNo_ = channel;
   bridge->addObserver(this, paramID_, channelNo_);
   if (bridge->instanceValid()) onInstanceAdded();
+  return true;
 }
 
 void ParameterAccessor::release() {

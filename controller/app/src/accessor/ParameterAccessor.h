@@ -62,8 +62,9 @@ class ParameterAccessor : public QObject, public IParameterModelObserver {
   void onMyValueChanged();
 
  private:
-  // Registers under the new key, leaving the old one and any bound value.
-  void rebind(ParameterID::ID id, int channel);
+  // Registers under the new key, leaving the old one and any bound value;
+  // false, changing nothing, while there is no bridge.
+  bool rebind(ParameterID::ID id, int channel);
   void release();
   // The value's display text, or that of another value without a signal.
   QString displayText();

@@ -482,6 +482,53 @@ Item {
             compare(mixerName.type(0), 2)
         }
 
+        // In the authoring mode OK of the editor asks the dialog: Overwrite
+        // renames the edited preset, writes the mixer's EQ into it and gives
+        // it the typed UUID; Create writes a new preset beside it.
+        function test_theAuthoringDialogOverwritesOrCreates_data() {
+            return [
+                { tag: "overwrite", create: false, name: "Mine Again", uuid: "0B0B0B0B-1111-2222-3333-444455556666",
+                  keys: ["Mine Again"] },
+                { tag: "create", create: true, name: "Planned", keys: ["Mine", "Planned"] },
+            ]
+        }
+
+        function test_theAuthoringDialogOverwritesOrCreates(data) {
+            use("QK10")
+            const mine = makeUserPreset("Mine", 150)
+            open("QK10")
+            const authoring = child(view, "presetAuthoring")
+            verify(!authoring.on)
+            authoring.on = true
+            mouseClick(buttonOf(view.userGrid, "Mine"))
+            tryVerify(() => QKTestRig.parameter(gain1, 0) === 150, 5000)
+            openEditor("editButton")
+            setOnMixer(gain1, 170)
+            tryVerify(() => localGain.value() === 170, 5000)
+            clickEditorOk()
+            const dialog = authoring.dialog
+            tryVerify(() => dialog.opened, 5000, "the authoring dialog opens")
+            compare([dialog.fileName, dialog.friendName], [GmPreset.uuid(mine), "Mine"])
+            if (data.create)
+                mouseClick(child(dialog.contentItem, "createButton"))
+            dialog.friendName = data.name
+            if (data.uuid)
+                dialog.fileName = data.uuid
+            mouseClick(dialog.standardButton(Dialog.Ok))
+            tryVerify(() => !view.editor.visible, 5000)
+            compare(userKeys().sort(), data.keys)
+            const written = userPresets().find(p => p.key === data.name)
+            compare(written.type, 1, "Vender is chosen at first")
+            if (data.uuid) {
+                compare(written.path.substring(written.path.lastIndexOf("/") + 1), data.uuid + ".qkpreset")
+                compare(GmPreset.uuid(written.path), data.uuid)
+            }
+            compare(view.userGrid.presetName(), data.name)
+            setOnMixer(gain1, 100)
+            files.setMonitorEqPreset(written.path)
+            tryVerify(() => QKTestRig.parameter(gain1, 0) === 170, 5000, "the preset holds the edit")
+        }
+
         // Taken names are compared without regard to case; an edited user
         // preset does not collide with itself.
         function test_theEditorRefusesATakenName_data() {
@@ -643,8 +690,14 @@ Item {
                 mouseDoubleClickSequence(file)
                 tryCompare(dialog, "visible", false, 5000)
                 compare(view.editIndex, -1)
-                if (folder === gameFolder)
+                if (folder === gameFolder) {
                     compare(userKeys(), ["Mine"], "the game effect preset is not imported")
+                    const refused = child(view.actions, "importRefused")
+                    tryVerify(() => refused.opened, 5000, "the refused file is named")
+                    verify(refused.upperText.indexOf("Night.qkpreset") !== -1, refused.upperText)
+                    mouseClick(refused.buttonAt(2))
+                    tryVerify(() => !refused.visible, 5000)
+                }
             }
             compare(userKeys().sort(), ["Mine", "Mine(1)"])
             compare(keys(view.userGrid), ["Mine", "Mine(1)"])

@@ -530,6 +530,77 @@ Item {
             tryVerify(() => QKTestRig.parameter(gain1, 0) === 125, 5000)
         }
 
+        // With the authoring mode on, OK of the editor asks the dialog:
+        // Overwrite renames the chosen preset, writes the mixer's EQ into it
+        // and gives it the typed UUID; Create saves a new preset of the
+        // typed name and attribute.
+        function test_theAuthoringDialogOverwritesOrCreates_data() {
+            return [
+                { tag: "overwrite as a user preset", create: false, vender: false, name: "Custom",
+                  uuid: "0F0F0F0F-1111-2222-3333-444455556666", attribute: 2 },
+                { tag: "overwrite as a vendor preset", create: false, vender: true, name: "Custom",
+                  uuid: "0A0A0A0A-1111-2222-3333-444455556666", attribute: 1 },
+                { tag: "create a vendor preset", create: true, vender: true, name: "Studio", attribute: 1 },
+                { tag: "create a user preset", create: true, vender: false, name: "Studio", attribute: 2 },
+            ]
+        }
+
+        function test_theAuthoringDialogOverwritesOrCreates(data) {
+            open("QK10")
+            view.notNextPreset = true
+            const authoring = child(view, "presetAuthoring")
+            verify(!authoring.on, "off unless the window sets presetDialog")
+            authoring.on = true
+            choose("Custom")
+            const customFile = pathOf("Custom")
+            const customUuid = GmPreset.uuid(customFile)
+            openEditor()
+            setOnMixer(gain1, 125)
+            clickEditorOk()
+            const dialog = authoring.dialog
+            tryVerify(() => dialog.opened, 5000, "the authoring dialog opens")
+            verify(view.editor.opened, "the editor waits for the dialog")
+            verify(view.confirmationOpeneds)
+            compare(dialog.fileName, customUuid)
+            compare(dialog.friendName, "Custom")
+            verify(!dialog.saveType, "Overwrite is chosen at first")
+            verify(dialog.venderType, "Vender is chosen at first")
+            if (data.create)
+                mouseClick(child(dialog.contentItem, "createButton"))
+            if (!data.vender)
+                mouseClick(child(dialog.contentItem, "userButton"))
+            const fields = [child(dialog.contentItem, "fileNameField"), child(dialog.contentItem, "friendNameField")]
+            for (const [field, text] of [[fields[0], data.uuid || customUuid], [fields[1], data.name]]) {
+                mouseClick(field)
+                field.selectAll()
+                keyClick(Qt.Key_Delete)
+                for (const character of text)
+                    keyClick(character)
+            }
+            if (data.tag === "overwrite as a user preset")
+                QKTestRig.saveScreenshot(view, "MicSettingView_QK10_presetDialog")
+            mouseClick(dialog.standardButton(Dialog.Ok))
+            tryVerify(() => !view.editor.visible, 5000)
+            verify(!dialog.visible)
+
+            const written = userPresets().find(p => p.key === data.name)
+            verify(written, data.name + " in the user folder")
+            compare(written.type, data.attribute)
+            if (data.create) {
+                compare(userPresets().length, 2, "a new file beside Custom")
+                verify(userPresets().some(p => p.path === customFile && p.key === "Custom"), "Custom is kept")
+            } else {
+                compare(userPresets().length, 1, "the same preset, renamed")
+                compare(written.path, userFolder() + "/" + data.uuid + ".qkpreset")
+                compare(GmPreset.uuid(written.path), data.uuid)
+                compare(shownName(), "Custom")
+            }
+            // The file holds the edited EQ.
+            setOnMixer(gain1, factoryGains[1])
+            files.setMicEqPreset(written.path)
+            tryVerify(() => QKTestRig.parameter(gain1, 0) === 125, 5000)
+        }
+
         // CANCEL of the store question goes back to the editor.
         function test_theStoreQuestionsCancelKeepsEditing() {
             open("QK10")

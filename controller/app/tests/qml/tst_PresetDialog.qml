@@ -175,10 +175,32 @@ Item {
             return false
         }
 
+        function named(item, name, found) {
+            if (item.objectName === name)
+                found.push(item)
+            for (let i = 0; i < item.children.length; ++i)
+                named(item.children[i], name, found)
+            return found
+        }
+
         function test_theDeliveredShellIsNotInTheAuthoringMode() {
             connect("QK10")
             compare(shell.presetDialog, false)
             verify(!shown(shell.contentItem, "Preset dialog"), "no preset dialog on the window")
+        }
+
+        // The four preset pages follow the window's presetDialog.
+        function test_thePresetPagesFollowTheWindowsPresetDialog() {
+            connect("QK10")
+            for (let page = 1; page <= 4; ++page)
+                shell.selectPage(page)
+            const authorings = named(shell.contentItem, "presetAuthoring", [])
+            compare(authorings.length, 4)
+            verify(authorings.every(authoring => !authoring.on))
+            shell.presetDialog = true
+            verify(authorings.every(authoring => authoring.on))
+            shell.presetDialog = false
+            verify(authorings.every(authoring => !authoring.on))
         }
     }
 }

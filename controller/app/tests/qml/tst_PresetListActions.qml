@@ -352,8 +352,6 @@ Item {
             chooseMode(1)
             const dialog = findChild(page.actions, "importDialog")
             tryVerify(() => dialog.visible, 5000)
-            // Qt's own dialog picks one file at a time: the several files
-            // come as its accepted selection would.
             dialog.close()
             page.actions.importFiles(files)
             compare(keys(page.user)[0], "Alpha", "the grid keeps its order")
@@ -363,6 +361,48 @@ Item {
             compare(listChangedSpy.count, 1)
             compare(page.menu.selectIndex, -1)
             compare(storedOrder().length, 4)
+            const refused = question("importRefused")
+            tryVerify(() => refused.opened, 5000)
+            compare(refused.upperText,
+                    "These files are not presets of this page and were not imported:\nPhones.qkpreset")
+            answer(refused, 2)
+        }
+
+        // Three files picked at once in the dialog, one of them cut short:
+        // the two others are imported and the damaged one is named.
+        function test_importThreeFilesAtOnceOneDamaged() {
+            const folder = QKTestRig.scratchFolder("three")
+            const night = presetFileIn(folder, "Night")
+            presetFileIn(folder, "Day")
+            verify(QKTestRig.cutFile(night, folder + "/Broken.qkpreset", 60))
+            makePage()
+            page.store.testImportUrl = folder
+            chooseMode(1)
+            const dialog = findChild(page.actions, "importDialog")
+            tryCompare(dialog, "visible", true, 5000)
+            const rows = [0, 1, 2].map(row => () => findChild(root.Overlay.overlay, "fileDialogDelegate" + row))
+            tryVerify(() => rows.every(row => row() !== null), 5000, "the three files listed")
+            mouseClick(rows[0]())
+            mouseClick(rows[2](), 10, 10, Qt.LeftButton, Qt.ShiftModifier)
+            compare(dialog.selectedFiles.map(page.actions.nameOf), ["Broken.qkpreset", "Day.qkpreset", "Night.qkpreset"])
+            mouseClick(rows[1](), 10, 10, Qt.LeftButton, Qt.ControlModifier)
+            compare(dialog.selectedFiles.map(page.actions.nameOf), ["Broken.qkpreset", "Night.qkpreset"],
+                    "Control drops a file")
+            mouseClick(rows[1](), 10, 10, Qt.LeftButton, Qt.ControlModifier)
+            compare(dialog.selectedFiles.length, 3, "and adds it again")
+            QKTestRig.saveScreenshot(root, "preset_list_actions_import_three")
+            mouseClick(findChild(dialog.contentItem, "openButton"))
+            tryCompare(dialog, "visible", false, 5000)
+            compare(keys(page.user).sort(), ["Day", "Night"])
+            compare(listChangedSpy.count, 1)
+            compare(page.menu.selectIndex, -1)
+            const refused = question("importRefused")
+            tryVerify(() => refused.opened, 5000)
+            compare(refused.upperText,
+                    "These files are not presets of this page and were not imported:\nBroken.qkpreset")
+            verify(!question("writeError").visible)
+            QKTestRig.saveScreenshot(root, "preset_list_actions_import_refused")
+            answer(refused, 2)
         }
 
         function test_importThroughTheDialog() {

@@ -121,10 +121,10 @@ TestCase {
         ["home_voiceFx_Button1_X", 697, 697],
         ["home_voiceFx_Button1_Y", 114, 114],
         ["home_voiceFx_Button2_Y", 180, 180],
-        ["home_voiceFx_Button1Name_X", 754, 754],
+        ["home_voiceFx_Button1Name_X", 751, 751],
         ["home_voiceFx_Button1Name_Y", 116, 116],
         ["home_voiceFx_Button2Name_Y", 192, 192],
-        ["home_voiceFx_ButtonName_Width", 70, 70],
+        ["home_voiceFx_ButtonName_Width", 80, 80],
     ]
 
     readonly property var qk20Differs: ({

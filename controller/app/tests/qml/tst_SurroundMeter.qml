@@ -97,6 +97,7 @@ Item {
             compare(disc.accessors.length, 7)
             compare(disc.accessors.map(accessor => accessor.channelNo), [7, 1, 2, 0, 6, 4, 5])
             compare(menu.view.inputSwitch.text, "CONSOLE")
+            verify(!findChild(menu.view.inputSwitch, "sourceName").truncated, "the whole name shows")
             for (const accessor of disc.accessors) {
                 compare(accessor.paramID, VXMeterID.PARAM_HDMI_IN)
                 const expected = -10 * meterIndex(VXMeterID.PARAM_HDMI_IN, accessor.channelNo)

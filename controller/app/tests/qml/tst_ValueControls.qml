@@ -306,8 +306,10 @@ Item {
         function test_escapeInTheSliderFieldSendsTheShownText_data() {
             return [
                 { tag: "Escape", key: Qt.Key_Escape, value: 50, focused: false },
-                { tag: "Return", key: Qt.Key_Return, value: 77, focused: true },
-                { tag: "Enter", key: Qt.Key_Enter, value: 77, focused: true },
+                // Return and Enter leave editing too, so that the next click
+                // selects the whole text again.
+                { tag: "Return", key: Qt.Key_Return, value: 77, focused: false },
+                { tag: "Enter", key: Qt.Key_Enter, value: 77, focused: false },
             ]
         }
 

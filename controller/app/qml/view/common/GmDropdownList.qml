@@ -35,7 +35,7 @@ ComboBox {
             objectName: "shownName"
             width: dropdown.boxWidth
             height: dropdown.boxHeight
-            leftPadding: 18
+            leftPadding: 14
             rightPadding: pulldown.width + 4
             state: "Regular12p"
             horizontalAlignment: Text.AlignHCenter

@@ -57,7 +57,9 @@ Item {
     property int zeroDBValue: -1
     property bool zeroMarks: false
 
-    readonly property bool offline: accessor.paramID === VXParamID.PARAM_INDEX_MAX
+    // Taken with the range on every id change, so that a control whose id
+    // is set before the mixer binds is on its parameter once it does.
+    property bool offline: true
     property int minimum: 0
     property int maximum: 0
     property int value: 0
@@ -86,6 +88,7 @@ Item {
                                         && (handleArea.containsMouse || dragging)
 
     function refreshValue() {
+        offline = accessor.paramID === VXParamID.PARAM_INDEX_MAX
         if (!offline) {
             minimum = accessor.minimum()
             maximum = accessor.maximuim()
@@ -489,16 +492,13 @@ Item {
                 slider.setDisplayText()
             }
         }
-        Keys.onReturnPressed: enter()
-        Keys.onEnterPressed: enter()
+        // Return leaves editing, so that the next click selects the whole
+        // text again; the focus loss sends it.
+        Keys.onReturnPressed: slider.forceActiveFocus()
+        Keys.onEnterPressed: slider.forceActiveFocus()
         Keys.onEscapePressed: {
             text = slider.shownText(false)
             slider.forceActiveFocus()
-        }
-        function enter() {
-            slider.sendText(text)
-            deselect()
-            slider.changingValue = false
         }
 
         MouseArea {

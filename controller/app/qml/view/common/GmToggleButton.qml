@@ -37,7 +37,8 @@ GmButtonBase {
         state: "Bold12p"
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        wrapMode: Text.WrapAnywhere
+        // Words are broken only when one alone is wider than the button.
+        wrapMode: Text.Wrap
         maximumLineCount: 2
         elide: Text.ElideRight
         color: toggleButton.textColor

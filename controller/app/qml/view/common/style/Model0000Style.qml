@@ -103,8 +103,8 @@ BaseStyle {
     home_voiceFx_Button1_X: 697
     home_voiceFx_Button1_Y: home_gameFx_preset1Btn_Y
     home_voiceFx_Button2_Y: home_gameFx_preset2Btn_Y
-    home_voiceFx_Button1Name_X: 754
+    home_voiceFx_Button1Name_X: 751
     home_voiceFx_Button1Name_Y: home_gameFx_preset1Name_Y - 10
     home_voiceFx_Button2Name_Y: home_gameFx_preset2Name_Y
-    home_voiceFx_ButtonName_Width: 70
+    home_voiceFx_ButtonName_Width: 80
 }

@@ -44,7 +44,10 @@ Item {
         toolTipText: truncated ? text : ""
     }
     // Two lines at most; a line too long wraps and the second line is cut.
+    // Bold 12 point in the style's 80 pixels: "CHANGER 2" in bold 14 is
+    // wider than the room before the game effect buttons in the Chinese font.
     component ButtonName: EffectName {
+        state: "Bold12p"
         color: "#b3b3b3"
         wrapMode: Text.Wrap
         maximumLineCount: 2

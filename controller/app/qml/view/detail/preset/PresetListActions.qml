@@ -50,7 +50,8 @@ Item {
     property string importKey: ""
     property string exportKey: ""
     readonly property bool confirmationOpened: nameTakenPopup.visible || deletePopup.visible
-                                               || writeErrorPopup.visible || overwritePopup.visible
+                                               || writeErrorPopup.visible || refusedPopup.visible
+                                               || overwritePopup.visible
     // The user preset chosen when Sort began, chosen again when it ends,
     // as the sort moves the presets under the grid's chosen index.
     property string sortStartName: ""
@@ -199,19 +200,31 @@ Item {
         return text.substring(0, text.lastIndexOf("/"))
     }
 
-    // Files of the other kind are passed over; one message tells of any
-    // that could not be written.
+    function nameOf(fileUrl) {
+        const text = fileUrl.toString()
+        return decodeURIComponent(text.substring(text.lastIndexOf("/") + 1))
+    }
+
+    // A file that is no preset of the page's kind (another kind, or one
+    // that cannot be read) is refused and named in one message; another
+    // tells of any that could not be written.
     function importFiles(files) {
         if (files.length > 0)
             settings[importKey] = folderOf(files[0])
         let failed = false
+        const refused = []
         for (const file of files) {
-            if (GmPreset.isEffectPreset(file, presetKind)
-                    && !GmPreset.copyFileToFolder(file, presetPass, 1, true))
+            if (!GmPreset.isEffectPreset(file, presetKind))
+                refused.push(nameOf(file))
+            else if (!GmPreset.copyFileToFolder(file, presetPass, 1, true))
                 failed = true
         }
         if (failed)
             writeErrorPopup.open()
+        if (refused.length > 0) {
+            refusedPopup.upperText = qsTr("15300031").arg(refused.join("\n"))
+            refusedPopup.open()
+        }
         reloadUserList()
         userListChanged()
         cancel()
@@ -242,7 +255,7 @@ Item {
     signal nameTakenClosed()
 
     function closeAll() {
-        for (const popup of [nameTakenPopup, deletePopup, writeErrorPopup, overwritePopup])
+        for (const popup of [nameTakenPopup, deletePopup, writeErrorPopup, refusedPopup, overwritePopup])
             popup.close()
         importDialog.close()
         exportDialog.close()
@@ -363,6 +376,15 @@ Item {
             actions.exportWaits = false
             GmPreset.wakeApp()
         }
+    }
+
+    SaveMessagePopup {
+        id: refusedPopup
+        objectName: "importRefused"
+        parent: actions.page
+        specified: 3
+        buttons: 0
+        rButtonText: "OK"
     }
 
     // Closing it any way answers the waiting export batch.

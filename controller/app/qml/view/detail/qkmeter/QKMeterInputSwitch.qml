@@ -32,10 +32,13 @@ Rectangle {
 
     GmText {
         id: sourceName
+        objectName: "sourceName"
 
         state: "Regular12p"
-        x: inputSwitch.horizontal ? 19 : 0
-        width: inputSwitch.horizontal ? 31 : inputSwitch.width
+        // "CONSOLE" is wider than 31 pixels, and than the vertical form: it
+        // takes the rest of the switch, or stands centred over it.
+        x: inputSwitch.horizontal ? 19 : (inputSwitch.width - width) / 2
+        width: inputSwitch.horizontal ? inputSwitch.width - 19 : Math.max(inputSwitch.width, implicitWidth)
         horizontalAlignment: inputSwitch.horizontal ? Text.AlignLeft : Text.AlignHCenter
         color: "#e6e6e6"
         text: Style.current.productID === ProductID.PID_QK10
