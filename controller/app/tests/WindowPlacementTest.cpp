@@ -210,8 +210,8 @@ TEST_F(WindowPlacement, TheMeterWindowKeepsTheSizeItsHandleGaveIt) {
   const QSize before = meter->size();
   QQuickItem* handle = itemNamed(meter->contentItem(), "resizeHandle");
   ASSERT_NE(handle, nullptr);
-  const QPoint grip = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2))
-                          .toPoint();
+  const QPoint grip =
+      handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
   constexpr int kDrag = 60;
   onMainAdvancing([&] { QTest::mousePress(meter, Qt::LeftButton, {}, grip); });
   for (int dx = 10; dx <= kDrag; dx += 10) {
@@ -219,8 +219,7 @@ TEST_F(WindowPlacement, TheMeterWindowKeepsTheSizeItsHandleGaveIt) {
     runFor(20 * kMs);
   }
   runFor(200 * kMs);
-  onMainAdvancing(
-      [&] { QTest::mouseRelease(meter, Qt::LeftButton, {}, grip + QPoint(kDrag, 0)); });
+  onMainAdvancing([&] { QTest::mouseRelease(meter, Qt::LeftButton, {}, grip + QPoint(kDrag, 0)); });
   runFor(1000 * kMs);
   const QSize resized = meter->size();
   EXPECT_EQ(resized.width(), before.width() + kDrag);
