@@ -6,7 +6,8 @@ import "SurroundMeter.js" as SurroundMeter
 // The ripple meter: each of the seven channels sends out a ripple every
 // tenth tick, sized by its level. The disc is repainted on a tick only while
 // it is shown and a ripple shows or showed at the last paint: silent meters
-// and a hidden disc cost no frame of their window.
+// and a hidden disc cost no frame of their window, and a hidden disc no
+// ripple work either.
 Item {
     id: meter
 
@@ -35,8 +36,12 @@ Item {
     // Painted here rather than in the window's polish step: a canvas painted
     // there asks for one more frame once its texture changes, so each paint
     // would draw the window twice.
+    function shown() {
+        return meter.visible && !!meter.Window.window && meter.Window.window.visible
+    }
+
     function repaint() {
-        if (!meter.visible || !meter.Window.window || !meter.Window.window.visible)
+        if (!shown())
             return
         const shows = channels.some(channel => channel.ripples.some(SurroundMeter.shows))
         if (!shows && !drawnRipples)
@@ -46,8 +51,11 @@ Item {
         canvas.ensurePolished()
     }
 
+    // A hidden disc sends out no ripples.
     function updateMeter(count) {
         timerCount = count
+        if (!shown())
+            return
         for (let i = 0; i < channels.length; ++i) {
             const channel = channels[i]
             channel.level = levels[i]
