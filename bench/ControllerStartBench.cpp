@@ -149,12 +149,17 @@ bool splashShows(XServerProbe& x, uint32_t window) {
   return false;
 }
 
+// The X server is there and its root painted; otherwise the benchmark is
+// skipped.
+bool rootPainted(benchmark::State& state, XServerProbe& x) {
+  if (x.isConnected() && paintRoot(kRootColour)) return true;
+  state.SkipWithError("no X server: run under scripts/with-xvfb");
+  return false;
+}
+
 void startToFirstFrame(benchmark::State& state, const char* executable) {
   XServerProbe x;
-  if (!x.isConnected() || !paintRoot(kRootColour)) {
-    state.SkipWithError("no X server: run under scripts/with-xvfb");
-    return;
-  }
+  if (!rootPainted(state, x)) return;
   double mappedSeconds = 0;
   double splashSeconds = 0;
   int splashes = 0;
@@ -255,10 +260,7 @@ std::chrono::duration<double> guiThreadCpuTime(pid_t pid) {
 void meterCpu(benchmark::State& state, MeterShown shown,
               const char* executable = QKCONTROLLER_EXECUTABLE) {
   XServerProbe x;
-  if (!x.isConnected() || !paintRoot(kRootColour)) {
-    state.SkipWithError("no X server: run under scripts/with-xvfb");
-    return;
-  }
+  if (!rootPainted(state, x)) return;
   constexpr auto kMeasured = std::chrono::seconds(30);
   double percent = 0;
   double guiPercent = 0;

@@ -45,6 +45,30 @@ class WindowPlacement : public ShellTest {
     return origin;
   }
 
+  struct Place {
+    const char* screenName;
+    int x;
+    int y;
+  };
+  // The shell started over a QK20 with the meter window left open at its
+  // place; the meter window once it is visible, else null.
+  QQuickWindow* startWithMeterWindowOpen(Place main, Place meter) {
+    storeSettings({{"screenName", main.screenName},
+                   {"x", main.x},
+                   {"y", main.y},
+                   {"qkMeterScreenName", meter.screenName},
+                   {"qkMeterWindowX", meter.x},
+                   {"qkMeterWindowY", meter.y},
+                   {"qkMeterWindowVisible", true},
+                   {"qkMeterInit", false}});
+    plugMixer("QK20");
+    startShell();
+    if (shell() == nullptr) return nullptr;
+    auto* window = qobject_cast<QQuickWindow*>(shellItem("qkMeterWindow"));
+    if (window == nullptr || !runUntil([&] { return window->isVisible(); })) return nullptr;
+    return window;
+  }
+
   XServerProbe server_;
 };
 
@@ -132,20 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Scaling>& info) { return std::string(info.param.name); });
 
 TEST_F(WindowPlacement, TheMeterWindowReopensOnTheSecondScreenWhereItWasLeft) {
-  storeSettings({{"screenName", "DP-1:"},
-                 {"x", 600},
-                 {"y", 300},
-                 {"qkMeterScreenName", "DP-2:"},
-                 {"qkMeterWindowX", 2400},
-                 {"qkMeterWindowY", 200},
-                 {"qkMeterWindowVisible", true},
-                 {"qkMeterInit", false}});
-  plugMixer("QK20");
-  startShell();
-  ASSERT_NE(shell(), nullptr);
-  auto* meter = qobject_cast<QWindow*>(shellItem("qkMeterWindow"));
+  QQuickWindow* meter = startWithMeterWindowOpen({"DP-1:", 600, 300}, {"DP-2:", 2400, 200});
   ASSERT_NE(meter, nullptr);
-  ASSERT_TRUE(runUntil([&] { return meter->isVisible(); }));
   EXPECT_EQ(shownAt(meter, QPoint(2400, 200)), QPoint(2400, 200));
   EXPECT_EQ(meter->screen()->name(), "DP-2");
   EXPECT_EQ(shownAt(shell(), QPoint(600, 300)), QPoint(600, 300));
@@ -159,8 +171,7 @@ TEST_F(WindowPlacement, TheMeterWindowReopensOnTheSecondScreenWhereItWasLeft) {
   EXPECT_NE(desktop.pixel(600 + 480, 300 + 530), desktop.pixel(10, 10))
       << "the background is drawn";
   EXPECT_TRUE(desktop.save(SHELL_SCREENSHOT_DIR "/two-screens.png"));
-  EXPECT_TRUE(qobject_cast<QQuickWindow*>(meter)->grabWindow().save(SHELL_SCREENSHOT_DIR
-                                                                    "/meter-window-on-dp-2.png"));
+  EXPECT_TRUE(meter->grabWindow().save(SHELL_SCREENSHOT_DIR "/meter-window-on-dp-2.png"));
 }
 
 TEST_F(WindowPlacement, AWindowNeverMovedReopensWhereItFirstOpened) {
@@ -191,20 +202,8 @@ TEST_F(WindowPlacement, AScaleChangeKeepsTheWindowInsideItsScreen) {
 // system's pointer events: the size holds once the handle is released, and
 // the next start opens the window at it.
 TEST_F(WindowPlacement, TheMeterWindowKeepsTheSizeItsHandleGaveIt) {
-  storeSettings({{"screenName", "DP-1:"},
-                 {"x", 100},
-                 {"y", 100},
-                 {"qkMeterScreenName", "DP-1:"},
-                 {"qkMeterWindowX", 1300},
-                 {"qkMeterWindowY", 200},
-                 {"qkMeterWindowVisible", true},
-                 {"qkMeterInit", false}});
-  plugMixer("QK20");
-  startShell();
-  ASSERT_NE(shell(), nullptr);
-  auto* meter = qobject_cast<QQuickWindow*>(shellItem("qkMeterWindow"));
+  QQuickWindow* meter = startWithMeterWindowOpen({"DP-1:", 100, 100}, {"DP-1:", 1300, 200});
   ASSERT_NE(meter, nullptr);
-  ASSERT_TRUE(runUntil([&] { return meter->isVisible(); }));
   ASSERT_TRUE(shownAt(meter, QPoint(1300, 200)));
   runFor(500 * kMs);
   const QSize before = meter->size();
