@@ -10,7 +10,20 @@
 // covers it. The server is looked at every 2 ms; counter "mapped": the
 // milliseconds to the window's mapping.
 //
+// Also the controller's processor use over 30 s with a QK20 bound (see
+// meterCpu), beside the same main over the empty root; and "splash", the
+// milliseconds to the splash's logo being drawn when it is seen at all.
+//
 // Run: scripts/with-xvfb build/bench/controller_start_bench
+//
+// Release, -DVELMOR_SANITIZE=none, on the shared machine at a load average
+// of 22 to 36 (one run each), the figures to read beside each other:
+//   start to first frame: main window 6,580 ms (mapped 5,260), empty window
+//   3,280 ms (mapped 3,230); the splash not seen (the first frame is drawn
+//   once every page is made, by when the splash is over)
+//   share of a core, process / main thread: home page idle 7.1 % / 4.1 %,
+//   meter tab 7.8 % / 4.8 %, meter window 7.7 % / 4.6 %, empty window
+//   2.0 % / 0 % (the simulated computer's own threads)
 //
 // Baseline note (Debug build with sanitizers, 15-core development machine
 // shared with other builds, load average 4 to 7; three runs of five starts):
@@ -33,6 +46,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,13 +136,33 @@ bool painted(XServerProbe& x, uint32_t window) {
   return true;
 }
 
+// The splash: black around the maker's logo at (300, 230), 362 x 79, which
+// fades in; seen once some of the logo is lit.
+bool splashShows(XServerProbe& x, uint32_t window) {
+  const QImage pixels = x.windowPixels(window);
+  if (pixels.width() < 960 || pixels.height() < 540 || qGray(pixels.pixel(5, 5)) > 8) return false;
+  for (int y = 235; y < 305; y += 5) {
+    for (int px = 305; px < 660; px += 5) {
+      if (qGray(pixels.pixel(px, y)) > 64) return true;
+    }
+  }
+  return false;
+}
+
+// The X server is there and its root painted; otherwise the benchmark is
+// skipped.
+bool rootPainted(benchmark::State& state, XServerProbe& x) {
+  if (x.isConnected() && paintRoot(kRootColour)) return true;
+  state.SkipWithError("no X server: run under scripts/with-xvfb");
+  return false;
+}
+
 void startToFirstFrame(benchmark::State& state, const char* executable) {
   XServerProbe x;
-  if (!x.isConnected() || !paintRoot(kRootColour)) {
-    state.SkipWithError("no X server: run under scripts/with-xvfb");
-    return;
-  }
+  if (!rootPainted(state, x)) return;
   double mappedSeconds = 0;
+  double splashSeconds = 0;
+  int splashes = 0;
   for (auto _ : state) {
     FreshRoot computer;
     const Clock::time_point start = Clock::now();
@@ -141,6 +177,15 @@ void startToFirstFrame(benchmark::State& state, const char* executable) {
     while (window != 0 && !painted(x, window) && Clock::now() < giveUp)
       std::this_thread::sleep_for(kPoll);
     const Clock::time_point drawn = Clock::now();
+    // The splash within the next seconds; never seen counts as 0.
+    const Clock::time_point splashEnd = drawn + std::chrono::seconds(5);
+    bool splash = false;
+    while (window != 0 && !(splash = splashShows(x, window)) && Clock::now() < splashEnd)
+      std::this_thread::sleep_for(kPoll);
+    if (splash) {
+      splashSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+      ++splashes;
+    }
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     if (drawn >= giveUp) {
@@ -154,6 +199,8 @@ void startToFirstFrame(benchmark::State& state, const char* executable) {
   }
   state.counters["mapped"] =
       benchmark::Counter(mappedSeconds * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["splash"] = splashes > 0 ? splashSeconds * 1000 / splashes : 0;
+  state.counters["splashes_seen"] = splashes;
 }
 
 void BM_StartToFirstFrame_MainWindow(benchmark::State& state) {
@@ -171,6 +218,122 @@ BENCHMARK(BM_StartToFirstFrame_EmptyWindowBaseline)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+
+// What is on screen while the CPU is measured.
+enum class MeterShown { None, Tab, Window };
+
+// The processor time (user and system) a process, or one of its threads,
+// has used so far.
+std::chrono::duration<double> cpuTimeOf(const std::string& statFile) {
+  std::ifstream stat(statFile);
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  // The fields after the command name, which is in parentheses.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  unsigned long long user = 0;
+  unsigned long long system = 0;
+  for (int index = 3; fields >> field; ++index) {
+    if (index == 14) user = std::stoull(field);
+    if (index == 15) {
+      system = std::stoull(field);
+      break;
+    }
+  }
+  return std::chrono::duration<double>(double(user + system) / double(::sysconf(_SC_CLK_TCK)));
+}
+
+std::chrono::duration<double> processCpuTime(pid_t pid) {
+  return cpuTimeOf("/proc/" + std::to_string(pid) + "/stat");
+}
+
+// The main thread's: the QML, and the drawing on the basic render loop.
+std::chrono::duration<double> guiThreadCpuTime(pid_t pid) {
+  return cpuTimeOf("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+}
+
+// The controller's share of one core over 30 s, once the QK20 is bound and
+// the home page shows, with the meter tab or window open as asked; the
+// simulated mixer's meters are silent, as scripts/run starts it. Counters:
+// the whole process ("core_percent", with the simulated computer's kernel
+// driver, audio server and mixer, which on the hardware run outside it) and
+// its main thread alone ("gui_thread_percent").
+void meterCpu(benchmark::State& state, MeterShown shown,
+              const char* executable = QKCONTROLLER_EXECUTABLE) {
+  XServerProbe x;
+  if (!rootPainted(state, x)) return;
+  constexpr auto kMeasured = std::chrono::seconds(30);
+  double percent = 0;
+  double guiPercent = 0;
+  for (auto _ : state) {
+    FreshRoot computer;
+    const Clock::time_point start = Clock::now();
+    const pid_t child = launch(executable, computer);
+    uint32_t window = 0;
+    while ((window == 0 || !painted(x, window)) && Clock::now() < start + kPatience) {
+      window = x.findWindow(kTitle);
+      std::this_thread::sleep_for(kPoll);
+    }
+    // Bound, the splash gone and the start-up's work done.
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    const QPoint origin = x.windowOrigin(window);
+    // The first start shows the home page's guide; a click away from the
+    // controls closes it.
+    x.click(origin + QPoint(600, 530));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    if (shown != MeterShown::None) x.click(origin + QPoint(29, 512));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The pop-out of the open tab; the window is looked for a while.
+    if (shown == MeterShown::Window) x.click(origin + QPoint(151, 452));
+    bool meterWindowShown = false;
+    for (int tries = 0; tries < 50 && !meterWindowShown; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      meterWindowShown = x.findWindow("QK Meter") != 0;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const auto before = processCpuTime(child);
+    const auto guiBefore = guiThreadCpuTime(child);
+    std::this_thread::sleep_for(kMeasured);
+    const auto used = processCpuTime(child) - before;
+    const auto guiUsed = guiThreadCpuTime(child) - guiBefore;
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    if (window == 0 || meterWindowShown != (shown == MeterShown::Window)) {
+      state.SkipWithError("the window or the meter window was not as asked");
+      return;
+    }
+    state.SetIterationTime(used.count());
+    const double measured = std::chrono::duration<double>(kMeasured).count();
+    percent += 100 * used.count() / measured;
+    guiPercent += 100 * guiUsed.count() / measured;
+    while (x.findWindow(kTitle) != 0) std::this_thread::sleep_for(kPoll);
+  }
+  state.counters["core_percent"] = benchmark::Counter(percent, benchmark::Counter::kAvgIterations);
+  state.counters["gui_thread_percent"] =
+      benchmark::Counter(guiPercent, benchmark::Counter::kAvgIterations);
+}
+
+void BM_MeterCpu_HomePageIdle(benchmark::State& state) {
+  meterCpu(state, MeterShown::None);
+}
+BENCHMARK(BM_MeterCpu_HomePageIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_MeterCpu_EmptyWindowBaseline(benchmark::State& state) {
+  meterCpu(state, MeterShown::None, EMPTY_ROOT_EXECUTABLE);
+}
+BENCHMARK(BM_MeterCpu_EmptyWindowBaseline)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_MeterCpu_MeterTab(benchmark::State& state) {
+  meterCpu(state, MeterShown::Tab);
+}
+BENCHMARK(BM_MeterCpu_MeterTab)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_MeterCpu_MeterWindow(benchmark::State& state) {
+  meterCpu(state, MeterShown::Window);
+}
+BENCHMARK(BM_MeterCpu_MeterWindow)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -11,6 +11,8 @@
 #include <USBBulk/IUsbBulk.h>
 
 #include <atomic>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -87,6 +89,11 @@ class CUSBBulk final : public TComObject<CUSBBulk, IUsbBulk> {
   std::vector<CUSBBulkDev*> m_openedDevices;
   std::vector<_DEVICE_INFO*> m_devices;
   bool m_listValid = false;
+  // The identifiers whose audio device did not appear within the tries of a
+  // listing: later listings ask for each once, so that a device without audio
+  // does not hold up every listing (the controller lists on its main thread).
+  // A hot-plug event forgets them: an arriving device gets the whole wait.
+  std::set<std::string> m_audioMissing;
   bool m_observing = false;
   // The thread whose callback took the last reference; it destroys the
   // library when that callback returns.

@@ -170,16 +170,22 @@ void CUSBBulk::FindAudioDevice(_DEVICE_INFO& record, CFStringRef deviceUID) {
                                                 kAudioObjectPropertyScopeGlobal,
                                                 kAudioObjectPropertyElementMain};
   AudioObjectID device = kAudioObjectUnknown;
-  for (int attempt = 0; attempt < kAudioTries; ++attempt) {
+  const std::string uid = platform::cf::utf8Text(deviceUID);
+  const int tries = m_audioMissing.count(uid) != 0 ? 1 : kAudioTries;
+  for (int attempt = 0; attempt < tries; ++attempt) {
     UInt32 size = sizeof device;
     if (AudioObjectGetPropertyData(kAudioObjectSystemObject, &translate, sizeof deviceUID,
                                    &deviceUID, &size, &device) != noErr) {
       device = kAudioObjectUnknown;
     }
     if (device != kAudioObjectUnknown) break;
-    if (attempt + 1 < kAudioTries) SleepMilliseconds(kAudioRetryMs);
+    if (attempt + 1 < tries) SleepMilliseconds(kAudioRetryMs);
   }
-  if (device == kAudioObjectUnknown) return;
+  if (device == kAudioObjectUnknown) {
+    m_audioMissing.insert(uid);
+    return;
+  }
+  m_audioMissing.erase(uid);
   record.audioDevice = device;
   tagUBDEVINFO& info = record.info;
   uint32_t running = 0;

@@ -96,6 +96,7 @@ void CUSBBulk::HotPlugEvent() {
   // Arming drains the iterators before the observation counts as started.
   if (!m_observing) return;
   m_listValid = false;
+  m_audioMissing.clear();
   m_observers.Notify(USBBULK_EVENT_DEVICE_CHANGED, [](IUsbBulkObserver* observer) {
     observer->Event(USBBULK_EVENT_DEVICE_CHANGED);
   });

@@ -195,6 +195,20 @@ TEST_F(DiscoveryTest, MissingAudioDeviceIsAskedForElevenTimesThenLeftZero) {
   EXPECT_EQ(text(info.deviceUID), "VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:L-14100000:ASIO");
 }
 
+TEST_F(DiscoveryTest, AMissingAudioDeviceIsWaitedForAtOneListingOnlyAndFoundWhenItAppears) {
+  writeModels({model(kQK20)});
+  plug(profile(kQK20));
+  EXPECT_EQ(onlyDevice().sampleRate, 0u);
+  EXPECT_EQ(elapsedMs(), 2000u);
+  // Still missing: one question, no wait.
+  EXPECT_EQ(onlyDevice().sampleRate, 0u);
+  EXPECT_EQ(elapsedMs(), 2000u);
+  auto audio =
+      publishAudio("VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:L-14100000:ASIO", 48000, 2, 2, 0);
+  EXPECT_EQ(onlyDevice().sampleRate, 48000u);
+  EXPECT_EQ(elapsedMs(), 2000u);
+}
+
 TEST_F(DiscoveryTest, NoAudioLookupModelIsNotLookedUp) {
   writeModels({model(bulklib::kNoAudioLookupModelID)});
   plug(profile(bulklib::kNoAudioLookupModelID));

@@ -97,6 +97,27 @@ TEST_F(HotPlugTest, ArmingSendsNothingAndEveryObserverHearsOfEachArrivalAndDepar
   second->Release();
 }
 
+TEST_F(HotPlugTest, AnArrivalGivesADeviceWithoutAudioTheWholeWaitAgain) {
+  plugQK20(kLocation);
+  auto* observer = new ListObserver;
+  ASSERT_EQ(library()->RegisterObserver(1, observer), S_OK);
+  tagUBDEVDATA data{};
+  ASSERT_EQ(getDevs(data), S_OK);
+  std::free(data.devices);
+  ASSERT_EQ(getDevs(data), S_OK);
+  std::free(data.devices);
+  EXPECT_EQ(elapsedMs(), 2000u) << "the second listing does not wait";
+  plugQK20(kSecondLocation);
+  runLoop();
+  ASSERT_EQ(observer->events().size(), 1u);
+  ASSERT_EQ(getDevs(data), S_OK);
+  EXPECT_EQ(data.count, 2u);
+  std::free(data.devices);
+  EXPECT_EQ(elapsedMs(), 6000u) << "both are waited for after the arrival";
+  releaseLibrary();
+  observer->Release();
+}
+
 TEST_F(HotPlugTest, RegistrationChecksItsArgumentsAfterStartingTheObservation) {
   auto* observer = new ListObserver;
   EXPECT_EQ(library()->RegisterObserver(2, observer), E_INVALIDARG);

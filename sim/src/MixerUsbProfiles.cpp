@@ -15,4 +15,14 @@ UsbDeviceProfile mixerUsbProfile(const char* modelName, uint16_t vendorID, uint1
   return profile;
 }
 
+void answerAsMixer(ControlResponder& responder) {
+  constexpr uint8_t kInternalClock = 0x29;
+  constexpr uint8_t kExternalClock = 0x28;
+  responder.setClock(kInternalClock, 48000, {{44100, 48000, 0}, {88200, 96000, 0}});
+  responder.setClock(kExternalClock, 48000, {});
+  responder.setClockSourceNames({"Internal"});
+  responder.setClockSourceIndex(0);
+  responder.setSampleRate(48000);
+}
+
 }  // namespace sim

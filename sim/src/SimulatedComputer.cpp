@@ -1,20 +1,32 @@
 #include "sim/SimulatedComputer.h"
 
 #include <CoreFoundation/CoreFoundation.h>
+#include <IOKit/IOCatalogue.h>
 #include <PlatformClock/PlatformClock.h>
+#include <PlatformKernel/KernelExtensions.h>
+#include <PlatformRoot/SimulatedRoot.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "sim/DeviceModels.h"
+#include "sim/MixerUsbProfiles.h"
 #include "sim/SimulatedMixer.h"
 
 namespace sim {
 
+namespace {
+
+// Where the installer puts the USB audio driver.
+constexpr const char* kKernelExtension = "/Library/Extensions/VelmorQuenhardtUSBAudio.kext";
+
+}  // namespace
+
 std::unique_ptr<SimulatedComputer> SimulatedComputer::start(const Machine& machine,
-                                                            std::string& error) {
+                                                            std::string& error, Audio audio) {
   if (machine.writesBulkModels && !writeBulkModels(machine.bulkModels, error)) return nullptr;
   std::unique_ptr<SimulatedComputer> computer(new SimulatedComputer);
+  if (audio == Audio::Served && !computer->serveAudio(error)) return nullptr;
   computer->m_midiDriver.setPublishDelay(machine.midiPublishDelayNanos);
   for (const MachineDevice& device : machine.devices) {
     if (!computer->plug(device, error)) return nullptr;
@@ -27,7 +39,7 @@ std::unique_ptr<SimulatedComputer> SimulatedComputer::startFromEnvironment(Machi
   if (path == nullptr || *path == '\0') return nullptr;
   std::string error;
   std::unique_ptr<SimulatedComputer> computer;
-  if (MachineFile::read(path, machine, error)) computer = start(machine, error);
+  if (MachineFile::read(path, machine, error)) computer = start(machine, error, Audio::Served);
   if (computer == nullptr) std::fprintf(stderr, "%s: %s\n", path, error.c_str());
   return computer;
 }
@@ -36,6 +48,21 @@ SimulatedComputer::~SimulatedComputer() {
   while (!m_devices.empty()) unplug(m_devices.begin()->first);
   // No mixer starts another reboot now: unplugging took their handlers.
   for (std::thread& reboot : m_reboots) reboot.join();
+  // The driver's personalities leave with the computer that installed them.
+  if (m_audioServer) gIOCatalogue->removeAllDrivers();
+}
+
+bool SimulatedComputer::serveAudio(std::string& error) {
+  // Loaded before any device is plugged, so the driver matches each one as
+  // it arrives.
+  if (!platform::kernel::loadKernelExtension(platform::hostPath(kKernelExtension))) {
+    error = std::string("the kernel extension ") + kKernelExtension + " cannot be loaded";
+    return false;
+  }
+  m_audioServer = std::make_unique<platform::coreaudio::AudioServer>(
+      platform::coreaudio::AudioObjectRegistry::shared());
+  m_audioServer->loadPlugIns();
+  return true;
 }
 
 void SimulatedComputer::handleReboots(const Plugged& plugged, uint32_t locationID, bool handle) {
@@ -114,6 +141,7 @@ bool SimulatedComputer::plug(const MachineDevice& device, std::string& error) {
   for (const std::shared_ptr<MidiDeviceSide>& port : plugged.ports) {
     const auto mixer = std::dynamic_pointer_cast<SimulatedMixer>(port);
     if (mixer == nullptr) continue;
+    answerAsMixer(plugged.usb->responder());
     if (device.edition) mixer->setModelId(*device.edition);
     if (device.firmwareVersion) mixer->setFirmwareVersion(*device.firmwareVersion);
   }

@@ -1,3 +1,4 @@
+#include <ModelLib/ModelMeterKeys.h>
 #include <ModelLib/SmdDataSet.h>
 #include <PlatformClock/PlatformClock.h>
 #include <sim/SimulatedMixer.h>
@@ -5,6 +6,7 @@
 #include <algorithm>
 
 #include "mixer/HostMessageAssembler.h"
+#include "mixer/MeterLevels.h"
 #include "mixer/MixerMemory.h"
 #include "mixer/MixerState.h"
 #include "mixer/ParameterMode.h"
@@ -32,7 +34,8 @@ SimulatedMixer::SimulatedMixer(MixerProfile profile)
                                                    profile_.modelNumber)),
       assembler_(std::make_unique<mixer::HostMessageAssembler>(kLongestHostMessage)) {
   state_->meterLevels.assign(profile_.meterCount, 0);
-  state_->meterDb.assign(profile_.meterCount, 0);
+  state_->meterDb.assign(profile_.meterCount, MeterSignal::kSilentDb);
+  state_->meterMoving.assign(profile_.meterCount, false);
   // Until the computer sends one, chunk 2 is one packed group of zeros.
   state_->chunk2.assign(7, 0);
   outbox_ = std::make_unique<mixer::ReplyOutbox>([this] { meterTick(); });
@@ -86,10 +89,26 @@ void SimulatedMixer::setMeterValues(std::vector<uint16_t> levels, std::vector<in
   db.resize(profile_.meterCount, 0);
   state_->meterLevels = std::move(levels);
   state_->meterDb = std::move(db);
+  state_->meterMoving.assign(profile_.meterCount, false);
+}
+
+bool SimulatedMixer::setMeterSource(std::string_view source, MeterSignal signal) {
+  for (const ModelMeterKey& key : g_meterids) {
+    if (source != key.key) continue;
+    std::lock_guard lock(mutex_);
+    for (size_t i = key.start; i < size_t(key.start) + key.count && i < profile_.meterCount; ++i) {
+      state_->meterDb[i] = signal.db;
+      state_->meterLevels[i] = mixer::meterLevelCode(signal.db);
+      state_->meterMoving[i] = signal.moving;
+    }
+    return true;
+  }
+  return false;
 }
 
 void SimulatedMixer::take(std::span<const uint8_t> message) {
   if (mode_ == parameterMode_.get() && mixer::UpdateMode::asksToEnter(message)) {
+    parameterMode_->stopMeters();
     updateMode_->enter();
     mode_ = updateMode_.get();
     if (busDrop_) busDrop_();

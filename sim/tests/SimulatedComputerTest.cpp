@@ -1,10 +1,16 @@
 // The simulated computer built from a machine: its devices on the USB bus,
 // their Core MIDI devices and the mixers that answer behind them.
 
+#include <CoreAudio/AudioHardware.h>
 #include <IOKit/usb/IOUSBHostDevice.h>
 #include <MakerConfig.h>
+#include <PlatformClock/RunAdvancing.h>
+#include <PlatformCoreAudio/AudioObjectRegistry.h>
+#include <PlatformRoot/SimulatedRoot.h>
 #include <libkern/c++/OSNumber.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include "MidiTestSupport.h"
@@ -16,6 +22,19 @@ namespace {
 using namespace simtest;
 
 struct SimulatedComputerTest : VirtualTimeAndRoot {};
+
+constexpr uint64_t kMillisecond = 1'000'000;
+
+std::string audioDeviceUID(AudioObjectID device) {
+  const AudioObjectPropertyAddress address{kAudioDevicePropertyDeviceUID,
+                                           kAudioObjectPropertyScopeGlobal, 0};
+  CFStringRef uid = nullptr;
+  UInt32 size = sizeof uid;
+  if (AudioObjectGetPropertyData(device, &address, 0, nullptr, &size, &uid) != noErr) return "";
+  const std::string text = utf8(uid);
+  CFRelease(uid);
+  return text;
+}
 
 TEST_F(SimulatedComputerTest, TheRunScriptsMachineHasAQK20WithItsCoreMidiDevice) {
   sim::Machine machine;
@@ -33,6 +52,52 @@ TEST_F(SimulatedComputerTest, TheRunScriptsMachineHasAQK20WithItsCoreMidiDevice)
   EXPECT_EQ(integerProperty(MIDIEntityGetSource(entity, 0), kMIDIPropertyUniqueID), 0x14100211);
   EXPECT_EQ(integerProperty(MIDIEntityGetDestination(entity, 0), kMIDIPropertyUniqueID),
             0x14100212);
+}
+
+// The mixers' audio devices as the audio server publishes them from the
+// staged HAL plug-in over the staged kernel driver; the serial form of the
+// identifier, as the kernel driver makes it for a device with a serial number.
+TEST_F(SimulatedComputerTest, AComputerThatServesAudioPublishesEachMixersAudioDevices) {
+  for (const char* installed : {"/Library/Extensions/VelmorQuenhardtUSBAudio.kext",
+                                "/Library/Audio/Plug-Ins/HAL/VelmorQuenhardtUSBAudio.driver"}) {
+    const std::filesystem::path link = platform::hostPath(installed);
+    std::filesystem::create_directories(link.parent_path());
+    std::filesystem::create_directory_symlink(std::string(VELMOR_STAGE_DIR) + installed, link);
+  }
+  sim::Machine machine;
+  std::string error;
+  ASSERT_TRUE(sim::MachineFile::read(RUN_MACHINE_FILE, machine, error)) << error;
+  std::unique_ptr<sim::SimulatedComputer> computer;
+  platform::clock::runAdvancing([&] {
+    computer = sim::SimulatedComputer::start(machine, error, sim::SimulatedComputer::Audio::Served);
+  });
+  ASSERT_NE(computer, nullptr) << error;
+  const auto published = [] {
+    std::vector<std::string> uids;
+    for (AudioObjectID device : platform::coreaudio::AudioObjectRegistry::shared().devices())
+      uids.push_back(audioDeviceUID(device));
+    std::sort(uids.begin(), uids.end());
+    return uids;
+  };
+  // The audio server takes them in on its own queue.
+  std::vector<std::string> uids;
+  for (int ms = 0; ms < 5000 && uids.empty(); ms += 10) {
+    platform::clock::advance(10 * kMillisecond);
+    uids = published();
+  }
+  EXPECT_TRUE(std::any_of(uids.begin(), uids.end(), [](const std::string& uid) {
+    return uid.rfind("VelmorUSBAudioEngine2:2f5a:0102:0100:QK20:S-QK20-0001", 0) == 0;
+  })) << testing::PrintToString(uids);
+  // Unplugged, they go. The mixer is kept beyond the unplug, so that its
+  // thread ends here and not while the clock moves.
+  const auto ports = computer->midiPorts(0x14100000);
+  platform::clock::runAdvancing([&] { computer->unplug(0x14100000); });
+  for (int ms = 0; ms < 5000 && !uids.empty(); ms += 10) {
+    platform::clock::advance(10 * kMillisecond);
+    uids = published();
+  }
+  EXPECT_EQ(uids, std::vector<std::string>{});
+  computer.reset();
 }
 
 TEST_F(SimulatedComputerTest, WritesTheModelListAsTheInstallerWould) {

@@ -133,6 +133,7 @@ Window {
 
     function applyScale(factor) {
         scaleSize = factor
+        shellSettings.keepMainWindowOnScreen()
     }
 
     // Shows the background row whose first entry is the path (row 0 when
@@ -624,9 +625,12 @@ Window {
             window.store.qkMeterWindowY = y
             window.store.qkMeterScreenName = WindowPlacement.screenKey(screen)
         }
+        // The new size is also the one the window keeps from now on.
         onResizedChanged: {
             window.store.qkMeterWindowWidth = width
             window.store.qkMeterWindowHeight = height
+            settingsWidth = width
+            settingsHeight = height
         }
     }
 

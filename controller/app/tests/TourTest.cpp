@@ -73,8 +73,12 @@ constexpr QPoint kSettingsApplication{509, 104};
 constexpr QPoint kMeterTab{29, 512};
 constexpr QPoint kMeterWindowButton{151, 452};
 constexpr QRect kMeterTabArea{0, 440, 175, 100};
+constexpr QRect kMeterTabDisc{63, 446, 85, 85};
+constexpr QRect kHomeMicInputMeter{760, 364, 175, 12};
 constexpr QPoint kSave{472, 373};
 constexpr QPoint kFirmwareCancel{394, 373};
+constexpr QPoint kFirmwareInstall{414, 453};
+constexpr QPoint kFirmwareOk{474, 373};
 constexpr QRect kHomeLevelSlider{700, 480, 240, 35};
 constexpr QRect kStoreButton{816, 8, 98, 34};
 
@@ -347,6 +351,11 @@ class Tour : public testing::TestWithParam<const char*> {
     return !now.isNull() && now.pixel(470, 315) == qRgb(0, 0, 0) &&
            qGray(now.pixel(200, 120)) > 100;
   }
+  // The firmware update view's grey panel, in either of its forms.
+  bool firmwarePanelShows() {
+    const QImage now = pixels();
+    return !now.isNull() && qGray(now.pixel(200, 120)) > 100;
+  }
   void passFirmwareCheck(const std::string& name) {
     if (model() == "QK20") return;
     ASSERT_TRUE(eventually([&] { return firmwareViewShows(); })) << name;
@@ -433,6 +442,26 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
   settled();
   save(window, "settings-application");
 
+  // The firmware update view from the settings page's INSTALL: how long it
+  // takes to show is recorded (the figure goes to the test's report).
+  click(kSettingsHardware);
+  settled();
+  const Clock::time_point installClicked = Clock::now();
+  click(kFirmwareInstall);
+  const bool firmwareViewShown =
+      eventually([&] { return firmwarePanelShows(); }, std::chrono::seconds(20));
+  save(window, "firmware-view-from-settings");
+  ASSERT_TRUE(firmwareViewShown);
+  RecordProperty(
+      "firmware_view_ms",
+      int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - installClicked)
+              .count()));
+  settled();
+  // The QK20 has the firmware the application carries: the view says so.
+  click(model() == "QK20" ? kFirmwareOk : kFirmwareCancel);
+  ASSERT_TRUE(eventually([&] { return !firmwarePanelShows(); }));
+  settled();
+
   // The editors, from their EDIT buttons.
   ASSERT_TRUE(selectPage(3));
   ASSERT_TRUE(clickAndSee(kGameFxEdit));
@@ -463,10 +492,23 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
   settled();
   save(window, "knob-turned-on-the-mixer");
 
-  // The meter tab, then the meter window from it.
+  // The mixer's meters are silent until the console gives them a level: the
+  // home page's microphone input bar shows it.
+  const QImage micBarBefore = pixels().copy(kHomeMicInputMeter);
+  EXPECT_EQ(app.ask("meter " + std::string(kMixer) + " meter_mic_input -6"), "ok");
+  EXPECT_TRUE(eventually([&] { return pixels().copy(kHomeMicInputMeter) != micBarBefore; }));
+  save(window, "meter-level-on-the-home-page");
+
+  // The meter tab, then the meter window from it; the disc's ripples come
+  // with a level on the computer's playback.
   ASSERT_TRUE(clickAndSee(kMeterTab));
   settled();
+  const QImage discBefore = pixels().copy(kMeterTabDisc);
+  EXPECT_EQ(app.ask("meter " + std::string(kMixer) + " meter_pc_in -3"), "ok");
+  EXPECT_TRUE(eventually([&] { return pixels().copy(kMeterTabDisc) != discBefore; }));
   save(window, "meter-tab");
+  EXPECT_EQ(app.ask("meter " + std::string(kMixer) + " meter_pc_in -100"), "ok");
+  settled();
   // A window of its own, the first time centred over the main one, and the
   // tab shrunk to its short form. Being translucent the window has no pixels
   // of its own for the probe; the picture is of the screen around it.

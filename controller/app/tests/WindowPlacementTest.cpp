@@ -6,7 +6,9 @@
 #include <PlatformQtTesting/XServerProbe.h>
 
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QScreen>
+#include <QTest>
 #include <optional>
 #include <string>
 
@@ -43,8 +45,41 @@ class WindowPlacement : public ShellTest {
     return origin;
   }
 
+  struct Place {
+    const char* screenName;
+    int x;
+    int y;
+  };
+  // The shell started over a QK20 with the meter window left open at its
+  // place; the meter window once it is visible, else null.
+  QQuickWindow* startWithMeterWindowOpen(Place main, Place meter) {
+    storeSettings({{"screenName", main.screenName},
+                   {"x", main.x},
+                   {"y", main.y},
+                   {"qkMeterScreenName", meter.screenName},
+                   {"qkMeterWindowX", meter.x},
+                   {"qkMeterWindowY", meter.y},
+                   {"qkMeterWindowVisible", true},
+                   {"qkMeterInit", false}});
+    plugMixer("QK20");
+    startShell();
+    if (shell() == nullptr) return nullptr;
+    auto* window = qobject_cast<QQuickWindow*>(shellItem("qkMeterWindow"));
+    if (window == nullptr || !runUntil([&] { return window->isVisible(); })) return nullptr;
+    return window;
+  }
+
   XServerProbe server_;
 };
+
+// The item below root (in the item tree) with the object name.
+QQuickItem* itemNamed(QQuickItem* root, const QString& name) {
+  if (root->objectName() == name) return root;
+  for (QQuickItem* child : root->childItems()) {
+    if (QQuickItem* found = itemNamed(child, name)) return found;
+  }
+  return nullptr;
+}
 
 // A stored main-window screen and position, and where the window opens.
 struct Placement {
@@ -121,20 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Scaling>& info) { return std::string(info.param.name); });
 
 TEST_F(WindowPlacement, TheMeterWindowReopensOnTheSecondScreenWhereItWasLeft) {
-  storeSettings({{"screenName", "DP-1:"},
-                 {"x", 600},
-                 {"y", 300},
-                 {"qkMeterScreenName", "DP-2:"},
-                 {"qkMeterWindowX", 2400},
-                 {"qkMeterWindowY", 200},
-                 {"qkMeterWindowVisible", true},
-                 {"qkMeterInit", false}});
-  plugMixer("QK20");
-  startShell();
-  ASSERT_NE(shell(), nullptr);
-  auto* meter = qobject_cast<QWindow*>(shellItem("qkMeterWindow"));
+  QQuickWindow* meter = startWithMeterWindowOpen({"DP-1:", 600, 300}, {"DP-2:", 2400, 200});
   ASSERT_NE(meter, nullptr);
-  ASSERT_TRUE(runUntil([&] { return meter->isVisible(); }));
   EXPECT_EQ(shownAt(meter, QPoint(2400, 200)), QPoint(2400, 200));
   EXPECT_EQ(meter->screen()->name(), "DP-2");
   EXPECT_EQ(shownAt(shell(), QPoint(600, 300)), QPoint(600, 300));
@@ -148,8 +171,67 @@ TEST_F(WindowPlacement, TheMeterWindowReopensOnTheSecondScreenWhereItWasLeft) {
   EXPECT_NE(desktop.pixel(600 + 480, 300 + 530), desktop.pixel(10, 10))
       << "the background is drawn";
   EXPECT_TRUE(desktop.save(SHELL_SCREENSHOT_DIR "/two-screens.png"));
-  EXPECT_TRUE(qobject_cast<QQuickWindow*>(meter)->grabWindow().save(SHELL_SCREENSHOT_DIR
-                                                                    "/meter-window-on-dp-2.png"));
+  EXPECT_TRUE(meter->grabWindow().save(SHELL_SCREENSHOT_DIR "/meter-window-on-dp-2.png"));
+}
+
+TEST_F(WindowPlacement, AWindowNeverMovedReopensWhereItFirstOpened) {
+  startShell();
+  ASSERT_NE(shell(), nullptr);
+  EXPECT_EQ(shownAt(shell(), QPoint(480, 270)), QPoint(480, 270));
+  stopShell();
+  startShell();
+  ASSERT_NE(shell(), nullptr);
+  EXPECT_EQ(shownAt(shell(), QPoint(480, 270)), QPoint(480, 270));
+  EXPECT_EQ(shell()->screen()->name(), "DP-1");
+}
+
+// A larger scale grows the window from its top-left corner; what would go
+// past the screen's right or bottom edge is pulled back in.
+TEST_F(WindowPlacement, AScaleChangeKeepsTheWindowInsideItsScreen) {
+  storeSettings({{"screenName", "DP-1:"}, {"x", 480}, {"y", 270}});
+  startShell();
+  ASSERT_NE(shell(), nullptr);
+  ASSERT_EQ(shownAt(shell(), QPoint(480, 270)), QPoint(480, 270));
+  onMainAdvancing([&] { shellItem("settingsView")->setProperty("scaleSize", 1.75); });
+  EXPECT_EQ(shell()->size(), QSize(1680, 945));
+  EXPECT_EQ(shownAt(shell(), QPoint(240, 135)), QPoint(240, 135));
+  EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(shell()->geometry())) << "on DP-1";
+}
+
+// The meter window's handle dragged to the right, through the window
+// system's pointer events: the size holds once the handle is released, and
+// the next start opens the window at it.
+TEST_F(WindowPlacement, TheMeterWindowKeepsTheSizeItsHandleGaveIt) {
+  QQuickWindow* meter = startWithMeterWindowOpen({"DP-1:", 100, 100}, {"DP-1:", 1300, 200});
+  ASSERT_NE(meter, nullptr);
+  ASSERT_TRUE(shownAt(meter, QPoint(1300, 200)));
+  runFor(500 * kMs);
+  const QSize before = meter->size();
+  QQuickItem* handle = itemNamed(meter->contentItem(), "resizeHandle");
+  ASSERT_NE(handle, nullptr);
+  const QPoint grip =
+      handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+  constexpr int kDrag = 60;
+  onMainAdvancing([&] { QTest::mousePress(meter, Qt::LeftButton, {}, grip); });
+  for (int dx = 10; dx <= kDrag; dx += 10) {
+    onMainAdvancing([&] { QTest::mouseMove(meter, grip + QPoint(dx, 0)); });
+    runFor(20 * kMs);
+  }
+  runFor(200 * kMs);
+  onMainAdvancing([&] { QTest::mouseRelease(meter, Qt::LeftButton, {}, grip + QPoint(kDrag, 0)); });
+  runFor(1000 * kMs);
+  const QSize resized = meter->size();
+  EXPECT_EQ(resized.width(), before.width() + kDrag);
+  EXPECT_GT(resized.height(), before.height()) << "the proportions stay";
+
+  stopShell();
+  startShell();
+  ASSERT_NE(shell(), nullptr);
+  meter = qobject_cast<QQuickWindow*>(shellItem("qkMeterWindow"));
+  ASSERT_NE(meter, nullptr);
+  ASSERT_TRUE(runUntil([&] { return meter->isVisible(); }));
+  runFor(500 * kMs);
+  EXPECT_EQ(meter->size(), resized);
 }
 
 }  // namespace

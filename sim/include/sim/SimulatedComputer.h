@@ -2,7 +2,12 @@
 // One simulated computer: its USB bus with the devices plugged in and the
 // maker's USB MIDI driver that publishes their Core MIDI devices. Built from
 // a machine (see MachineFile.h); a device's MIDI ports come from its model
-// (DeviceModels.h). The process's root folder must be set before.
+// (DeviceModels.h). The process's root folder must be set before. A
+// computer that serves audio also loads the kernel extensions installed below
+// the root and runs the audio server over the HAL plug-ins installed there,
+// so that the mixers' audio devices are published as on the hardware.
+
+#include <PlatformCoreAudio/AudioServer.h>
 
 #include <map>
 #include <memory>
@@ -20,12 +25,16 @@ namespace sim {
 
 class SimulatedComputer {
  public:
-  // Writes the machine's "BulkModels" preference when it has one, then plugs
-  // its devices in order; null with a message when that fails.
-  static std::unique_ptr<SimulatedComputer> start(const Machine& machine, std::string& error);
+  enum class Audio { None, Served };
+
+  // Writes the machine's "BulkModels" preference when it has one, starts the
+  // audio when asked, then plugs its devices in order; null with a message
+  // when that fails.
+  static std::unique_ptr<SimulatedComputer> start(const Machine& machine, std::string& error,
+                                                  Audio audio = Audio::None);
   // The computer an application runs on: read into machine from the file
-  // VELMOR_MACHINE_FILE names and started; null without one, and with a
-  // message on standard error when it cannot be read or started.
+  // VELMOR_MACHINE_FILE names and started, serving audio; null without one,
+  // and with a message on standard error when it cannot be read or started.
   static std::unique_ptr<SimulatedComputer> startFromEnvironment(Machine& machine);
   // How long a mixer that reboots (into or out of its update mode) stays off
   // the bus. Each reboot runs on a thread of its own.
@@ -63,10 +72,13 @@ class SimulatedComputer {
   };
 
   SimulatedComputer() = default;
+  bool serveAudio(std::string& error);
   static bool writeBulkModels(const std::vector<std::string>& models, std::string& error);
   // A mixer's device sides drop it off the bus to reboot; null to stop that.
   void handleReboots(const Plugged& plugged, uint32_t locationID, bool handle);
 
+  // Goes after the devices: it has seen their audio devices go by then.
+  std::unique_ptr<platform::coreaudio::AudioServer> m_audioServer;
   UsbBus m_bus;
   UsbMidiDriver m_midiDriver;
   // A reboot's thread plugs the device in again while others may unplug.

@@ -6,6 +6,7 @@
 // thread of its own, in deliveries of at most 2048 bytes, waiting only on the
 // platform clock; make a mixer after a test has chosen its clock.
 
+#include <sim/MeterSignal.h>
 #include <sim/MidiDeviceSide.h>
 #include <sim/MixerFaults.h>
 #include <sim/MixerProfile.h>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim {
@@ -54,8 +56,12 @@ class SimulatedMixer final : public MidiDeviceSide {
   uint16_t channelCount(uint16_t id);
   uint16_t elementCount(uint16_t id);
   void setFaults(const MixerFaults& faults);
-  // The values the next meter messages carry (profile().meterCount each).
+  // The values the next meter messages carry (profile().meterCount each);
+  // until told otherwise every meter is silent.
   void setMeterValues(std::vector<uint16_t> levels, std::vector<int16_t> db);
+  // Every value of one meter source, named by its meter key ("meter_pc_in");
+  // false, and nothing changed, for a name that is none.
+  bool setMeterSource(std::string_view source, MeterSignal signal);
 
   // Firmware update. Entering and leaving update mode reboots the mixer: it
   // leaves the USB bus and comes back. The handler, called with the mixer's

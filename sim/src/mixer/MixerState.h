@@ -16,6 +16,8 @@ struct MixerState {
   MixerFaults faults{};
   std::vector<uint16_t> meterLevels{};
   std::vector<int16_t> meterDb{};
+  // The values that follow the test signal at every meter tick.
+  std::vector<bool> meterMoving{};
   // The version records the mixer reports; a firmware update rewrites them.
   std::string firmwareVersion = profile.firmwareVersion;
   // The edition the model-id request answers and the HDMI input's ten codes;

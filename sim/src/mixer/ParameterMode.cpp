@@ -3,6 +3,7 @@
 #include <MakerConfig.h>
 #include <PlatformClock/PlatformClock.h>
 
+#include "MeterLevels.h"
 #include "MixerMemory.h"
 #include "MixerState.h"
 #include "ReplyOutbox.h"
@@ -197,9 +198,20 @@ void ParameterMode::startMetersIfDue(uint64_t now) {
   outbox_.scheduleTick(now + kMeterInterval);
 }
 
+void ParameterMode::stopMeters() {
+  metersRequested_ = false;
+  meterTicking_ = false;
+  lastActiveSense_.reset();
+}
+
 void ParameterMode::tick(uint64_t now) {
   meterTicking_ = false;
   if (!metersRequested_ || !activeSenseFresh(now)) return;
+  for (size_t i = 0; i < state_.meterMoving.size() && i < state_.meterDb.size(); ++i) {
+    if (!state_.meterMoving[i]) continue;
+    state_.meterDb[i] = testSignalDb(now, i);
+    state_.meterLevels[i] = meterLevelCode(state_.meterDb[i]);
+  }
   outbox_.post(encoder().meterLevels(state_.meterLevels), false);
   outbox_.post(encoder().meterDb(state_.meterDb), false);
   meterTicking_ = true;

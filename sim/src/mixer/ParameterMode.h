@@ -34,6 +34,9 @@ class ParameterMode final : public MixerMode {
   bool turnKnob(uint16_t id, uint16_t channel, int32_t value, bool flagged);
   // The HDMI codes sent unasked, as on a change of the input signal.
   void reportHdmiInfo();
+  // The mixer reboots (into its update mode): the meter stream ends until
+  // the computer asks for it again.
+  void stopMeters();
 
  private:
   void handle(const HostRequest& request, uint64_t now);

@@ -1,5 +1,13 @@
 // Meters stream every 50 ms while the computer asks for them and its active
-// sense keeps arriving, and stop 2.5 s after the last active sense.
+// sense keeps arriving, and stop 2.5 s after the last active sense. A fresh
+// mixer's meters are silent; a meter source can be set to a level or a
+// moving test signal; a reboot through the update mode ends the stream until
+// the computer asks again.
+
+#include <sim/MeterSignal.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "MixerFixture.h"
 
@@ -106,6 +114,95 @@ TEST_F(MixerMeters, ActiveSenseAloneStartsNoMeters) {
   send(kActiveSense);
   platform::clock::advance(kSecond);
   EXPECT_TRUE(recorder.take().empty());
+}
+
+// The decibel values of the last decibel message among the deliveries.
+std::vector<int> lastDb(const std::vector<Delivery>& deliveries) {
+  const Bytes header = {0xF0, M, 0x10, 0x3E, 0x14, 0x02, 0x03};
+  std::vector<int> values;
+  for (const Delivery& delivery : deliveries) {
+    const Bytes& bytes = delivery.bytes;
+    for (size_t at = 0; at + header.size() < bytes.size(); ++at) {
+      if (!std::equal(header.begin(), header.end(), bytes.begin() + long(at))) continue;
+      values.clear();
+      for (size_t i = at + header.size(); i + 1 < bytes.size() && bytes[i] != 0xF7; i += 2) {
+        const int v = (bytes[i] << 7) | bytes[i + 1];
+        values.push_back(v >= 0x2000 ? v - 0x4000 : v);
+      }
+    }
+  }
+  return values;
+}
+
+class MixerMeterSources : public MixerFixture {
+ protected:
+  std::vector<int> streamFor(uint64_t nanos) {
+    send(kActiveSense);
+    platform::clock::advance(nanos);
+    return lastDb(recorder.take());
+  }
+};
+
+TEST_F(MixerMeterSources, AFreshMixerIsSilentAndASourceTakesItsLevelAlone) {
+  send(kMeterStart);
+  const std::vector<int> fresh = streamFor(100 * kMs);
+  ASSERT_EQ(fresh.size(), mixer->profile().meterCount);
+  EXPECT_TRUE(std::all_of(fresh.begin(), fresh.end(),
+                          [](int db) { return db == sim::MeterSignal::kSilentDb; }));
+
+  EXPECT_TRUE(mixer->setMeterSource("meter_pc_in", {.db = -123}));
+  const std::vector<int> set = streamFor(100 * kMs);
+  ASSERT_EQ(set.size(), mixer->profile().meterCount);
+  for (size_t i = 0; i < set.size(); ++i) {
+    const bool pcIn = i >= 4 && i < 20;  // the source's values
+    EXPECT_EQ(set[i], pcIn ? -123 : sim::MeterSignal::kSilentDb) << i;
+  }
+}
+
+TEST_F(MixerMeterSources, AnUnknownSourceChangesNothing) {
+  EXPECT_FALSE(mixer->setMeterSource("pc_in", {.db = 0}));
+  EXPECT_FALSE(mixer->setMeterSource("", {.db = 0}));
+  send(kMeterStart);
+  const std::vector<int> values = streamFor(100 * kMs);
+  EXPECT_TRUE(std::all_of(values.begin(), values.end(),
+                          [](int db) { return db == sim::MeterSignal::kSilentDb; }));
+}
+
+TEST_F(MixerMeterSources, TheTestSignalMovesWithinTheMeterRange) {
+  ASSERT_TRUE(mixer->setMeterSource("meter_mic_input", {.moving = true}));
+  send(kMeterStart);
+  std::vector<int> seen;
+  for (int step = 0; step < 8; ++step) {
+    const std::vector<int> values = streamFor(400 * kMs);
+    ASSERT_GE(values.size(), 2u);
+    seen.push_back(values[0]);
+    EXPECT_NE(values[0], values[1]) << "neighbouring values are staggered";
+    EXPECT_EQ(values[2], sim::MeterSignal::kSilentDb) << "another source stays silent";
+  }
+  for (int db : seen) {
+    EXPECT_GE(db, sim::MeterSignal::kSilentDb);
+    EXPECT_LE(db, 0);
+  }
+  EXPECT_GT(
+      *std::max_element(seen.begin(), seen.end()) - *std::min_element(seen.begin(), seen.end()),
+      300);
+}
+
+TEST_F(MixerMeterSources, MetersComeBackAfterARebootThroughTheUpdateMode) {
+  mixer->setBusDropHandler([] {});
+  send(kMeterStart);
+  EXPECT_FALSE(streamFor(100 * kMs).empty());
+  const Bytes enter = {0xF0, M, 0x30, 0x3E, 0x14, 0x00, 0x70, 0x0A, 0x01, 0xF7};
+  const Bytes leave = {0xF0, M, 0x30, 0x3E, 0x14, 0x00, 0x70, 0x0A, 0x02, 0xF7};
+  send(enter);
+  ASSERT_TRUE(mixer->inUpdateMode());
+  send(leave);
+  ASSERT_FALSE(mixer->inUpdateMode());
+  recorder.take();
+  // The rebooted mixer waits to be asked, as a fresh one does.
+  EXPECT_TRUE(streamFor(500 * kMs).empty());
+  send(kMeterStart);
+  EXPECT_EQ(streamFor(100 * kMs).size(), mixer->profile().meterCount);
 }
 
 }  // namespace

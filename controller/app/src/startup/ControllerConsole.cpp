@@ -2,7 +2,9 @@
 
 #include <sim/SimulatedMixer.h>
 
+#include <cmath>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -23,6 +25,20 @@ SimulationConsole::Command onMixer(
     command(*mixer, arguments);
     return true;
   };
+}
+
+// "test", or a level in dB from -100 to 10 as tenths; none for anything else.
+std::optional<sim::MeterSignal> meterSignal(const std::string& word) {
+  if (word == "test") return sim::MeterSignal{.moving = true};
+  size_t used = 0;
+  double db = 0;
+  try {
+    db = std::stod(word, &used);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (used != word.size() || !(db >= -100 && db <= 10)) return std::nullopt;
+  return sim::MeterSignal{.db = int16_t(std::lround(db * 10))};
 }
 
 }  // namespace
@@ -50,6 +66,16 @@ std::shared_ptr<SimulationConsole> startControllerConsole(SimulatedComputer* com
       std::printf("%d\n", int(*value));
     else
       std::printf("no parameter\n");
+  });
+  commands["meter"] = onMixer([](SimulatedMixer& mixer, std::istream& in) {
+    std::string source;
+    std::string level;
+    in >> source >> level;
+    const std::optional<sim::MeterSignal> signal = meterSignal(level);
+    if (!signal)
+      std::printf("no meter level\n");
+    else
+      std::printf(mixer.setMeterSource(source, *signal) ? "ok\n" : "no meter source\n");
   });
   commands["unplug"] = [](SimulatedComputer& computer, uint32_t location, std::istream&) {
     if (!computer.unplug(location)) return false;

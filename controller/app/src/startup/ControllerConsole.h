@@ -5,6 +5,12 @@
 //   knob <location> <id> <channel> <value>   the knob turned on the mixer:
 //                                            "ok", or "no parameter"
 //   parameter <location> <id> <channel>      the mixer's value, or "no parameter"
+//   meter <location> <source> <level>        every value of a meter source
+//                                            (a meter key, "meter_pc_in") at
+//                                            a level in dB from -100 to 10,
+//                                            or "test" for a moving test
+//                                            signal: "ok", "no meter source"
+//                                            or "no meter level"
 //   unplug <location>                        the mixer pulled out: "ok"
 //   plug <location>                          the machine's mixer of that
 //                                            location plugged in again (a

@@ -96,6 +96,29 @@ TestCase {
         }
     }
 
+    function test_aRippleShows_data() {
+        return [
+            { tag: "newborn", radius: 0, alpha: 1, shows: false },
+            { tag: "underHalfAPixelAcross", radius: 0.2, alpha: 1, shows: false },
+            { tag: "halfAPixelAcross", radius: 0.25, alpha: 1, shows: true },
+            { tag: "grown", radius: 10, alpha: 0.5, shows: true },
+            { tag: "fadedOut", radius: 10, alpha: 0, shows: false }
+        ]
+    }
+
+    function test_aRippleShows(data) {
+        compare(SurroundMeter.shows({ radius: data.radius, alpha: data.alpha }), data.shows)
+    }
+
+    function test_aSilentChannelsRipplesNeverShow() {
+        const origin = SurroundMeter.origin(90)
+        let ripples = []
+        for (let count = 1; count <= 40; ++count) {
+            ripples = SurroundMeter.stepRipples(ripples, origin, 0.000864834, 85, count)
+            verify(!ripples.some(SurroundMeter.shows), "tick " + count)
+        }
+    }
+
     function test_aChannelSendsARippleEveryTenthTickAndKeepsAtMostTwo() {
         const origin = SurroundMeter.origin(45)
         let ripples = []

@@ -146,6 +146,25 @@ Item {
             compare(shown, ["HDMI", "USB", "closed", "HDMI"])
         }
 
+        // Silent meters cost the window no frame; streaming ones are drawn.
+        function test_theDiscIsPaintedOnlyWhileARippleShows() {
+            verify(QKTestRig.setMeterValues(Array(68).fill(0), Array(68).fill(-600)))
+            QKApplication.meterType = true
+            mouseClick(menu, 20, 20)
+            verify(menu.activeButton)
+            const canvas = findChild(findChild(menu.view.disc, "rippleMeter"), "rippleCanvas")
+            verify(canvas)
+            let paints = 0
+            const count = () => ++paints
+            canvas.painted.connect(count)
+            const frame = page.frame
+            tryVerify(() => page.frame > frame + 30, 15000)
+            compare(paints, 0, "silent")
+            streamDistinctLevels()
+            tryVerify(() => paints > 5, 15000, "streaming")
+            canvas.painted.disconnect(count)
+        }
+
         function test_aClosedTabsDiscSendsOutNoRipples() {
             streamDistinctLevels()
             verify(!menu.activeButton)

@@ -212,6 +212,17 @@ QtObject {
         shell.y = position.y
     }
 
+    // A window grown by a new scale is pulled back into the screen its
+    // top-left corner is on (the corner that stays put).
+    function keepMainWindowOnScreen() {
+        const screen = WindowPlacement.screenAt(screens(), shell.x, shell.y) ?? screens()[0]
+        const position = WindowPlacement.clamp(shell.x, shell.y, QKApplication.windowWidth * shell.scaleSize,
+                                               QKApplication.windowHeight * shell.scaleSize,
+                                               margins(mainFrame), screen.availableGeometry)
+        shell.x = position.x
+        shell.y = position.y
+    }
+
     // Only a meter window whose screen is present goes back to its place;
     // the size it opens at is the stored one.
     function placeMeterWindow() {
@@ -302,6 +313,9 @@ QtObject {
             placeMeterWindow()
         }
         shell.applyScale(scale)
+        // The first placement is kept too, so the next start opens there.
+        store.x = shell.x
+        store.y = shell.y
         view.updateMenu()
         applyPageFlags()
         applyStyleChoices()

@@ -1,9 +1,13 @@
 import QtQuick
+import QtQuick.Window
 import "qrc:/view/common/style"
 import "SurroundMeter.js" as SurroundMeter
 
 // The ripple meter: each of the seven channels sends out a ripple every
-// tenth tick, sized by its level; the whole disc is repainted on every tick.
+// tenth tick, sized by its level. The disc is repainted on a tick only while
+// it is shown and a ripple shows or showed at the last paint: silent meters
+// and a hidden disc cost no frame of their window, and a hidden disc no
+// ripple work either.
 Item {
     id: meter
 
@@ -16,6 +20,8 @@ Item {
         ripples: []
     }))
     readonly property int rippleCount: channels.reduce((sum, channel) => sum + channel.ripples.length, 0)
+    // The last paint drew a ripple.
+    property bool drawnRipples: false
 
     width: 200
     height: 200
@@ -30,13 +36,26 @@ Item {
     // Painted here rather than in the window's polish step: a canvas painted
     // there asks for one more frame once its texture changes, so each paint
     // would draw the window twice.
+    function shown() {
+        return meter.visible && !!meter.Window.window && meter.Window.window.visible
+    }
+
     function repaint() {
+        if (!shown())
+            return
+        const shows = channels.some(channel => channel.ripples.some(SurroundMeter.shows))
+        if (!shows && !drawnRipples)
+            return
+        drawnRipples = shows
         canvas.requestPaint()
         canvas.ensurePolished()
     }
 
+    // A hidden disc sends out no ripples.
     function updateMeter(count) {
         timerCount = count
+        if (!shown())
+            return
         for (let i = 0; i < channels.length; ++i) {
             const channel = channels[i]
             channel.level = levels[i]
@@ -50,6 +69,7 @@ Item {
     Canvas {
         id: canvas
 
+        objectName: "rippleCanvas"
         anchors.fill: parent
         antialiasing: true
 

@@ -65,6 +65,12 @@ function stepRipples(ripples, channelOrigin, level, width, count) {
     return next
 }
 
+// A ripple leaves a mark: a circle under half a pixel across, or fully
+// faded, does not (silent meters' ripples stay that small).
+function shows(ripple) {
+    return ripple.radius >= 0.25 && ripple.alpha > 0
+}
+
 // The style key of a ripple's colour.
 function colourKey(level) {
     if (level < 0.5)
