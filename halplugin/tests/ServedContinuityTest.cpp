@@ -66,6 +66,7 @@ struct Application {
   std::string firstReadFault;
   bool expecting = false;
   UInt32 expected = 0;  // channel 0 of the next frame read
+  UInt64 gaps = 0;      // cycles that read nothing after one that read frames
   UInt64 nextFrame = 0;
   UInt64 played = 0;  // frames
 
@@ -96,6 +97,7 @@ struct Application {
     // A muted cycle (after a configuration change) reads nothing; the
     // stream the device restarted with is followed from the next one.
     if (silent) {
+      if (expecting) ++gaps;
       expecting = false;
       return;
     }
@@ -146,6 +148,7 @@ struct Received {
   UInt64 outOfOrder = 0;  // repeated, earlier than the one before, or a gap inside a stretch
   UInt64 corrupt = 0;     // not a frame the application played
   UInt64 longestRun = 0;
+  UInt64 lastFrame = 0;  // the number of the last frame received
   std::string firstFault;
 };
 
@@ -182,6 +185,7 @@ Received receivedOf(const sim::Bytes& sent, const OutputSlice& slice) {
     received.longestRun = std::max(received.longestRun, run);
     last = number;
   }
+  received.lastFrame = last;
   return received;
 }
 
@@ -196,13 +200,14 @@ struct ContinuityCase {
   UInt32 deviceChannels = 0;
 };
 
-class ServedContinuityTest : public kext_test::DriverTest,
-                             public testing::WithParamInterface<ContinuityCase> {
+class ServedStreamingTest : public kext_test::DriverTest {
  protected:
+  virtual const ContinuityCase& deviceCase() const = 0;
+
   void SetUp() override {
     kext_test::DriverTest::SetUp();
     kext_test::useIsochronousStreams();
-    const ContinuityCase& c = GetParam();
+    const ContinuityCase& c = deviceCase();
     other = c.rate == 48000 ? 44100 : 48000;
     // The kernel's output lists read the ring up to 80 ms ahead of the
     // device's clock: the output safety offset covers 100 ms.
@@ -227,7 +232,7 @@ class ServedContinuityTest : public kext_test::DriverTest,
   }
 
   void plugDevice() {
-    const ContinuityCase& c = GetParam();
+    const ContinuityCase& c = deviceCase();
     simulated = c.audioClass2 ? kext_test::makeQK20() : kext_test::makeQK10();
     if (c.audioClass2) {
       simulated->responder().setClock(0x29, c.rate, {{44100, 48000, 0}, {88200, 96000, 0}});
@@ -238,7 +243,7 @@ class ServedContinuityTest : public kext_test::DriverTest,
     ASSERT_NE(usb, nullptr);
   }
   void findDevice() {
-    const char* subDevice = GetParam().subDevice;
+    const char* subDevice = deviceCase().subDevice;
     // A split device: a system pair beside the sub-device in use.
     ASSERT_TRUE(halplugin_test::waitForPublished(*served, subDevice ? 2 : 1));
     if (!subDevice) {
@@ -251,7 +256,7 @@ class ServedContinuityTest : public kext_test::DriverTest,
   }
   // What the device's OUT endpoint received of the application's slice.
   Received receivedByDevice() {
-    const ContinuityCase& c = GetParam();
+    const ContinuityCase& c = deviceCase();
     const SampleLayout& out = application.out;
     OutputSlice slice{out.channels * out.bytes, 0, out.channels * out.bytes};
     if (c.subDevice)
@@ -288,6 +293,12 @@ class ServedContinuityTest : public kext_test::DriverTest,
   AudioObjectID device = kAudioObjectUnknown;
   Application application;
   AudioDeviceIOProcID procID = nullptr;
+};
+
+class ServedContinuityTest : public ServedStreamingTest,
+                             public testing::WithParamInterface<ContinuityCase> {
+ protected:
+  const ContinuityCase& deviceCase() const override { return GetParam(); }
 };
 
 TEST_P(ServedContinuityTest, EverySampleReachesTheApplicationAndTheDeviceOnceInOrder) {
@@ -404,6 +415,103 @@ TEST_P(ServedContinuityTest, TwoThreadsStartingAndStoppingIOWhileItStreamsNeverW
   stream(500);
   stopApplication();
 }
+
+// The machine sleeps and wakes while the application streams, and the
+// application stops and starts again before the sleep, while asleep or
+// after the wake: once awake and started, the device streams whole again
+// after the one mute its restart brings.
+enum class Step { Stop, Start, Sleep, Wake };
+
+struct SleepCase {
+  const char* name;
+  ContinuityCase device;
+  Step steps[4];
+};
+
+class ServedSleepTest : public ServedStreamingTest, public testing::WithParamInterface<SleepCase> {
+ protected:
+  const ContinuityCase& deviceCase() const override { return GetParam().device; }
+};
+
+TEST_P(ServedSleepTest, AfterTheWakeAndTheStartEverySampleFlowsAgainOnceInOrder) {
+  const UInt32 rate = deviceCase().rate;
+  ASSERT_NO_FATAL_FAILURE(startApplication());
+  stream(1000);
+  for (Step step : GetParam().steps) {
+    switch (step) {
+      case Step::Stop:
+        stopApplication();
+        break;
+      case Step::Start:
+        ASSERT_NO_FATAL_FAILURE(startApplication());
+        break;
+      case Step::Sleep:
+        systemSleep();
+        break;
+      case Step::Wake:
+        systemWake();
+        break;
+    }
+    stream(500);
+  }
+  {
+    std::lock_guard hold(application.lock);
+    EXPECT_EQ(application.readFaults, 0u) << application.firstReadFault;
+    application.cycles = 0;
+    application.framesRead = 0;
+    application.gaps = 0;
+  }
+  stream(10'000);
+  stopApplication();
+  std::lock_guard hold(application.lock);
+  EXPECT_EQ(application.readFaults, 0u) << application.firstReadFault;
+  // Once the restart's mute of 2 s has passed, no cycle reads nothing.
+  EXPECT_EQ(application.gaps, 0u);
+  const UInt64 cyclesInTime = UInt64(10) * rate / kCycleFrames;
+  EXPECT_GE(application.cycles, cyclesInTime - 8);
+  EXPECT_GE(application.framesRead,
+            (application.cycles - UInt64(2) * rate / kCycleFrames - 8) * kCycleFrames);
+  const Received received = receivedByDevice();
+  EXPECT_EQ(received.outOfOrder + received.corrupt, 0u) << received.firstFault;
+  // The stretch before the sleep, and the one after the mute, which takes
+  // every frame played since up to what was still in the ring at the stop.
+  EXPECT_EQ(received.runs, 2u);
+  EXPECT_GE(received.longestRun, UInt64(7) * rate);
+  EXPECT_LE(received.lastFrame, application.nextFrame);
+  EXPECT_LE(application.nextFrame - received.lastFrame, rate / 10 + 2 * kCycleFrames);
+  EXPECT_EQ(simulated->isochronous().rateViolations(), 0u);
+}
+
+constexpr ContinuityCase kQK10{"AudioClass1At48000", false, 48000};
+constexpr ContinuityCase kQK20{"AudioClass2At48000", true, 48000};
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, ServedSleepTest,
+    testing::Values(SleepCase{"AudioClass1StopSleepWakeStart",
+                              kQK10,
+                              {Step::Stop, Step::Sleep, Step::Wake, Step::Start}},
+                    SleepCase{"AudioClass1StopSleepStartWake",
+                              kQK10,
+                              {Step::Stop, Step::Sleep, Step::Start, Step::Wake}},
+                    SleepCase{"AudioClass1SleepStopWakeStart",
+                              kQK10,
+                              {Step::Sleep, Step::Stop, Step::Wake, Step::Start}},
+                    SleepCase{"AudioClass1SleepStopStartWake",
+                              kQK10,
+                              {Step::Sleep, Step::Stop, Step::Start, Step::Wake}},
+                    SleepCase{"AudioClass2StopSleepWakeStart",
+                              kQK20,
+                              {Step::Stop, Step::Sleep, Step::Wake, Step::Start}},
+                    SleepCase{"AudioClass2StopSleepStartWake",
+                              kQK20,
+                              {Step::Stop, Step::Sleep, Step::Start, Step::Wake}},
+                    SleepCase{"AudioClass2SleepStopWakeStart",
+                              kQK20,
+                              {Step::Sleep, Step::Stop, Step::Wake, Step::Start}},
+                    SleepCase{"AudioClass2SleepStopStartWake",
+                              kQK20,
+                              {Step::Sleep, Step::Stop, Step::Start, Step::Wake}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, ServedContinuityTest,
