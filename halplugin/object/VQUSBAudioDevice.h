@@ -195,6 +195,9 @@ class VQUSBAudioDevice : public VQUSBAudioObject {
 
   // Under the IO mutex.
   UInt8* mStatusBlock = nullptr;
+  // What this connection takes the status block's lock word to: the owner
+  // value the kernel hands out, so that a sibling's close leaves it alone.
+  UInt32 mLockValue = 0;
   void* mInputRingMemory = nullptr;
   void* mOutputRingMemory = nullptr;
 
