@@ -539,9 +539,10 @@ void VQUSBAudioDevice::setMute(UInt32 inMilliseconds) {
 
 // Configuration changes.
 
-void VQUSBAudioDevice::RequestConfigChange(UInt64 inAction, ChangeKind inKind) const {
+void VQUSBAudioDevice::RequestConfigChange(UInt64 inAction, ChangeKind inKind,
+                                           bool inDelivered) const {
   const AudioObjectID device = GetObjectID();
-  CADispatchQueue::GetGlobalSerialQueue().Dispatch(false, [device, inAction, inKind] {
+  CADispatchQueue::GetGlobalSerialQueue().Dispatch(inDelivered, [device, inAction, inKind] {
     AudioServerPlugInHostRef host = VQUSBAudioPlugIn::sHost;
     if (!host) return;
     host->RequestDeviceConfigurationChange(host, device, inAction,

@@ -151,8 +151,10 @@ class VQUSBAudioDevice : public VQUSBAudioObject {
   UInt32 StreamBitDepth(bool inIsInput);
   UInt32 StreamBitWidth(bool inIsInput);
 
-  // Asks the host, from the global serial queue, to make the change.
-  void RequestConfigChange(UInt64 inAction, ChangeKind inKind) const;
+  // Asks the host, from the global serial queue, to make the change; with
+  // inDelivered, returns once the host has the request (not the change), so
+  // that the host can answer the caller whether the change was made.
+  void RequestConfigChange(UInt64 inAction, ChangeKind inKind, bool inDelivered = false) const;
   // Tells the host, from the global serial queue, that these properties of
   // the object changed.
   static void NotifyPropertyChanged(AudioObjectID inObjectID,

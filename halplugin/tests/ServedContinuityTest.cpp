@@ -283,6 +283,21 @@ class ServedStreamingTest : public kext_test::DriverTest {
     AudioObjectGetPropertyData(device, &rate, 0, nullptr, &size, &now);
     return now;
   }
+  // The set waits for the change it asks for, which moves on with the clock.
+  OSStatus setNominalRate(Float64 rate) {
+    const AudioObjectPropertyAddress address{kAudioDevicePropertyNominalSampleRate,
+                                             kAudioObjectPropertyScopeGlobal, 0};
+    return clk::runAdvancing([&] {
+      return AudioObjectSetPropertyData(device, &address, 0, nullptr, sizeof rate, &rate);
+    });
+  }
+  AudioStreamBasicDescription streamFormat(AudioObjectPropertyScope scope) const {
+    const AudioObjectPropertyAddress address{kAudioDevicePropertyStreamFormat, scope, 0};
+    AudioStreamBasicDescription format{};
+    UInt32 size = sizeof format;
+    AudioObjectGetPropertyData(device, &address, 0, nullptr, &size, &format);
+    return format;
+  }
   // Virtual time passes; the server's IO thread runs its cycles.
   static void stream(UInt64 ms) { clk::advance(ms * kMs); }
 
@@ -330,10 +345,8 @@ TEST_P(ServedContinuityTest, EverySampleReachesTheApplicationAndTheDeviceOnceInO
 TEST_P(ServedContinuityTest, ARateChangeWhileStreamingKeepsEveryStretchWhole) {
   ASSERT_NO_FATAL_FAILURE(startApplication());
   stream(3000);
-  const AudioObjectPropertyAddress rate{kAudioDevicePropertyNominalSampleRate,
-                                        kAudioObjectPropertyScopeGlobal, 0};
   const Float64 requested = other;
-  ASSERT_EQ(AudioObjectSetPropertyData(device, &rate, 0, nullptr, sizeof requested, &requested), 0);
+  ASSERT_EQ(setNominalRate(requested), 0);
   EXPECT_TRUE(kext_test::advanceUntil(
       [&] {
         clk::runAdvancing([&] { served->server->drain(); });
@@ -351,6 +364,43 @@ TEST_P(ServedContinuityTest, ARateChangeWhileStreamingKeepsEveryStretchWhole) {
   EXPECT_LE(received.runs, 2u);
   EXPECT_GE(received.longestRun, UInt64(4 * other));
   EXPECT_EQ(simulated->isochronous().rateViolations(), 0u);
+}
+
+// The device stalls the request for the other rate: the client's set
+// answers the failure, the device keeps its rate and formats and streams on.
+TEST_P(ServedContinuityTest, ARateTheDeviceRefusesAnswersAnErrorAndStreamingGoesOn) {
+  const ContinuityCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(startApplication());
+  stream(1000);
+  const AudioStreamBasicDescription input = streamFormat(kAudioObjectPropertyScopeInput);
+  const AudioStreamBasicDescription output = streamFormat(kAudioObjectPropertyScopeOutput);
+  // The sampling-frequency request: to the clock source on Audio Class 2.0,
+  // to the endpoint on 1.0.
+  simulated->responder().fail(c.audioClass2 ? 0x21 : 0x22, 0x01, kIOReturnNotResponding, 100);
+  EXPECT_NE(setNominalRate(other), 0);
+  // Read while the clock moves: what the kernel's refusal brings may still
+  // hold the device, waiting on the clock.
+  EXPECT_EQ(clk::runAdvancing([&] { return nominalRate(); }), Float64(c.rate));
+  for (const auto& [scope, before] : {std::pair{kAudioObjectPropertyScopeInput, input},
+                                      std::pair{kAudioObjectPropertyScopeOutput, output}}) {
+    const AudioStreamBasicDescription now = clk::runAdvancing([&] { return streamFormat(scope); });
+    EXPECT_EQ(std::memcmp(&now, &before, sizeof now), 0) << scope;
+    EXPECT_EQ(now.mSampleRate, Float64(c.rate));
+  }
+  {
+    std::lock_guard hold(application.lock);
+    application.cycles = 0;
+    application.framesRead = 0;
+  }
+  stream(4000);
+  stopApplication();
+  std::lock_guard hold(application.lock);
+  EXPECT_EQ(application.readFaults, 0u) << application.firstReadFault;
+  // Whatever mute the kernel's rollback brings, the last seconds read.
+  EXPECT_GE(application.framesRead, UInt64(c.rate));
+  const Received received = receivedByDevice();
+  EXPECT_EQ(received.outOfOrder + received.corrupt, 0u) << received.firstFault;
+  EXPECT_GE(received.longestRun, UInt64(c.rate));
 }
 
 TEST_P(ServedContinuityTest, AfterAnUnplugAndReplugWhileStreamingTheNewDeviceStreamsWhole) {

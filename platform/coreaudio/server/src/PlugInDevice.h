@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "ConfigurationChanges.h"
 #include "PublishedIds.h"
 
 namespace platform::coreaudio {
@@ -34,7 +35,8 @@ class PlugInDevice final : public AudioObjectProvider {
  public:
   PlugInDevice(AudioServerPlugInDriverRef driver, AudioObjectID driverId,
                AudioObjectRegistry& registry, const std::atomic<bool>& manualCycles,
-               std::shared_ptr<const PublishedIds> published);
+               std::shared_ptr<const PublishedIds> published,
+               std::shared_ptr<ConfigurationChanges> changes);
   ~PlugInDevice() override;
 
   AudioObjectID driverId() const { return m_driverId; }
@@ -127,6 +129,7 @@ class PlugInDevice final : public AudioObjectProvider {
   AudioObjectRegistry& m_registry;
   const std::atomic<bool>& m_manual;  // the plug-in's: cycles only by runIOCycle
   const std::shared_ptr<const PublishedIds> m_published;
+  const std::shared_ptr<ConfigurationChanges> m_changes;
   // Set once it is published; read by reports on the plug-in's threads.
   std::atomic<AudioObjectID> m_publishedId{kAudioObjectUnknown};
 
