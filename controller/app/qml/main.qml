@@ -133,6 +133,7 @@ Window {
 
     function applyScale(factor) {
         scaleSize = factor
+        QKApplication.windowScale = factor
     }
 
     // Shows the background row whose first entry is the path (row 0 when
