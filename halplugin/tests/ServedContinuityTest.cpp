@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "KextHarness.h"
@@ -472,22 +473,23 @@ TEST_P(ServedContinuityTest, TwoThreadsStartingAndStoppingIOWhileItStreamsNeverW
 // after the one mute its restart brings.
 enum class Step { Stop, Start, Sleep, Wake };
 
-struct SleepCase {
+struct SleepOrder {
   const char* name;
-  ContinuityCase device;
   Step steps[4];
 };
 
+using SleepCase = std::tuple<ContinuityCase, SleepOrder>;
+
 class ServedSleepTest : public ServedStreamingTest, public testing::WithParamInterface<SleepCase> {
  protected:
-  const ContinuityCase& deviceCase() const override { return GetParam().device; }
+  const ContinuityCase& deviceCase() const override { return std::get<0>(GetParam()); }
 };
 
 TEST_P(ServedSleepTest, AfterTheWakeAndTheStartEverySampleFlowsAgainOnceInOrder) {
   const UInt32 rate = deviceCase().rate;
   ASSERT_NO_FATAL_FAILURE(startApplication());
   stream(1000);
-  for (Step step : GetParam().steps) {
+  for (Step step : std::get<1>(GetParam()).steps) {
     switch (step) {
       case Step::Stop:
         stopApplication();
@@ -532,36 +534,19 @@ TEST_P(ServedSleepTest, AfterTheWakeAndTheStartEverySampleFlowsAgainOnceInOrder)
   EXPECT_EQ(simulated->isochronous().rateViolations(), 0u);
 }
 
-constexpr ContinuityCase kQK10{"AudioClass1At48000", false, 48000};
-constexpr ContinuityCase kQK20{"AudioClass2At48000", true, 48000};
-
 INSTANTIATE_TEST_SUITE_P(
     Orders, ServedSleepTest,
-    testing::Values(SleepCase{"AudioClass1StopSleepWakeStart",
-                              kQK10,
-                              {Step::Stop, Step::Sleep, Step::Wake, Step::Start}},
-                    SleepCase{"AudioClass1StopSleepStartWake",
-                              kQK10,
-                              {Step::Stop, Step::Sleep, Step::Start, Step::Wake}},
-                    SleepCase{"AudioClass1SleepStopWakeStart",
-                              kQK10,
-                              {Step::Sleep, Step::Stop, Step::Wake, Step::Start}},
-                    SleepCase{"AudioClass1SleepStopStartWake",
-                              kQK10,
-                              {Step::Sleep, Step::Stop, Step::Start, Step::Wake}},
-                    SleepCase{"AudioClass2StopSleepWakeStart",
-                              kQK20,
-                              {Step::Stop, Step::Sleep, Step::Wake, Step::Start}},
-                    SleepCase{"AudioClass2StopSleepStartWake",
-                              kQK20,
-                              {Step::Stop, Step::Sleep, Step::Start, Step::Wake}},
-                    SleepCase{"AudioClass2SleepStopWakeStart",
-                              kQK20,
-                              {Step::Sleep, Step::Stop, Step::Wake, Step::Start}},
-                    SleepCase{"AudioClass2SleepStopStartWake",
-                              kQK20,
-                              {Step::Sleep, Step::Stop, Step::Start, Step::Wake}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::Combine(
+        testing::Values(ContinuityCase{"AudioClass1", false, 48000},
+                        ContinuityCase{"AudioClass2", true, 48000}),
+        testing::Values(
+            SleepOrder{"StopSleepWakeStart", {Step::Stop, Step::Sleep, Step::Wake, Step::Start}},
+            SleepOrder{"StopSleepStartWake", {Step::Stop, Step::Sleep, Step::Start, Step::Wake}},
+            SleepOrder{"SleepStopWakeStart", {Step::Sleep, Step::Stop, Step::Wake, Step::Start}},
+            SleepOrder{"SleepStopStartWake", {Step::Sleep, Step::Stop, Step::Start, Step::Wake}})),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+    });
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, ServedContinuityTest,
