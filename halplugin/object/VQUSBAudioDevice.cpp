@@ -40,9 +40,10 @@ constexpr size_t kStatusInputWritePosition = 24;
 constexpr UInt32 kStatusBlockBytes = 32;
 constexpr UInt32 kLockFree = 0;
 constexpr UInt32 kLockUser = 2;
-// The kernel holds the word for two 64-bit stores: a word taken for this
-// long is held by a writer or reader that will not let go.
-constexpr UInt32 kLockSpinLimit = 1000;
+// The kernel holds the word for two 64-bit stores: a word still taken
+// after this many yields, longer than a writer preempted on a loaded
+// machine waits for the processor, is held by one that will not let go.
+constexpr UInt32 kLockSpinLimit = 10000;
 
 // The kernel's message as the plug-in receives it.
 constexpr CFIndex kMessageBytes = 32;

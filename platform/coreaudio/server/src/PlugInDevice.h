@@ -10,7 +10,9 @@
 // device's present sample time and its output begins one safety offset
 // after it, and the IO thread's cycles follow each other by exactly one
 // buffer, so every frame is read and written once, in order. The plug-in
-// is never called with the device's lock held.
+// is never called with the device's lock held. A client's set of the
+// nominal rate answers once the changes it made the plug-in ask for are
+// made, with the status of one that failed.
 
 #include <CoreAudio/AudioServerPlugIn.h>
 #include <PlatformCoreAudio/AudioObjectProvider.h>
