@@ -1,5 +1,5 @@
-// The textures of GmImage (view/common/GmImage.qml: an image rendered at 8
-// times its size, with mipmaps) at a device pixel ratio of 3.0
+// The textures of GmImage (view/common/GmImage.qml: an image decoded at the
+// size the window shows it, with mipmaps) at a device pixel ratio of 3.0
 // (QT_SCALE_FACTOR=3), on a display with Mesa's software GL.
 //
 // First the real shell (qrc:/main.qml, hosted as the shell tests host it,
@@ -18,16 +18,19 @@
 // Run under scripts/with-xvfb; it lives in the test stage, in
 // Applications/DeviceTest.app/Contents/MacOS.
 //
-// Baseline note (Debug build with sanitizers, 15-core development machine
-// shared with other builds; three frames each):
-//   the main window's 57 GmImages at ratio 3.0: 929 MB of decoded pixels,
-//   the same as at ratio 1.0 (130.7 MB at the size they show); the three
-//   drawn on the home page, every one within the GL's largest texture: 175 MB
-//   of textures, first frame 497 ms; as plain images at the size they show
-//   18.5 MB, 125 ms. Measured and worked-out bytes agree. Before GmImage
-//   divided the ratio out, the factor of 8 came on top of it: 8,360 MB of
-//   decoded pixels, and every full-window background (960 x 540) took
-//   23,040 x 12,960 pixels, 1,140 MB, wider than the GL's largest texture.
+// Baseline note (Release, -DVELMOR_SANITIZE=none, 15-core development
+// machine shared with other builds; three frames each), GmImage decoding at
+// the window's scale (1.0):
+//   the main window's 72 GmImages at ratio 3.0: 131 MB of decoded pixels,
+//   what they take at the size they show; the ones drawn on the home page:
+//   24.6 MB of textures with their mipmaps, first frame 496 ms; as plain
+//   images at the size they show 18.5 MB, 283 ms. Measured and worked-out
+//   bytes agree. At a fixed 8 pixels a point (Debug build with sanitizers)
+//   the 57 GmImages then held took 929 MB of decoded pixels and the drawn
+//   ones 175 MB of textures; before GmImage divided the ratio out, the
+//   factor of 8 came on top of it: 8,360 MB of decoded pixels, and every
+//   full-window background (960 x 540) took 23,040 x 12,960 pixels,
+//   1,140 MB, wider than the GL's largest texture.
 #include <benchmark/benchmark.h>
 
 #include <QEventLoop>
@@ -56,8 +59,8 @@ using devicetest::runUntil;
 constexpr double kMB = 1024.0 * 1024.0;
 constexpr double kRatio = 3.0;
 // GmImage's factor over the size it shows, before Qt multiplies it by the
-// ratio: 8 pixels a point on any screen.
-constexpr double kGmImageFactor = 8.0 / kRatio;
+// ratio: the window's scale, 1.0 here.
+constexpr double kGmImageFactor = 1.0;
 // The largest texture side of Mesa's software GL.
 constexpr double kLargestTextureSide = 16384;
 

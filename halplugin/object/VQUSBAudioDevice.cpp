@@ -24,9 +24,10 @@ enum : UInt32 {
   kMethodClose = 1,
   kMethodStartHardware = 2,
   kMethodStopHardware = 3,
+  kMethodGetControlValue = 4,
   kMethodSetControlValue = 5,
 };
-enum : UInt32 { kControlSampleRate = 0, kControlClockSource = 1 };
+enum : UInt32 { kControlSampleRate = 0, kControlClockSource = 1, kControlStatusLockOwner = 2 };
 enum : UInt32 { kMemoryStatus = 0, kMemoryInput = 1, kMemoryOutput = 2 };
 enum : UInt32 { kMessageConfigurationChanged = 1, kMessagePowerState = 2 };
 
@@ -39,6 +40,10 @@ constexpr size_t kStatusInputWritePosition = 24;
 constexpr UInt32 kStatusBlockBytes = 32;
 constexpr UInt32 kLockFree = 0;
 constexpr UInt32 kLockUser = 2;
+// The kernel holds the word for two 64-bit stores: a word still taken
+// after this many yields, longer than a writer preempted on a loaded
+// machine waits for the processor, is held by one that will not let go.
+constexpr UInt32 kLockSpinLimit = 10000;
 
 // The kernel's message as the plug-in receives it.
 constexpr CFIndex kMessageBytes = 32;
@@ -139,9 +144,19 @@ void VQUSBAudioDevice::OpenHardware() {
     mKernelDevice.ReleaseMemory(block, kMemoryStatus);
     throw CAException(kAudioHardwareIllegalOperationError);
   }
+  UInt64 owner = 0;
+  UInt32 outputs = 1;
+  const UInt64 control = kControlStatusLockOwner;
+  // A kernel that hands out no owner value takes plain user from its readers.
+  if (mKernelDevice.CallMethod(kMethodGetControlValue, &control, 1, nullptr, 0, &owner, &outputs,
+                               nullptr, nullptr) != KERN_SUCCESS ||
+      outputs != 1 || UInt32(owner) != owner || (owner & 0xFF) != kLockUser) {
+    owner = kLockUser;
+  }
   {
     CAMutex::Locker io(mIOMutex);
     mStatusBlock = static_cast<UInt8*>(block);
+    mLockValue = UInt32(owner);
   }
   CAMutex::Locker state(mStateMutex);
   _HW_GetSampleRate();
@@ -418,18 +433,18 @@ void VQUSBAudioDevice::GetZeroTimeStamp(Float64& outSampleTime, UInt64& outHostT
   if (!mStatusBlock) return;
   std::atomic_ref<UInt32> lock(*reinterpret_cast<UInt32*>(mStatusBlock + kStatusSpinLock));
   UInt32 expected = kLockFree;
-  while (!lock.compare_exchange_weak(expected, kLockUser, std::memory_order_seq_cst)) {
+  for (UInt32 tries = 0;
+       !lock.compare_exchange_strong(expected, mLockValue, std::memory_order_seq_cst); ++tries) {
+    // Never spin on without a bound while holding the IO mutex.
+    if (tries == kLockSpinLimit) throw CAException(kAudioHardwareUnspecifiedError);
     expected = kLockFree;
     Pause();
   }
   const UInt64 sampleTime = LoadShared<UInt64>(mStatusBlock, kStatusSampleTime);
   const UInt64 hostTime = LoadShared<UInt64>(mStatusBlock, kStatusHostTime);
-  expected = kLockUser;
-  while (!lock.compare_exchange_weak(expected, kLockFree, std::memory_order_seq_cst) &&
-         expected != kLockFree) {
-    expected = kLockUser;
-    Pause();
-  }
+  // Only the kernel moves a held word, and only to free: one swap gives it back.
+  expected = mLockValue;
+  lock.compare_exchange_strong(expected, kLockFree, std::memory_order_seq_cst);
   outSampleTime = Float64(sampleTime);
   outHostTime = hostTime;
 }
@@ -525,9 +540,10 @@ void VQUSBAudioDevice::setMute(UInt32 inMilliseconds) {
 
 // Configuration changes.
 
-void VQUSBAudioDevice::RequestConfigChange(UInt64 inAction, ChangeKind inKind) const {
+void VQUSBAudioDevice::RequestConfigChange(UInt64 inAction, ChangeKind inKind,
+                                           bool inDelivered) const {
   const AudioObjectID device = GetObjectID();
-  CADispatchQueue::GetGlobalSerialQueue().Dispatch(false, [device, inAction, inKind] {
+  CADispatchQueue::GetGlobalSerialQueue().Dispatch(inDelivered, [device, inAction, inKind] {
     AudioServerPlugInHostRef host = VQUSBAudioPlugIn::sHost;
     if (!host) return;
     host->RequestDeviceConfigurationChange(host, device, inAction,

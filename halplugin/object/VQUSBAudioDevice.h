@@ -151,8 +151,10 @@ class VQUSBAudioDevice : public VQUSBAudioObject {
   UInt32 StreamBitDepth(bool inIsInput);
   UInt32 StreamBitWidth(bool inIsInput);
 
-  // Asks the host, from the global serial queue, to make the change.
-  void RequestConfigChange(UInt64 inAction, ChangeKind inKind) const;
+  // Asks the host, from the global serial queue, to make the change; with
+  // inDelivered, returns once the host has the request (not the change), so
+  // that the host can answer the caller whether the change was made.
+  void RequestConfigChange(UInt64 inAction, ChangeKind inKind, bool inDelivered = false) const;
   // Tells the host, from the global serial queue, that these properties of
   // the object changed.
   static void NotifyPropertyChanged(AudioObjectID inObjectID,
@@ -195,6 +197,9 @@ class VQUSBAudioDevice : public VQUSBAudioObject {
 
   // Under the IO mutex.
   UInt8* mStatusBlock = nullptr;
+  // What this connection takes the status block's lock word to: the owner
+  // value the kernel hands out, so that a sibling's close leaves it alone.
+  UInt32 mLockValue = 0;
   void* mInputRingMemory = nullptr;
   void* mOutputRingMemory = nullptr;
 

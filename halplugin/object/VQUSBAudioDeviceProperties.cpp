@@ -289,7 +289,8 @@ std::span<const Entry> VQUSBAudioDeviceProperties::Tables::For(Target inTarget) 
          std::memcpy(&rate, data, sizeof rate);
          const UInt64 requested = RequestedRate(rate);
          if (requested == r.mDevice.GetSampleRateShadow()) return;
-         r.mDevice.RequestConfigChange(requested, VQUSBAudioDevice::kChangeSampleRate);
+         // A client's rate set hears whether the kernel took the rate.
+         r.mDevice.RequestConfigChange(requested, VQUSBAudioDevice::kChangeSampleRate, true);
        }},
       {kAudioDevicePropertyZeroTimeStampPeriod, nullptr,
        [](const Request& r, Value& v) { Number(v, r.mDevice._HW_GetRingBufferFrameSize()); },

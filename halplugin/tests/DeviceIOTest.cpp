@@ -3,6 +3,7 @@
 // device's input arriving in the host's buffer, the host's output arriving
 // at the device byte-exact, the mute after a streaming error, and a device
 // unplugged while it streams.
+#include <CAException.h>
 #include <PlatformSyslog/SystemLog.h>
 #include <syslog.h>
 
@@ -142,6 +143,35 @@ TEST_F(DeviceIOTest, TheZeroTimeStampIsTheKernelsPairWithSeedZero) {
   device->GetZeroTimeStamp(sampleTime, hostTime, seed);
   EXPECT_EQ(sampleTime, 0.0);
   EXPECT_EQ(hostTime, 0u);
+}
+
+// A word another reader or the kernel keeps taken: the read gives up with
+// an error instead of spinning under the IO mutex, and takes nothing.
+TEST_F(DeviceIOTest, TheZeroTimeStampGivesUpOnAWordThatStaysTaken) {
+  startIO();
+  clk::advance(900 * kMs);
+  USDStatusBlock* status = block();
+  ASSERT_NE(status, nullptr);
+  for (const UInt32 holder : {UInt32(kUSDLockKernel), usdUserLock(kUSDLockOwnerLimit - 1)}) {
+    SCOPED_TRACE(holder);
+    __atomic_store_n(&status->spinLock, holder, __ATOMIC_SEQ_CST);
+    Float64 sampleTime = -1;
+    UInt64 hostTime = 1;
+    UInt64 seed = 1;
+    OSStatus error = 0;
+    try {
+      device->GetZeroTimeStamp(sampleTime, hostTime, seed);
+    } catch (const CAException& exception) {
+      error = exception.GetError();
+    }
+    EXPECT_EQ(error, kAudioHardwareUnspecifiedError);
+    EXPECT_EQ(__atomic_load_n(&status->spinLock, __ATOMIC_SEQ_CST), holder);
+    __atomic_store_n(&status->spinLock, kUSDLockFree, __ATOMIC_SEQ_CST);
+    device->GetZeroTimeStamp(sampleTime, hostTime, seed);
+    EXPECT_EQ(sampleTime, Float64(status->sampleTime));
+    EXPECT_EQ(status->spinLock, kUSDLockFree);
+  }
+  stopIO();
 }
 
 TEST_F(DeviceIOTest, TheDevicesInputArrivesInTheHostsBuffer) {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "KextHarness.h"
@@ -66,6 +67,7 @@ struct Application {
   std::string firstReadFault;
   bool expecting = false;
   UInt32 expected = 0;  // channel 0 of the next frame read
+  UInt64 gaps = 0;      // cycles that read nothing after one that read frames
   UInt64 nextFrame = 0;
   UInt64 played = 0;  // frames
 
@@ -96,6 +98,7 @@ struct Application {
     // A muted cycle (after a configuration change) reads nothing; the
     // stream the device restarted with is followed from the next one.
     if (silent) {
+      if (expecting) ++gaps;
       expecting = false;
       return;
     }
@@ -146,6 +149,7 @@ struct Received {
   UInt64 outOfOrder = 0;  // repeated, earlier than the one before, or a gap inside a stretch
   UInt64 corrupt = 0;     // not a frame the application played
   UInt64 longestRun = 0;
+  UInt64 lastFrame = 0;  // the number of the last frame received
   std::string firstFault;
 };
 
@@ -182,6 +186,7 @@ Received receivedOf(const sim::Bytes& sent, const OutputSlice& slice) {
     received.longestRun = std::max(received.longestRun, run);
     last = number;
   }
+  received.lastFrame = last;
   return received;
 }
 
@@ -196,13 +201,14 @@ struct ContinuityCase {
   UInt32 deviceChannels = 0;
 };
 
-class ServedContinuityTest : public kext_test::DriverTest,
-                             public testing::WithParamInterface<ContinuityCase> {
+class ServedStreamingTest : public kext_test::DriverTest {
  protected:
+  virtual const ContinuityCase& deviceCase() const = 0;
+
   void SetUp() override {
     kext_test::DriverTest::SetUp();
     kext_test::useIsochronousStreams();
-    const ContinuityCase& c = GetParam();
+    const ContinuityCase& c = deviceCase();
     other = c.rate == 48000 ? 44100 : 48000;
     // The kernel's output lists read the ring up to 80 ms ahead of the
     // device's clock: the output safety offset covers 100 ms.
@@ -227,7 +233,7 @@ class ServedContinuityTest : public kext_test::DriverTest,
   }
 
   void plugDevice() {
-    const ContinuityCase& c = GetParam();
+    const ContinuityCase& c = deviceCase();
     simulated = c.audioClass2 ? kext_test::makeQK20() : kext_test::makeQK10();
     if (c.audioClass2) {
       simulated->responder().setClock(0x29, c.rate, {{44100, 48000, 0}, {88200, 96000, 0}});
@@ -238,7 +244,7 @@ class ServedContinuityTest : public kext_test::DriverTest,
     ASSERT_NE(usb, nullptr);
   }
   void findDevice() {
-    const char* subDevice = GetParam().subDevice;
+    const char* subDevice = deviceCase().subDevice;
     // A split device: a system pair beside the sub-device in use.
     ASSERT_TRUE(halplugin_test::waitForPublished(*served, subDevice ? 2 : 1));
     if (!subDevice) {
@@ -251,7 +257,7 @@ class ServedContinuityTest : public kext_test::DriverTest,
   }
   // What the device's OUT endpoint received of the application's slice.
   Received receivedByDevice() {
-    const ContinuityCase& c = GetParam();
+    const ContinuityCase& c = deviceCase();
     const SampleLayout& out = application.out;
     OutputSlice slice{out.channels * out.bytes, 0, out.channels * out.bytes};
     if (c.subDevice)
@@ -278,6 +284,21 @@ class ServedContinuityTest : public kext_test::DriverTest,
     AudioObjectGetPropertyData(device, &rate, 0, nullptr, &size, &now);
     return now;
   }
+  // The set waits for the change it asks for, which moves on with the clock.
+  OSStatus setNominalRate(Float64 rate) {
+    const AudioObjectPropertyAddress address{kAudioDevicePropertyNominalSampleRate,
+                                             kAudioObjectPropertyScopeGlobal, 0};
+    return clk::runAdvancing([&] {
+      return AudioObjectSetPropertyData(device, &address, 0, nullptr, sizeof rate, &rate);
+    });
+  }
+  AudioStreamBasicDescription streamFormat(AudioObjectPropertyScope scope) const {
+    const AudioObjectPropertyAddress address{kAudioDevicePropertyStreamFormat, scope, 0};
+    AudioStreamBasicDescription format{};
+    UInt32 size = sizeof format;
+    AudioObjectGetPropertyData(device, &address, 0, nullptr, &size, &format);
+    return format;
+  }
   // Virtual time passes; the server's IO thread runs its cycles.
   static void stream(UInt64 ms) { clk::advance(ms * kMs); }
 
@@ -288,6 +309,12 @@ class ServedContinuityTest : public kext_test::DriverTest,
   AudioObjectID device = kAudioObjectUnknown;
   Application application;
   AudioDeviceIOProcID procID = nullptr;
+};
+
+class ServedContinuityTest : public ServedStreamingTest,
+                             public testing::WithParamInterface<ContinuityCase> {
+ protected:
+  const ContinuityCase& deviceCase() const override { return GetParam(); }
 };
 
 TEST_P(ServedContinuityTest, EverySampleReachesTheApplicationAndTheDeviceOnceInOrder) {
@@ -319,10 +346,8 @@ TEST_P(ServedContinuityTest, EverySampleReachesTheApplicationAndTheDeviceOnceInO
 TEST_P(ServedContinuityTest, ARateChangeWhileStreamingKeepsEveryStretchWhole) {
   ASSERT_NO_FATAL_FAILURE(startApplication());
   stream(3000);
-  const AudioObjectPropertyAddress rate{kAudioDevicePropertyNominalSampleRate,
-                                        kAudioObjectPropertyScopeGlobal, 0};
   const Float64 requested = other;
-  ASSERT_EQ(AudioObjectSetPropertyData(device, &rate, 0, nullptr, sizeof requested, &requested), 0);
+  ASSERT_EQ(setNominalRate(requested), 0);
   EXPECT_TRUE(kext_test::advanceUntil(
       [&] {
         clk::runAdvancing([&] { served->server->drain(); });
@@ -340,6 +365,43 @@ TEST_P(ServedContinuityTest, ARateChangeWhileStreamingKeepsEveryStretchWhole) {
   EXPECT_LE(received.runs, 2u);
   EXPECT_GE(received.longestRun, UInt64(4 * other));
   EXPECT_EQ(simulated->isochronous().rateViolations(), 0u);
+}
+
+// The device stalls the request for the other rate: the client's set
+// answers the failure, the device keeps its rate and formats and streams on.
+TEST_P(ServedContinuityTest, ARateTheDeviceRefusesAnswersAnErrorAndStreamingGoesOn) {
+  const ContinuityCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(startApplication());
+  stream(1000);
+  const AudioStreamBasicDescription input = streamFormat(kAudioObjectPropertyScopeInput);
+  const AudioStreamBasicDescription output = streamFormat(kAudioObjectPropertyScopeOutput);
+  // The sampling-frequency request: to the clock source on Audio Class 2.0,
+  // to the endpoint on 1.0.
+  simulated->responder().fail(c.audioClass2 ? 0x21 : 0x22, 0x01, kIOReturnNotResponding, 100);
+  EXPECT_NE(setNominalRate(other), 0);
+  // Read while the clock moves: what the kernel's refusal brings may still
+  // hold the device, waiting on the clock.
+  EXPECT_EQ(clk::runAdvancing([&] { return nominalRate(); }), Float64(c.rate));
+  for (const auto& [scope, before] : {std::pair{kAudioObjectPropertyScopeInput, input},
+                                      std::pair{kAudioObjectPropertyScopeOutput, output}}) {
+    const AudioStreamBasicDescription now = clk::runAdvancing([&] { return streamFormat(scope); });
+    EXPECT_EQ(std::memcmp(&now, &before, sizeof now), 0) << scope;
+    EXPECT_EQ(now.mSampleRate, Float64(c.rate));
+  }
+  {
+    std::lock_guard hold(application.lock);
+    application.cycles = 0;
+    application.framesRead = 0;
+  }
+  stream(4000);
+  stopApplication();
+  std::lock_guard hold(application.lock);
+  EXPECT_EQ(application.readFaults, 0u) << application.firstReadFault;
+  // Whatever mute the kernel's rollback brings, the last seconds read.
+  EXPECT_GE(application.framesRead, UInt64(c.rate));
+  const Received received = receivedByDevice();
+  EXPECT_EQ(received.outOfOrder + received.corrupt, 0u) << received.firstFault;
+  EXPECT_GE(received.longestRun, UInt64(c.rate));
 }
 
 TEST_P(ServedContinuityTest, AfterAnUnplugAndReplugWhileStreamingTheNewDeviceStreamsWhole) {
@@ -404,6 +466,87 @@ TEST_P(ServedContinuityTest, TwoThreadsStartingAndStoppingIOWhileItStreamsNeverW
   stream(500);
   stopApplication();
 }
+
+// The machine sleeps and wakes while the application streams, and the
+// application stops and starts again before the sleep, while asleep or
+// after the wake: once awake and started, the device streams whole again
+// after the one mute its restart brings.
+enum class Step { Stop, Start, Sleep, Wake };
+
+struct SleepOrder {
+  const char* name;
+  Step steps[4];
+};
+
+using SleepCase = std::tuple<ContinuityCase, SleepOrder>;
+
+class ServedSleepTest : public ServedStreamingTest, public testing::WithParamInterface<SleepCase> {
+ protected:
+  const ContinuityCase& deviceCase() const override { return std::get<0>(GetParam()); }
+};
+
+TEST_P(ServedSleepTest, AfterTheWakeAndTheStartEverySampleFlowsAgainOnceInOrder) {
+  const UInt32 rate = deviceCase().rate;
+  ASSERT_NO_FATAL_FAILURE(startApplication());
+  stream(1000);
+  for (Step step : std::get<1>(GetParam()).steps) {
+    switch (step) {
+      case Step::Stop:
+        stopApplication();
+        break;
+      case Step::Start:
+        ASSERT_NO_FATAL_FAILURE(startApplication());
+        break;
+      case Step::Sleep:
+        systemSleep();
+        break;
+      case Step::Wake:
+        systemWake();
+        break;
+    }
+    stream(500);
+  }
+  {
+    std::lock_guard hold(application.lock);
+    EXPECT_EQ(application.readFaults, 0u) << application.firstReadFault;
+    application.cycles = 0;
+    application.framesRead = 0;
+    application.gaps = 0;
+  }
+  stream(10'000);
+  stopApplication();
+  std::lock_guard hold(application.lock);
+  EXPECT_EQ(application.readFaults, 0u) << application.firstReadFault;
+  // Once the restart's mute of 2 s has passed, no cycle reads nothing.
+  EXPECT_EQ(application.gaps, 0u);
+  const UInt64 cyclesInTime = UInt64(10) * rate / kCycleFrames;
+  EXPECT_GE(application.cycles, cyclesInTime - 8);
+  EXPECT_GE(application.framesRead,
+            (application.cycles - UInt64(2) * rate / kCycleFrames - 8) * kCycleFrames);
+  const Received received = receivedByDevice();
+  EXPECT_EQ(received.outOfOrder + received.corrupt, 0u) << received.firstFault;
+  // The stretch before the sleep, and the one after the mute, which takes
+  // every frame played since up to what was still in the ring at the stop.
+  EXPECT_EQ(received.runs, 2u);
+  EXPECT_GE(received.longestRun, UInt64(7) * rate);
+  EXPECT_LE(received.lastFrame, application.nextFrame);
+  EXPECT_LE(application.nextFrame - received.lastFrame, rate / 10 + 2 * kCycleFrames);
+  EXPECT_EQ(simulated->isochronous().rateViolations(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, ServedSleepTest,
+    testing::Combine(
+        testing::Values(ContinuityCase{"AudioClass1", false, 48000},
+                        ContinuityCase{"AudioClass2", true, 48000}),
+        testing::Values(
+            SleepOrder{"StopSleepWakeStart", {Step::Stop, Step::Sleep, Step::Wake, Step::Start}},
+            SleepOrder{"StopSleepStartWake", {Step::Stop, Step::Sleep, Step::Start, Step::Wake}},
+            SleepOrder{"SleepStopWakeStart", {Step::Sleep, Step::Stop, Step::Wake, Step::Start}},
+            SleepOrder{"SleepStopStartWake", {Step::Sleep, Step::Stop, Step::Start, Step::Wake}})),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+    });
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, ServedContinuityTest,

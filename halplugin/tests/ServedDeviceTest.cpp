@@ -155,7 +155,12 @@ TEST_F(ServedDeviceTest, ARateChangeReachesTheKernelAndComesBackAsADeviceChange)
   const AudioObjectPropertyAddress rate{kAudioDevicePropertyNominalSampleRate,
                                         kAudioObjectPropertyScopeGlobal, 0};
   const Float64 requested = 44100;
-  ASSERT_EQ(AudioObjectSetPropertyData(device, &rate, 0, nullptr, sizeof requested, &requested), 0);
+  // The set waits for the change, which moves on with the clock.
+  ASSERT_EQ(clk::runAdvancing([&] {
+              return AudioObjectSetPropertyData(device, &rate, 0, nullptr, sizeof requested,
+                                                &requested);
+            }),
+            0);
   // The request, the kernel's restart and message, the kernel format change.
   EXPECT_TRUE(kext_test::advanceUntil(
       [&] {

@@ -53,6 +53,9 @@ enum : UInt32 {
 
 // The controls the user client sets.
 enum : UInt32 { kU2KControlSampleRate = 0, kU2KControlClockSource = 1 };
+// Read through selector 4: the value this connection's reader takes the
+// status block's lock word to.
+enum : UInt32 { kU2KControlStatusLockOwner = 2 };
 
 // Shared memory areas.
 enum : UInt32 { kUSDBufferStatus = 0, kUSDBufferInput = 1, kUSDBufferOutput = 2 };
@@ -222,6 +225,8 @@ class VelmorUSBAudioDevice3 : public IOService,
   // Zeroes the status block's start fields, then starts the engine;
   // kIOReturnBusy without a start while the plug-in holds the lock word.
   IOReturn startEngineWithClearedStatus();
+  // Streaming runs again: the plug-in ends its mute.
+  void sendStreamingRunning();
   bool isAdoptableClockSource(SInt32 index) const;
   bool adoptClockSource(SInt32 index);
   bool sampleFrameClock();
@@ -258,6 +263,9 @@ class VelmorUSBAudioDevice3 : public IOService,
   // Changed on the command gate only.
   volatile SInt32 m_hardwareStartCount = 0;
   bool m_hardwareRunning = false;
+  // The plug-in was told that streaming stopped and not yet that it runs
+  // again: it stays muted until it hears so. On the command gate only.
+  bool m_streamingStoppedSent = false;
   // Filled from the front, under m_portLock: ports arrive on the callers'
   // threads, notifications go out from the work loop.
   NotificationSlot m_notificationPorts[kUSDNotificationPortSlots] = {};

@@ -68,6 +68,7 @@ IOReturn VelmorUSBAudioDevice3::performPowerStateChange(UInt32 oldState, UInt32 
   if (newState == kVelmorAudioPowerSleep) {
     if (oldState == kVelmorAudioPowerActive) {
       sendNotificationK2U(kK2UNotificationPowerState, 0);
+      m_streamingStoppedSent = true;
       if (m_engine) m_engine->performAudioEngineStop();
       m_currentPowerState = kVelmorAudioPowerIdle;
     }
@@ -84,9 +85,14 @@ IOReturn VelmorUSBAudioDevice3::performPowerStateChange(UInt32 oldState, UInt32 
   }
   if (newState == kVelmorAudioPowerActive && m_engine) {
     startEngineWithClearedStatus();
-    sendNotificationK2U(kK2UNotificationPowerState, 1);
+    sendStreamingRunning();
   }
   return result;
+}
+
+void VelmorUSBAudioDevice3::sendStreamingRunning() {
+  sendNotificationK2U(kK2UNotificationPowerState, 1);
+  m_streamingStoppedSent = false;
 }
 
 bool VelmorUSBAudioDevice3::isHardwareRunning() const {
@@ -125,6 +131,13 @@ IOReturn VelmorUSBAudioDevice3::startHardwareAction(OSObject* owner, void*, void
     const IOReturn result = device->startEngineWithClearedStatus();
     if (result != kIOReturnSuccess) return result;
     device->m_currentPowerState = kVelmorAudioPowerActive;
+    // Stopped while asleep, the wake came up idle and said nothing: this
+    // start is the one that ends the plug-in's mute.
+    if (device->m_streamingStoppedSent) device->sendStreamingRunning();
+  } else {
+    // What the ring still holds from before the sleep is no input of this
+    // start: the plug-in reads silence until the wake starts the engine.
+    device->eraseInputSampleBuffer();
   }
   device->m_hardwareRunning = true;
   OSIncrementAtomic(&device->m_hardwareStartCount);

@@ -154,7 +154,7 @@ IOReturn VelmorUSBAudioDevice3::errorCheckTimerFired() {
     return result;
   }
   m_currentPowerState = kVelmorAudioPowerActive;
-  sendNotificationK2U(kK2UNotificationPowerState, 1);
+  sendStreamingRunning();
   return kIOReturnSuccess;
 }
 

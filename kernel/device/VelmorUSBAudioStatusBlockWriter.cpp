@@ -31,8 +31,8 @@ bool VelmorUSBAudioStatusBlockWriter::writeTimeStamp(USDStatusBlock* block, UInt
   return true;
 }
 
-void VelmorUSBAudioStatusBlockWriter::releaseReader(USDStatusBlock* block) {
-  UInt32 expected = kUSDLockUser;
+void VelmorUSBAudioStatusBlockWriter::releaseReader(USDStatusBlock* block, UInt32 heldValue) {
+  UInt32 expected = heldValue;
   __atomic_compare_exchange_n(&block->spinLock, &expected, kUSDLockFree, false, __ATOMIC_RELEASE,
                               __ATOMIC_RELAXED);
 }

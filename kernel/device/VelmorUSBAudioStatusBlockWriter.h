@@ -20,9 +20,9 @@ class VelmorUSBAudioStatusBlockWriter {
   // written, when the word stayed taken: zeroes landing in the middle of
   // the reader's copy would hand it a torn pair.
   static bool clearForStart(USDStatusBlock* block);
-  // A reader that has gone cannot give the word back: frees it when user
-  // space holds it.
-  static void releaseReader(USDStatusBlock* block);
+  // A reader that has gone cannot give the word back: frees it when it
+  // holds this value.
+  static void releaseReader(USDStatusBlock* block, UInt32 heldValue);
 
  private:
   static bool takeLock(USDStatusBlock* block);

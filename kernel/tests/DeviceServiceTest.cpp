@@ -386,8 +386,15 @@ TEST_F(PowerTest, AStopWhileAsleepWakesIdleWithTheTimerTickingAndTheNextStartRun
   systemWake();
   // Only the one-shot start runs: nobody wants the streams.
   EXPECT_EQ(engineEvents(), (std::vector<std::string>{"engineStart", "engineStop"}));
+  EXPECT_EQ(port.take(), (std::vector<std::pair<UInt32, UInt32>>{{2, 0}}));
   ASSERT_EQ(kext_test::startHardware(driver), kIOReturnSuccess);
   EXPECT_EQ(engineEvents(), (std::vector<std::string>{"engineStart", "engineStop", "engineStart"}));
+  // The plug-in heard that streaming stopped: this start tells it that it
+  // runs again, once.
+  EXPECT_EQ(port.take(), (std::vector<std::pair<UInt32, UInt32>>{{2, 1}}));
+  kext_test::stopHardware(driver);
+  ASSERT_EQ(kext_test::startHardware(driver), kIOReturnSuccess);
+  EXPECT_TRUE(port.take().empty());
   // The timer ticks again: its error check restarts the streams.
   markEngineEvents(simulated, driver);
   driver->setStreamError();

@@ -482,6 +482,61 @@ TEST_F(UserClientTest, TheLockWordOfAClientThatDiedOrClosedIsFreedWithIt) {
   }
 }
 
+// The sub-devices of a split device each read the block through their own
+// connection: one closing while another holds the word leaves it held, and
+// the holder's death frees it.
+TEST_F(UserClientTest, OnlyTheConnectionHoldingTheLockWordFreesIt) {
+  ASSERT_TRUE(plugQK20(0x2000));
+  auto* block = kext_test::statusBlockOf(driver);
+  auto mapBlock = [](io_connect_t connect, mach_port_t task) {
+    mach_vm_address_t address = 0;
+    mach_vm_size_t size = 0;
+    return kext_test::runAdvancing([&] {
+      return IOConnectMapMemory64(connect, kUSDBufferStatus, task, &address, &size, kIOMapAnywhere);
+    });
+  };
+  auto ownerValue = [](io_connect_t connect) {
+    const uint64_t control = kU2KControlStatusLockOwner;
+    uint64_t value = 0;
+    uint32_t count = 1;
+    EXPECT_EQ(IOConnectCallScalarMethod(connect, kGetControlValue, &control, 1, &value, &count),
+              kIOReturnSuccess);
+    return static_cast<UInt32>(value);
+  };
+  for (const bool siblingAsks : {true, false}) {
+    SCOPED_TRACE(siblingAsks ? "the sibling asked for its owner value" : "the sibling never asked");
+    mach_port_t task = platform::kernel::tasks::create();
+    io_connect_t holder = open(task);
+    io_connect_t sibling = open();
+    ASSERT_EQ(mapBlock(holder, task), kIOReturnSuccess);
+    ASSERT_EQ(mapBlock(sibling, mach_task_self()), kIOReturnSuccess);
+    const UInt32 held = ownerValue(holder);
+    EXPECT_EQ(held & 0xFF, kUSDLockUser);
+    if (siblingAsks) {
+      const UInt32 other = ownerValue(sibling);
+      EXPECT_EQ(other & 0xFF, kUSDLockUser);
+      EXPECT_NE(other, held);
+    }
+    UInt32 expected = kUSDLockFree;
+    ASSERT_TRUE(__atomic_compare_exchange_n(&block->spinLock, &expected, held, false,
+                                            __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST));
+    kext_test::runAdvancing([&] { close(sibling); });
+    EXPECT_EQ(block->spinLock, held);
+    // The kernel stays off the held word: a start is refused.
+    io_connect_t next = open();
+    EXPECT_EQ(call(next, kStartHardware), kIOReturnBusy);
+    kext_test::runAdvancing([&] { platform::kernel::tasks::terminate(task); });
+    connections.erase(std::find(connections.begin(), connections.end(), holder));
+    IOObjectRelease(holder);
+    EXPECT_EQ(block->spinLock, kUSDLockFree);
+    markEngineEvents(simulated, driver);
+    EXPECT_EQ(call(next, kStartHardware), kIOReturnSuccess);
+    EXPECT_EQ(starts(), 1u);
+    EXPECT_EQ(call(next, kStopHardware), kIOReturnSuccess);
+    kext_test::runAdvancing([&] { close(next); });
+  }
+}
+
 // A connection that never mapped the block leaves a reader's word alone.
 TEST_F(UserClientTest, AConnectionThatNeverMappedTheBlockLeavesTheWordAlone) {
   ASSERT_TRUE(plugQK20(0));

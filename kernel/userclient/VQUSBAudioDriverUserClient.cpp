@@ -1,5 +1,7 @@
 #include "VQUSBAudioDriverUserClient.h"
 
+#include <libkern/OSAtomic.h>
+
 #include <cstdint>
 
 #include "VelmorUSBAudioDevice3.h"
@@ -28,12 +30,22 @@ VelmorUSBAudioDevice3* attachedDevice(VQUSBAudioDriverUserClient* client) {
   return client && !client->isInactive() ? client->device() : nullptr;
 }
 
+volatile SInt32 sLockOwners = 0;
+
+// Connections living at one time never share an owner: it would take
+// millions of opens in between.
+UInt32 nextLockOwner() {
+  const auto count = static_cast<UInt32>(OSIncrementAtomic(&sLockOwners));
+  return count % (kUSDLockOwnerLimit - 1) + 1;
+}
+
 }  // namespace
 
 bool VQUSBAudioDriverUserClient::initWithTask(task_t owningTask, void* securityID, UInt32 type,
                                               OSDictionary* properties) {
   m_task = owningTask;
   m_device = nullptr;
+  m_lockOwner = nextLockOwner();
   m_lock = IOLockAlloc();
   return m_lock && IOUserClient::initWithTask(owningTask, securityID, type, properties);
 }
@@ -87,8 +99,11 @@ void VQUSBAudioDriverUserClient::endConnection() {
 void VQUSBAudioDriverUserClient::releaseStatusReader() {
   IOLockLock(m_lock);
   if (m_statusMemory) {
+    // A reader that never asked for its owner value takes the word to
+    // plain user, which only such a connection gives back.
     VelmorUSBAudioStatusBlockWriter::releaseReader(
-        static_cast<USDStatusBlock*>(m_statusMemory->getBytesNoCopy()));
+        static_cast<USDStatusBlock*>(m_statusMemory->getBytesNoCopy()),
+        m_lockOwnerAsked ? usdUserLock(m_lockOwner) : kUSDLockUser);
     OSSafeReleaseNULL(m_statusMemory);
   }
   IOLockUnlock(m_lock);
@@ -153,11 +168,21 @@ IOReturn VQUSBAudioDriverUserClient::method_StopHardware(OSObject* target, void*
   return kIOReturnSuccess;
 }
 
-IOReturn VQUSBAudioDriverUserClient::method_GetControlValue(OSObject*, void*,
+IOReturn VQUSBAudioDriverUserClient::method_GetControlValue(OSObject* target, void*,
                                                             IOExternalMethodArguments* arguments) {
-  // Nothing is read back; the output is defined all the same.
-  arguments->scalarOutput[0] = 0;
+  VQUSBAudioDriverUserClient* client = clientOf(target);
+  // Only the lock word's owner is read back; the output is defined all the same.
+  arguments->scalarOutput[0] = client && arguments->scalarInput[0] == kU2KControlStatusLockOwner
+                                   ? client->lockOwnerValue()
+                                   : 0;
   return kIOReturnSuccess;
+}
+
+UInt32 VQUSBAudioDriverUserClient::lockOwnerValue() {
+  IOLockLock(m_lock);
+  m_lockOwnerAsked = true;
+  IOLockUnlock(m_lock);
+  return usdUserLock(m_lockOwner);
 }
 
 IOReturn VQUSBAudioDriverUserClient::method_SetControlValue(OSObject* target, void*,

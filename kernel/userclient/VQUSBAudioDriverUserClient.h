@@ -52,8 +52,10 @@ class VQUSBAudioDriverUserClient : public IOUserClient {
   // Close or termination: every start of this connection is given back,
   // the device closed when this connection has it open, its port slot freed.
   void endConnection();
-  // Frees the status block's lock word when user space holds it.
+  // Frees the status block's lock word when this connection's reader holds it.
   void releaseStatusReader();
+  // The value this connection's reader takes the lock word to.
+  UInt32 lockOwnerValue();
 
   task_t m_task = nullptr;
   VelmorUSBAudioDevice3* m_device = nullptr;  // the provider, retained
@@ -63,4 +65,6 @@ class VQUSBAudioDriverUserClient : public IOUserClient {
   // word this connection's task left taken can be freed at its end, also
   // after the device let the block go. Under m_lock.
   IOMemoryDescriptor* m_statusMemory = nullptr;
+  UInt32 m_lockOwner = 0;         // set at init, never changed
+  bool m_lockOwnerAsked = false;  // under m_lock
 };

@@ -133,6 +133,7 @@ Window {
 
     function applyScale(factor) {
         scaleSize = factor
+        QKApplication.windowScale = factor
         shellSettings.keepMainWindowOnScreen()
     }
 

@@ -7,6 +7,8 @@ QtObject {
     property string currentLanguage: ""
 
     property real windowWidth: 960
+    // The scale the main window shows its pages at: sharp images decode at it.
+    property real windowScale: 1.0
     property real windowHeight: 540
     property real screenWidth: 0
     property real screenHeight: 0

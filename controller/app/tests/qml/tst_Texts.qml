@@ -9,7 +9,7 @@ import "qrc:/view/common/KeyModifier.js" as KeyModifier
 
 // The application's texts: sizes by state, the family by language, a text
 // that shows a parameter of the simulated mixer, tool tips on the display,
-// and the modifier helper.
+// the modifier helper, and the sharp image's decoded size.
 Item {
     id: page
     width: 400
@@ -19,6 +19,7 @@ Item {
 
     Component { id: textComponent; GmText {} }
     Component { id: inputComponent; GmTextInput {} }
+    Component { id: imageComponent; GmImage {} }
     Component {
         id: gateLevelText
         GmText { paramID: VXParamID.PARAM_MIC_GATE_LEVEL; channelNo: 0 }
@@ -49,8 +50,32 @@ Item {
         }
 
         function cleanup() {
+            QKApplication.windowScale = 1.0
             QKApplication.currentLanguage = ""
             QKTestRig.unplug()
+        }
+
+        // Decoded at the size the window shows it: its scale times the
+        // screen's pixel ratio, which Qt applies to the source size itself.
+        function test_theSharpImageDecodesAtTheWindowsScale_data() {
+            return [
+                { tag: "full window", width: 960, height: 540, source: "qrc:/images/back.svg", scale: 1.0 },
+                { tag: "full window at 3.0", width: 960, height: 540, source: "qrc:/images/back.svg", scale: 3.0 },
+                { tag: "icon at 1.5", width: 24, height: 24, source: "qrc:/images/icon_back.svg", scale: 1.5 }
+            ]
+        }
+
+        function test_theSharpImageDecodesAtTheWindowsScale(data) {
+            QKApplication.windowScale = data.scale
+            const image = createTemporaryObject(imageComponent, page,
+                                                { width: data.width, height: data.height, source: data.source })
+            verify(image)
+            tryCompare(image, "status", Image.Ready)
+            compare(image.sourceSize, Qt.size(data.width * data.scale, data.height * data.scale))
+            compare(image.implicitWidth * Screen.devicePixelRatio, data.width * data.scale)
+            // A change of the window's scale decodes it anew.
+            QKApplication.windowScale = 1.0
+            tryCompare(image, "implicitWidth", data.width / Screen.devicePixelRatio)
         }
 
         // A name read from a file is shown as written, markup and all.

@@ -54,7 +54,8 @@ HALPlugIn::HALPlugIn(platform::cf::CFOwned<CFPlugInRef> plugIn, AudioServerPlugI
       m_registry(registry),
       m_host{{propertiesChanged, copyFromStorage, writeToStorage, deleteFromStorage, requestChange},
              this},
-      m_queue(dispatch_queue_create("audio server plug-in", DISPATCH_QUEUE_SERIAL)) {}
+      m_queue(dispatch_queue_create("audio server plug-in", DISPATCH_QUEUE_SERIAL)),
+      m_changes(std::make_shared<ConfigurationChanges>(m_queue)) {}
 
 HALPlugIn::~HALPlugIn() {
   drain();
@@ -154,7 +155,7 @@ OSStatus HALPlugIn::requestChange(AudioServerPlugInHostRef host, AudioObjectID d
   if (!found || found->driverId() != device) return kAudioHardwareBadObjectError;
   std::lock_guard lock(self.m_lock);
   if (self.m_closing) return kAudioHardwareBadObjectError;
-  auto* change = new Change{&self, device, action, info};
+  auto* change = new Change{&self, device, action, info, self.m_changes->requested(device)};
   dispatch_async_f(self.m_queue, change, [](void* raw) {
     std::unique_ptr<Change> request(static_cast<Change*>(raw));
     request->owner->performChange(*request);
@@ -170,13 +171,15 @@ void HALPlugIn::performChange(const Change& change) {
       return (*m_driver)->AbortDeviceConfigurationChange(m_driver, change.device, change.action,
                                                          change.info);
     });
+    m_changes->performed(change.device, change.number, kAudioHardwareBadObjectError);
     return;
   }
   device->suspendIO();
-  callPlugIn([&] {
+  const OSStatus status = callPlugIn([&] {
     return (*m_driver)->PerformDeviceConfigurationChange(m_driver, change.device, change.action,
                                                          change.info);
   });
+  m_changes->performed(change.device, change.number, status);
   device->readObjects();
   device->resumeIO();
   const AudioObjectPropertyAddress changed{kAudioDevicePropertyDeviceHasChanged,
@@ -226,7 +229,8 @@ void HALPlugIn::refreshDevices() {
   // which may report back into the server meanwhile. Only this queue adds
   // devices, so none of these is added twice.
   for (AudioObjectID id : fresh) {
-    auto device = std::make_shared<PlugInDevice>(m_driver, id, m_registry, m_manual, m_published);
+    auto device =
+        std::make_shared<PlugInDevice>(m_driver, id, m_registry, m_manual, m_published, m_changes);
     {
       std::lock_guard lock(m_lock);
       m_devices.push_back(device);

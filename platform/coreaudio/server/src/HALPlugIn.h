@@ -9,10 +9,12 @@
 #include <dispatch/dispatch.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "ConfigurationChanges.h"
 #include "PlugInDevice.h"
 #include "PublishedIds.h"
 
@@ -44,6 +46,7 @@ class HALPlugIn {
     AudioObjectID device;
     UInt64 action;
     void* info;
+    std::uint64_t number;  // the device's request number
   };
 
   HALPlugIn(platform::cf::CFOwned<CFPlugInRef> plugIn, AudioServerPlugInDriverRef driver,
@@ -73,6 +76,7 @@ class HALPlugIn {
   mutable std::mutex m_lock;  // guards the devices
   std::vector<std::shared_ptr<PlugInDevice>> m_devices;
   const std::shared_ptr<PublishedIds> m_published = std::make_shared<PublishedIds>();
+  const std::shared_ptr<ConfigurationChanges> m_changes;
   std::atomic<bool> m_manual{false};  // read by the devices' IO threads
   bool m_closing = false;             // the server unloads the plug-in
 };

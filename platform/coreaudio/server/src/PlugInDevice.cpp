@@ -36,12 +36,14 @@ bool isDeviceScope(AudioObjectPropertyScope scope) {
 
 PlugInDevice::PlugInDevice(AudioServerPlugInDriverRef driver, AudioObjectID driverId,
                            AudioObjectRegistry& registry, const std::atomic<bool>& manualCycles,
-                           std::shared_ptr<const PublishedIds> published)
+                           std::shared_ptr<const PublishedIds> published,
+                           std::shared_ptr<ConfigurationChanges> changes)
     : m_driver(driver),
       m_driverId(driverId),
       m_registry(registry),
       m_manual(manualCycles),
-      m_published(std::move(published)) {
+      m_published(std::move(published)),
+      m_changes(std::move(changes)) {
   readObjects();
 }
 
@@ -283,11 +285,20 @@ OSStatus PlugInDevice::setPropertyData(const AudioObjectPropertyAddress& address
       });
     }
     case Kind::DeviceList:
-    case Kind::Driver:
-      return callPlugIn([&] {
+    case Kind::Driver: {
+      const std::uint64_t mark = m_changes->mark(m_driverId);
+      const OSStatus status = callPlugIn([&] {
         return (*m_driver)->SetPropertyData(m_driver, m_driverId, 0, &address, qualifierSize,
                                             qualifier, dataSize, data);
       });
+      // The rate is set by the change the plug-in asks for: the client
+      // hears whether the plug-in could make it.
+      if (status != kAudioHardwareNoError ||
+          address.mSelector != kAudioDevicePropertyNominalSampleRate) {
+        return status;
+      }
+      return m_changes->awaitSince(m_driverId, mark);
+    }
   }
   return kAudioHardwareUnknownPropertyError;
 }

@@ -10,7 +10,9 @@
 // device's present sample time and its output begins one safety offset
 // after it, and the IO thread's cycles follow each other by exactly one
 // buffer, so every frame is read and written once, in order. The plug-in
-// is never called with the device's lock held.
+// is never called with the device's lock held. A client's set of the
+// nominal rate answers once the changes it made the plug-in ask for are
+// made, with the status of one that failed.
 
 #include <CoreAudio/AudioServerPlugIn.h>
 #include <PlatformCoreAudio/AudioObjectProvider.h>
@@ -24,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "ConfigurationChanges.h"
 #include "PublishedIds.h"
 
 namespace platform::coreaudio {
@@ -34,7 +37,8 @@ class PlugInDevice final : public AudioObjectProvider {
  public:
   PlugInDevice(AudioServerPlugInDriverRef driver, AudioObjectID driverId,
                AudioObjectRegistry& registry, const std::atomic<bool>& manualCycles,
-               std::shared_ptr<const PublishedIds> published);
+               std::shared_ptr<const PublishedIds> published,
+               std::shared_ptr<ConfigurationChanges> changes);
   ~PlugInDevice() override;
 
   AudioObjectID driverId() const { return m_driverId; }
@@ -127,6 +131,7 @@ class PlugInDevice final : public AudioObjectProvider {
   AudioObjectRegistry& m_registry;
   const std::atomic<bool>& m_manual;  // the plug-in's: cycles only by runIOCycle
   const std::shared_ptr<const PublishedIds> m_published;
+  const std::shared_ptr<ConfigurationChanges> m_changes;
   // Set once it is published; read by reports on the plug-in's threads.
   std::atomic<AudioObjectID> m_publishedId{kAudioObjectUnknown};
 
