@@ -7,8 +7,8 @@
 // averages of 42 and 44), 700 and 4096 reals: the length of the packed array
 // 0.22 to 0.31 us either size, against 13.8 to 18.9 and 74 to 119 us for the
 // list of variants read; unpacked into a JavaScript array 40.3 to 41.0 and
-// 187 to 307 us, so a curve whose numbers are all read each time is
-// cheaper as the list.
+// 187 to 307 us, 1.6 to 4.2 times the list's: the packed array pays off
+// only where the numbers are not all wanted on each read.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
