@@ -30,9 +30,10 @@
 //                    N=500  per element 15.7-16.0, read once 10.3-11.6
 //   file reads (100) findChunk rescan 2.79-3.22, one pass 1.15-1.19, file read whole 0.67-0.72
 // The literal walk comes near the 50 ms a refresh may take at 100 presets
-// (and passed it in earlier runs) and grows with the square of the list, so the store reads each UUID once per
-// call. The grid's lookups and the readers' rescans stay well inside the
-// budget at the sizes the grids hold and are kept as they are.
+// (and passed it in earlier runs) and grows with the square of the list,
+// so the store reads each UUID once per call. The grid's lookups and the
+// readers' rescans stay well inside the budget at the sizes the grids hold
+// and are kept as they are.
 #include <GmMBDF.h>
 #include <benchmark/benchmark.h>
 

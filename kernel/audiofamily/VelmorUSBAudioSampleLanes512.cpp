@@ -49,19 +49,19 @@ VELMOR_AVX512 inline __m512i orderedWords(__m512i a, __m512i b) {
 
 // Each lane's low three bytes, in order, in the first 48 bytes.
 VELMOR_AVX512 inline __m512i packed24(__m512i values) {
-  const __m512i pick = _mm512_set_epi8(
-      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 62, 61, 60, 58, 57, 56, 54, 53, 52, 50, 49,
-      48, 46, 45, 44, 42, 41, 40, 38, 37, 36, 34, 33, 32, 30, 29, 28, 26, 25, 24, 22, 21, 20, 18,
-      17, 16, 14, 13, 12, 10, 9, 8, 6, 5, 4, 2, 1, 0);
+  const __m512i pick = _mm512_set_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 62, 61, 60,
+                                       58, 57, 56, 54, 53, 52, 50, 49, 48, 46, 45, 44, 42, 41, 40,
+                                       38, 37, 36, 34, 33, 32, 30, 29, 28, 26, 25, 24, 22, 21, 20,
+                                       18, 17, 16, 14, 13, 12, 10, 9, 8, 6, 5, 4, 2, 1, 0);
   return _mm512_permutexvar_epi8(pick, values);
 }
 
 // 48 bytes of 24-bit samples in the top three bytes of each lane.
 VELMOR_AVX512 inline __m512i unpacked24(const UInt8* in) {
-  const __m512i place = _mm512_set_epi8(
-      47, 46, 45, 0, 44, 43, 42, 0, 41, 40, 39, 0, 38, 37, 36, 0, 35, 34, 33, 0, 32, 31, 30, 0, 29,
-      28, 27, 0, 26, 25, 24, 0, 23, 22, 21, 0, 20, 19, 18, 0, 17, 16, 15, 0, 14, 13, 12, 0, 11, 10,
-      9, 0, 8, 7, 6, 0, 5, 4, 3, 0, 2, 1, 0, 0);
+  const __m512i place =
+      _mm512_set_epi8(47, 46, 45, 0, 44, 43, 42, 0, 41, 40, 39, 0, 38, 37, 36, 0, 35, 34, 33, 0, 32,
+                      31, 30, 0, 29, 28, 27, 0, 26, 25, 24, 0, 23, 22, 21, 0, 20, 19, 18, 0, 17, 16,
+                      15, 0, 14, 13, 12, 0, 11, 10, 9, 0, 8, 7, 6, 0, 5, 4, 3, 0, 2, 1, 0, 0);
   constexpr __mmask64 kTopBytes = 0xEEEEEEEEEEEEEEEEull;
   return _mm512_maskz_permutexvar_epi8(kTopBytes, place, _mm512_maskz_loadu_epi8(kPacked24, in));
 }
@@ -123,8 +123,8 @@ VELMOR_AVX512 UInt32 encodeRun(const float* mix, UInt8* ring, UInt32 samples) {
   if constexpr (kWidth == 8) {
     __m512i least = _mm512_set1_epi16(INT16_MAX);
     for (; i + 64 <= samples; i += 64) {
-      const __m512i low = _mm512_packs_epi32(truncatedLanes(mix + i, kScale),
-                                             truncatedLanes(mix + i + 16, kScale));
+      const __m512i low =
+          _mm512_packs_epi32(truncatedLanes(mix + i, kScale), truncatedLanes(mix + i + 16, kScale));
       const __m512i high = _mm512_packs_epi32(truncatedLanes(mix + i + 32, kScale),
                                               truncatedLanes(mix + i + 48, kScale));
       least = _mm512_min_epi16(least, _mm512_min_epi16(low, high));
@@ -174,8 +174,7 @@ VELMOR_AVX512 UInt32 decodeRun(const UInt8* ring, float* destination, UInt32 sam
 }  // namespace
 
 bool VelmorUSBAudioSampleLanes512::runs() {
-  static const bool has = __builtin_cpu_supports("avx512f") &&
-                          __builtin_cpu_supports("avx512bw") &&
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                           __builtin_cpu_supports("avx512vbmi");
   return has;
 }
