@@ -18,16 +18,19 @@
 // Run under scripts/with-xvfb; it lives in the test stage, in
 // Applications/DeviceTest.app/Contents/MacOS.
 //
-// Baseline note (Debug build with sanitizers, 15-core development machine
-// shared with other builds; three frames each):
-//   the main window's 57 GmImages at ratio 3.0: 929 MB of decoded pixels,
-//   the same as at ratio 1.0 (130.7 MB at the size they show); the three
-//   drawn on the home page, every one within the GL's largest texture: 175 MB
-//   of textures, first frame 497 ms; as plain images at the size they show
-//   18.5 MB, 125 ms. Measured and worked-out bytes agree. Before GmImage
-//   divided the ratio out, the factor of 8 came on top of it: 8,360 MB of
-//   decoded pixels, and every full-window background (960 x 540) took
-//   23,040 x 12,960 pixels, 1,140 MB, wider than the GL's largest texture.
+// Measured on a Release build (wall time, the fastest of 5 repetitions of
+// three frames in one run beside the baseline; a shared 15-core machine,
+// two runs at load averages of 24 and 26):
+//   the main window's 72 GmImages at ratio 3.0: 932 MB of decoded pixels
+//   (131 MB at the size they show); the three drawn on the home page, every
+//   one within the GL's largest texture: 175 MB of textures, first frame 499
+//   to 517 ms; as plain images at the size they show 18.5 MB, 90 to 102 ms
+//   (4.9 to 5.7 times). Measured and worked-out bytes agree.
+// A sanitizer build had measured 57 GmImages, 929 MB, 497 ms against 125 ms.
+// Before GmImage divided the ratio out, the factor of 8 came on top of it:
+// 8,360 MB of decoded pixels, and every full-window background (960 x 540)
+// took 23,040 x 12,960 pixels, 1,140 MB, wider than the GL's largest
+// texture.
 #include <benchmark/benchmark.h>
 
 #include <QEventLoop>
