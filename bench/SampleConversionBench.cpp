@@ -6,17 +6,20 @@
 // take the widest vectors the processor has, chosen at run time: here
 // AVX-512, 16 lanes.
 // Measured on a Release build (CPU time, the fastest of 5 repetitions in
-// one run beside the baseline, 1024 samples; a shared 15-core machine, three
-// runs at load averages of 15, 28 and 36):
-//   float to 8/16/24/32 bits: 23.7 to 48.7, 31.6 to 58.5, 50.9 to 95.9 and
-//   50.0 to 86.6 ns against memcpy of the output bytes 6.86 to 9.35, 11.1
-//   to 17.1, 34.2 to 41.7 and 42.5 to 54.5 ns: 0.18 to 0.29, 0.27 to 0.54,
-//   0.43 to 0.67 and 0.57 to 1.06 times;
-//   integer to float, 8/16/24/32 bits: 31.2 to 71.0, 43.4 to 78.9, 40.2 to
-//   72.3 and 36.9 to 62.7 ns against 42.5 to 54.5 ns: 0.70 to 1.36, 0.63 to
-//   0.98, 0.69 to 1.16 and 0.79 to 1.15 times.
-// Below a goal: float to 8 bits in the run at load average 36 (0.18) and
-// to 16 bits in the one at 28 (0.27), where memcpy kept its speed better.
+// one run beside the baseline, 1024 samples; a shared 15-core machine, five
+// runs at load averages of 12 to 36):
+//   float to 8/16/24/32 bits: 23.7 to 48.7, 31.6 to 58.5, 49.0 to 95.9 and
+//   45.4 to 98.6 ns against memcpy of the output bytes 5.94 to 9.35, 11.1
+//   to 17.2, 34.2 to 43.4 and 42.5 to 54.5 ns: 0.16 to 0.29, 0.27 to 0.54,
+//   0.43 to 0.88 and 0.54 to 1.06 times;
+//   integer to float, 8/16/24/32 bits: 31.2 to 71.0, 43.4 to 78.9, 39.2 to
+//   77.7 and 36.3 to 67.5 ns against 42.5 to 54.5 ns: 0.70 to 1.36, 0.63 to
+//   1.07, 0.69 to 1.21 and 0.79 to 1.31 times.
+// Below a goal: float to 8 bits in two runs of five (0.16 and 0.18) and to
+// 16 bits in one (0.27). The 8-bit form is bound by the truncation: one
+// 16-lane vcvttps2dq a cycle makes 1024 samples 64 cycles, while memcpy
+// stores their 1 KiB in some 16; any form exact for NaN and out-of-range
+// values needs the truncation or more operations in its place.
 // With 8-lane vectors (AVX2), in one run at load average 16: float to
 // 8/16/24/32 bits 62.6/49.1/198/128 ns against 5.57/11.6/31.2/42.5 ns
 // (0.09/0.24/0.16/0.33 times), integer to float 52.2/72.1/84.7/55.5 ns
