@@ -16,10 +16,11 @@
 //   77.7 and 36.3 to 67.5 ns against 42.5 to 54.5 ns: 0.70 to 1.36, 0.63 to
 //   1.07, 0.69 to 1.21 and 0.79 to 1.31 times.
 // Below a goal: float to 8 bits in two runs of five (0.16 and 0.18) and to
-// 16 bits in one (0.27). The 8-bit form is bound by the truncation: one
-// 16-lane vcvttps2dq a cycle makes 1024 samples 64 cycles, while memcpy
-// stores their 1 KiB in some 16; any form exact for NaN and out-of-range
-// values needs the truncation or more operations in its place.
+// 16 bits in one (0.27). The 8-bit form takes some 4 time-stamp ticks for
+// each 64 samples (four loads, scales and truncations, three packs, one
+// permutation, one store) where memcpy stores the 64 bytes in about one;
+// independent 16-lane truncations alone measure 0.43 ticks each, so they
+// are not all of it, and what else bounds it was not pinned down.
 // With 8-lane vectors (AVX2), in one run at load average 16: float to
 // 8/16/24/32 bits 62.6/49.1/198/128 ns against 5.57/11.6/31.2/42.5 ns
 // (0.09/0.24/0.16/0.33 times), integer to float 52.2/72.1/84.7/55.5 ns
