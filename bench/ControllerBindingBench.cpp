@@ -16,14 +16,16 @@
 // same answer from a cache per (parameter, channel), filled by one scan; the
 // answers are checked equal. Baseline: one display text.
 //
-// Baseline note (Debug build with sanitizers, 15-core development machine
-// under load): 1,000 accessors on the QK20's 738 parameter values (channel by
-// channel, the first 262 twice): about 37 ms with the list against 16 ms with
-// the hash and 14 ms for the onInstanceAdded calls alone. The list's search
-// from the front (some 270,000 key comparisons) is paid while the pages
-// register their accessors; at the firmware event itself both only walk.
-// Zero point about 210 us scanned (128 raw values, each formatted by the
-// model plug-in) against 0.4 us cached; one display text about 5 us. The
+// Measured on a Release build (CPU time, the fastest of 5 repetitions in
+// one run beside the baselines; a shared 15-core machine, two runs at load
+// averages of 41): 1,000 accessors on the QK20's 738 parameter values
+// (channel by channel, the first 262 twice): 856 to 868 us with the list
+// against 671 to 676 us with the hash and 650 to 668 us for the
+// onInstanceAdded calls alone (1.30 to 1.32 times the calls). The list's
+// search from the front (some 270,000 key comparisons) is paid while the
+// pages register their accessors; at the firmware event itself both only
+// walk. Zero point 4.0 to 4.1 us scanned (128 raw values, each formatted by
+// the model plug-in) against 6 ns cached; one display text 0.13 us. The
 // product keeps the plain list and the scan.
 #include <ObserverRegistry.h>
 #include <ParameterAccessor.h>

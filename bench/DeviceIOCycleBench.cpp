@@ -5,9 +5,19 @@
 // "allocations" counter is the number of heap allocations per cycle, which
 // must be 0; the baseline is a memcpy of the cycle's bytes. Goal: at most
 // 1.3 times the baseline, no allocation.
-// Measured on a Release build (CPU time, median of 5 in one run, a shared
-// 15-core machine under load): 867 ns against 728 ns (1.19 times), 0
-// allocations.
+// Measured on a Release build (CPU time, the fastest of 5 repetitions in
+// one run beside the baseline; a shared 15-core machine, six runs at load
+// averages of 14 to 16 and of 40): 373 to 506 ns against 290 to 396 ns,
+// 1.03 to 1.74 times, at or below 1.3 in five of the six (1.03, 1.08, 1.26,
+// 1.28, 1.30; 1.74 once), 0 allocations.
+// Before, the IO mutex told the clock of every unlock and an input read
+// took it three times: 689 ns against 270 ns (2.55 times); with the clock
+// told only while a thread waits, 541 ns against 282 ns (1.92 times). What
+// is left beside the two copies is mostly the locked instructions of the
+// mutex and the time stamp's lock word, each of which waits for the copy
+// before it to reach the cache, and the copies themselves, some 8 % slower
+// between the host's buffers and the shared rings than between the
+// baseline's buffers.
 #include <benchmark/benchmark.h>
 
 #include <atomic>

@@ -5,11 +5,12 @@
 // work itself (the rig's set-up and tear-down are not timed); the counter
 // virtual_ms is the virtual time the mixer needed from plug to ready. Beside
 // it, the same plug up to the instance's arrival, before any synchronisation.
-// Baseline note (Debug build with sanitizers, 15-core development machine):
-// ready after about 510 ms of virtual time, within the same millisecond as
-// the instance's arrival (the simulated mixer answers at once); about 50 ms
-// of wall time for either, so the facade and the synchronisation add little
-// to the discovery and binding of the device.
+// Measured on a Release build (wall time, the fastest of 5 repetitions in
+// one run beside the baseline; a shared 15-core machine, two runs at load
+// averages of 40 and 46): ready in 20.0 ms (4.0 to 4.7 ms of CPU) against
+// 19.5 to 20.4 ms (3.4 to 3.9 ms of CPU) to the instance's arrival, after
+// 512 ms of virtual time against 511: the facade and the synchronisation
+// add little to the discovery and binding of the device.
 #include <PlatformClock/PlatformClock.h>
 #include <benchmark/benchmark.h>
 

@@ -7,11 +7,19 @@
 // - one long message of growing size: its time grows linearly with its size,
 //   as the handler never splits a kept message again: the first marker that
 //   new bytes bring decides it.
-// Baseline note (Debug build with sanitizers, 15-core development machine):
-// the long message fits oN with 2 % RMS from 64 KiB to 1 MiB, at about twice
-// the bare split + read; the all-data dump takes about 9 times the bare split
-// + read, the difference being the plug-in applying it; meter reports about
-// 3 times.
+// Goal: the all-data dump at most 3 times the bare split + read.
+// Measured on a Release build (CPU time, the fastest of 5 repetitions in
+// one run beside the baseline; a shared 15-core machine, three runs at load
+// averages of 29 to 33): the all-data dump 16.7 to 17.7 us against 7.1 to
+// 10.4 us for split and read (1.71 to 2.36 times; four more runs at load
+// averages of 12 to 14 gave 1.59 to 1.99); meter reports 73.8 to 97.5 us
+// against 28.6 to 60.8 us; the long message 44 to 58 us, 178 to 287 us and
+// 0.73 to 1.14 ms at 64 KiB, 256 KiB and 1 MiB against 44 to 96 us, 273 to
+// 503 us and 1.04 to 1.76 ms, linear in its size. A profile of the dump
+// through the handler finds no allocation, copy or lock per delivery worth
+// a percent: the model plug-in's recall is half of it, the split, the 8-bit
+// unpacking and the read that the baseline does too the other half.
+// Earlier figures, as the handler and the plug-in changed:
 // Measured on a Release build (CPU time, median of 5 in one run, a shared
 // 15-core machine under load): the all-data dump 32 to 45 us against 6.8
 // to 7.7 us for split and read (4.1 to 6.6 times; it was 53 us against

@@ -10,8 +10,22 @@
 // - two-channel slices in and out across the ring's end, beside a plain
 //   loop that does the same strided work frame by frame, the mirror
 //   included; goal: at most 1.5 times the baseline.
-// Measured on a Release build (CPU time, median of 5 in one run, a shared
-// 15-core machine under load), 32 and 512 frames:
+// Measured on a Release build (CPU time, the fastest of 5 repetitions in
+// one run beside the baselines; a shared 15-core machine, two runs at load
+// averages of 29 and 38), 32 and 512 frames:
+//   whole frames in: 16.1 to 18.5 and 204 to 234 ns against 9.5 to 11.4 and
+//   193 to 210 ns (1.62 to 1.69 and 0.97 to 1.21 times);
+//   whole frames out at frame 0: 22.0 to 30.4 and 334 to 365 ns against
+//   23.9 to 30.5 and 332 to 449 ns (0.72 to 1.27 and 0.81 to 1.01 times);
+//   across the end: 24.8 to 33.9 and 304 to 438 ns against 18.2 to 21.1
+//   and 336 to 374 ns (1.36 to 1.61 and 0.81 to 1.30 times);
+//   slices in: 15.4 to 27.6 and 218 to 293 ns against 17.0 to 28.7 and 304
+//   to 468 ns (0.91 to 0.96 and 0.63 to 0.72 times); slices out: 28.0 to
+//   39.8 and 432 to 476 ns against 43.2 to 45.9 and 532 to 716 ns (0.65 to
+//   0.87 and 0.60 to 0.89 times).
+// The 32-frame copies in and across the end stay above their goals: they
+// are two copies and a mirror of a few hundred bytes beside one, where a
+// call's own cost shows. Earlier, median of 5 in one run, load unrecorded:
 //   whole frames in: 19.4 and 292 ns against 12.2 and 326 ns (1.59 and
 //   0.90 times; 32 frames across the end are two copies beside one);
 //   whole frames out at frame 0: 35.9 and 684 ns against 35.0 and 679 ns

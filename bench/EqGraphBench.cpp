@@ -1,6 +1,10 @@
 // Cost of the EQ editor's curves at the size the view draws (699 pixels, 700 columns): the
 // single-band curve is the baseline, the all-bands curve with 1 .. 10 bands switched on shows
 // what each further band adds.
+// Measured on a Release build (CPU time, the fastest of 5 repetitions in one run beside the
+// baseline; a shared 15-core machine, two runs at load averages of 43 and 44): the single-band
+// curve 44.2 to 45.1 us; all bands with 1, 4 and 10 switched on 51.7 to 87.5, 99.6 to 169 and
+// 189 to 194 us (1.2 to 1.9, 2.3 to 3.7 and 4.3 times the single band).
 #include <benchmark/benchmark.h>
 
 #include "VXEQGraphCalc.h"

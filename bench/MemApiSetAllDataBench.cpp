@@ -3,6 +3,10 @@
 // differ in nearly every value, so each recall notifies nearly every
 // (id, channel). Baseline: copying the same bytes and making the same number
 // of observer calls. Goal: at most 20 times the baseline.
+// Measured on a Release build (CPU time, the fastest of 5 repetitions in
+// one run beside the baseline; a shared 15-core machine, three runs at load
+// averages of 29): 21.0 to 30.4 us against 1.64 to 1.74 us, 12.5 to 17.9
+// times. Earlier figures, as the plug-in changed:
 // Measured on a Release build (CPU time, median of 3 to 5 in one run, a
 // shared 15-core machine under load): 98 to 111 us against 1.3 to 1.5 us
 // (74 to 75 times; it was 119 us against 1.4 us before). With a notification

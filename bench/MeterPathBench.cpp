@@ -4,9 +4,11 @@
 // controller, 68 value objects and their signals), beside the bare split +
 // read of the same bytes. Each iteration is one second of the mixer's
 // meters, so its time is CPU seconds per second of metering.
-// Baseline note (Debug build with sanitizers, 15-core development machine):
-// the whole path takes about 1.8 ms of CPU per second of meters, some 12
-// times the bare split + read of the same 40 reports.
+// Measured on a Release build (CPU time, the fastest of 5 repetitions in
+// one run beside the baseline; a shared 15-core machine, two runs at load
+// averages of 40 and 43): the whole path 128.6 to 128.8 us of CPU per second
+// of meters against 6.5 to 7.0 us for the bare split + read of the same 40
+// reports (18.5 to 19.7 times).
 #include <AsyncHandler.h>
 #include <Hardware.h>
 #include <Instance.h>

@@ -2,6 +2,13 @@
 // variants, converted element by element on every read; the packed array is
 // handed over as one object, its length read without conversion, and
 // unpacked into a JavaScript array only when the numbers are wanted.
+// Measured on a Release build (CPU time, the fastest of 5 repetitions in
+// one run beside the baseline; a shared 15-core machine, two runs at load
+// averages of 42 and 44), 700 and 4096 reals: the length of the packed array
+// 0.22 to 0.31 us either size, against 13.8 to 18.9 and 74 to 119 us for the
+// list of variants read; unpacked into a JavaScript array 40.3 to 41.0 and
+// 187 to 307 us, 1.6 to 4.2 times the list's: the packed array pays off
+// only where the numbers are not all wanted on each read.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>

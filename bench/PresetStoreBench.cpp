@@ -19,19 +19,21 @@
 //
 // Every pair's results are checked equal before timing.
 //
-// Figures (Release build without sanitizers, 15-core development machine
-// shared with other builds; N presets, ms per refresh or per set of lookups):
-//   saved order      N=50   literal 27.0, store 3.6, listing alone 1.8
-//                    N=100  literal 77.1, store 6.6, listing alone 3.7
-//                    N=500  literal 2079, store 27.7, listing alone 20.5
-//   grid lookups     N=50   per element 2.3, read once 1.6
-//                    N=100  per element 4.8, read once 2.8
-//                    N=500  per element 25.2, read once 15.1
-//   file reads (100) findChunk rescan 4.4, one pass 2.8, file read whole 1.4
-// The literal walk misses the 50 ms a refresh may take at 100 presets and
-// grows with the square of the list, so the store reads each UUID once per
-// call. The grid's lookups and the readers' rescans stay well inside the
-// budget at the sizes the grids hold and are kept as they are.
+// Figures (Release build without sanitizers, CPU time, the fastest of 5
+// repetitions in one run; a shared 15-core machine, two runs at load
+// averages of 38 and 42; N presets, ms per refresh or per set of lookups):
+//   saved order      N=50   literal 11.7-12.6, store 1.55-1.68, listing alone 1.36-1.54
+//                    N=100  literal 44.8-45.6, store 4.07-4.29, listing alone 2.66-2.83
+//                    N=500  literal 1151-1290, store 17.0-19.2, listing alone 11.7-12.8
+//   grid lookups     N=50   per element 1.38-1.45, read once 0.89-1.10
+//                    N=100  per element 2.87-2.92, read once 1.86-2.25
+//                    N=500  per element 15.7-16.0, read once 10.3-11.6
+//   file reads (100) findChunk rescan 2.79-3.22, one pass 1.15-1.19, file read whole 0.67-0.72
+// The literal walk comes near the 50 ms a refresh may take at 100 presets
+// (and passed it in earlier runs) and grows with the square of the list,
+// so the store reads each UUID once per call. The grid's lookups and the
+// readers' rescans stay well inside the budget at the sizes the grids hold
+// and are kept as they are.
 #include <GmMBDF.h>
 #include <benchmark/benchmark.h>
 

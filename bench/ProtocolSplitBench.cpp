@@ -2,6 +2,12 @@
 // a long stream of mixed mixer replies delivered in 2048-byte pieces (the most
 // one Core MIDI packet list carries), beside copying the same pieces. Both run
 // over a range of stream lengths; the split's time should grow linearly (oN).
+// Measured on a Release build (CPU time, the fastest of 5 repetitions in
+// one run beside the copy; a shared 15-core machine, two runs at load
+// averages of 31 and 33), 64 KiB, 256 KiB, 1 MiB and 4 MiB: the split 103 to
+// 106 us, 362 to 434 us, 0.94 to 1.76 ms and 4.15 to 7.30 ms against 0.92 to
+// 1.32 us, 4.3 to 5.0 us, 14.8 to 22.1 us and 74 to 82 us for the copy;
+// linear (1.3 and 1.8 ns a byte, 33 % and 2 % RMS in the two runs).
 #include <benchmark/benchmark.h>
 
 #include <cstring>

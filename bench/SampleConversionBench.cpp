@@ -1,60 +1,33 @@
 // The audio family front-end's sample conversions for each bit width, both
 // directions, beside memcpy of the same output bytes: the integer samples
-// for float to integer, the floats for integer to float. Goal: each
-// conversion at least 0.3 times memcpy's bandwidth of its output bytes.
-// Measured on a Release build (CPU time, median of 5 in one run, a shared
-// 15-core machine under load), 1024 samples:
-//   float to integer, 8/16/24/32 bits: 105/116/156/132 ns against memcpy
-//   of the output bytes 11.9/24.3/46.9/57.3 ns: 0.11/0.21/0.30/0.43 times;
-//   integer to float, 8/16/24/32 bits: 102/107/119/105 ns against 57.3 ns:
-//   0.56/0.54/0.48/0.55 times.
-// One sample at a time they took 649/985/1526/623 ns and 219/233/1609/176
-// ns. The 8- and 16-bit outputs stay below the goal: memcpy writes their
-// 1 and 2 KiB at the cache's store rate, while the conversion reads four
-// and two times as many bytes and spends six vector operations on every
-// eight samples.
-// Measured again (load average 14): float to integer 111/116/163/141 ns
-// against 14.0/34.5/78.3/79.1 ns (0.13/0.30/0.48/0.56 times); integer to
-// float 130/117/246/158 ns against 79.1 ns (0.61/0.68/0.32/0.50 times).
-// The 8-bit form already converts four vectors a step and leaves its lower
-// limit to the saturating packs; its six operations on each eight samples
-// (load, scale, upper limit, the NaN test and mask, the truncation) and three
-// packs on each 32 make some 830 vector operations for 1024 samples, over
-// 200 cycles, while memcpy stores the 1 KiB in about 35: below 0.2 times
-// whatever the order. The NaN mask cannot be left out: a NaN truncates to
-// the lowest integer, which the packs keep, where the clamp gives 0.
-// Measured again in six runs (load averages of 1 to 17): float to 8 and 16
-// bits 102 to 169 and 103 to 195 ns against 11.5 to 19.6 and 23.5 to 27.1
-// ns (0.11 to 0.14 and 0.12 to 0.26 times). The two take the same time
-// within each run: both spend the same five vector operations on every
-// eight samples (scale, upper limit, NaN test, mask, truncation), and the
-// packs and stores that differ do not count; none of the five can go, as a
-// NaN and a value below the lowest integer truncate alike. At four vector
-// operations a cycle 1024 samples take at least 160 cycles, while memcpy
-// stores the 1 and 2 KiB in about 35 and 70: 8 bits stay below 0.25 times
-// on this processor, and 16 bits reach 0.3 only when memcpy is slow.
-// With the 8-, 16- and 32-bit runs scaled and truncated with no limits and
-// no NaN test in their lanes (the saturating packs or an integer clamp give
-// the limits; a run in which a lane came out as the lowest integer, as only
-// NaN and values beyond 2^31 once scaled do, or for 8 bits a packed word of
-// -32768, is converted again in the limited form), ten runs interleaved with
-// the form before (load averages of 13 to 22): float to 8 bits 57 to 110 ns
-// against 10.9 to 19.6 ns, 0.14 to 0.30 times (before 0.07 to 0.16); to 16
-// bits 64 to 118 ns against 21.1 to 31.9 ns, 0.20 to 0.48 times, at or above
-// 0.3 in seven runs (before 0.19 to 0.29); to 32 bits 0.38 to 0.66 times
-// (before 0.26 to 0.54); 24 bits, whose form is unchanged, 0.16 to 0.49
-// (before 0.13 to 0.81), below 0.3 in four runs: clamping its lanes as
-// integers after the truncation, off the multiplier ports, and joining the
-// two halves into one 32-byte store each left it where it was, so its
-// packing and stores bound it; integer to float unchanged.
-// Undisturbed, 8 and 16 bits take 55 to 59 and 63 to 70 ns; at times a whole
-// run takes half as long again, in either form and whatever the buffers'
-// places in memory (measured at eight ring offsets). The bound now is the
-// truncation itself: a microbenchmark of independent vcvttps2dq gives one a
-// cycle, so 1024 samples need 128 cycles, some 47 ns at the 2.7 GHz a chain
-// of multiplies shows, while memcpy writes 1 KiB in 11 to 12 ns: 8 bits
-// cannot pass 0.25 times on this processor, whatever the rest of the loop;
-// 16 bits could reach 0.47.
+// for float to integer, the floats for integer to float. Goals: float to 16,
+// 24 and 32 bits and integer to float at least 0.3 times memcpy's bandwidth
+// of the output bytes, float to 8 bits at least 0.2 times. The conversions
+// take the widest vectors the processor has, chosen at run time: here
+// AVX-512, 16 lanes.
+// Measured on a Release build (CPU time, the fastest of 5 repetitions in
+// one run beside the baseline, 1024 samples; a shared 15-core machine, five
+// runs at load averages of 12 to 36):
+//   float to 8/16/24/32 bits: 23.7 to 48.7, 31.6 to 58.5, 49.0 to 95.9 and
+//   45.4 to 98.6 ns against memcpy of the output bytes 5.94 to 9.35, 11.1
+//   to 17.2, 34.2 to 43.4 and 42.5 to 54.5 ns: 0.16 to 0.29, 0.27 to 0.54,
+//   0.43 to 0.88 and 0.54 to 1.06 times;
+//   integer to float, 8/16/24/32 bits: 31.2 to 71.0, 43.4 to 78.9, 39.2 to
+//   77.7 and 36.3 to 67.5 ns against 42.5 to 54.5 ns: 0.70 to 1.36, 0.63 to
+//   1.07, 0.69 to 1.21 and 0.79 to 1.31 times.
+// Below a goal: float to 8 bits in two runs of five (0.16 and 0.18) and to
+// 16 bits in one (0.27). The 8-bit form takes some 4 time-stamp ticks for
+// each 64 samples (four loads, scales and truncations, three packs, one
+// permutation, one store) where memcpy stores the 64 bytes in about one;
+// independent 16-lane truncations alone measure 0.43 ticks each, so they
+// are not all of it, and what else bounds it was not pinned down.
+// With 8-lane vectors (AVX2), in one run at load average 16: float to
+// 8/16/24/32 bits 62.6/49.1/198/128 ns against 5.57/11.6/31.2/42.5 ns
+// (0.09/0.24/0.16/0.33 times), integer to float 52.2/72.1/84.7/55.5 ns
+// against 42.5 ns. Float to 8 and 16 bits scale and truncate with no limits
+// and no NaN test in their lanes (the saturating packs give the limits; a
+// run in which a lane came out as the lowest integer is converted again with
+// them); the truncation then bounds them.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -17,14 +17,16 @@
 //
 // Run: scripts/with-xvfb <test stage>/Applications/DeviceTest.app/Contents/MacOS/shell_bind_bench
 //
-// Baseline note (Debug build with sanitizers, 15-core development machine
-// shared with other builds, load average 3 to 7; two runs of ten binds):
-//   main.qml       1,365 observers  65 - 69 ms to idle, 52 - 55 ms of it in the slot
-//   bridge alone       0 observers  0.25 - 0.28 ms to idle, 8 - 10 us in the slot
-// Three quarters of the bind is the bridge's slot: the burst (1,000
-// accessors take 14 - 37 ms in controller_binding_bench) and the shell's
-// reaction, which runs in it as the bridge's signal is emitted; the rest is
-// the bindings and polish requests the accessors' new values posted.
+// Measured on a Release build (wall time, the fastest of 5 repetitions of
+// ten binds in one run beside the baseline; a shared 15-core machine, two
+// runs at load averages of 35 and 43):
+//   main.qml       1,365 observers  56.7 - 70.2 ms to idle, 38.5 - 45.2 ms of it in the slot
+//   bridge alone       0 observers  0.048 - 0.052 ms to idle, 0.75 - 0.86 us in the slot
+// Two thirds of the bind is the bridge's slot, nearly all of it the
+// shell's reaction, which runs in it as the bridge's signal is emitted (the
+// burst itself, 1,000 accessors, takes 0.86 ms in controller_binding_bench);
+// the rest is the bindings and polish requests the accessors' new values
+// posted.
 #include <HardwareWrapper.h>
 #include <MyValue.h>
 #include <benchmark/benchmark.h>

@@ -5,6 +5,12 @@
 // stamps are parked), and the reader's worst wait for the word. The
 // baseline is the same two stores and loads without the lock word, so the
 // ratio is the price of the word.
+// Measured on a Release build (real time a write, the fastest of 5
+// repetitions in one run beside the baseline; a shared 15-core machine, two
+// runs at load averages of 34 and 35): 128 to 381 ns against 83 to 121 ns
+// without the word (1.06 and 4.6 times); worst write and worst read wait 2
+// to 21 ms in either, the writer or reader thread put off the processor;
+// 2.5 to 20.9 thousand of 1.4 to 4.4 million writes parked a repetition.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

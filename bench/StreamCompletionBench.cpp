@@ -5,6 +5,11 @@
 // one record at the ring's end; the baseline is one memcpy of the same
 // bytes. Output: planning the worst list, 160 records sized from the input
 // count, beside filling the same records with one constant.
+// Measured on a Release build (CPU time, the fastest of 5 repetitions in
+// one run beside the baselines; a shared 15-core machine, two runs at load
+// averages of 36): the input walk 708 to 735 ns against 709 to 828 ns for
+// the memcpy (0.86 to 1.04 times); the output planning 315 to 325 ns against
+// 113 to 116 ns for the fill (2.8 times).
 #include <IOKit/usb/IOUSBHostFamily.h>
 #include <benchmark/benchmark.h>
 

@@ -5,6 +5,11 @@
 // model-name tick (5 s), the engine's 10 ms pause after each reply and the
 // bulk plug-in's 1 ms pause after each message the engine sends. Counters:
 // virtual seconds of the update, the floor, and their ratio.
+// Measured on a Release build (the fastest of 5 repetitions in one run
+// beside the floor; a shared 15-core machine, two runs at load averages of
+// 32 and 33): 69.97 virtual seconds against a floor of 67.39 (1.038 times)
+// in every repetition; 0.72 to 1.29 s of wall time and 0.17 to 0.24 s of
+// CPU an update; the floor's own sum 4.15 to 4.20 ms of CPU.
 #include <PlatformClock/PlatformClock.h>
 #include <benchmark/benchmark.h>
 

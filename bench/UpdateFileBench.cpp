@@ -2,6 +2,12 @@
 // sectors of 4096 bytes) with its CRC check, beside zlib's crc32 alone over
 // the same bytes; and the 8-to-7 packing of a data packet and of a sector
 // beside memcpy of the same bytes.
+// Measured on a Release build (CPU time, the fastest of 5 repetitions in
+// one run beside the baselines; a shared 15-core machine, two runs at load
+// averages of 43 and 46): the load 0.366 to 0.400 ms against 0.218 to 0.222
+// ms for crc32 alone (1.65 to 1.80 times); the packing of 256 and 4096
+// bytes 130 to 162 ns and 2.02 to 2.17 us against 2.3 to 3.7 ns and 38 to
+// 40 ns for memcpy.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 

@@ -473,40 +473,49 @@ void VQUSBAudioDevice::DoIOOperation(AudioObjectID, UInt32 inOperationID,
 
 void VQUSBAudioDevice::ReadInputData(UInt32 inFrameCount, Float64 inSampleTime, void* outBuffer) {
   if (!outBuffer || !mMuteTimer.isTimeout()) return;
-  const UInt64 rate = GetSampleRateShadow();
-  UInt32 ringFrames = 0;
-  UInt32 start = 0;
-  {
-    CAMutex::Locker io(mIOMutex);
-    ringFrames = mInputRing.GetFrames();
-    start = mInputRing.StartFrame(inSampleTime);
-  }
-  if (ringFrames == 0 || inFrameCount > ringFrames || UInt32(rate) == 0) return;
-  const UInt32 end = start + inFrameCount;
+  const UInt32 rate = UInt32(GetSampleRateShadow());
+  if (rate == 0) return;
   const UInt32 bound =
-      UInt32(std::min<UInt64>(UInt64{inFrameCount} * 7000 / UInt32(rate), kInputWaitMaxTries));
+      UInt32(std::min<UInt64>(UInt64{inFrameCount} * 7000 / rate, kInputWaitMaxTries));
+  UInt32 ringFrames = 0;
+  UInt32 missing = 0;
+  bool late = false;
+  // One hold of the IO mutex reads the window and the kernel's position and
+  // copies when the frames are there, as they are in nearly every cycle;
+  // it is given up only for the sleeps.
   for (UInt32 tries = 0;;) {
-    const UInt32 position = _HW_GetTransferredOffset();
-    UInt32 missing = 0;
-    if (end <= ringFrames) {
-      if (start < position && position < end) missing = end - position;
-    } else if (position > start) {
-      missing = end - position;
-    } else if (position < end - ringFrames) {
-      missing = end - ringFrames - position;
+    {
+      CAMutex::Locker io(mIOMutex);
+      if (tries == 0) {
+        ringFrames = mInputRing.GetFrames();
+        if (ringFrames == 0 || inFrameCount > ringFrames) return;
+      } else if (mInputRing.GetFrames() != ringFrames) {
+        // Stopped or restarted while waiting: the window is no longer this ring's.
+        return;
+      }
+      const UInt32 start = mInputRing.StartFrame(inSampleTime);
+      if (!late) missing = MissingInputFrames(start, inFrameCount, ringFrames);
+      if (late || missing == 0) {
+        CopyFromInputRing(start, inFrameCount, outBuffer);
+        return;
+      }
     }
-    if (missing == 0) break;
     platform::clock::sleepFor(kInputWaitSleepNanos);
     if (++tries >= bound) {
-      syslog(LOG_NOTICE, "[* U %d, %d, %d *]\n", int(missing), int(inFrameCount),
-             int(UInt32(rate)));
-      break;
+      syslog(LOG_NOTICE, "[* U %d, %d, %d *]\n", int(missing), int(inFrameCount), int(rate));
+      late = true;
     }
   }
-  CAMutex::Locker io(mIOMutex);
-  // Stopped or restarted while waiting: the window is no longer this ring's.
-  if (mInputRing.GetFrames() != ringFrames) return;
-  CopyFromInputRing(start, inFrameCount, outBuffer);
+}
+
+UInt32 VQUSBAudioDevice::MissingInputFrames(UInt32 inStart, UInt32 inFrameCount,
+                                            UInt32 inRingFrames) const {
+  const UInt32 position = _HW_GetTransferredOffset();
+  const UInt32 end = inStart + inFrameCount;
+  if (end <= inRingFrames) return inStart < position && position < end ? end - position : 0;
+  if (position > inStart) return end - position;
+  if (position < end - inRingFrames) return end - inRingFrames - position;
+  return 0;
 }
 
 void VQUSBAudioDevice::CopyFromInputRing(UInt32 inStart, UInt32 inFrameCount, void* outBuffer) {

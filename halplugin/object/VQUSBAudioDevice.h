@@ -131,6 +131,8 @@ class VQUSBAudioDevice : public VQUSBAudioObject {
   virtual Slices _HW_ComputeSlices(UInt32 inVirtualInputFrameBytes);
   virtual void _HW_StopIO();
   virtual void ReadInputData(UInt32 inFrameCount, Float64 inSampleTime, void* outBuffer);
+  // Frames of the window the kernel has still to write; with the IO mutex held.
+  UInt32 MissingInputFrames(UInt32 inStart, UInt32 inFrameCount, UInt32 inRingFrames) const;
   virtual void WriteOutputData(UInt32 inFrameCount, Float64 inSampleTime, const void* inBuffer);
   // The copy of one cycle between a ring and the host's buffer, under the
   // IO mutex; a sub-device copies its channel slice instead.

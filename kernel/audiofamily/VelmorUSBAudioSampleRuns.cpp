@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "VelmorUSBAudioSampleLanes512.h"
 #include "VelmorUSBAudioSampleValue.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -222,60 +223,113 @@ VELMOR_AVX2 UInt32 decodeAvx2(const UInt8* ring, float* destination, UInt32 samp
   return i;
 }
 
-template <UInt32 kWidth>
-void encodeRun(const float* mix, UInt8* ring, UInt32 samples) {
-  encodeRest<kWidth>(mix, ring, hasAvx2() ? encodeAvx2<kWidth>(mix, ring, samples) : 0, samples);
-}
-
-template <UInt32 kWidth>
-void decodeRun(const UInt8* ring, float* destination, UInt32 samples) {
-  decodeRest<kWidth>(ring, destination,
-                     hasAvx2() ? decodeAvx2<kWidth>(ring, destination, samples) : 0, samples);
-}
-
-#else
-
-template <UInt32 kWidth>
-void encodeRun(const float* mix, UInt8* ring, UInt32 samples) {
-  encodeRest<kWidth>(mix, ring, 0, samples);
-}
-
-template <UInt32 kWidth>
-void decodeRun(const UInt8* ring, float* destination, UInt32 samples) {
-  decodeRest<kWidth>(ring, destination, 0, samples);
-}
-
 #endif
+
+using Form = VelmorUSBAudioSampleRuns::Form;
+
+// How many samples the form's vectors converted; the rest go one at a time.
+template <UInt32 kWidth>
+UInt32 encodeBulk(const float* mix, UInt8* ring, UInt32 samples, Form form) {
+  switch (form) {
+    case Form::Lanes16:
+      return VelmorUSBAudioSampleLanes512::encode(mix, ring, samples, kWidth);
+#ifdef VELMOR_SAMPLE_RUNS_AVX2
+    case Form::Lanes8:
+      return encodeAvx2<kWidth>(mix, ring, samples);
+#endif
+    default:
+      return 0;
+  }
+}
+
+template <UInt32 kWidth>
+UInt32 decodeBulk(const UInt8* ring, float* destination, UInt32 samples, Form form) {
+  switch (form) {
+    case Form::Lanes16:
+      return VelmorUSBAudioSampleLanes512::decode(ring, destination, samples, kWidth);
+#ifdef VELMOR_SAMPLE_RUNS_AVX2
+    case Form::Lanes8:
+      return decodeAvx2<kWidth>(ring, destination, samples);
+#endif
+    default:
+      return 0;
+  }
+}
+
+template <UInt32 kWidth>
+void encodeRun(const float* mix, UInt8* ring, UInt32 samples, Form form) {
+  encodeRest<kWidth>(mix, ring, encodeBulk<kWidth>(mix, ring, samples, form), samples);
+}
+
+template <UInt32 kWidth>
+void decodeRun(const UInt8* ring, float* destination, UInt32 samples, Form form) {
+  decodeRest<kWidth>(ring, destination, decodeBulk<kWidth>(ring, destination, samples, form),
+                     samples);
+}
 
 }  // namespace
 
+bool VelmorUSBAudioSampleRuns::runs(Form form) {
+  switch (form) {
+    case Form::Baseline:
+      return true;
+#ifdef VELMOR_SAMPLE_RUNS_AVX2
+    case Form::Lanes8:
+      return hasAvx2();
+#endif
+    case Form::Lanes16:
+      return VelmorUSBAudioSampleLanes512::runs();
+    default:
+      return false;
+  }
+}
+
+VelmorUSBAudioSampleRuns::Form VelmorUSBAudioSampleRuns::widest() {
+  static const Form form = runs(Form::Lanes16)  ? Form::Lanes16
+                           : runs(Form::Lanes8) ? Form::Lanes8
+                                                : Form::Baseline;
+  return form;
+}
+
 void VelmorUSBAudioSampleRuns::encode(const float* mix, UInt8* ring, UInt32 samples,
                                       UInt32 bitWidth) {
+  encode(mix, ring, samples, bitWidth, widest());
+}
+
+void VelmorUSBAudioSampleRuns::decode(const UInt8* ring, float* destination, UInt32 samples,
+                                      UInt32 bitWidth) {
+  decode(ring, destination, samples, bitWidth, widest());
+}
+
+void VelmorUSBAudioSampleRuns::encode(const float* mix, UInt8* ring, UInt32 samples,
+                                      UInt32 bitWidth, Form form) {
+  if (!runs(form)) form = Form::Baseline;
   switch (bitWidth) {
     case 8:
-      return encodeRun<8>(mix, ring, samples);
+      return encodeRun<8>(mix, ring, samples, form);
     case 16:
-      return encodeRun<16>(mix, ring, samples);
+      return encodeRun<16>(mix, ring, samples, form);
     case 24:
-      return encodeRun<24>(mix, ring, samples);
+      return encodeRun<24>(mix, ring, samples, form);
     case 32:
-      return encodeRun<32>(mix, ring, samples);
+      return encodeRun<32>(mix, ring, samples, form);
     default:
       return;
   }
 }
 
 void VelmorUSBAudioSampleRuns::decode(const UInt8* ring, float* destination, UInt32 samples,
-                                      UInt32 bitWidth) {
+                                      UInt32 bitWidth, Form form) {
+  if (!runs(form)) form = Form::Baseline;
   switch (bitWidth) {
     case 8:
-      return decodeRun<8>(ring, destination, samples);
+      return decodeRun<8>(ring, destination, samples, form);
     case 16:
-      return decodeRun<16>(ring, destination, samples);
+      return decodeRun<16>(ring, destination, samples, form);
     case 24:
-      return decodeRun<24>(ring, destination, samples);
+      return decodeRun<24>(ring, destination, samples, form);
     case 32:
-      return decodeRun<32>(ring, destination, samples);
+      return decodeRun<32>(ring, destination, samples, form);
     default:
       return;
   }

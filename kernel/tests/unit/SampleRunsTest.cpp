@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "VelmorUSBAudioSampleConversion.h"
+#include "VelmorUSBAudioSampleRuns.h"
 
 namespace {
 
@@ -185,6 +187,134 @@ TEST(SampleRuns, IntegerToFloatMatchesTheSampleBySampleFormAtEveryRunLength) {
       }
       ASSERT_EQ(destination[samples], -7.0f) << width << "-bit, " << samples << " samples";
     }
+  }
+}
+
+// Each conversion form, the baseline one and the vector forms that the
+// conversions dispatch to, over every input class: NaN, infinities, values
+// beyond every width's range, the limits and their neighbours, zeros and
+// denormals, each class in runs of its own and mixed in the table above, at
+// every length up to a few of the widest vectors and every start in the
+// table; and one value beyond the truncation at every place of a run.
+using Form = VelmorUSBAudioSampleRuns::Form;
+
+struct FormCase {
+  Form form;
+  const char* name;
+};
+
+constexpr FormCase kForms[] = {
+    {Form::Baseline, "baseline"}, {Form::Lanes8, "8 lanes"}, {Form::Lanes16, "16 lanes"}};
+
+std::vector<std::vector<float>> inputClasses() {
+  return {
+      {Limits::quiet_NaN(), -Limits::quiet_NaN(), Limits::signaling_NaN()},
+      {Limits::infinity(), -Limits::infinity()},
+      {2.0f, -2.0f, 1e10f, -1e10f, Limits::max(), Limits::lowest(), 65536.0f, -65536.0f, -256.0f,
+       -257.5f, 300.0f, -300.0f},
+      {1.0f, -1.0f, 127.0f / 128, -129.0f / 128, 32767.0f / 32768, -32769.0f / 32768,
+       8388607.0f / 8388608, -8388609.0f / 8388608},
+      {0.0f, -0.0f, Limits::denorm_min(), -Limits::denorm_min(), Limits::min(), Limits::epsilon()},
+      awkwardFloats()};
+}
+
+// The run in the form, with one sample of guard behind it, against the
+// reference sample by sample.
+testing::AssertionResult encodesAsTheReference(Form form, const std::vector<float>& mix,
+                                               UInt32 width) {
+  const UInt32 bytes = width / 8;
+  Bytes expected;
+  for (float x : mix) {
+    const Bytes sample = straightforwardEncode(x, width);
+    expected.insert(expected.end(), sample.begin(), sample.end());
+  }
+  expected.insert(expected.end(), bytes, 0xAA);
+  Bytes ring((mix.size() + 1) * bytes, 0xAA);
+  VelmorUSBAudioSampleRuns::encode(mix.data(), ring.data(), UInt32(mix.size()), width, form);
+  if (ring == expected) return testing::AssertionSuccess();
+  for (size_t i = 0; i < ring.size(); ++i) {
+    if (ring[i] != expected[i]) {
+      return testing::AssertionFailure() << "byte " << i << " is " << int(ring[i]) << ", not "
+                                         << int(expected[i]) << " (sample " << i / bytes << ")";
+    }
+  }
+  return testing::AssertionFailure();
+}
+
+TEST(SampleRuns, EveryFormTheProcessorRunsEncodesAsTheSampleBySampleReference) {
+  const std::vector<std::vector<float>> classes = inputClasses();
+  for (const FormCase& form : kForms) {
+    if (!VelmorUSBAudioSampleRuns::runs(form.form)) continue;
+    for (UInt32 width : kWidths) {
+      for (size_t c = 0; c < classes.size(); ++c) {
+        const std::vector<float>& values = classes[c];
+        for (UInt32 samples = 1; samples <= 2 * kLongestRun; ++samples) {
+          for (size_t shift = 0; shift < values.size(); shift += samples) {
+            std::vector<float> mix(samples);
+            for (UInt32 i = 0; i < samples; ++i) mix[i] = values[(shift + i) % values.size()];
+            ASSERT_TRUE(encodesAsTheReference(form.form, mix, width))
+                << form.name << ", " << width << "-bit, class " << c << ", " << samples
+                << " samples from " << shift;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(SampleRuns, EveryFormTheProcessorRunsEncodesOneValueBeyondTheTruncationAsTheReference) {
+  const std::vector<std::vector<float>> classes = inputClasses();
+  const float within[] = {0.5f, -0.75f, 1.0f, -1.0f, 0.0f, -0.0f, 127.0f / 128, -32769.0f / 32768};
+  // Past one step of the widest form at 8 bits (64 samples) into its rest.
+  constexpr UInt32 kSamples = 72;
+  for (const FormCase& form : kForms) {
+    if (!VelmorUSBAudioSampleRuns::runs(form.form)) continue;
+    for (UInt32 width : kWidths) {
+      // The classes of NaN, the infinities and values beyond the range.
+      for (size_t c = 0; c < 3; ++c) {
+        for (float odd : classes[c]) {
+          for (UInt32 place = 0; place < kSamples; ++place) {
+            std::vector<float> mix(kSamples);
+            for (UInt32 i = 0; i < kSamples; ++i) mix[i] = within[i % std::size(within)];
+            mix[place] = odd;
+            ASSERT_TRUE(encodesAsTheReference(form.form, mix, width))
+                << form.name << ", " << width << "-bit, " << odd << " at " << place;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(SampleRuns, EveryFormTheProcessorRunsDecodesAsTheSampleBySampleReference) {
+  for (const FormCase& form : kForms) {
+    if (!VelmorUSBAudioSampleRuns::runs(form.form)) continue;
+    for (UInt32 width : kWidths) {
+      const UInt32 bytes = width / 8;
+      for (UInt32 samples = 1; samples <= 2 * kLongestRun; ++samples) {
+        const Bytes ring = awkwardBytes(samples, width);
+        std::vector<float> destination(samples + 1, -7.0f);
+        VelmorUSBAudioSampleRuns::decode(ring.data(), destination.data(), samples, width,
+                                         form.form);
+        for (UInt32 i = 0; i < samples; ++i) {
+          const float expected = straightforwardDecode(ring.data() + i * bytes, width);
+          ASSERT_EQ(std::memcmp(&destination[i], &expected, sizeof expected), 0)
+              << form.name << ", " << width << "-bit, " << samples << " samples, sample " << i;
+        }
+        ASSERT_EQ(destination[samples], -7.0f) << form.name << ", " << width << "-bit";
+      }
+    }
+  }
+}
+
+// The conversions take the widest form the processor runs; the baseline one
+// runs everywhere. The forms a processor lacks are checked where they run.
+TEST(SampleRuns, TheConversionsTakeTheWidestFormTheProcessorRuns) {
+  EXPECT_TRUE(VelmorUSBAudioSampleRuns::runs(Form::Baseline));
+  const Form widest = VelmorUSBAudioSampleRuns::widest();
+  for (const FormCase& form : kForms) {
+    EXPECT_EQ(VelmorUSBAudioSampleRuns::runs(form.form), form.form <= widest) << form.name;
+    if (form.form == widest) RecordProperty("widest", form.name);
   }
 }
 

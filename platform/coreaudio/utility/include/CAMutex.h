@@ -1,9 +1,11 @@
 #pragma once
 // A named mutex that its owner may lock again: a nested Lock does nothing
 // and answers false, so the matching Unlock is skipped by the caller (the
-// Locker does that). A thread waiting for it waits on the platform clock, so
-// a holder that sleeps on the clock (a call into the kernel) does not hold
-// up the clock's advance.
+// Locker does that). A free mutex is taken and given up with one atomic
+// operation each, the IO cycle's case. A thread waiting for a held one waits
+// on the platform clock, so a holder that sleeps on the clock (a call into
+// the kernel) does not hold up the clock's advance; the clock is told of an
+// unlock only while such a thread waits.
 
 #include <atomic>
 #include <condition_variable>
@@ -44,18 +46,26 @@ class CAMutex {
 
  protected:
   // For CAGuard's waits, which give the ownership up while they block: the
-  // lock under which the mutex is taken and given up.
+  // lock under which a waiter blocks and the ownership is given up.
   std::mutex& Native() { return mState; }
   // With Native() held.
   void AcquireLocked(std::unique_lock<std::mutex>& lock);
   void ReleaseLocked();
 
  private:
-  void SetOwner(std::thread::id owner) { mOwner.store(owner, std::memory_order_release); }
+  bool TryTake() {
+    std::thread::id free{};
+    return mOwner.compare_exchange_strong(free, std::this_thread::get_id(),
+                                          std::memory_order_seq_cst);
+  }
 
   const std::string mName;
   std::mutex mState;
   std::condition_variable mFreed;
-  bool mHeld = false;  // under mState
+  // The owner, no thread while free. A waiter counts itself in mWaiters
+  // before it tries to take the mutex; an unlock frees the mutex before it
+  // reads mWaiters. Both sequentially consistent: an unlock either sees the
+  // waiter and notifies under mState, or the waiter sees the mutex free.
   std::atomic<std::thread::id> mOwner{};
+  std::atomic<unsigned> mWaiters{0};
 };

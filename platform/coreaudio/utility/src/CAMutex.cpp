@@ -5,6 +5,7 @@ namespace clk = platform::clock;
 
 bool CAMutex::Lock() {
   if (IsOwnedByCurrentThread()) return false;
+  if (TryTake()) return true;
   std::unique_lock lock(mState);
   AcquireLocked(lock);
   return true;
@@ -12,28 +13,24 @@ bool CAMutex::Lock() {
 
 void CAMutex::Unlock() {
   if (!IsOwnedByCurrentThread()) return;
+  mOwner.store(std::thread::id(), std::memory_order_seq_cst);
+  if (mWaiters.load(std::memory_order_seq_cst) == 0) return;
   std::lock_guard lock(mState);
-  ReleaseLocked();
+  clk::notifyAll(mFreed);
 }
 
 bool CAMutex::Try(bool& outWasLocked) {
   outWasLocked = IsOwnedByCurrentThread();
-  if (outWasLocked) return true;
-  std::lock_guard lock(mState);
-  if (mHeld) return false;
-  mHeld = true;
-  SetOwner(std::this_thread::get_id());
-  return true;
+  return outWasLocked || TryTake();
 }
 
 void CAMutex::AcquireLocked(std::unique_lock<std::mutex>& lock) {
-  clk::wait(lock, mFreed, [&] { return !mHeld; });
-  mHeld = true;
-  SetOwner(std::this_thread::get_id());
+  mWaiters.fetch_add(1, std::memory_order_seq_cst);
+  clk::wait(lock, mFreed, [&] { return TryTake(); });
+  mWaiters.fetch_sub(1, std::memory_order_seq_cst);
 }
 
 void CAMutex::ReleaseLocked() {
-  SetOwner(std::thread::id());
-  mHeld = false;
-  clk::notifyAll(mFreed);
+  mOwner.store(std::thread::id(), std::memory_order_seq_cst);
+  if (mWaiters.load(std::memory_order_seq_cst) != 0) clk::notifyAll(mFreed);
 }

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -41,6 +42,35 @@ TEST(CAMutexTest, NestedLockByTheOwner_DoesNothing) {
   EXPECT_TRUE(mutex.IsOwnedByCurrentThread());
   mutex.Unlock();
   EXPECT_FALSE(mutex.IsOwnedByCurrentThread());
+}
+
+// Threads blocked on a held mutex park on the virtual clock; each unlock
+// hands it on to one of them until every one has had it.
+TEST(CAMutexTest, ThreadsBlockedOnTheVirtualClock_GetTheMutexWhenItIsFreed) {
+  clk::useVirtualClock();
+  CAMutex mutex("contended");
+  ASSERT_TRUE(mutex.Lock());
+  const size_t parkedBefore = clk::pendingWaiters();
+  std::atomic<int> holders{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 3; ++i) {
+    waiters.push_back(clk::startThread([&] {
+      CAMutex::Locker locker(mutex);
+      EXPECT_TRUE(mutex.IsOwnedByCurrentThread());
+      holders.fetch_add(1);
+    }));
+  }
+  ASSERT_TRUE(clk::waitForWaiters(parkedBefore + 3));
+  EXPECT_EQ(holders.load(), 0);
+  mutex.Unlock();
+  for (std::thread& waiter : waiters) waiter.join();
+  EXPECT_EQ(holders.load(), 3);
+  EXPECT_FALSE(mutex.IsOwnedByCurrentThread());
+  // Free again, the mutex is taken and given up with no waiter to tell.
+  EXPECT_TRUE(mutex.Lock());
+  mutex.Unlock();
+  EXPECT_EQ(clk::pendingWaiters(), parkedBefore);
+  clk::useRealClock();
 }
 
 class CAGuardTest : public testing::Test {
