@@ -34,13 +34,13 @@ Result FObject::queryInterface(const uint8_t* iid, void** object) {
 }
 
 uint32_t FObject::addRef() {
-  return uint32_t(Atomic::increment(m_refCount));
+  return uint32_t(Atomic::increment(refCount_));
 }
 
 uint32_t FObject::release() {
-  const int32_t remaining = Atomic::decrement(m_refCount);
+  const int32_t remaining = Atomic::decrement(refCount_);
   if (remaining == 0) {
-    m_refCount = kDestroyedCount;
+    refCount_ = kDestroyedCount;
     delete this;
     return 0;
   }

@@ -43,7 +43,7 @@ class FObject : public IDependent {
   static constexpr const char* kClassName = "FObject";
 
  private:
-  int32_t m_refCount = 1;
+  int32_t refCount_ = 1;
 };
 
 }  // namespace Quenhardt

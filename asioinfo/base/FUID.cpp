@@ -47,24 +47,24 @@ bool FUID::generate() {
   if (uuid == nullptr) return false;
   const CFUUIDBytes bytes = CFUUIDGetUUIDBytes(uuid);
   CFRelease(uuid);
-  static_assert(sizeof bytes == sizeof m_bytes);
-  std::memcpy(m_bytes.data(), &bytes, sizeof bytes);
+  static_assert(sizeof bytes == sizeof bytes_);
+  std::memcpy(bytes_.data(), &bytes, sizeof bytes);
   return true;
 }
 
 bool FUID::isValid() const {
-  return std::any_of(m_bytes.begin(), m_bytes.end(), [](uint8_t b) { return b != 0; });
+  return std::any_of(bytes_.begin(), bytes_.end(), [](uint8_t b) { return b != 0; });
 }
 
 bool FUID::matches(const uint8_t* bytes) const {
-  return bytes != nullptr && std::memcmp(bytes, m_bytes.data(), m_bytes.size()) == 0;
+  return bytes != nullptr && std::memcmp(bytes, bytes_.data(), bytes_.size()) == 0;
 }
 
 void FUID::toWords(uint32_t& l1, uint32_t& l2, uint32_t& l3, uint32_t& l4) const {
-  l1 = word(m_bytes, 0);
-  l2 = word(m_bytes, 4);
-  l3 = word(m_bytes, 8);
-  l4 = word(m_bytes, 12);
+  l1 = word(bytes_, 0);
+  l2 = word(bytes_, 4);
+  l3 = word(bytes_, 8);
+  l4 = word(bytes_, 12);
 }
 
 void FUID::fromWords(uint32_t l1, uint32_t l2, uint32_t l3, uint32_t l4) {
@@ -73,7 +73,7 @@ void FUID::fromWords(uint32_t l1, uint32_t l2, uint32_t l3, uint32_t l4) {
 
 bool FUID::toString(char* out, size_t size) const {
   if (out == nullptr || size < kStringSize) return false;
-  for (uint8_t b : m_bytes) {
+  for (uint8_t b : bytes_) {
     *out++ = kDigits[b >> 4];
     *out++ = kDigits[b & 0xF];
   }
@@ -82,22 +82,22 @@ bool FUID::toString(char* out, size_t size) const {
 }
 
 bool FUID::fromString(std::string_view text) {
-  if (text.size() != 2 * m_bytes.size()) return false;
+  if (text.size() != 2 * bytes_.size()) return false;
   Bytes parsed;
   for (size_t i = 0; i < parsed.size(); ++i) {
     if (!readByte(text, 2 * i, parsed[i])) return false;
   }
-  m_bytes = parsed;
+  bytes_ = parsed;
   return true;
 }
 
 bool FUID::toRegistryString(char* out, size_t size) const {
   if (out == nullptr || size < kRegistryStringSize) return false;
   *out++ = '{';
-  for (size_t i = 0; i < m_bytes.size(); ++i) {
+  for (size_t i = 0; i < bytes_.size(); ++i) {
     if (groupStartsAt(i)) *out++ = '-';
-    *out++ = kDigits[m_bytes[i] >> 4];
-    *out++ = kDigits[m_bytes[i] & 0xF];
+    *out++ = kDigits[bytes_[i] >> 4];
+    *out++ = kDigits[bytes_[i] & 0xF];
   }
   *out++ = '}';
   *out = '\0';
@@ -115,7 +115,7 @@ bool FUID::fromRegistryString(std::string_view text) {
     if (!readByte(text, at, parsed[i])) return false;
     at += 2;
   }
-  m_bytes = parsed;
+  bytes_ = parsed;
   return true;
 }
 

@@ -24,11 +24,11 @@ class FUID {
   static constexpr size_t kRegistryStringSize = 39;  // "{8-4-4-4-12}" and a 0
 
   constexpr FUID() = default;
-  constexpr explicit FUID(const Bytes& bytes) : m_bytes(bytes) {}
+  constexpr explicit FUID(const Bytes& bytes) : bytes_(bytes) {}
   constexpr FUID(uint32_t l1, uint32_t l2, uint32_t l3, uint32_t l4)
-      : m_bytes{byte(l1, 24), byte(l1, 16), byte(l1, 8),  byte(l1, 0),  byte(l2, 24), byte(l2, 16),
-                byte(l2, 8),  byte(l2, 0),  byte(l3, 24), byte(l3, 16), byte(l3, 8),  byte(l3, 0),
-                byte(l4, 24), byte(l4, 16), byte(l4, 8),  byte(l4, 0)} {}
+      : bytes_{byte(l1, 24), byte(l1, 16), byte(l1, 8),  byte(l1, 0),  byte(l2, 24), byte(l2, 16),
+               byte(l2, 8),  byte(l2, 0),  byte(l3, 24), byte(l3, 16), byte(l3, 8),  byte(l3, 0),
+               byte(l4, 24), byte(l4, 16), byte(l4, 8),  byte(l4, 0)} {}
   constexpr FUID(const FUID&) = default;
   constexpr FUID& operator=(const FUID&) = default;
   // Written out: a defaulted constexpr virtual destructor trips g++.
@@ -38,11 +38,11 @@ class FUID {
   // could be made.
   bool generate();
   bool isValid() const;
-  bool operator==(const FUID& other) const { return m_bytes == other.m_bytes; }
+  bool operator==(const FUID& other) const { return bytes_ == other.bytes_; }
   // Against 16 bytes handed in through an interface; a null pointer is never equal.
   bool matches(const uint8_t* bytes) const;
-  const uint8_t* data() const { return m_bytes.data(); }
-  const Bytes& bytes() const { return m_bytes; }
+  const uint8_t* data() const { return bytes_.data(); }
+  const Bytes& bytes() const { return bytes_; }
 
   void toWords(uint32_t& l1, uint32_t& l2, uint32_t& l3, uint32_t& l4) const;
   void fromWords(uint32_t l1, uint32_t l2, uint32_t l3, uint32_t l4);
@@ -63,7 +63,7 @@ class FUID {
  private:
   static constexpr uint8_t byte(uint32_t word, int shift) { return uint8_t(word >> shift); }
 
-  Bytes m_bytes{};
+  Bytes bytes_{};
 };
 
 }  // namespace Quenhardt

@@ -21,18 +21,18 @@ StringTable& StringTable::instance() {
 
 const char16_t* StringTable::wide(const char* text) {
   if (text == nullptr) return nullptr;
-  std::lock_guard lock(m_lock);
-  auto found = m_strings.find(text);
-  if (found == m_strings.end()) {
-    found = m_strings.emplace(text, widened(text, std::strlen(text))).first;
+  std::lock_guard lock(lock_);
+  auto found = strings_.find(text);
+  if (found == strings_.end()) {
+    found = strings_.emplace(text, widened(text, std::strlen(text))).first;
   }
   return found->second.c_str();
 }
 
 const char16_t* StringTable::wide(char c) {
-  std::lock_guard lock(m_lock);
-  auto found = m_characters.find(c);
-  if (found == m_characters.end()) found = m_characters.emplace(c, widened(&c, 1)).first;
+  std::lock_guard lock(lock_);
+  auto found = characters_.find(c);
+  if (found == characters_.end()) found = characters_.emplace(c, widened(&c, 1)).first;
   return found->second.c_str();
 }
 

@@ -19,9 +19,9 @@ class StringTable {
   const char16_t* wide(char c);
 
  private:
-  std::mutex m_lock;
-  std::map<const char*, std::u16string> m_strings;
-  std::map<char, std::u16string> m_characters;
+  std::mutex lock_;
+  std::map<const char*, std::u16string> strings_;
+  std::map<char, std::u16string> characters_;
 };
 
 }  // namespace Quenhardt

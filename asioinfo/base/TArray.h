@@ -18,97 +18,96 @@ template <class T>
 class TArrayBase : public TContainer<T> {
  public:
   explicit TArrayBase(int32_t growStep = 10, T empty = nullptr)
-      : m_empty(empty), m_growStep(growStep) {}
+      : empty_(empty), growStep_(growStep) {}
   TArrayBase(const TArrayBase&) = delete;
   TArrayBase& operator=(const TArrayBase&) = delete;
-  ~TArrayBase() override { std::free(m_elements); }
+  ~TArrayBase() override { std::free(elements_); }
 
-  int32_t total() const override { return m_count; }
-  int32_t capacity() const { return m_capacity; }
-  int32_t growStep() const { return m_growStep; }
-  void setGrowStep(int32_t step) { m_growStep = step; }
+  int32_t total() const override { return count_; }
+  int32_t capacity() const { return capacity_; }
+  int32_t growStep() const { return growStep_; }
+  void setGrowStep(int32_t step) { growStep_ = step; }
 
   bool insertAt(int32_t index, T element) {
-    if (index < 0 || index > m_count) return false;
-    if (m_count >= m_capacity && !grow()) return false;
-    std::memmove(m_elements + index + 1, m_elements + index, size_t(m_count - index) * sizeof(T));
-    m_elements[index] = element;
-    ++m_count;
+    if (index < 0 || index > count_) return false;
+    if (count_ >= capacity_ && !grow()) return false;
+    std::memmove(elements_ + index + 1, elements_ + index, size_t(count_ - index) * sizeof(T));
+    elements_[index] = element;
+    ++count_;
     return true;
   }
-  bool add(T element) { return insertAt(m_count, element); }
+  bool add(T element) { return insertAt(count_, element); }
 
   bool removeAt(int32_t index) {
-    if (index < 0 || index >= m_count) return false;
-    std::memmove(m_elements + index, m_elements + index + 1,
-                 size_t(m_count - index - 1) * sizeof(T));
-    m_elements[--m_count] = m_empty;
+    if (index < 0 || index >= count_) return false;
+    std::memmove(elements_ + index, elements_ + index + 1, size_t(count_ - index - 1) * sizeof(T));
+    elements_[--count_] = empty_;
     return true;
   }
   void remove(T element) { removeAt(indexOf(element)); }
   void removeAll() {
-    std::fill(m_elements, m_elements + m_count, m_empty);
-    m_count = 0;
+    std::fill(elements_, elements_ + count_, empty_);
+    count_ = 0;
   }
 
-  T at(int32_t index) const { return index >= 0 && index < m_count ? m_elements[index] : m_empty; }
+  T at(int32_t index) const { return index >= 0 && index < count_ ? elements_[index] : empty_; }
   int32_t indexOf(T element) const {
-    const T* found = std::find(m_elements, m_elements + m_count, element);
-    return found == m_elements + m_count ? -1 : int32_t(found - m_elements);
+    const T* found = std::find(elements_, elements_ + count_, element);
+    return found == elements_ + count_ ? -1 : int32_t(found - elements_);
   }
   bool contains(T element) const { return indexOf(element) >= 0; }
   int32_t countOf(T element) const {
-    return int32_t(std::count(m_elements, m_elements + m_count, element));
+    return int32_t(std::count(elements_, elements_ + count_, element));
   }
 
  private:
   bool grow() {
     int64_t next;
-    if (m_growStep == 0) return false;
-    if (m_growStep == -1) {
-      next = m_capacity <= 0 ? 10 : int64_t(m_capacity) * 2;
+    if (growStep_ == 0) return false;
+    if (growStep_ == -1) {
+      next = capacity_ <= 0 ? 10 : int64_t(capacity_) * 2;
     } else {
-      next = int64_t(m_capacity) + m_growStep;
+      next = int64_t(capacity_) + growStep_;
     }
-    if (next <= m_count || next > std::numeric_limits<int32_t>::max()) return false;
+    if (next <= count_ || next > std::numeric_limits<int32_t>::max()) return false;
     T* elements = static_cast<T*>(std::malloc(size_t(next) * sizeof(T)));
     if (elements == nullptr) return false;
-    if (m_count != 0) std::memcpy(elements, m_elements, size_t(m_count) * sizeof(T));
-    std::free(m_elements);
-    m_elements = elements;
-    m_capacity = int32_t(next);
+    if (count_ != 0) std::memcpy(elements, elements_, size_t(count_) * sizeof(T));
+    std::free(elements_);
+    elements_ = elements;
+    capacity_ = int32_t(next);
     return true;
   }
 
-  T m_empty;
-  int32_t m_capacity = 0;
-  int32_t m_growStep;
-  int32_t m_count = 0;
-  T* m_elements = nullptr;
+  T empty_;
+  int32_t capacity_ = 0;
+  int32_t growStep_;
+  int32_t count_ = 0;
+  T* elements_ = nullptr;
 };
 
 template <class T>
 class TArrayIterator final : public TIterator<T> {
  public:
-  explicit TArrayIterator(const TArrayBase<T>& array) : m_array(array) {}
+  explicit TArrayIterator(const TArrayBase<T>& array) : array_(array) {}
 
-  bool done() const override { return m_position < 0 || m_position >= m_array.total(); }
+  bool done() const override { return position_ < 0 || position_ >= array_.total(); }
   T next() override { return step(+1); }
   T previous() override { return step(-1); }
-  T current() const override { return m_array.at(m_position); }
-  void first() override { m_position = 0; }
-  void last() override { m_position = m_array.total() - 1; }
+  T current() const override { return array_.at(position_); }
+  void first() override { position_ = 0; }
+  void last() override { position_ = array_.total() - 1; }
 
  private:
   T step(int32_t direction) {
-    if (done()) return m_array.at(m_position);
-    const T element = m_array.at(m_position);
-    m_position += direction;
+    if (done()) return array_.at(position_);
+    const T element = array_.at(position_);
+    position_ += direction;
     return element;
   }
 
-  const TArrayBase<T>& m_array;
-  int32_t m_position = 0;
+  const TArrayBase<T>& array_;
+  int32_t position_ = 0;
 };
 
 template <class T>

@@ -19,19 +19,19 @@ const Char* duplicate(const Char* text) {
 }  // namespace
 
 void TaggedValue::copy(const TaggedValue& other) {
-  m_kind = other.m_kind;
-  if (m_kind & kString8) {
-    m_value.string8 = duplicate(other.m_value.string8);
-    m_kind |= kOwned;
-  } else if (m_kind & kString16) {
-    m_value.string16 = duplicate(other.m_value.string16);
-    m_kind |= kOwned;
-  } else if (m_kind & kObject) {
-    m_value.object = other.m_value.object;
-    if (m_value.object != nullptr) m_value.object->addRef();
-    m_kind |= kOwned;
+  kind_ = other.kind_;
+  if (kind_ & kString8) {
+    value_.string8 = duplicate(other.value_.string8);
+    kind_ |= kOwned;
+  } else if (kind_ & kString16) {
+    value_.string16 = duplicate(other.value_.string16);
+    kind_ |= kOwned;
+  } else if (kind_ & kObject) {
+    value_.object = other.value_.object;
+    if (value_.object != nullptr) value_.object->addRef();
+    kind_ |= kOwned;
   } else {
-    m_value = other.m_value;
+    value_ = other.value_;
   }
 }
 
@@ -44,17 +44,17 @@ TaggedValue& TaggedValue::operator=(const TaggedValue& other) {
 }
 
 void TaggedValue::empty() {
-  if (m_kind & kOwned) {
-    if (m_kind & kString8) {
-      delete[] m_value.string8;
-    } else if (m_kind & kString16) {
-      delete[] m_value.string16;
-    } else if ((m_kind & kObject) && m_value.object != nullptr) {
-      m_value.object->release();
+  if (kind_ & kOwned) {
+    if (kind_ & kString8) {
+      delete[] value_.string8;
+    } else if (kind_ & kString16) {
+      delete[] value_.string16;
+    } else if ((kind_ & kObject) && value_.object != nullptr) {
+      value_.object->release();
     }
   }
-  m_value.integer = 0;
-  m_kind = 0;
+  value_.integer = 0;
+  kind_ = 0;
 }
 
 }  // namespace Quenhardt

@@ -21,10 +21,10 @@ class TaggedValue {
 
   TaggedValue() = default;
   // These hold the pointer without owning it.
-  explicit TaggedValue(int64_t integer) : m_kind(kInteger) { m_value.integer = integer; }
-  explicit TaggedValue(const char* text) : m_kind(kString8) { m_value.string8 = text; }
-  explicit TaggedValue(const char16_t* text) : m_kind(kString16) { m_value.string16 = text; }
-  explicit TaggedValue(FUnknown* object) : m_kind(kObject) { m_value.object = object; }
+  explicit TaggedValue(int64_t integer) : kind_(kInteger) { value_.integer = integer; }
+  explicit TaggedValue(const char* text) : kind_(kString8) { value_.string8 = text; }
+  explicit TaggedValue(const char16_t* text) : kind_(kString16) { value_.string16 = text; }
+  explicit TaggedValue(FUnknown* object) : kind_(kObject) { value_.object = object; }
 
   TaggedValue(const TaggedValue& other) { copy(other); }
   // Safe against assigning a value to itself.
@@ -34,23 +34,23 @@ class TaggedValue {
   // Frees an owned string or releases an owned object, then clears.
   void empty();
 
-  uint16_t kind() const { return m_kind; }
-  bool owned() const { return (m_kind & kOwned) != 0; }
-  int64_t integer() const { return m_value.integer; }
-  const char* string8() const { return m_value.string8; }
-  const char16_t* string16() const { return m_value.string16; }
-  FUnknown* object() const { return m_value.object; }
+  uint16_t kind() const { return kind_; }
+  bool owned() const { return (kind_ & kOwned) != 0; }
+  int64_t integer() const { return value_.integer; }
+  const char* string8() const { return value_.string8; }
+  const char16_t* string16() const { return value_.string16; }
+  FUnknown* object() const { return value_.object; }
 
  private:
   void copy(const TaggedValue& other);
 
-  uint16_t m_kind = 0;
+  uint16_t kind_ = 0;
   union {
     int64_t integer;
     const char* string8;
     const char16_t* string16;
     FUnknown* object;
-  } m_value{0};
+  } value_{0};
 };
 
 static_assert(sizeof(int64_t) == 8 && sizeof(void*) <= 8, "the value is 8 bytes");

@@ -49,7 +49,7 @@ Result eightBitForm(const ClassEntry& entry, const Information& form, Informatio
 
 }  // namespace
 
-CPluginFactory::CPluginFactory(const FactoryInformation& information) : m_information(information) {
+CPluginFactory::CPluginFactory(const FactoryInformation& information) : information_(information) {
   std::lock_guard guard(factoryLock());
   gFactory = this;
 }
@@ -59,7 +59,7 @@ CPluginFactory::~CPluginFactory() {
     std::lock_guard guard(factoryLock());
     if (gFactory == this) gFactory = nullptr;
   }
-  std::free(m_entries);
+  std::free(entries_);
 }
 
 CPluginFactory* CPluginFactory::current() {
@@ -89,12 +89,12 @@ Result CPluginFactory::queryInterface(const uint8_t* iid, void** object) {
 }
 
 uint32_t CPluginFactory::addRef() {
-  return uint32_t(Atomic::increment(m_refCount));
+  return uint32_t(Atomic::increment(refCount_));
 }
 
 uint32_t CPluginFactory::release() {
   std::lock_guard guard(factoryLock());
-  const int32_t remaining = Atomic::decrement(m_refCount);
+  const int32_t remaining = Atomic::decrement(refCount_);
   if (remaining == 0) {
     delete this;
     return 0;
@@ -103,27 +103,27 @@ uint32_t CPluginFactory::release() {
 }
 
 Result CPluginFactory::getFactoryInfo(FactoryInformation* out) {
-  if (out != nullptr) *out = m_information;
+  if (out != nullptr) *out = information_;
   return Results::kSuccess;
 }
 
 int32_t CPluginFactory::countClasses() {
-  return m_hostMode == kHostModeFirst || m_marked ? m_classCount : 0;
+  return hostMode_ == kHostModeFirst || marked_ ? classCount_ : 0;
 }
 
 Result CPluginFactory::getClassInfo(int32_t index, ClassInformation* out) {
   if (!validIndex(index) || out == nullptr) return Results::kInvalidArgument;
-  return eightBitForm(m_entries[index], m_entries[index].extended.basic, out);
+  return eightBitForm(entries_[index], entries_[index].extended.basic, out);
 }
 
 Result CPluginFactory::getClassInfo2(int32_t index, ClassInformationExtended* out) {
   if (!validIndex(index) || out == nullptr) return Results::kInvalidArgument;
-  return eightBitForm(m_entries[index], m_entries[index].extended, out);
+  return eightBitForm(entries_[index], entries_[index].extended, out);
 }
 
 Result CPluginFactory::getClassInfoUnicode(int32_t index, ClassInformationUnicode* out) {
   if (!validIndex(index) || out == nullptr) return Results::kInvalidArgument;
-  *out = m_entries[index].unicode;
+  *out = entries_[index].unicode;
   return Results::kSuccess;
 }
 
@@ -131,8 +131,8 @@ Result CPluginFactory::createInstance(const uint8_t* classId, const uint8_t* iid
   if (object == nullptr) return Results::kInvalidArgument;
   *object = nullptr;
   if (classId == nullptr) return Results::kNoInterface;
-  for (int32_t i = 0; i < m_classCount; ++i) {
-    const ClassEntry& entry = m_entries[i];
+  for (int32_t i = 0; i < classCount_; ++i) {
+    const ClassEntry& entry = entries_[i];
     if (std::memcmp(entry.unicode.classId, classId, sizeof entry.unicode.classId) != 0) continue;
     FUnknown* instance = entry.create(entry.context);
     if (instance == nullptr) return Results::kNoInterface;
@@ -155,21 +155,21 @@ __attribute__((no_sanitize("vptr"))) Result CPluginFactory::setHostContext(FUnkn
   if (context->queryInterface(IHostContext::iid.data(), &answer) == Results::kSuccess &&
       answer != nullptr) {
     auto* host = static_cast<IHostContext*>(answer);
-    m_hostMode = host->isSecondMode() ? kHostModeSecond : kHostModeFirst;
+    hostMode_ = host->isSecondMode() ? kHostModeSecond : kHostModeFirst;
     host->release();
   }
   return Results::kSuccess;
 }
 
 ClassEntry* CPluginFactory::newEntry() {
-  if (m_classCount == m_entryCapacity) {
-    const int32_t capacity = m_entryCapacity + kEntryGrowth;
-    void* grown = std::realloc(m_entries, size_t(capacity) * sizeof(ClassEntry));
+  if (classCount_ == entryCapacity_) {
+    const int32_t capacity = entryCapacity_ + kEntryGrowth;
+    void* grown = std::realloc(entries_, size_t(capacity) * sizeof(ClassEntry));
     if (grown == nullptr) return nullptr;
-    m_entries = static_cast<ClassEntry*>(grown);
-    m_entryCapacity = capacity;
+    entries_ = static_cast<ClassEntry*>(grown);
+    entryCapacity_ = capacity;
   }
-  ClassEntry* entry = &m_entries[m_classCount];
+  ClassEntry* entry = &entries_[classCount_];
   std::memset(entry, 0, sizeof *entry);
   return entry;
 }
@@ -192,7 +192,7 @@ bool CPluginFactory::registerClass(const ClassInformationExtended* information,
   fillUnicode(*entry);
   entry->create = create;
   entry->context = context;
-  ++m_classCount;
+  ++classCount_;
   return true;
 }
 
@@ -205,19 +205,19 @@ bool CPluginFactory::registerClass(const ClassInformationUnicode* information,
   entry->create = create;
   entry->context = context;
   entry->unicodeOnly = true;
-  ++m_classCount;
+  ++classCount_;
   return true;
 }
 
 bool CPluginFactory::isClassRegistered(const FUID& classId) const {
-  for (int32_t i = 0; i < m_classCount; ++i) {
-    if (classId.matches(m_entries[i].unicode.classId)) return true;
+  for (int32_t i = 0; i < classCount_; ++i) {
+    if (classId.matches(entries_[i].unicode.classId)) return true;
   }
   return false;
 }
 
 void CPluginFactory::removeAllClasses() {
-  m_classCount = 0;
+  classCount_ = 0;
 }
 
 }  // namespace Quenhardt

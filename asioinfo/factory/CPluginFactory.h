@@ -45,8 +45,8 @@ class CPluginFactory : public IPluginFactory3 {
                      void* context);
   bool isClassRegistered(const FUID& classId) const;
   void removeAllClasses();
-  void mark() { m_marked = true; }
-  int32_t hostMode() const { return m_hostMode; }
+  void mark() { marked_ = true; }
+  int32_t hostMode() const { return hostMode_; }
 
   static CPluginFactory* current();
   // The current factory with a reference added for the caller, or, when
@@ -58,15 +58,15 @@ class CPluginFactory : public IPluginFactory3 {
   static constexpr int32_t kEntryGrowth = 10;
 
   ClassEntry* newEntry();
-  bool validIndex(int32_t index) const { return index >= 0 && index < m_classCount; }
+  bool validIndex(int32_t index) const { return index >= 0 && index < classCount_; }
 
-  int32_t m_refCount = 1;
-  FactoryInformation m_information;
-  ClassEntry* m_entries = nullptr;
-  int32_t m_classCount = 0;
-  int32_t m_entryCapacity = 0;
-  int32_t m_hostMode = kHostModeUnset;
-  bool m_marked = false;
+  int32_t refCount_ = 1;
+  FactoryInformation information_;
+  ClassEntry* entries_ = nullptr;
+  int32_t classCount_ = 0;
+  int32_t entryCapacity_ = 0;
+  int32_t hostMode_ = kHostModeUnset;
+  bool marked_ = false;
 };
 
 }  // namespace Quenhardt

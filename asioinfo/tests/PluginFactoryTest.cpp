@@ -206,9 +206,9 @@ TEST_F(PluginFactory, CreationFailuresLeaveNothingBehind) {
 // A host context: answers IHostContext when asked to, with a fixed mode.
 class HostContext final : public FObject, public IHostContext {
  public:
-  HostContext(bool answers, bool second) : m_answers(answers), m_second(second) {}
+  HostContext(bool answers, bool second) : answers_(answers), second_(second) {}
   Result queryInterface(const uint8_t* iid, void** object) override {
-    if (m_answers && IHostContext::iid.matches(iid)) {
+    if (answers_ && IHostContext::iid.matches(iid)) {
       addRef();
       *object = static_cast<IHostContext*>(this);
       return Results::kSuccess;
@@ -221,11 +221,11 @@ class HostContext final : public FObject, public IHostContext {
   Result hostSlot4() override { return 0; }
   Result hostSlot5() override { return 0; }
   Result hostSlot6() override { return 0; }
-  bool isSecondMode() override { return m_second; }
+  bool isSecondMode() override { return second_; }
 
  private:
-  bool m_answers;
-  bool m_second;
+  bool answers_;
+  bool second_;
 };
 
 TEST_F(PluginFactory, HostContextSetsTheHostMode) {

@@ -20,11 +20,10 @@ struct HostContext::Table {
 };
 
 HostContext* HostContext::self(void* object) {
-  return reinterpret_cast<HostContext*>(static_cast<char*>(object) -
-                                        offsetof(HostContext, m_table));
+  return reinterpret_cast<HostContext*>(static_cast<char*>(object) - offsetof(HostContext, table_));
 }
 
-HostContext::HostContext(bool secondMode) : m_secondMode(secondMode) {
+HostContext::HostContext(bool secondMode) : secondMode_(secondMode) {
   static const Table kTable = {
       {[](void* object, const uint8_t* iid, void** out) -> int32_t {
          if (std::memcmp(iid, kIHostContext.data(), 16) != 0 &&
@@ -32,17 +31,17 @@ HostContext::HostContext(bool secondMode) : m_secondMode(secondMode) {
            *out = nullptr;
            return -1;
          }
-         ++self(object)->m_count;
+         ++self(object)->count_;
          *out = object;
          return 0;
        },
-       [](void* object) -> uint32_t { return uint32_t(++self(object)->m_count); },
-       [](void* object) -> uint32_t { return uint32_t(--self(object)->m_count); }},
+       [](void* object) -> uint32_t { return uint32_t(++self(object)->count_); },
+       [](void* object) -> uint32_t { return uint32_t(--self(object)->count_); }},
       {[](void*) { return int32_t(0); }, [](void*) { return int32_t(0); },
        [](void*) { return int32_t(0); }, [](void*) { return int32_t(0); }},
-      [](void* object) { return self(object)->m_secondMode; },
+      [](void* object) { return self(object)->secondMode_; },
   };
-  m_table = &kTable;
+  table_ = &kTable;
 }
 
 TestDawHost::TestDawHost(const std::string& bundlePath) {
@@ -50,44 +49,44 @@ TestDawHost::TestDawHost(const std::string& bundlePath) {
       CFStringCreateWithCString(kCFAllocatorDefault, bundlePath.c_str(), kCFStringEncodingUTF8);
   CFURLRef url =
       CFURLCreateWithFileSystemPath(kCFAllocatorDefault, path, kCFURLPOSIXPathStyle, true);
-  m_bundle = CFBundleCreate(kCFAllocatorDefault, url);
+  bundle_ = CFBundleCreate(kCFAllocatorDefault, url);
   CFRelease(url);
   CFRelease(path);
 }
 
 TestDawHost::~TestDawHost() {
-  if (m_handle != nullptr) unload();
-  if (m_bundle != nullptr) CFRelease(m_bundle);
+  if (handle_ != nullptr) unload();
+  if (bundle_ != nullptr) CFRelease(bundle_);
 }
 
 bool TestDawHost::load() {
-  if (m_bundle == nullptr) {
-    m_error = "no bundle";
+  if (bundle_ == nullptr) {
+    error_ = "no bundle";
     return false;
   }
-  CFURLRef executable = CFBundleCopyExecutableURL(m_bundle);
+  CFURLRef executable = CFBundleCopyExecutableURL(bundle_);
   char path[4096] = "";
   const bool found =
       executable != nullptr && CFURLGetFileSystemRepresentation(
                                    executable, true, reinterpret_cast<UInt8*>(path), sizeof path);
   if (executable != nullptr) CFRelease(executable);
   if (!found) {
-    m_error = "no executable";
+    error_ = "no executable";
     return false;
   }
-  m_executable = path;
-  m_handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-  if (m_handle == nullptr) {
-    m_error = dlerror();
+  executable_ = path;
+  handle_ = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) {
+    error_ = dlerror();
     return false;
   }
-  m_entry = reinterpret_cast<EntryFunction>(dlsym(m_handle, "bundleEntry"));
-  m_exit = reinterpret_cast<ExitFunction>(dlsym(m_handle, "bundleExit"));
-  m_factory = reinterpret_cast<FactoryFunction>(dlsym(m_handle, "GetPluginFactory"));
-  if (m_entry == nullptr || m_exit == nullptr || m_factory == nullptr) {
-    m_error = "missing entry point";
-    dlclose(m_handle);
-    m_handle = nullptr;
+  entry_ = reinterpret_cast<EntryFunction>(dlsym(handle_, "bundleEntry"));
+  exit_ = reinterpret_cast<ExitFunction>(dlsym(handle_, "bundleExit"));
+  factory_ = reinterpret_cast<FactoryFunction>(dlsym(handle_, "GetPluginFactory"));
+  if (entry_ == nullptr || exit_ == nullptr || factory_ == nullptr) {
+    error_ = "missing entry point";
+    dlclose(handle_);
+    handle_ = nullptr;
     return false;
   }
   return enter();
@@ -95,19 +94,19 @@ bool TestDawHost::load() {
 
 void TestDawHost::unload() {
   exit();
-  dlclose(m_handle);
-  m_handle = nullptr;
-  m_entry = nullptr;
-  m_exit = nullptr;
-  m_factory = nullptr;
+  dlclose(handle_);
+  handle_ = nullptr;
+  entry_ = nullptr;
+  exit_ = nullptr;
+  factory_ = nullptr;
 }
 
 void* TestDawHost::symbol(const char* name) const {
-  return dlsym(m_handle, name);
+  return dlsym(handle_, name);
 }
 
 bool TestDawHost::isResident() const {
-  void* handle = dlopen(m_executable.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  void* handle = dlopen(executable_.c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (handle == nullptr) return false;
   dlclose(handle);
   return true;

@@ -126,16 +126,16 @@ void* query(void* object, const Id& iid, int32_t* result = nullptr);
 class HostContext {
  public:
   explicit HostContext(bool secondMode);
-  void* object() { return &m_table; }
-  int32_t count() const { return m_count; }
+  void* object() { return &table_; }
+  int32_t count() const { return count_; }
 
  private:
   struct Table;
   static HostContext* self(void* object);
 
-  const Table* m_table;
-  int32_t m_count = 1;
-  bool m_secondMode;
+  const Table* table_;
+  int32_t count_ = 1;
+  bool secondMode_;
 };
 
 class TestDawHost {
@@ -154,25 +154,25 @@ class TestDawHost {
   // bundleExit, then dlclose.
   void unload();
 
-  bool enter() { return m_entry(m_bundle); }
-  bool exit() { return m_exit(); }
-  void* getPluginFactory() { return m_factory(); }
+  bool enter() { return entry_(bundle_); }
+  bool exit() { return exit_(); }
+  void* getPluginFactory() { return factory_(); }
   // Any other symbol the executable might export.
   void* symbol(const char* name) const;
   // Whether the executable is still mapped into the process.
   bool isResident() const;
 
-  CFBundleRef bundle() const { return m_bundle; }
-  const std::string& error() const { return m_error; }
+  CFBundleRef bundle() const { return bundle_; }
+  const std::string& error() const { return error_; }
 
  private:
-  CFBundleRef m_bundle = nullptr;
-  std::string m_executable;
-  void* m_handle = nullptr;
-  EntryFunction m_entry = nullptr;
-  ExitFunction m_exit = nullptr;
-  FactoryFunction m_factory = nullptr;
-  std::string m_error;
+  CFBundleRef bundle_ = nullptr;
+  std::string executable_;
+  void* handle_ = nullptr;
+  EntryFunction entry_ = nullptr;
+  ExitFunction exit_ = nullptr;
+  FactoryFunction factory_ = nullptr;
+  std::string error_;
 };
 
 }  // namespace host

@@ -10,21 +10,21 @@ class TCOMPtr {
   ~TCOMPtr() { *this = nullptr; }
 
   TCOMPtr& operator=(T* object) {
-    if (object != m_object) {
+    if (object != object_) {
       if (object) object->AddRef();
-      T* old = m_object;
-      m_object = nullptr;
+      T* old = object_;
+      object_ = nullptr;
       if (old) old->Release();
-      m_object = object;
+      object_ = object;
     }
     return *this;
   }
-  TCOMPtr& operator=(const TCOMPtr& other) { return *this = other.m_object; }
+  TCOMPtr& operator=(const TCOMPtr& other) { return *this = other.object_; }
 
-  T* get() const { return m_object; }
-  T* operator->() const { return m_object; }
-  explicit operator bool() const { return m_object != nullptr; }
+  T* get() const { return object_; }
+  T* operator->() const { return object_; }
+  explicit operator bool() const { return object_ != nullptr; }
 
  private:
-  T* m_object = nullptr;
+  T* object_ = nullptr;
 };

@@ -8,10 +8,10 @@
 struct ComObjectCore {
   using NonDelegatingQuery = HRESULT (*)(IUnknown* self, REFIID iid, LPVOID* ppv);
 
-  int32_t m_cRef = 1;
-  IUnknown* m_pOuter = nullptr;              // the aggregating object; null at top level
-  NonDelegatingQuery m_pNonDelegatingQuery;  // lets an outer object query past the delegation
-  CFUUIDRef m_factoryID = nullptr;           // the factory the instance counts itself in with
+  int32_t cRef_ = 1;
+  IUnknown* pOuter_ = nullptr;              // the aggregating object; null at top level
+  NonDelegatingQuery pNonDelegatingQuery_;  // lets an outer object query past the delegation
+  CFUUIDRef factoryID_ = nullptr;           // the factory the instance counts itself in with
 };
 
 // Derived implements Interface, which names its identifier as Interface::kInterfaceID.
@@ -21,23 +21,23 @@ template <class Derived, class Interface>
 class TComObject : public Interface, public ComObjectCore {
  public:
   HRESULT QueryInterface(REFIID iid, LPVOID* ppv) override {
-    if (m_pOuter) return m_pOuter->QueryInterface(iid, ppv);
-    return m_pNonDelegatingQuery(this, iid, ppv);
+    if (pOuter_) return pOuter_->QueryInterface(iid, ppv);
+    return pNonDelegatingQuery_(this, iid, ppv);
   }
 
   ULONG AddRef() override {
-    if (m_pOuter) return m_pOuter->AddRef();
-    return ULONG(InterlockedIncrement(&m_cRef));
+    if (pOuter_) return pOuter_->AddRef();
+    return ULONG(InterlockedIncrement(&cRef_));
   }
 
   ULONG Release() override {
     // While the outer object lives, a reference to an inner interface is one to
     // the aggregate; once the outer count is 0 the outer is being destroyed and
     // releases its inner objects, which then count down their own.
-    if (m_pOuter && outerCount() != 0) return m_pOuter->Release();
-    int32_t count = InterlockedDecrement(&m_cRef);
+    if (pOuter_ && outerCount() != 0) return pOuter_->Release();
+    int32_t count = InterlockedDecrement(&cRef_);
     if (count == 0) {
-      CFUUIDRef factory = m_factoryID;
+      CFUUIDRef factory = factoryID_;
       static_cast<Derived*>(this)->Destroy();
       if (factory) {
         CFPlugInRemoveInstanceForFactory(factory);
@@ -69,8 +69,8 @@ class TComObject : public Interface, public ComObjectCore {
 
  protected:
   explicit TComObject(IUnknown* outer = nullptr) {
-    m_pOuter = outer;
-    m_pNonDelegatingQuery = &NonDelegatingQueryInterface;
+    pOuter_ = outer;
+    pNonDelegatingQuery_ = &NonDelegatingQueryInterface;
   }
   virtual ~TComObject() = default;
 
@@ -78,7 +78,7 @@ class TComObject : public Interface, public ComObjectCore {
 
   // Counts the instance in with its factory; the last Release counts it out.
   void RegisterWithFactory(CFUUIDRef factoryID) {
-    m_factoryID = static_cast<CFUUIDRef>(CFRetain(factoryID));
+    factoryID_ = static_cast<CFUUIDRef>(CFRetain(factoryID));
     CFPlugInAddInstanceForFactory(factoryID);
   }
 
@@ -89,7 +89,7 @@ class TComObject : public Interface, public ComObjectCore {
     CFUUIDBytes iid = CFUUIDGetUUIDBytes(uuid);
     HRESULT result = E_FAIL;
     auto ask = [&](auto* inner) {
-      if (result != S_OK && inner && inner->m_pNonDelegatingQuery(inner, iid, ppv) == S_OK)
+      if (result != S_OK && inner && inner->pNonDelegatingQuery_(inner, iid, ppv) == S_OK)
         result = S_OK;
     };
     (ask(inners), ...);
@@ -98,7 +98,7 @@ class TComObject : public Interface, public ComObjectCore {
 
  private:
   int32_t outerCount() const {
-    auto* outer = dynamic_cast<const ComObjectCore*>(m_pOuter);
-    return outer ? __atomic_load_n(&outer->m_cRef, __ATOMIC_SEQ_CST) : 1;
+    auto* outer = dynamic_cast<const ComObjectCore*>(pOuter_);
+    return outer ? __atomic_load_n(&outer->cRef_, __ATOMIC_SEQ_CST) : 1;
   }
 };

@@ -30,46 +30,46 @@ template <class Interface>
 class Inner final : public TComObject<Inner<Interface>, Interface> {
  public:
   Inner(IUnknown* outer, const char* name)
-      : TComObject<Inner<Interface>, Interface>(outer), m_name(name) {}
+      : TComObject<Inner<Interface>, Interface>(outer), name_(name) {}
   void Destroy() {
-    gDestroyed.push_back(m_name);
+    gDestroyed.push_back(name_);
     delete this;
   }
-  int32_t count() const { return this->m_cRef; }
+  int32_t count() const { return this->cRef_; }
 
  private:
-  const char* m_name;
+  const char* name_;
 };
 
 class Outer final : public TComObject<Outer, IOuter> {
  public:
   Outer() {
     auto* first = new Inner<IFirst>(this, "first");
-    m_first = first;
+    first_ = first;
     first->Release();
     auto* second = new Inner<ISecond>(this, "second");
-    m_second = second;
+    second_ = second;
     second->Release();
   }
 
   HRESULT AggrQueryInterface(CFUUIDRef uuid, LPVOID* ppv) {
-    return QueryInnerObjects(uuid, ppv, m_first.get(), m_second.get());
+    return QueryInnerObjects(uuid, ppv, first_.get(), second_.get());
   }
 
   void Destroy() {
     gDestroyed.push_back("outer");
-    m_second = nullptr;
-    m_first = nullptr;
+    second_ = nullptr;
+    first_ = nullptr;
     delete this;
   }
 
-  int32_t count() const { return m_cRef; }
-  Inner<IFirst>* first() const { return m_first.get(); }
-  Inner<ISecond>* second() const { return m_second.get(); }
+  int32_t count() const { return cRef_; }
+  Inner<IFirst>* first() const { return first_.get(); }
+  Inner<ISecond>* second() const { return second_.get(); }
 
  private:
-  TCOMPtr<Inner<IFirst>> m_first;
-  TCOMPtr<Inner<ISecond>> m_second;
+  TCOMPtr<Inner<IFirst>> first_;
+  TCOMPtr<Inner<ISecond>> second_;
 };
 
 template <class Interface>

@@ -29,7 +29,7 @@ class TestCounter final : public TComObject<TestCounter, ITestCounter> {
     return static_cast<IUnknown*>(counter);
   }
 
-  int32_t Increment() override { return ++m_value; }
+  int32_t Increment() override { return ++value_; }
   int32_t LiveComponents() override { return g_cComponents; }
 
   void Destroy() {
@@ -38,7 +38,7 @@ class TestCounter final : public TComObject<TestCounter, ITestCounter> {
   }
 
  private:
-  int32_t m_value = 0;
+  int32_t value_ = 0;
 };
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cstring>
 
 CBulkData::~CBulkData() {
-  for (uint8_t* copy : m_data) std::free(copy);
+  for (uint8_t* copy : data_) std::free(copy);
 }
 
 void CBulkData::SetData(const uint8_t* bytes, uint32_t length, uint32_t value) {
@@ -12,23 +12,23 @@ void CBulkData::SetData(const uint8_t* bytes, uint32_t length, uint32_t value) {
   auto* copy = static_cast<uint8_t*>(std::malloc(length == 0 ? 1 : length));
   if (copy == nullptr) return;
   std::memcpy(copy, bytes, length);
-  if (m_data[m_write] != nullptr) {
-    std::free(m_data[m_write]);
-    m_read = (m_write + 1) % kSlots;
+  if (data_[write_] != nullptr) {
+    std::free(data_[write_]);
+    read_ = (write_ + 1) % kSlots;
   }
-  m_data[m_write] = copy;
-  m_length[m_write] = length;
-  m_value[m_write] = value;
-  m_write = (m_write + 1) % kSlots;
+  data_[write_] = copy;
+  length_[write_] = length;
+  value_[write_] = value;
+  write_ = (write_ + 1) % kSlots;
 }
 
 int CBulkData::GetData(tagUBPDATA& out, uint32_t& value) {
-  if (m_data[m_read] == nullptr) return -1;
-  out.length = m_length[m_read];
-  out.data = m_data[m_read];
-  value = m_value[m_read];
-  m_data[m_read] = nullptr;
-  m_length[m_read] = 0;
-  m_read = (m_read + 1) % kSlots;
+  if (data_[read_] == nullptr) return -1;
+  out.length = length_[read_];
+  out.data = data_[read_];
+  value = value_[read_];
+  data_[read_] = nullptr;
+  length_[read_] = 0;
+  read_ = (read_ + 1) % kSlots;
   return 0;
 }

@@ -25,9 +25,9 @@ class CBulkData {
   int GetData(tagUBPDATA& out, uint32_t& value);
 
  private:
-  uint32_t m_length[kSlots] = {};
-  uint8_t* m_data[kSlots] = {};
-  uint32_t m_value[kSlots] = {};
-  uint32_t m_write = 0;
-  uint32_t m_read = 0;
+  uint32_t length_[kSlots] = {};
+  uint8_t* data_[kSlots] = {};
+  uint32_t value_[kSlots] = {};
+  uint32_t write_ = 0;
+  uint32_t read_ = 0;
 };

@@ -25,5 +25,5 @@ class CBulkDevObserver final : public TComObject<CBulkDevObserver, IUsbBulkDevOb
     CUSBBulk* client;
     uint32_t deviceIndex;
   };
-  ObserverOwner<Owner> m_owner;
+  ObserverOwner<Owner> owner_;
 };

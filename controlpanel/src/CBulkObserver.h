@@ -21,5 +21,5 @@ class CBulkObserver final : public TComObject<CBulkObserver, IUsbBulkObserver> {
   struct Owner {
     CUSBBulk* client;
   };
-  ObserverOwner<Owner> m_owner;
+  ObserverOwner<Owner> owner_;
 };

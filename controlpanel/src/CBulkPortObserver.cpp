@@ -3,19 +3,19 @@
 #include "CUSBBulk.h"
 
 int CBulkPortObserver::Init_CBulkPortObserver() {
-  m_owner.Set(std::nullopt);
+  owner_.Set(std::nullopt);
   return 0;
 }
 
 void CBulkPortObserver::SetOwnerInfo(IUsbBulkPort* port, CUSBBulk* client, uint32_t deviceIndex) {
-  m_owner.Set(client != nullptr ? std::optional<Owner>(Owner{port, client, deviceIndex})
-                                : std::nullopt);
+  owner_.Set(client != nullptr ? std::optional<Owner>(Owner{port, client, deviceIndex})
+                               : std::nullopt);
 }
 
 HRESULT CBulkPortObserver::Event(IUsbBulkPort* port, _USBBULKPORT_EVENT event, unsigned long first,
                                  unsigned long second) {
   HRESULT result = S_OK;
-  m_owner.With([&](const Owner& owner) {
+  owner_.With([&](const Owner& owner) {
     if (port != owner.port) {
       result = E_FAIL;
       return;

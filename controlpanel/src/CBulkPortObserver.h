@@ -28,5 +28,5 @@ class CBulkPortObserver final : public TComObject<CBulkPortObserver, IUsbBulkPor
     CUSBBulk* client;
     uint32_t deviceIndex;
   };
-  ObserverOwner<Owner> m_owner;
+  ObserverOwner<Owner> owner_;
 };

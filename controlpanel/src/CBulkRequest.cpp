@@ -14,31 +14,31 @@ constexpr int kLargestSetValue = 15;
 }  // namespace
 
 CBulkRequest::~CBulkRequest() {
-  if (m_pIUsbBulkPort != nullptr) m_pIUsbBulkPort->Release();
+  if (pIUsbBulkPort_ != nullptr) pIUsbBulkPort_->Release();
 }
 
 void CBulkRequest::SetIUsbBulkPort(IUsbBulkPort* port, uint16_t productId) {
-  if (port != m_pIUsbBulkPort) {
+  if (port != pIUsbBulkPort_) {
     if (port != nullptr) port->AddRef();
-    if (m_pIUsbBulkPort != nullptr) m_pIUsbBulkPort->Release();
-    m_pIUsbBulkPort = port;
+    if (pIUsbBulkPort_ != nullptr) pIUsbBulkPort_->Release();
+    pIUsbBulkPort_ = port;
   }
   if (port == nullptr) {
-    m_productId = kNoProduct;
+    productId_ = kNoProduct;
   } else if (IsModelIn(DeviceViewModelID, productId)) {
-    m_productId = productId;
+    productId_ = productId;
   }
 }
 
 HRESULT CBulkRequest::RequestGet(ERequest item) {
-  if (m_pIUsbBulkPort == nullptr || !ModelCarriesItem(m_productId, item)) return E_FAIL;
+  if (pIUsbBulkPort_ == nullptr || !ModelCarriesItem(productId_, item)) return E_FAIL;
   RequestMessage message = gGetDataFormat;
   SetRequestData(message.bytes, kRequestByte4, item);
   return Send(message.bytes);
 }
 
 HRESULT CBulkRequest::RequestSet(ERequest item, int value) {
-  if (m_pIUsbBulkPort == nullptr || !ModelCarriesItem(m_productId, item)) return E_FAIL;
+  if (pIUsbBulkPort_ == nullptr || !ModelCarriesItem(productId_, item)) return E_FAIL;
   if (value < 0 || value > kLargestSetValue) return E_INVALIDARG;
   RequestMessage message = gSetDataFormat;
   SetRequestData(message.bytes, kRequestByte4, item);
@@ -47,8 +47,8 @@ HRESULT CBulkRequest::RequestSet(ERequest item, int value) {
 }
 
 HRESULT CBulkRequest::Send(uint8_t* message) {
-  return m_pIUsbBulkPort->Output(OUTPUT_SYNC, kRequestLength, message,
-                                 reinterpret_cast<unsigned long>(this));
+  return pIUsbBulkPort_->Output(OUTPUT_SYNC, kRequestLength, message,
+                                reinterpret_cast<unsigned long>(this));
 }
 
 bool CBulkRequest::IsIndexInfo(ERequest item, const uint8_t* data, uint32_t length) {

@@ -23,8 +23,8 @@ class CBulkRequest {
   // Holds the port (one reference) and, for a listed model, its product id;
   // a null port clears both.
   void SetIUsbBulkPort(IUsbBulkPort* port, uint16_t productId);
-  IUsbBulkPort* GetIUsbBulkPort() const { return m_pIUsbBulkPort; }
-  uint16_t GetProductID() const { return m_productId; }
+  IUsbBulkPort* GetIUsbBulkPort() const { return pIUsbBulkPort_; }
+  uint16_t GetProductID() const { return productId_; }
 
   // The item's get request (the six items' operations, by their ERequest
   // value): E_FAIL, sending nothing, without a port or for an item the
@@ -93,6 +93,6 @@ class CBulkRequest {
  private:
   HRESULT Send(uint8_t* message);
 
-  IUsbBulkPort* m_pIUsbBulkPort = nullptr;
-  uint16_t m_productId = kNoProduct;
+  IUsbBulkPort* pIUsbBulkPort_ = nullptr;
+  uint16_t productId_ = kNoProduct;
 };

@@ -5,13 +5,13 @@
 
 class CCriticalSectionLocker {
  public:
-  explicit CCriticalSectionLocker(pthread_mutex_t* mutex) : m_mutex(mutex) {
-    pthread_mutex_lock(m_mutex);
+  explicit CCriticalSectionLocker(pthread_mutex_t* mutex) : mutex_(mutex) {
+    pthread_mutex_lock(mutex_);
   }
-  ~CCriticalSectionLocker() { pthread_mutex_unlock(m_mutex); }
+  ~CCriticalSectionLocker() { pthread_mutex_unlock(mutex_); }
   CCriticalSectionLocker(const CCriticalSectionLocker&) = delete;
   CCriticalSectionLocker& operator=(const CCriticalSectionLocker&) = delete;
 
  private:
-  pthread_mutex_t* m_mutex;
+  pthread_mutex_t* mutex_;
 };

@@ -85,17 +85,17 @@ CUSBApplication::~CUSBApplication() {
 }
 
 int CUSBApplication::Init() {
-  for (auto& values : m_values) std::fill(std::begin(values), std::end(values), 0);
-  m_pUSBBulk = new (std::nothrow) CUSBBulk;
-  if (m_pUSBBulk == nullptr) return -1;
-  m_bulkTimer = AddTimer(kBulkTimerInterval, this);
-  int result = m_pUSBBulk->Init();
+  for (auto& values : values_) std::fill(std::begin(values), std::end(values), 0);
+  pUSBBulk_ = new (std::nothrow) CUSBBulk;
+  if (pUSBBulk_ == nullptr) return -1;
+  bulkTimer_ = AddTimer(kBulkTimerInterval, this);
+  int result = pUSBBulk_->Init();
   if (result == 0) {
-    m_pDevData = new (std::nothrow) tagUBDEVDATA{0, nullptr};
-    if (m_pDevData == nullptr) {
+    pDevData_ = new (std::nothrow) tagUBDEVDATA{0, nullptr};
+    if (pDevData_ == nullptr) {
       result = -1;
     } else {
-      const HRESULT listed = m_pUSBBulk->GetSystemInfo(m_pDevData);
+      const HRESULT listed = pUSBBulk_->GetSystemInfo(pDevData_);
       if (FAILED(listed) && listed != E_FAIL) result = -1;
     }
   }
@@ -105,8 +105,8 @@ int CUSBApplication::Init() {
 }
 
 int CUSBApplication::InitBulk() {
-  if (m_pUSBBulk == nullptr) return -1;
-  for (uint32_t i = 0; i < MAX_DEVICE_NUM; ++i) m_pUSBBulk->ClearBulkDev(i);
+  if (pUSBBulk_ == nullptr) return -1;
+  for (uint32_t i = 0; i < MAX_DEVICE_NUM; ++i) pUSBBulk_->ClearBulkDev(i);
   const unsigned count = GetDeviceNum();
   for (uint32_t i = 0; i < count; ++i) {
     const uint16_t productId = uint16_t(GetDeviceModelID(i));
@@ -125,12 +125,12 @@ int CUSBApplication::InitBulk() {
     } else {
       continue;
     }
-    if (m_pUSBBulk->InitBulk(i) != 0) continue;
+    if (pUSBBulk_->InitBulk(i) != 0) continue;
     for (Ask ask : asked) {
       if ((this->*ask)(i) != 0) return -1;
     }
-    if (productId == TK9XModelID && m_tk9xTimer == nullptr) {
-      m_tk9xTimer = AddTimer(kTK9XTimerInterval, this);
+    if (productId == TK9XModelID && tk9xTimer_ == nullptr) {
+      tk9xTimer_ = AddTimer(kTK9XTimerInterval, this);
     }
   }
   return 0;
@@ -147,7 +147,7 @@ int CUSBApplication::InitTK9XHA() {
 void CUSBApplication::BulkTimerEvent() {
   const CFAbsoluteTime now = CFAbsoluteTimeGetCurrent();
   bool expired = false;
-  for (USBBulkInfo& entry : m_pending) {
+  for (USBBulkInfo& entry : pending_) {
     if (now - CFDateGetAbsoluteTime(entry.time) >= kRequestLifetime) {
       entry.kind = -1;
       CFRelease(entry.time);
@@ -155,10 +155,10 @@ void CUSBApplication::BulkTimerEvent() {
       expired = true;
     }
   }
-  std::erase_if(m_pending, [](const USBBulkInfo& entry) { return entry.kind == -1; });
-  if (expired && m_retryCount <= kMostRetries) {
+  std::erase_if(pending_, [](const USBBulkInfo& entry) { return entry.kind == -1; });
+  if (expired && retryCount_ <= kMostRetries) {
     InitBulk();
-    ++m_retryCount;
+    ++retryCount_;
   }
 }
 
@@ -166,24 +166,24 @@ int CUSBApplication::DeviceChange() {
   const int result = UpdateSystemInfo();
   ReleasePending();
   if (result == 0) {
-    m_retryCount = 0;
+    retryCount_ = 0;
     InitBulk();
   }
   return result;
 }
 
 int CUSBApplication::UpdateSystemInfo() {
-  if (m_pUSBBulk == nullptr || m_pDevData == nullptr) return -1;
-  std::free(m_pDevData->devices);
-  *m_pDevData = {0, nullptr};
-  const HRESULT result = m_pUSBBulk->GetSystemInfo(m_pDevData);
+  if (pUSBBulk_ == nullptr || pDevData_ == nullptr) return -1;
+  std::free(pDevData_->devices);
+  *pDevData_ = {0, nullptr};
+  const HRESULT result = pUSBBulk_->GetSystemInfo(pDevData_);
   return result == S_OK || result == E_FAIL ? 0 : -1;
 }
 
 int CUSBApplication::BulkEvent() {
-  if (m_pUSBBulk == nullptr) return -1;
+  if (pUSBBulk_ == nullptr) return -1;
   uint32_t device = MAX_DEVICE_NUM;
-  m_pUSBBulk->OnBulkEvent(&device);
+  pUSBBulk_->OnBulkEvent(&device);
   // Tried in ERequest order.
   static constexpr HRESULT (CUSBBulk::*kDecoders[kRequestCount])(int*) = {
       &CUSBBulk::GetPMStateIndex, &CUSBBulk::GetALStateIndex, &CUSBBulk::GetALModeIndex,
@@ -191,47 +191,47 @@ int CUSBApplication::BulkEvent() {
   int kind = -1;
   int value = 0;
   for (int item = 0; item < kRequestCount && kind < 0; ++item) {
-    if ((m_pUSBBulk->*kDecoders[item])(&value) == S_OK) kind = item;
+    if ((pUSBBulk_->*kDecoders[item])(&value) == S_OK) kind = item;
   }
-  m_pUSBBulk->OffBulkEvent();
+  pUSBBulk_->OffBulkEvent();
   if (kind < 0 || device >= MAX_DEVICE_NUM) return -1;
-  m_values[kind][device] = value;
-  const auto found = std::find_if(m_pending.begin(), m_pending.end(),
+  values_[kind][device] = value;
+  const auto found = std::find_if(pending_.begin(), pending_.end(),
                                   [&](const USBBulkInfo& entry) { return entry.kind == kind; });
-  if (found != m_pending.end()) {
+  if (found != pending_.end()) {
     CFRelease(found->time);
-    m_pending.erase(found);
+    pending_.erase(found);
   }
   return kind;
 }
 
 int CUSBApplication::RequestItem(uint32_t i, ERequest item) {
-  if (m_pUSBBulk == nullptr) return E_FAIL;
-  const HRESULT result = m_pUSBBulk->RequestGetIndex(i, item);
+  if (pUSBBulk_ == nullptr) return E_FAIL;
+  const HRESULT result = pUSBBulk_->RequestGetIndex(i, item);
   if (result != S_OK) return result;
   RecordRequest(item);
   return 0;
 }
 
 void CUSBApplication::SetItemIndex(uint32_t i, ERequest item, int value) {
-  if (m_pUSBBulk != nullptr && m_pUSBBulk->RequestSetIndex(i, item, value) == S_OK)
+  if (pUSBBulk_ != nullptr && pUSBBulk_->RequestSetIndex(i, item, value) == S_OK)
     RecordRequest(item);
 }
 
 void CUSBApplication::RecordRequest(ERequest item) {
   CFDateRef now = CFDateCreate(kCFAllocatorDefault, CFAbsoluteTimeGetCurrent());
-  if (now != nullptr) m_pending.push_back({item, now});
+  if (now != nullptr) pending_.push_back({item, now});
 }
 
 void CUSBApplication::ReleasePending() {
-  for (USBBulkInfo& entry : m_pending) {
+  for (USBBulkInfo& entry : pending_) {
     if (entry.time != nullptr) CFRelease(entry.time);
   }
-  m_pending.clear();
+  pending_.clear();
 }
 
 int CUSBApplication::GetItemIndex(uint32_t i, ERequest item) const {
-  return i < MAX_DEVICE_NUM ? m_values[item][i] : 0;
+  return i < MAX_DEVICE_NUM ? values_[item][i] : 0;
 }
 
 unsigned CUSBApplication::GetSRModeIndex(uint32_t i) const {
@@ -245,14 +245,14 @@ unsigned CUSBApplication::GetCSModeIndex(uint32_t i) const {
 }
 
 const tagUBDEVINFO* CUSBApplication::Device(uint32_t i) const {
-  if (m_pDevData == nullptr || m_pDevData->devices == nullptr || i >= m_pDevData->count)
+  if (pDevData_ == nullptr || pDevData_->devices == nullptr || i >= pDevData_->count)
     return nullptr;
-  return &m_pDevData->devices[i];
+  return &pDevData_->devices[i];
 }
 
 unsigned CUSBApplication::GetDeviceNum() const {
-  if (m_pDevData == nullptr || m_pDevData->devices == nullptr) return 0;
-  return std::min<unsigned>(m_pDevData->count, MAX_DEVICE_NUM);
+  if (pDevData_ == nullptr || pDevData_->devices == nullptr) return 0;
+  return std::min<unsigned>(pDevData_->count, MAX_DEVICE_NUM);
 }
 
 int CUSBApplication::GetDeviceModelID(uint32_t i) const {
@@ -349,14 +349,14 @@ std::string CUSBApplication::GetCopyrightString() const {
 }
 
 void CUSBApplication::CleanUp() {
-  RemoveTimer(m_tk9xTimer);
-  RemoveTimer(m_bulkTimer);
+  RemoveTimer(tk9xTimer_);
+  RemoveTimer(bulkTimer_);
   ReleasePending();
-  if (m_pDevData != nullptr) {
-    std::free(m_pDevData->devices);
-    delete m_pDevData;
-    m_pDevData = nullptr;
+  if (pDevData_ != nullptr) {
+    std::free(pDevData_->devices);
+    delete pDevData_;
+    pDevData_ = nullptr;
   }
-  delete m_pUSBBulk;
-  m_pUSBBulk = nullptr;
+  delete pUSBBulk_;
+  pUSBBulk_ = nullptr;
 }

@@ -34,8 +34,8 @@ class CUSBApplication {
   int InitTK9XHA();
   void BulkTimerEvent();
   void TK9XHATimerEvent() { InitTK9XHA(); }
-  CFRunLoopTimerRef GetBulkTimerRef() const { return m_bulkTimer; }
-  CFRunLoopTimerRef GetTK9XHATimerRef() const { return m_tk9xTimer; }
+  CFRunLoopTimerRef GetBulkTimerRef() const { return bulkTimer_; }
+  CFRunLoopTimerRef GetTK9XHATimerRef() const { return tk9xTimer_; }
 
   int DeviceChange();
   int ParameterChange() { return UpdateSystemInfo(); }
@@ -91,9 +91,9 @@ class CUSBApplication {
   void Terminate() { delete this; }
 
   // For tests.
-  const std::vector<USBBulkInfo>& PendingRequests() const { return m_pending; }
-  uint32_t RetryCount() const { return m_retryCount; }
-  CUSBBulk* BulkClient() const { return m_pUSBBulk; }
+  const std::vector<USBBulkInfo>& PendingRequests() const { return pending_; }
+  uint32_t RetryCount() const { return retryCount_; }
+  CUSBBulk* BulkClient() const { return pUSBBulk_; }
 
  private:
   void RecordRequest(ERequest item);
@@ -102,13 +102,13 @@ class CUSBApplication {
   std::u16string DeviceUID(uint32_t i) const;
   const tagUBDEVINFO* Device(uint32_t i) const;
 
-  int m_values[kRequestCount][MAX_DEVICE_NUM] = {};
-  CFRunLoopTimerRef m_bulkTimer = nullptr;
-  std::vector<USBBulkInfo> m_pending;
-  uint32_t m_retryCount = 0;
-  CUSBBulk* m_pUSBBulk = nullptr;
-  tagUBDEVDATA* m_pDevData = nullptr;
-  CFRunLoopTimerRef m_tk9xTimer = nullptr;
+  int values_[kRequestCount][MAX_DEVICE_NUM] = {};
+  CFRunLoopTimerRef bulkTimer_ = nullptr;
+  std::vector<USBBulkInfo> pending_;
+  uint32_t retryCount_ = 0;
+  CUSBBulk* pUSBBulk_ = nullptr;
+  tagUBDEVDATA* pDevData_ = nullptr;
+  CFRunLoopTimerRef tk9xTimer_ = nullptr;
 };
 
 // The callback of both run-loop timers; info is the engine.

@@ -41,29 +41,29 @@ CUSBBulk::~CUSBBulk() {
 
 int CUSBBulk::Init() {
   for (uint32_t i = 0; i < MAX_DEVICE_NUM; ++i) ClearBulkDev(i);
-  if (!m_lockReady) {
-    pthread_mutex_init(&m_lock, nullptr);
-    m_lockReady = true;
+  if (!lockReady_) {
+    pthread_mutex_init(&lock_, nullptr);
+    lockReady_ = true;
   }
-  if (m_plugIn == nullptr && GetPlugInRef(&m_plugIn) != 0) return -1;
-  if (m_pIUsbBulk == nullptr) {
+  if (plugIn_ == nullptr && GetPlugInRef(&plugIn_) != 0) return -1;
+  if (pIUsbBulk_ == nullptr) {
     IUnknown* instance = CreateIUnknown(IID_IUsbBulk, CLSID_UsbBulk);
     if (instance != nullptr) {
       LPVOID library = nullptr;
       if (instance->QueryInterface(IID_IUsbBulk.cfBytes(), &library) == S_OK) {
-        m_pIUsbBulk = static_cast<IUsbBulk*>(library);
+        pIUsbBulk_ = static_cast<IUsbBulk*>(library);
       }
       instance->Release();
     }
   }
-  if (m_pIUsbBulk == nullptr) return -1;
-  if (m_pBulkObserver == nullptr) {
-    m_pBulkObserver = new (std::nothrow) CBulkObserver;
-    if (m_pBulkObserver == nullptr) return -1;
-    m_pBulkObserver->SetOwnerInfo(this);
-    if (m_pIUsbBulk->RegisterObserver(1, m_pBulkObserver) != S_OK) {
-      m_pBulkObserver->SetOwnerInfo(nullptr);
-      ReleaseSlot(m_pBulkObserver);
+  if (pIUsbBulk_ == nullptr) return -1;
+  if (pBulkObserver_ == nullptr) {
+    pBulkObserver_ = new (std::nothrow) CBulkObserver;
+    if (pBulkObserver_ == nullptr) return -1;
+    pBulkObserver_->SetOwnerInfo(this);
+    if (pIUsbBulk_->RegisterObserver(1, pBulkObserver_) != S_OK) {
+      pBulkObserver_->SetOwnerInfo(nullptr);
+      ReleaseSlot(pBulkObserver_);
       return -1;
     }
   }
@@ -90,9 +90,9 @@ int CUSBBulk::GetPlugInRef(CFPlugInRef* plugIn) {
 }
 
 HRESULT CUSBBulk::GetSystemInfo(tagUBDEVDATA* record) {
-  if (m_pIUsbBulk == nullptr || record == nullptr) return E_FAIL;
+  if (pIUsbBulk_ == nullptr || record == nullptr) return E_FAIL;
   tagUBDEVDATA data{0, nullptr};
-  const HRESULT result = m_pIUsbBulk->GetDevs(&data);
+  const HRESULT result = pIUsbBulk_->GetDevs(&data);
   if (FAILED(result)) {
     std::free(data.devices);
     return result;
@@ -102,10 +102,10 @@ HRESULT CUSBBulk::GetSystemInfo(tagUBDEVDATA* record) {
 }
 
 int CUSBBulk::InitBulk(uint32_t i) {
-  if (m_pIUsbBulk == nullptr || i >= MAX_DEVICE_NUM || m_pIUsbBulkDev[i] != nullptr ||
+  if (pIUsbBulk_ == nullptr || i >= MAX_DEVICE_NUM || m_pIUsbBulkDev[i] != nullptr ||
       m_pIUsbBulkPort[i] != nullptr || m_pObserver[i] != nullptr || m_pDevObserver[i] != nullptr)
     return -1;
-  if (m_pIUsbBulk->OpenDev(i, &m_pIUsbBulkDev[i]) != S_OK) {
+  if (pIUsbBulk_->OpenDev(i, &m_pIUsbBulkDev[i]) != S_OK) {
     ClearBulkDev(i);
     return -1;
   }
@@ -130,7 +130,7 @@ int CUSBBulk::InitBulk(uint32_t i) {
     ClearBulkDev(i);
     return -1;
   }
-  m_requests[i].SetIUsbBulkPort(m_pIUsbBulkPort[i], productId);
+  requests_[i].SetIUsbBulkPort(m_pIUsbBulkPort[i], productId);
   if (IsModelIn(DJ7AudioViewModelID, productId)) {
     m_pDevObserver[i] = new (std::nothrow) CBulkDevObserver;
     if (m_pDevObserver[i] == nullptr) {
@@ -155,7 +155,7 @@ void CUSBBulk::ClearBulkDev(uint32_t i) {
     m_pObserver[i]->SetOwnerInfo(nullptr, nullptr, 0);
     ReleaseSlot(m_pObserver[i]);
   }
-  m_requests[i].SetIUsbBulkPort(nullptr, CBulkRequest::kNoProduct);
+  requests_[i].SetIUsbBulkPort(nullptr, CBulkRequest::kNoProduct);
   ReleaseSlot(m_pIUsbBulkPort[i]);
   if (m_pDevObserver[i] != nullptr) {
     if (m_pIUsbBulkDev[i] != nullptr) m_pIUsbBulkDev[i]->RegisterObserver(0, m_pDevObserver[i]);
@@ -167,37 +167,37 @@ void CUSBBulk::ClearBulkDev(uint32_t i) {
 
 void CUSBBulk::OnBulkEvent(uint32_t* deviceIndex) {
   OffBulkEvent();
-  m_currentDevice = MAX_DEVICE_NUM;
-  if (m_lockReady) {
-    CCriticalSectionLocker locker(&m_lock);
+  currentDevice_ = MAX_DEVICE_NUM;
+  if (lockReady_) {
+    CCriticalSectionLocker locker(&lock_);
     tagUBPDATA reply{0, nullptr};
     uint32_t device = MAX_DEVICE_NUM;
-    if (m_ring.GetData(reply, device) == 0) {
-      m_currentLength = reply.length;
-      m_currentData = reply.data;
-      m_currentDevice = device;
+    if (ring_.GetData(reply, device) == 0) {
+      currentLength_ = reply.length;
+      currentData_ = reply.data;
+      currentDevice_ = device;
     }
   }
-  if (deviceIndex != nullptr) *deviceIndex = m_currentDevice;
+  if (deviceIndex != nullptr) *deviceIndex = currentDevice_;
 }
 
 void CUSBBulk::OffBulkEvent() {
-  std::free(m_currentData);
-  m_currentData = nullptr;
-  m_currentLength = 0;
+  std::free(currentData_);
+  currentData_ = nullptr;
+  currentLength_ = 0;
 }
 
 HRESULT CUSBBulk::GetIndex(ERequest item, int* value) {
-  if (m_currentDevice >= MAX_DEVICE_NUM) return E_FAIL;
-  return CBulkRequest::GetIndex(item, m_currentData, m_currentLength, value);
+  if (currentDevice_ >= MAX_DEVICE_NUM) return E_FAIL;
+  return CBulkRequest::GetIndex(item, currentData_, currentLength_, value);
 }
 
 HRESULT CUSBBulk::RequestGetIndex(uint32_t i, ERequest item) {
-  return i < MAX_DEVICE_NUM ? m_requests[i].RequestGet(item) : E_FAIL;
+  return i < MAX_DEVICE_NUM ? requests_[i].RequestGet(item) : E_FAIL;
 }
 
 HRESULT CUSBBulk::RequestSetIndex(uint32_t i, ERequest item, int value) {
-  return i < MAX_DEVICE_NUM ? m_requests[i].RequestSet(item, value) : E_FAIL;
+  return i < MAX_DEVICE_NUM ? requests_[i].RequestSet(item, value) : E_FAIL;
 }
 
 void CUSBBulk::BulkEvent(_USBBULK_EVENT event) {
@@ -211,29 +211,29 @@ void CUSBBulk::BulkEvent(_USBBULKDEV_EVENT event, uint32_t) {
 }
 
 void CUSBBulk::BulkEvent(_USBBULKPORT_EVENT event, uint32_t i, unsigned long first, unsigned long) {
-  if (event != USBBULKPORT_EVENT_DATA_RECEIVED || first == 0 || !m_lockReady) return;
+  if (event != USBBULKPORT_EVENT_DATA_RECEIVED || first == 0 || !lockReady_) return;
   const auto* data = reinterpret_cast<const tagUBPDATA*>(first);
   if (data->length != kRequestLength) return;
   {
-    CCriticalSectionLocker locker(&m_lock);
-    m_ring.SetData(data->data, kRequestLength, i);
+    CCriticalSectionLocker locker(&lock_);
+    ring_.SetData(data->data, kRequestLength, i);
   }
   PostApplicationEvent(kEventBulk, kBulkDataReceived);
 }
 
 void CUSBBulk::TerminateUSBBulk() {
-  if (m_pBulkObserver != nullptr) {
-    if (m_pIUsbBulk != nullptr) m_pIUsbBulk->RegisterObserver(0, m_pBulkObserver);
-    m_pBulkObserver->SetOwnerInfo(nullptr);
-    ReleaseSlot(m_pBulkObserver);
+  if (pBulkObserver_ != nullptr) {
+    if (pIUsbBulk_ != nullptr) pIUsbBulk_->RegisterObserver(0, pBulkObserver_);
+    pBulkObserver_->SetOwnerInfo(nullptr);
+    ReleaseSlot(pBulkObserver_);
   }
-  ReleaseSlot(m_pIUsbBulk);
-  if (m_plugIn != nullptr) {
-    CFRelease(m_plugIn);
-    m_plugIn = nullptr;
+  ReleaseSlot(pIUsbBulk_);
+  if (plugIn_ != nullptr) {
+    CFRelease(plugIn_);
+    plugIn_ = nullptr;
   }
-  if (m_lockReady) {
-    pthread_mutex_destroy(&m_lock);
-    m_lockReady = false;
+  if (lockReady_) {
+    pthread_mutex_destroy(&lock_);
+    lockReady_ = false;
   }
 }

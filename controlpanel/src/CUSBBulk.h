@@ -101,7 +101,7 @@ class CUSBBulk {
   void TerminateUSBBulk();
 
   // For tests: the library and what device i holds.
-  IUsbBulk* Library() const { return m_pIUsbBulk; }
+  IUsbBulk* Library() const { return pIUsbBulk_; }
   IUsbBulkDev* Device(uint32_t i) const { return i < MAX_DEVICE_NUM ? m_pIUsbBulkDev[i] : nullptr; }
   IUsbBulkPort* Port(uint32_t i) const { return i < MAX_DEVICE_NUM ? m_pIUsbBulkPort[i] : nullptr; }
   CBulkPortObserver* PortObserver(uint32_t i) const {
@@ -110,21 +110,21 @@ class CUSBBulk {
   CBulkDevObserver* DevObserver(uint32_t i) const {
     return i < MAX_DEVICE_NUM ? m_pDevObserver[i] : nullptr;
   }
-  const CBulkRequest& Request(uint32_t i) const { return m_requests[i]; }
+  const CBulkRequest& Request(uint32_t i) const { return requests_[i]; }
 
  private:
-  IUsbBulk* m_pIUsbBulk = nullptr;
-  CFPlugInRef m_plugIn = nullptr;
+  IUsbBulk* pIUsbBulk_ = nullptr;
+  CFPlugInRef plugIn_ = nullptr;
   IUsbBulkDev* m_pIUsbBulkDev[MAX_DEVICE_NUM] = {};
   IUsbBulkPort* m_pIUsbBulkPort[MAX_DEVICE_NUM] = {};
   CBulkPortObserver* m_pObserver[MAX_DEVICE_NUM] = {};
-  CBulkRequest m_requests[MAX_DEVICE_NUM];
-  CBulkData m_ring;
-  uint32_t m_currentLength = 0;
-  uint8_t* m_currentData = nullptr;
-  uint32_t m_currentDevice = MAX_DEVICE_NUM;
-  pthread_mutex_t m_lock;
-  bool m_lockReady = false;
-  CBulkObserver* m_pBulkObserver = nullptr;
+  CBulkRequest requests_[MAX_DEVICE_NUM];
+  CBulkData ring_;
+  uint32_t currentLength_ = 0;
+  uint8_t* currentData_ = nullptr;
+  uint32_t currentDevice_ = MAX_DEVICE_NUM;
+  pthread_mutex_t lock_;
+  bool lockReady_ = false;
+  CBulkObserver* pBulkObserver_ = nullptr;
   CBulkDevObserver* m_pDevObserver[MAX_DEVICE_NUM] = {};
 };

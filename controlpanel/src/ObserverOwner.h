@@ -10,19 +10,19 @@ template <class Fields>
 class ObserverOwner {
  public:
   void Set(std::optional<Fields> fields) {
-    std::lock_guard lock(m_lock);
-    m_fields = fields;
+    std::lock_guard lock(lock_);
+    fields_ = fields;
   }
   // Runs call with the fields while they are set; false when none are.
   template <class Call>
   bool With(Call&& call) {
-    std::lock_guard lock(m_lock);
-    if (!m_fields) return false;
-    call(*m_fields);
+    std::lock_guard lock(lock_);
+    if (!fields_) return false;
+    call(*fields_);
     return true;
   }
 
  private:
-  std::mutex m_lock;
-  std::optional<Fields> m_fields;
+  std::mutex lock_;
+  std::optional<Fields> fields_;
 };

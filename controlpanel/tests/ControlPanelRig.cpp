@@ -37,12 +37,12 @@ void ControlPanelTest::SetUp() {
   ASSERT_FALSE(root().path().empty());
   for (const char* key : {"BulkModels", VERSION_KEY, COPYRIGHT_KEY}) clearPreference(key);
   platform::clock::useVirtualClock();
-  m_pool = new NSAutoreleasePool;
+  pool_ = new NSAutoreleasePool;
 }
 
 void ControlPanelTest::TearDown() {
   computer.reset();
-  m_pool->drain();
+  pool_->drain();
   if (app != nullptr) app->release();
   app = nullptr;
   platform::clock::useRealClock();

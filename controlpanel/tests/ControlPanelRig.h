@@ -51,7 +51,7 @@ class ControlPanelTest : public testing::Test {
   std::unique_ptr<sim::SimulatedComputer> computer;
 
  private:
-  NSAutoreleasePool* m_pool = nullptr;
+  NSAutoreleasePool* pool_ = nullptr;
 };
 
 }  // namespace cptest

@@ -48,8 +48,8 @@ class RunningPanel {
     int out[2];
     EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
     EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    m_pid = ::fork();
-    if (m_pid == 0) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
       ::dup2(in[0], STDIN_FILENO);
       ::dup2(out[1], STDOUT_FILENO);
       ::setenv("VELMOR_SIM_ROOT", VELMOR_STAGE_DIR, 1);
@@ -60,28 +60,28 @@ class RunningPanel {
     }
     ::close(in[0]);
     ::close(out[1]);
-    m_toPanel = in[1];
-    m_fromPanel = ::fdopen(out[0], "r");
+    toPanel_ = in[1];
+    fromPanel_ = ::fdopen(out[0], "r");
   }
   ~RunningPanel() {
-    if (m_pid > 0 && !m_ended) {
-      ::kill(m_pid, SIGKILL);
-      ::waitpid(m_pid, nullptr, 0);
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
     }
-    ::close(m_toPanel);
-    if (m_fromPanel != nullptr) std::fclose(m_fromPanel);
+    ::close(toPanel_);
+    if (fromPanel_ != nullptr) std::fclose(fromPanel_);
   }
 
   // The answer's lines up to one of the last lines of an answer.
   std::vector<std::string> ask(const std::string& command) {
     const std::string line = command + "\n";
-    EXPECT_EQ(::write(m_toPanel, line.data(), line.size()), ssize_t(line.size()));
+    EXPECT_EQ(::write(toPanel_, line.data(), line.size()), ssize_t(line.size()));
     return readAnswer();
   }
   std::vector<std::string> readAnswer() {
     std::vector<std::string> lines;
     char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, m_fromPanel) != nullptr) {
+    while (std::fgets(buffer, sizeof buffer, fromPanel_) != nullptr) {
       std::string text(buffer);
       if (!text.empty() && text.back() == '\n') text.pop_back();
       if (text == "end" || text == "ok" || text == "no device" || text == "unknown command") break;
@@ -92,16 +92,16 @@ class RunningPanel {
   // Its exit status once it has ended within the patience; -1 otherwise.
   int exitStatus() {
     int status = 0;
-    if (!eventually([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; })) return -1;
-    m_ended = true;
+    if (!eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; })) return -1;
+    ended_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
  private:
-  pid_t m_pid = -1;
-  bool m_ended = false;
-  int m_toPanel = -1;
-  FILE* m_fromPanel = nullptr;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int toPanel_ = -1;
+  FILE* fromPanel_ = nullptr;
 };
 
 class PanelOnDisplay : public testing::Test {

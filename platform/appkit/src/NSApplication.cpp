@@ -12,14 +12,14 @@ NSApplication::NSApplication() {
   CFRunLoopSourceContext context{};
   context.info = this;
   context.perform = &NSApplication::performEvents;
-  m_source = CFRunLoopSourceCreate(kCFAllocatorDefault, 0, &context);
-  CFRunLoopAddSource(CFRunLoopGetMain(), m_source, kCFRunLoopCommonModes);
+  source_ = CFRunLoopSourceCreate(kCFAllocatorDefault, 0, &context);
+  CFRunLoopAddSource(CFRunLoopGetMain(), source_, kCFRunLoopCommonModes);
 }
 
 NSApplication::~NSApplication() {
-  CFRunLoopSourceInvalidate(m_source);
-  CFRelease(m_source);
-  for (NSEvent* event : m_queue) event->release();
+  CFRunLoopSourceInvalidate(source_);
+  CFRelease(source_);
+  for (NSEvent* event : queue_) event->release();
   if (NSApp == this) NSApp = nullptr;
 }
 
@@ -29,30 +29,30 @@ NSApplication* NSApplication::sharedApplication() {
 }
 
 void NSApplication::finishLaunching() {
-  if (m_launched) return;
-  m_launched = YES;
-  if (m_delegate != nullptr) m_delegate->applicationDidFinishLaunching(nullptr);
+  if (launched_) return;
+  launched_ = YES;
+  if (delegate_ != nullptr) delegate_->applicationDidFinishLaunching(nullptr);
   updateWindows();
 }
 
 void NSApplication::run() {
-  m_running = YES;
+  running_ = YES;
   NSAutoreleasePool* pool = new NSAutoreleasePool;
   finishLaunching();
   pool->drain();
-  if (!m_running) return;
+  if (!running_) return;
   sendQueuedEvents();
   if (QCoreApplication::instance() != nullptr) {
     QCoreApplication::exec();
   } else {
-    while (m_running) CFRunLoopRun();
+    while (running_) CFRunLoopRun();
   }
-  m_running = NO;
+  running_ = NO;
 }
 
 void NSApplication::terminate(id) {
-  if (m_delegate != nullptr) m_delegate->applicationWillTerminate(nullptr);
-  m_running = NO;
+  if (delegate_ != nullptr) delegate_->applicationWillTerminate(nullptr);
+  running_ = NO;
   if (QCoreApplication::instance() != nullptr) QCoreApplication::quit();
   CFRunLoopStop(CFRunLoopGetMain());
 }
@@ -61,44 +61,44 @@ void NSApplication::postEvent(NSEvent* event, BOOL atStart) {
   if (event == nullptr) return;
   event->retain();
   {
-    std::lock_guard lock(m_queueLock);
+    std::lock_guard lock(queueLock_);
     if (atStart) {
-      m_queue.push_front(event);
+      queue_.push_front(event);
     } else {
-      m_queue.push_back(event);
+      queue_.push_back(event);
     }
   }
-  CFRunLoopSourceSignal(m_source);
+  CFRunLoopSourceSignal(source_);
   CFRunLoopWakeUp(CFRunLoopGetMain());
 }
 
 NSEvent* NSApplication::nextEvent() {
-  std::lock_guard lock(m_queueLock);
-  if (m_queue.empty()) return nullptr;
-  NSEvent* event = m_queue.front();
-  m_queue.pop_front();
+  std::lock_guard lock(queueLock_);
+  if (queue_.empty()) return nullptr;
+  NSEvent* event = queue_.front();
+  queue_.pop_front();
   return static_cast<NSEvent*>(event->autorelease());
 }
 
 void NSApplication::sendEvent(NSEvent*) {}
 
 void NSApplication::updateWindows() {
-  for (NSWindow* window : std::vector<NSWindow*>(m_windows)) window->update();
+  for (NSWindow* window : std::vector<NSWindow*>(windows_)) window->update();
 }
 
 void NSApplication::addWindow(NSWindow* window) {
-  m_windows.push_back(window);
+  windows_.push_back(window);
 }
 
 void NSApplication::removeWindow(NSWindow* window) {
-  std::erase(m_windows, window);
+  std::erase(windows_, window);
 }
 
 void NSApplication::windowDidClose(NSWindow*) {
   const bool anyVisible =
-      std::any_of(m_windows.begin(), m_windows.end(), [](NSWindow* w) { return w->isVisible(); });
-  if (!anyVisible && m_delegate != nullptr &&
-      m_delegate->applicationShouldTerminateAfterLastWindowClosed(this)) {
+      std::any_of(windows_.begin(), windows_.end(), [](NSWindow* w) { return w->isVisible(); });
+  if (!anyVisible && delegate_ != nullptr &&
+      delegate_->applicationShouldTerminateAfterLastWindowClosed(this)) {
     terminate(nullptr);
   }
 }

@@ -6,7 +6,7 @@ thread_local NSAutoreleasePool* t_innermost = nullptr;
 
 }  // namespace
 
-NSAutoreleasePool::NSAutoreleasePool() : m_outer(t_innermost) {
+NSAutoreleasePool::NSAutoreleasePool() : outer_(t_innermost) {
   t_innermost = this;
 }
 
@@ -14,15 +14,15 @@ NSAutoreleasePool::~NSAutoreleasePool() = default;
 
 void NSAutoreleasePool::drain() {
   // Objects released here may autorelease others into this same pool.
-  while (!m_objects.empty()) {
+  while (!objects_.empty()) {
     std::vector<NSObject*> objects;
-    objects.swap(m_objects);
+    objects.swap(objects_);
     for (NSObject* object : objects) object->release();
   }
-  t_innermost = m_outer;
+  t_innermost = outer_;
   release();
 }
 
 void NSAutoreleasePool::addObject(NSObject* object) {
-  if (t_innermost != nullptr) t_innermost->m_objects.push_back(object);
+  if (t_innermost != nullptr) t_innermost->objects_.push_back(object);
 }

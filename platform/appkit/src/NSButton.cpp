@@ -2,24 +2,24 @@
 #include <Foundation/NSString.h>
 
 void NSButton::setButtonType(NSButtonType type) {
-  m_type = type;
+  type_ = type;
   structureChanged();
 }
 
 void NSButton::setTitle(NSString* title) {
-  m_title = title != nullptr ? title->UTF8String() : "";
+  title_ = title != nullptr ? title->UTF8String() : "";
   changed();
 }
 
 void NSButton::setState(NSControlStateValue state) {
-  m_state = state != NSControlStateValueOff ? NSControlStateValueOn : NSControlStateValueOff;
+  state_ = state != NSControlStateValueOff ? NSControlStateValueOn : NSControlStateValueOff;
   changed();
 }
 
 void NSButton::performClick(id) {
   if (!isEnabled()) return;
-  if (m_type == NSButtonTypeSwitch) {
-    setState(m_state == NSControlStateValueOn ? NSControlStateValueOff : NSControlStateValueOn);
+  if (type_ == NSButtonTypeSwitch) {
+    setState(state_ == NSControlStateValueOn ? NSControlStateValueOff : NSControlStateValueOn);
   }
   sendAction(action(), target());
 }

@@ -1,8 +1,8 @@
 #include <AppKit/NSControl.h>
 
 void NSControl::setEnabled(BOOL enabled) {
-  if (m_enabled == enabled) return;
-  m_enabled = enabled;
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
   changed();
 }
 

@@ -9,16 +9,16 @@ NSMutableArray::~NSMutableArray() {
 }
 
 id NSMutableArray::objectAtIndex(NSUInteger index) const {
-  return index < m_objects.size() ? m_objects[index] : nullptr;
+  return index < objects_.size() ? objects_[index] : nullptr;
 }
 
 void NSMutableArray::addObject(id object) {
   if (object == nullptr) return;
-  m_objects.push_back(object->retain());
+  objects_.push_back(object->retain());
 }
 
 void NSMutableArray::removeAllObjects() {
   std::vector<id> objects;
-  objects.swap(m_objects);
+  objects.swap(objects_);
   for (id object : objects) object->release();
 }

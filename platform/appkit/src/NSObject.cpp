@@ -2,12 +2,12 @@
 #include <Foundation/NSObject.h>
 
 NSObject* NSObject::retain() {
-  m_retainCount.fetch_add(1, std::memory_order_relaxed);
+  retainCount_.fetch_add(1, std::memory_order_relaxed);
   return this;
 }
 
 void NSObject::release() {
-  if (m_retainCount.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  if (retainCount_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }
 
 NSObject* NSObject::autorelease() {
@@ -16,5 +16,5 @@ NSObject* NSObject::autorelease() {
 }
 
 NSUInteger NSObject::retainCount() const {
-  return m_retainCount.load(std::memory_order_relaxed);
+  return retainCount_.load(std::memory_order_relaxed);
 }

@@ -3,13 +3,13 @@
 #include <Foundation/NSString.h>
 
 void NSPopUpButton::addItemWithTitle(NSString* title) {
-  m_titles.emplace_back(title != nullptr ? title->UTF8String() : "");
-  if (m_selected < 0) m_selected = 0;
+  titles_.emplace_back(title != nullptr ? title->UTF8String() : "");
+  if (selected_ < 0) selected_ = 0;
   structureChanged();
 }
 
 void NSPopUpButton::selectItemAtIndex(NSInteger index) {
-  m_selected = index >= 0 && index < numberOfItems() ? index : -1;
+  selected_ = index >= 0 && index < numberOfItems() ? index : -1;
   changed();
 }
 

@@ -12,11 +12,11 @@ NSString* NSString::stringWithCharacters(const unichar* characters, NSUInteger l
   if (string != nullptr) {
     const CFIndex room =
         CFStringGetMaximumSizeForEncoding(CFStringGetLength(string), kCFStringEncodingUTF8) + 1;
-    made->m_text.resize(static_cast<size_t>(room));
-    if (CFStringGetCString(string, made->m_text.data(), room, kCFStringEncodingUTF8)) {
-      made->m_text.resize(std::char_traits<char>::length(made->m_text.c_str()));
+    made->text_.resize(static_cast<size_t>(room));
+    if (CFStringGetCString(string, made->text_.data(), room, kCFStringEncodingUTF8)) {
+      made->text_.resize(std::char_traits<char>::length(made->text_.c_str()));
     } else {
-      made->m_text.clear();
+      made->text_.clear();
     }
     CFRelease(string);
   }
@@ -24,10 +24,10 @@ NSString* NSString::stringWithCharacters(const unichar* characters, NSUInteger l
 }
 
 NSString* NSString::initWithUTF8String(const char* text) {
-  m_text = text != nullptr ? text : "";
+  text_ = text != nullptr ? text : "";
   return this;
 }
 
 BOOL NSString::isEqualToString(const NSString* other) const {
-  return other != nullptr && other->m_text == m_text;
+  return other != nullptr && other->text_ == text_;
 }

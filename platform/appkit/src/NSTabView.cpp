@@ -5,12 +5,12 @@
 #include <algorithm>
 
 NSTabView::~NSTabView() {
-  for (NSTabViewItem* item : m_items) item->release();
-  if (m_font != nullptr) m_font->release();
+  for (NSTabViewItem* item : items_) item->release();
+  if (font_ != nullptr) font_->release();
 }
 
 NSTabViewItem* NSTabView::tabViewItemAtIndex(NSInteger index) const {
-  return index >= 0 && index < numberOfTabViewItems() ? m_items[static_cast<size_t>(index)]
+  return index >= 0 && index < numberOfTabViewItems() ? items_[static_cast<size_t>(index)]
                                                       : nullptr;
 }
 
@@ -22,16 +22,16 @@ void NSTabView::insertTabViewItem(NSTabViewItem* item, NSInteger index) {
   if (item == nullptr) return;
   item->retain();
   const NSInteger at = std::clamp<NSInteger>(index, 0, numberOfTabViewItems());
-  m_items.insert(m_items.begin() + at, item);
-  if (m_selected == nullptr) m_selected = item;
+  items_.insert(items_.begin() + at, item);
+  if (selected_ == nullptr) selected_ = item;
   structureChanged();
 }
 
 void NSTabView::removeTabViewItem(NSTabViewItem* item) {
-  const auto found = std::find(m_items.begin(), m_items.end(), item);
-  if (found == m_items.end()) return;
-  m_items.erase(found);
-  if (m_selected == item) m_selected = m_items.empty() ? nullptr : m_items.front();
+  const auto found = std::find(items_.begin(), items_.end(), item);
+  if (found == items_.end()) return;
+  items_.erase(found);
+  if (selected_ == item) selected_ = items_.empty() ? nullptr : items_.front();
   structureChanged();
   item->release();
 }
@@ -39,20 +39,20 @@ void NSTabView::removeTabViewItem(NSTabViewItem* item) {
 void NSTabView::selectTabViewItemAtIndex(NSInteger index) {
   NSTabViewItem* item = tabViewItemAtIndex(index);
   if (item == nullptr) return;
-  m_selected = item;
+  selected_ = item;
   changed();
 }
 
 NSTabViewItem* NSTabView::selectedTabViewItem() const {
-  return m_selected;
+  return selected_;
 }
 
 NSInteger NSTabView::indexOfTabViewItem(NSTabViewItem* item) const {
-  const auto found = std::find(m_items.begin(), m_items.end(), item);
-  return found == m_items.end() ? -1 : found - m_items.begin();
+  const auto found = std::find(items_.begin(), items_.end(), item);
+  return found == items_.end() ? -1 : found - items_.begin();
 }
 
 void NSTabView::setFont(NSFont* font) {
-  ns_assign(m_font, font);
+  ns_assign(font_, font);
   structureChanged();
 }

@@ -3,15 +3,15 @@
 #include <Foundation/NSString.h>
 
 NSString* NSTextField::stringValue() const {
-  return NSString::stringWithUTF8String(m_text.c_str());
+  return NSString::stringWithUTF8String(text_.c_str());
 }
 
 void NSTextField::setStringValue(NSString* text) {
-  m_text = text != nullptr ? text->UTF8String() : "";
+  text_ = text != nullptr ? text->UTF8String() : "";
   changed();
 }
 
 void NSTextField::setTextColor(NSColor* color) {
-  m_textColor = color;
+  textColor_ = color;
   changed();
 }

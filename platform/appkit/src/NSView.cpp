@@ -11,11 +11,11 @@ std::atomic<uint64_t> g_structure{0};
 
 }  // namespace
 
-NSView::NSView(NSRect frame) : m_frame(frame) {}
+NSView::NSView(NSRect frame) : frame_(frame) {}
 
 NSView::~NSView() {
-  for (NSView* view : m_subviews) {
-    view->m_superview = nullptr;
+  for (NSView* view : subviews_) {
+    view->superview_ = nullptr;
     view->release();
   }
 }
@@ -38,7 +38,7 @@ void NSView::structureChanged() {
 }
 
 void NSView::setFrame(NSRect frame) {
-  m_frame = frame;
+  frame_ = frame;
   structureChanged();
 }
 
@@ -46,22 +46,22 @@ void NSView::addSubview(NSView* view) {
   if (view == nullptr || view == this) return;
   view->retain();
   view->removeFromSuperview();
-  view->m_superview = this;
-  m_subviews.push_back(view);
+  view->superview_ = this;
+  subviews_.push_back(view);
   structureChanged();
 }
 
 void NSView::removeFromSuperview() {
-  NSView* superview = m_superview;
+  NSView* superview = superview_;
   if (superview == nullptr) return;
-  m_superview = nullptr;
-  std::erase(superview->m_subviews, this);
+  superview_ = nullptr;
+  std::erase(superview->subviews_, this);
   structureChanged();
   release();
 }
 
 void NSView::setHidden(BOOL hidden) {
-  if (m_hidden == hidden) return;
-  m_hidden = hidden;
+  if (hidden_ == hidden) return;
+  hidden_ = hidden;
   changed();
 }

@@ -4,33 +4,33 @@
 #include <PlatformAppKit/NibRegistry.h>
 
 NSViewController* NSViewController::initWithNibName(NSString* nibName, NSBundle*) {
-  m_nibName = nibName != nullptr ? nibName->UTF8String() : "";
+  nibName_ = nibName != nullptr ? nibName->UTF8String() : "";
   return this;
 }
 
 NSViewController::~NSViewController() {
-  if (m_view != nullptr) m_view->release();
+  if (view_ != nullptr) view_->release();
 }
 
 NSView* NSViewController::view() {
-  if (!m_loaded) {
-    m_loaded = YES;
+  if (!loaded_) {
+    loaded_ = YES;
     loadView();
   }
-  return m_view;
+  return view_;
 }
 
 void NSViewController::setView(NSView* view) {
-  m_loaded = YES;
-  ns_assign(m_view, view);
+  loaded_ = YES;
+  ns_assign(view_, view);
 }
 
 NSString* NSViewController::nibName() const {
-  return NSString::stringWithUTF8String(m_nibName.c_str());
+  return NSString::stringWithUTF8String(nibName_.c_str());
 }
 
 void NSViewController::loadView() {
-  NSView* loaded = platform::appkit::loadNib(m_nibName, this);
+  NSView* loaded = platform::appkit::loadNib(nibName_, this);
   setView(loaded);
   if (loaded != nullptr) loaded->release();
 }

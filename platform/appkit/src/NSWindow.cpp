@@ -15,7 +15,7 @@ constexpr CGFloat kScreenHeight = 900;
 
 }  // namespace
 
-NSWindow::NSWindow(NSRect contentRect) : m_frame(contentRect) {
+NSWindow::NSWindow(NSRect contentRect) : frame_(contentRect) {
   auto* content = new NSView(NSMakeRect(0, 0, contentRect.size.width, contentRect.size.height));
   setContentView(content);
   content->release();
@@ -24,17 +24,17 @@ NSWindow::NSWindow(NSRect contentRect) : m_frame(contentRect) {
 
 NSWindow::~NSWindow() {
   if (NSApp != nullptr) NSApp->removeWindow(this);
-  m_renderer.reset();
-  if (m_contentView != nullptr) m_contentView->release();
+  renderer_.reset();
+  if (contentView_ != nullptr) contentView_->release();
 }
 
 void NSWindow::setContentView(NSView* view) {
-  ns_assign(m_contentView, view);
+  ns_assign(contentView_, view);
   NSView::structureChanged();
 }
 
 void NSWindow::setTitle(NSString* title) {
-  m_title = title != nullptr ? title->UTF8String() : "";
+  title_ = title != nullptr ? title->UTF8String() : "";
   NSView::changed();
 }
 
@@ -44,30 +44,30 @@ void NSWindow::center() {
                               : nullptr;
   const CGFloat width = screen != nullptr ? screen->availableSize().width() : kScreenWidth;
   const CGFloat height = screen != nullptr ? screen->availableSize().height() : kScreenHeight;
-  m_frame.origin.x = (width - m_frame.size.width) / 2;
-  m_frame.origin.y = (height - m_frame.size.height) / 2;
+  frame_.origin.x = (width - frame_.size.width) / 2;
+  frame_.origin.y = (height - frame_.size.height) / 2;
 }
 
 void NSWindow::makeKeyAndOrderFront(id) {
-  m_visible = YES;
-  if (m_renderer == nullptr && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
-    m_renderer = std::make_unique<platform::appkit::QtWindowRenderer>(this);
-  if (m_renderer != nullptr) m_renderer->show();
+  visible_ = YES;
+  if (renderer_ == nullptr && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
+    renderer_ = std::make_unique<platform::appkit::QtWindowRenderer>(this);
+  if (renderer_ != nullptr) renderer_->show();
 }
 
 void NSWindow::performClose(id) {
-  if (!m_visible) return;
-  if (m_delegate != nullptr && !m_delegate->windowShouldClose(this)) return;
+  if (!visible_) return;
+  if (delegate_ != nullptr && !delegate_->windowShouldClose(this)) return;
   close();
 }
 
 void NSWindow::close() {
-  if (!m_visible) return;
-  m_visible = NO;
-  if (m_renderer != nullptr) m_renderer->hide();
+  if (!visible_) return;
+  visible_ = NO;
+  if (renderer_ != nullptr) renderer_->hide();
   NSApplication::sharedApplication()->windowDidClose(this);
 }
 
 void NSWindow::update() {
-  if (m_renderer != nullptr && m_visible) m_renderer->update();
+  if (renderer_ != nullptr && visible_) renderer_->update();
 }

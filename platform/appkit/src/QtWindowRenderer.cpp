@@ -47,75 +47,75 @@ void afterUserAction() {
 // which hides the widget when it does close.
 class CloseToPerformClose final : public QObject {
  public:
-  explicit CloseToPerformClose(NSWindow* window) : m_window(window) {}
+  explicit CloseToPerformClose(NSWindow* window) : window_(window) {}
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() != QEvent::Close) return false;
     event->ignore();
-    m_window->performClose(nullptr);
+    window_->performClose(nullptr);
     return true;
   }
 
  private:
-  NSWindow* m_window;
+  NSWindow* window_;
 };
 
 }  // namespace
 
-QtWindowRenderer::QtWindowRenderer(NSWindow* window) : m_window(window) {}
+QtWindowRenderer::QtWindowRenderer(NSWindow* window) : window_(window) {}
 
 QtWindowRenderer::~QtWindowRenderer() = default;
 
 void QtWindowRenderer::show() {
   update();
   // Frames count from the bottom left of the screen, widgets from the top left.
-  const NSRect frame = m_window->frame();
-  if (const QScreen* screen = m_top->screen()) {
+  const NSRect frame = window_->frame();
+  if (const QScreen* screen = top_->screen()) {
     const QRect area = screen->availableGeometry();
-    m_top->move(area.left() + int(frame.origin.x),
-                area.top() + area.height() - int(frame.origin.y + frame.size.height));
+    top_->move(area.left() + int(frame.origin.x),
+               area.top() + area.height() - int(frame.origin.y + frame.size.height));
   }
-  m_top->show();
+  top_->show();
 }
 
 void QtWindowRenderer::hide() {
-  if (m_top != nullptr) m_top->hide();
+  if (top_ != nullptr) top_->hide();
 }
 
 void QtWindowRenderer::update() {
-  if (m_updating) return;
-  m_updating = true;
-  if (m_top == nullptr || m_builtAt != NSView::structureCount()) rebuild();
-  if (m_refreshedAt != NSView::changeCount()) {
-    m_refreshedAt = NSView::changeCount();
-    for (const auto& [view, widget] : m_widgets) {
+  if (updating_) return;
+  updating_ = true;
+  if (top_ == nullptr || builtAt_ != NSView::structureCount()) rebuild();
+  if (refreshedAt_ != NSView::changeCount()) {
+    refreshedAt_ = NSView::changeCount();
+    for (const auto& [view, widget] : widgets_) {
       if (widget != nullptr) refresh(view, widget);
     }
   }
-  m_updating = false;
+  updating_ = false;
 }
 
 void QtWindowRenderer::rebuild() {
-  m_widgets.clear();
-  delete m_content;
-  if (m_top == nullptr) {
-    m_top = std::make_unique<QWidget>();
-    m_closeFilter = std::make_unique<CloseToPerformClose>(m_window);
-    m_top->installEventFilter(m_closeFilter.get());
+  widgets_.clear();
+  delete content_;
+  if (top_ == nullptr) {
+    top_ = std::make_unique<QWidget>();
+    closeFilter_ = std::make_unique<CloseToPerformClose>(window_);
+    top_->installEventFilter(closeFilter_.get());
   }
-  m_top->setWindowTitle(QString::fromStdString(m_window->title()));
-  const NSRect frame = m_window->frame();
-  m_top->resize(int(frame.size.width), int(frame.size.height));
-  m_content = new QWidget(m_top.get());
-  m_content->setGeometry(0, 0, int(frame.size.width), int(frame.size.height));
-  NSView* content = m_window->contentView();
+  top_->setWindowTitle(QString::fromStdString(window_->title()));
+  const NSRect frame = window_->frame();
+  top_->resize(int(frame.size.width), int(frame.size.height));
+  content_ = new QWidget(top_.get());
+  content_->setGeometry(0, 0, int(frame.size.width), int(frame.size.height));
+  NSView* content = window_->contentView();
   if (content != nullptr) {
-    for (NSView* view : content->subviews()) build(view, m_content);
+    for (NSView* view : content->subviews()) build(view, content_);
   }
-  m_content->show();
-  m_builtAt = NSView::structureCount();
-  m_refreshedAt = UINT64_MAX;
+  content_->show();
+  builtAt_ = NSView::structureCount();
+  refreshedAt_ = UINT64_MAX;
 }
 
 QWidget* QtWindowRenderer::build(NSView* view, QWidget* parent) {
@@ -188,7 +188,7 @@ QWidget* QtWindowRenderer::build(NSView* view, QWidget* parent) {
     for (NSView* sub : view->subviews()) build(sub, widget);
   }
   widget->setGeometry(widgetRect(view));
-  m_widgets[view] = widget;
+  widgets_[view] = widget;
   return widget;
 }
 

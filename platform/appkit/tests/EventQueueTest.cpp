@@ -51,9 +51,9 @@ TEST_F(EventQueueTest, EventsFromAnotherThreadReachTheMainThreadEachOnce) {
   std::vector<std::thread::id> threads;
   class ThreadApp final : public NSApplication {
    public:
-    explicit ThreadApp(std::vector<std::thread::id>& threads) : m_threads(threads) {}
-    void sendEvent(NSEvent*) override { m_threads.push_back(std::this_thread::get_id()); }
-    std::vector<std::thread::id>& m_threads;
+    explicit ThreadApp(std::vector<std::thread::id>& threads) : threads_(threads) {}
+    void sendEvent(NSEvent*) override { threads_.push_back(std::this_thread::get_id()); }
+    std::vector<std::thread::id>& threads_;
   };
   auto* other = new ThreadApp(threads);
   std::thread poster([&] {
@@ -88,9 +88,9 @@ TEST_F(EventQueueTest, TerminateTellsTheDelegateAndEndsTheLoop) {
 
 TEST_F(EventQueueTest, WhatLaunchingAutoreleasesIsReleasedBeforeTheLoopRuns) {
   struct Tracked final : NSObject {
-    explicit Tracked(std::shared_ptr<bool> gone) : m_gone(std::move(gone)) {}
-    ~Tracked() override { *m_gone = true; }
-    std::shared_ptr<bool> m_gone;
+    explicit Tracked(std::shared_ptr<bool> gone) : gone_(std::move(gone)) {}
+    ~Tracked() override { *gone_ = true; }
+    std::shared_ptr<bool> gone_;
   };
   struct Delegate final : NSApplicationDelegate {
     void applicationDidFinishLaunching(id) override {

@@ -16,20 +16,20 @@ class TemporaryFolder {
  public:
   TemporaryFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "velmor-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~TemporaryFolder() {
     std::error_code error;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, error);
+    if (!path_.empty()) std::filesystem::remove_all(path_, error);
   }
   TemporaryFolder(const TemporaryFolder&) = delete;
   TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
   // Empty when the folder could not be made.
-  const std::string& path() const { return m_path; }
+  const std::string& path() const { return path_; }
 
  private:
-  std::string m_path;
+  std::string path_;
 };
 
 class TemporaryRoot : public TemporaryFolder {

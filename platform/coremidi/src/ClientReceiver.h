@@ -31,15 +31,15 @@ class ClientReceiver : public std::enable_shared_from_this<ClientReceiver> {
   // within the coalescing window; false when the thread is to end.
   bool next(std::unique_lock<std::mutex>& lock, Delivery& delivery);
 
-  std::mutex m_lock;
-  std::condition_variable m_changed;
-  std::deque<Delivery> m_queue;
-  MIDIPortRef m_calling = 0;  // the port whose callback runs
-  bool m_callingDropped = false;
-  bool m_started = false;
-  bool m_stopping = false;
-  bool m_ended = false;
-  std::thread m_thread;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<Delivery> queue_;
+  MIDIPortRef calling_ = 0;  // the port whose callback runs
+  bool callingDropped_ = false;
+  bool started_ = false;
+  bool stopping_ = false;
+  bool ended_ = false;
+  std::thread thread_;
 };
 
 }  // namespace platform::coremidi

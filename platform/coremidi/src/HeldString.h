@@ -9,17 +9,17 @@ namespace platform::coremidi {
 
 class HeldString {
  public:
-  explicit HeldString(CFStringRef string) : m_string(string) { CFRetain(string); }
-  HeldString(const HeldString& other) : HeldString(other.m_string) {}
+  explicit HeldString(CFStringRef string) : string_(string) { CFRetain(string); }
+  HeldString(const HeldString& other) : HeldString(other.string_) {}
   HeldString& operator=(HeldString other) {
-    std::swap(m_string, other.m_string);
+    std::swap(string_, other.string_);
     return *this;
   }
-  ~HeldString() { CFRelease(m_string); }
-  CFStringRef get() const { return m_string; }
+  ~HeldString() { CFRelease(string_); }
+  CFStringRef get() const { return string_; }
 
  private:
-  CFStringRef m_string;
+  CFStringRef string_;
 };
 
 }  // namespace platform::coremidi

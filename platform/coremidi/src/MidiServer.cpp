@@ -59,8 +59,8 @@ MidiServer& MidiServer::shared() {
 }
 
 MidiObject* MidiServer::find(MIDIObjectRef ref) {
-  const auto found = m_objects.find(ref);
-  return found == m_objects.end() ? nullptr : &found->second;
+  const auto found = objects_.find(ref);
+  return found == objects_.end() ? nullptr : &found->second;
 }
 
 MidiObject* MidiServer::find(MIDIObjectRef ref, MidiObjectKind kind) {
@@ -91,13 +91,13 @@ bool MidiServer::inSetup(MIDIObjectRef ref) {
 }
 
 MIDIObjectRef MidiServer::add(MidiObject object, bool withUniqueID) {
-  const MIDIObjectRef ref = m_nextRef++;
+  const MIDIObjectRef ref = nextRef_++;
   if (withUniqueID) {
-    while (m_uniqueIDs.count(m_nextUniqueID) != 0) --m_nextUniqueID;
-    object.uniqueID = m_nextUniqueID--;
-    m_uniqueIDs[object.uniqueID] = ref;
+    while (uniqueIDs_.count(nextUniqueID_) != 0) --nextUniqueID_;
+    object.uniqueID = nextUniqueID_--;
+    uniqueIDs_[object.uniqueID] = ref;
   }
-  m_objects.emplace(ref, std::move(object));
+  objects_.emplace(ref, std::move(object));
   return ref;
 }
 
@@ -107,15 +107,15 @@ void MidiServer::setName(MidiObject& object, CFStringRef name) {
 }
 
 void MidiServer::erase(MIDIObjectRef ref) {
-  const auto found = m_objects.find(ref);
-  if (found == m_objects.end()) return;
-  if (hasUniqueID(found->second.kind)) m_uniqueIDs.erase(found->second.uniqueID);
-  m_objects.erase(found);
+  const auto found = objects_.find(ref);
+  if (found == objects_.end()) return;
+  if (hasUniqueID(found->second.kind)) uniqueIDs_.erase(found->second.uniqueID);
+  objects_.erase(found);
 }
 
 OSStatus MidiServer::createClient(MIDIClientRef* outClient) {
   if (outClient == nullptr) return kMIDIInvalidClient;
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   MidiObject client{MidiObjectKind::Client};
   client.receiver = std::make_shared<ClientReceiver>();
   *outClient = add(std::move(client), false);
@@ -125,18 +125,18 @@ OSStatus MidiServer::createClient(MIDIClientRef* outClient) {
 OSStatus MidiServer::disposeClient(MIDIClientRef client) {
   std::shared_ptr<ClientReceiver> receiver;
   {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(lock_);
     MidiObject* object = find(client, MidiObjectKind::Client);
     if (object == nullptr) return kMIDIInvalidClient;
     receiver = object->receiver;
     std::vector<MIDIPortRef> ports;
-    for (const auto& [ref, other] : m_objects) {
+    for (const auto& [ref, other] : objects_) {
       if (other.parent == client &&
           (other.kind == MidiObjectKind::InputPort || other.kind == MidiObjectKind::OutputPort)) {
         ports.push_back(ref);
       }
     }
-    std::erase_if(m_connections, [&](const Connection& c) {
+    std::erase_if(connections_, [&](const Connection& c) {
       return std::find(ports.begin(), ports.end(), c.port) != ports.end();
     });
     for (MIDIPortRef port : ports) erase(port);
@@ -151,7 +151,7 @@ OSStatus MidiServer::createPort(MIDIClientRef client, CFStringRef name, MIDIRead
                                 void* refCon, MIDIPortRef* outPort) {
   std::shared_ptr<ClientReceiver> receiver;
   {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(lock_);
     MidiObject* owner = find(client, MidiObjectKind::Client);
     if (owner == nullptr) return kMIDIInvalidClient;
     if (outPort == nullptr) return kMIDIInvalidPort;
@@ -171,15 +171,15 @@ OSStatus MidiServer::createPort(MIDIClientRef client, CFStringRef name, MIDIRead
 OSStatus MidiServer::disposePort(MIDIPortRef port) {
   std::shared_ptr<ClientReceiver> receiver;
   {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(lock_);
     MidiObject* object = find(port);
     if (object == nullptr ||
         (object->kind != MidiObjectKind::InputPort && object->kind != MidiObjectKind::OutputPort)) {
       return kMIDIInvalidPort;
     }
     if (object->kind == MidiObjectKind::InputPort) {
-      std::erase_if(m_connections, [port](const Connection& c) { return c.port == port; });
-      receiver = m_objects.at(object->parent).receiver;
+      std::erase_if(connections_, [port](const Connection& c) { return c.port == port; });
+      receiver = objects_.at(object->parent).receiver;
     }
     erase(port);
   }
@@ -188,32 +188,32 @@ OSStatus MidiServer::disposePort(MIDIPortRef port) {
 }
 
 OSStatus MidiServer::connectSource(MIDIPortRef port, MIDIEndpointRef source, void* connRefCon) {
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   if (find(port, MidiObjectKind::InputPort) == nullptr) return kMIDIInvalidPort;
   if (const OSStatus status = checkEndpoint(source, MidiObjectKind::Source); status != noErr)
     return status;
-  for (Connection& connection : m_connections) {
+  for (Connection& connection : connections_) {
     if (connection.port == port && connection.source == source) {
       connection.connRefCon = connRefCon;
       return noErr;
     }
   }
-  m_connections.push_back({port, source, connRefCon});
+  connections_.push_back({port, source, connRefCon});
   return noErr;
 }
 
 ItemCount MidiServer::deviceCount() {
-  std::lock_guard lock(m_lock);
-  return m_setup.size();
+  std::lock_guard lock(lock_);
+  return setup_.size();
 }
 
 MIDIDeviceRef MidiServer::device(ItemCount index) {
-  std::lock_guard lock(m_lock);
-  return index < m_setup.size() ? m_setup[index] : 0;
+  std::lock_guard lock(lock_);
+  return index < setup_.size() ? setup_[index] : 0;
 }
 
 ItemCount MidiServer::childCount(MIDIObjectRef parent, MidiObjectKind kind) {
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   const MidiObject* object = find(parent);
   if (object == nullptr) return 0;
   switch (kind) {
@@ -229,7 +229,7 @@ ItemCount MidiServer::childCount(MIDIObjectRef parent, MidiObjectKind kind) {
 }
 
 MIDIObjectRef MidiServer::child(MIDIObjectRef parent, MidiObjectKind kind, ItemCount index) {
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   const MidiObject* object = find(parent);
   if (object == nullptr) return 0;
   const std::vector<MIDIObjectRef>* children = nullptr;
@@ -244,18 +244,18 @@ MIDIObjectRef MidiServer::child(MIDIObjectRef parent, MidiObjectKind kind, ItemC
 
 OSStatus MidiServer::findByUniqueID(MIDIUniqueID id, MIDIObjectRef* outObject,
                                     MIDIObjectType* outType) {
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   if (outObject != nullptr) *outObject = 0;
   if (outType != nullptr) *outType = kMIDIObjectType_Other;
-  const auto found = m_uniqueIDs.find(id);
-  if (found == m_uniqueIDs.end() || !inSetup(found->second)) return kMIDIObjectNotFound;
+  const auto found = uniqueIDs_.find(id);
+  if (found == uniqueIDs_.end() || !inSetup(found->second)) return kMIDIObjectNotFound;
   if (outObject != nullptr) *outObject = found->second;
   if (outType != nullptr) *outType = objectType(find(found->second)->kind);
   return noErr;
 }
 
 OSStatus MidiServer::getInteger(MIDIObjectRef object, CFStringRef property, SInt32* outValue) {
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   const MidiObject* found = find(object);
   if (found == nullptr) return kMIDIObjectNotFound;
   if (outValue == nullptr) return kMIDIUnknownProperty;
@@ -270,7 +270,7 @@ OSStatus MidiServer::getInteger(MIDIObjectRef object, CFStringRef property, SInt
 }
 
 OSStatus MidiServer::getString(MIDIObjectRef object, CFStringRef property, CFStringRef* outValue) {
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   const MidiObject* found = find(object);
   if (found == nullptr) return kMIDIObjectNotFound;
   if (outValue == nullptr) return kMIDIUnknownProperty;
@@ -281,17 +281,17 @@ OSStatus MidiServer::getString(MIDIObjectRef object, CFStringRef property, CFStr
 }
 
 OSStatus MidiServer::setInteger(MIDIObjectRef object, CFStringRef property, SInt32 value) {
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   MidiObject* found = find(object);
   if (found == nullptr) return kMIDIObjectNotFound;
   const std::string key = platform::cf::utf8Text(property);
   if (key.empty()) return kMIDIUnknownProperty;
   if (isUniqueID(property) && hasUniqueID(found->kind)) {
-    const auto holder = m_uniqueIDs.find(value);
-    if (holder != m_uniqueIDs.end() && holder->second != object) return kMIDIIDNotUnique;
-    m_uniqueIDs.erase(found->uniqueID);
+    const auto holder = uniqueIDs_.find(value);
+    if (holder != uniqueIDs_.end() && holder->second != object) return kMIDIIDNotUnique;
+    uniqueIDs_.erase(found->uniqueID);
     found->uniqueID = value;
-    m_uniqueIDs[value] = object;
+    uniqueIDs_[value] = object;
     return noErr;
   }
   found->properties.insert_or_assign(key, value);
@@ -299,7 +299,7 @@ OSStatus MidiServer::setInteger(MIDIObjectRef object, CFStringRef property, SInt
 }
 
 OSStatus MidiServer::setString(MIDIObjectRef object, CFStringRef property, CFStringRef value) {
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   MidiObject* found = find(object);
   if (found == nullptr) return kMIDIObjectNotFound;
   const std::string key = platform::cf::utf8Text(property);
@@ -313,7 +313,7 @@ OSStatus MidiServer::send(MIDIPortRef port, MIDIEndpointRef destination,
   MIDIDriverRef driver = nullptr;
   MIDIDeviceRef deviceRef = 0;
   {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(lock_);
     if (find(port, MidiObjectKind::OutputPort) == nullptr) return kMIDIInvalidPort;
     if (const OSStatus status = checkEndpoint(destination, MidiObjectKind::Destination);
         status != noErr) {
@@ -326,12 +326,12 @@ OSStatus MidiServer::send(MIDIPortRef port, MIDIEndpointRef destination,
     device->senders.push_back(std::this_thread::get_id());
   }
   if (driver != nullptr) driver->send(destination, *list);
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   if (MidiObject* device = find(deviceRef, MidiObjectKind::Device)) {
     const auto self =
         std::find(device->senders.begin(), device->senders.end(), std::this_thread::get_id());
     if (self != device->senders.end()) device->senders.erase(self);
-    clk::notifyAll(m_sendsDone);
+    clk::notifyAll(sendsDone_);
   }
   return noErr;
 }
@@ -339,7 +339,7 @@ OSStatus MidiServer::send(MIDIPortRef port, MIDIEndpointRef destination,
 OSStatus MidiServer::createDevice(MIDIDriverRef owner, CFStringRef name, CFStringRef manufacturer,
                                   CFStringRef model, MIDIDeviceRef* outDevice) {
   if (outDevice == nullptr) return kMIDIUnknownProperty;
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   MidiObject device{MidiObjectKind::Device};
   device.driver = owner;
   setName(device, name);
@@ -355,7 +355,7 @@ OSStatus MidiServer::createDevice(MIDIDriverRef owner, CFStringRef name, CFStrin
 
 OSStatus MidiServer::addEntity(MIDIDeviceRef device, CFStringRef name, ItemCount sources,
                                ItemCount destinations, MIDIEntityRef* outEntity) {
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   if (find(device, MidiObjectKind::Device) == nullptr) return kMIDIObjectNotFound;
   if (outEntity == nullptr) return kMIDIUnknownProperty;
   MidiObject entity{MidiObjectKind::Entity};
@@ -369,45 +369,45 @@ OSStatus MidiServer::addEntity(MIDIDeviceRef device, CFStringRef name, ItemCount
     endpoint.parent = entityRef;
     (i < sources ? sourceRefs : destinationRefs).push_back(add(std::move(endpoint), true));
   }
-  MidiObject& added = m_objects.at(entityRef);
+  MidiObject& added = objects_.at(entityRef);
   added.sources = std::move(sourceRefs);
   added.destinations = std::move(destinationRefs);
-  m_objects.at(device).entities.push_back(entityRef);
+  objects_.at(device).entities.push_back(entityRef);
   *outEntity = entityRef;
   return noErr;
 }
 
 OSStatus MidiServer::addToSetup(MIDIDeviceRef device) {
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   MidiObject* object = find(device, MidiObjectKind::Device);
   if (object == nullptr) return kMIDIObjectNotFound;
   if (!object->inSetup) {
     object->inSetup = true;
-    m_setup.push_back(device);
+    setup_.push_back(device);
   }
   return noErr;
 }
 
 OSStatus MidiServer::removeFromSetup(MIDIDeviceRef device) {
-  std::unique_lock lock(m_lock);
+  std::unique_lock lock(lock_);
   MidiObject* object = find(device, MidiObjectKind::Device);
   if (object == nullptr) return kMIDIObjectNotFound;
   object->inSetup = false;
-  std::erase(m_setup, device);
+  std::erase(setup_, device);
   std::vector<MIDIObjectRef> doomed{device};
   for (MIDIEntityRef entity : object->entities) {
     doomed.push_back(entity);
-    const MidiObject& e = m_objects.at(entity);
+    const MidiObject& e = objects_.at(entity);
     doomed.insert(doomed.end(), e.sources.begin(), e.sources.end());
     doomed.insert(doomed.end(), e.destinations.begin(), e.destinations.end());
   }
-  std::erase_if(m_connections, [&](const Connection& c) {
+  std::erase_if(connections_, [&](const Connection& c) {
     return std::find(doomed.begin(), doomed.end(), c.source) != doomed.end();
   });
   // A send from inside the driver (the device answering by unplugging) does
   // not wait for itself.
   const std::thread::id self = std::this_thread::get_id();
-  clk::wait(lock, m_sendsDone, [&] {
+  clk::wait(lock, sendsDone_, [&] {
     const MidiObject* d = find(device);
     return d == nullptr || std::all_of(d->senders.begin(), d->senders.end(),
                                        [&](std::thread::id sender) { return sender == self; });
@@ -417,16 +417,16 @@ OSStatus MidiServer::removeFromSetup(MIDIDeviceRef device) {
 }
 
 OSStatus MidiServer::received(MIDIEndpointRef source, const MIDIPacketList* list) {
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   if (const OSStatus status = checkEndpoint(source, MidiObjectKind::Source); status != noErr)
     return status;
   if (list == nullptr) return kMIDIUnknownProperty;
   const std::vector<Packet> packets = PacketListBuffer::packetsOf(*list);
   const uint64_t now = clk::nowNanos();
-  for (const Connection& connection : m_connections) {
+  for (const Connection& connection : connections_) {
     if (connection.source != source) continue;
-    const MidiObject& port = m_objects.at(connection.port);
-    const MidiObject& client = m_objects.at(port.parent);
+    const MidiObject& port = objects_.at(connection.port);
+    const MidiObject& client = objects_.at(port.parent);
     client.receiver->enqueue(
         {connection.port, port.readProc, port.readProcRefCon, connection.connRefCon, now, packets});
   }

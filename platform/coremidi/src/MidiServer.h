@@ -66,15 +66,15 @@ class MidiServer {
   void setName(MidiObject& object, CFStringRef name);
   void erase(MIDIObjectRef ref);
 
-  std::mutex m_lock;
-  std::condition_variable m_sendsDone;
-  std::map<MIDIObjectRef, MidiObject> m_objects;
-  std::map<MIDIUniqueID, MIDIObjectRef> m_uniqueIDs;
-  std::vector<MIDIDeviceRef> m_setup;
-  std::vector<Connection> m_connections;
-  MIDIObjectRef m_nextRef = 0x100;
+  std::mutex lock_;
+  std::condition_variable sendsDone_;
+  std::map<MIDIObjectRef, MidiObject> objects_;
+  std::map<MIDIUniqueID, MIDIObjectRef> uniqueIDs_;
+  std::vector<MIDIDeviceRef> setup_;
+  std::vector<Connection> connections_;
+  MIDIObjectRef nextRef_ = 0x100;
   // Ids the server gives count down from -1, away from the ids drivers set.
-  MIDIUniqueID m_nextUniqueID = -1;
+  MIDIUniqueID nextUniqueID_ = -1;
 };
 
 }  // namespace platform::coremidi

@@ -34,11 +34,11 @@ PacketListBuffer::PacketListBuffer(const std::vector<Packet>& packets) {
   size_t size = offsetof(MIDIPacketList, packet);
   for (const Packet& packet : packets) size = roundUp4(size) + kPacketHeader + packet.bytes.size();
   size = std::max(size, sizeof(MIDIPacketList));
-  m_words.assign(roundUp4(size) / 4, 0);
-  auto* list = reinterpret_cast<MIDIPacketList*>(m_words.data());
+  words_.assign(roundUp4(size) / 4, 0);
+  auto* list = reinterpret_cast<MIDIPacketList*>(words_.data());
   MIDIPacket* at = MIDIPacketListInit(list);
   for (const Packet& packet : packets) {
-    at = MIDIPacketListAdd(list, m_words.size() * 4, at, packet.timeStamp, packet.bytes.size(),
+    at = MIDIPacketListAdd(list, words_.size() * 4, at, packet.timeStamp, packet.bytes.size(),
                            packet.bytes.data());
   }
 }

@@ -16,7 +16,7 @@ class PacketListBuffer {
   explicit PacketListBuffer(const std::vector<Packet>& packets);
 
   const MIDIPacketList* list() const {
-    return reinterpret_cast<const MIDIPacketList*>(m_words.data());
+    return reinterpret_cast<const MIDIPacketList*>(words_.data());
   }
 
   static std::vector<Packet> packetsOf(const MIDIPacketList& list);
@@ -25,7 +25,7 @@ class PacketListBuffer {
                                              const ReceiveShaping& shaping);
 
  private:
-  std::vector<uint32_t> m_words;  // 4-byte aligned, as the packets are
+  std::vector<uint32_t> words_;  // 4-byte aligned, as the packets are
 };
 
 }  // namespace platform::coremidi

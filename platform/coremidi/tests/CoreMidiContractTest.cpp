@@ -57,16 +57,16 @@ class ListOf {
   ListOf(std::initializer_list<Bytes> pieces) {
     size_t size = 4;
     for (const Bytes& piece : pieces) size += 12 + piece.size();
-    m_words.assign(size / 4 + 1, 0);
+    words_.assign(size / 4 + 1, 0);
     MIDIPacket* packet = MIDIPacketListInit(list());
     for (const Bytes& piece : pieces) {
-      packet = MIDIPacketListAdd(list(), m_words.size() * 4, packet, 0, piece.size(), piece.data());
+      packet = MIDIPacketListAdd(list(), words_.size() * 4, packet, 0, piece.size(), piece.data());
     }
   }
-  MIDIPacketList* list() { return reinterpret_cast<MIDIPacketList*>(m_words.data()); }
+  MIDIPacketList* list() { return reinterpret_cast<MIDIPacketList*>(words_.data()); }
 
  private:
-  std::vector<uint32_t> m_words;
+  std::vector<uint32_t> words_;
 };
 
 struct CoreMidiContract : testing::Test {

@@ -7,27 +7,27 @@ namespace clk = platform::clock;
 namespace platform::dispatch {
 
 SerialQueue::SerialQueue(const char* label)
-    : m_label(label ? label : ""), m_items(std::make_shared<Items>()) {
-  m_thread = std::thread([items = m_items] { run(items); });
+    : label_(label ? label : ""), items_(std::make_shared<Items>()) {
+  thread_ = std::thread([items = items_] { run(items); });
 }
 
 SerialQueue::~SerialQueue() {
   {
-    std::lock_guard lock(m_items->lock);
-    m_items->stopping = true;
-    clk::notifyAll(m_items->wake);
+    std::lock_guard lock(items_->lock);
+    items_->stopping = true;
+    clk::notifyAll(items_->wake);
   }
   if (onQueueThread()) {
-    m_thread.detach();
+    thread_.detach();
   } else {
-    m_thread.join();
+    thread_.join();
   }
 }
 
 void SerialQueue::async(void* context, dispatch_function_t work) {
-  std::lock_guard lock(m_items->lock);
-  m_items->list.emplace_back(context, work);
-  clk::notifyAll(m_items->wake);
+  std::lock_guard lock(items_->lock);
+  items_->list.emplace_back(context, work);
+  clk::notifyAll(items_->wake);
 }
 
 void SerialQueue::sync(void* context, dispatch_function_t work) {

@@ -25,10 +25,10 @@ class SerialQueue {
 
   void async(void* context, dispatch_function_t work);
   void sync(void* context, dispatch_function_t work);
-  void retain() { m_references.fetch_add(1, std::memory_order_relaxed); }
+  void retain() { references_.fetch_add(1, std::memory_order_relaxed); }
   // True when that was the last reference.
-  bool release() { return m_references.fetch_sub(1, std::memory_order_acq_rel) == 1; }
-  const char* label() const { return m_label.c_str(); }
+  bool release() { return references_.fetch_sub(1, std::memory_order_acq_rel) == 1; }
+  const char* label() const { return label_.c_str(); }
 
  private:
   struct Items {
@@ -39,12 +39,12 @@ class SerialQueue {
   };
 
   static void run(const std::shared_ptr<Items>& items);
-  bool onQueueThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
+  bool onQueueThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
-  const std::string m_label;
-  std::atomic<long> m_references{1};
-  std::shared_ptr<Items> m_items;
-  std::thread m_thread;
+  const std::string label_;
+  std::atomic<long> references_{1};
+  std::shared_ptr<Items> items_;
+  std::thread thread_;
 };
 
 }  // namespace platform::dispatch

@@ -221,7 +221,9 @@ TEST_F(AudioEngineTest, IODriverWritesAheadErasesBehindAndReadsBehindTheInputOff
   for (const Call& call : calls) {
     const UInt32 lead = (call.first + kRingFrames - call.position) % kRingFrames;
     UInt32* next = call.kind == 'c' ? &nextClip : call.kind == 'e' ? &nextErase : &nextInput;
-    if (*next != UINT32_MAX) EXPECT_EQ(call.first, *next) << call.kind << " is contiguous";
+    if (*next != UINT32_MAX) {
+      EXPECT_EQ(call.first, *next) << call.kind << " is contiguous";
+    }
     *next = (call.first + call.count) % kRingFrames;
     if (call.kind == 'c') {
       ++clips;
@@ -230,10 +232,14 @@ TEST_F(AudioEngineTest, IODriverWritesAheadErasesBehindAndReadsBehindTheInputOff
     } else if (call.kind == 'e') {
       ++erases;
       // A part that ends at the ring's end is followed by the rest from 0.
-      if (*next != 0) EXPECT_EQ(*next, call.position) << "erases up to the play head";
+      if (*next != 0) {
+        EXPECT_EQ(*next, call.position) << "erases up to the play head";
+      }
     } else {
       ++inputs;
-      if (*next != 0) EXPECT_EQ(*next, (call.position + kRingFrames - 32) % kRingFrames);
+      if (*next != 0) {
+        EXPECT_EQ(*next, (call.position + kRingFrames - 32) % kRingFrames);
+      }
     }
   }
   EXPECT_GT(clips, 10);
@@ -356,7 +362,9 @@ TEST_P(StreamFormatTest, ValidatesThenAsksTheEngine) {
   EXPECT_EQ(stream->setFormat(&asked, nullptr, dictionary, true), c.expected);
   dictionary->release();
   EXPECT_EQ(engine->changedChannels != 0, c.driverCalled);
-  if (c.driverCalled) EXPECT_EQ(engine->changedRate, c.rate);
+  if (c.driverCalled) {
+    EXPECT_EQ(engine->changedRate, c.rate);
+  }
   const bool taken = c.expected == kIOReturnSuccess;
   EXPECT_EQ(stream->getFormat()->fNumChannels, taken ? c.channels : 2u);
   EXPECT_EQ(stream->getFormat()->fDriverTag, taken ? 0x0104u : 0u);

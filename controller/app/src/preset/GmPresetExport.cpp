@@ -1,14 +1,24 @@
 // The export of user presets into a folder the user picks, asking the GUI
 // whether to overwrite a target that exists. Runs on a pool thread; the
 // signals reach the pages queued on the GUI thread, where GmPreset lives.
-#include <QtCore/qtsan_impl.h>
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 
 #include "GmPreset.h"
+
+#if defined(__SANITIZE_THREAD__)
+#define GM_PRESET_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define GM_PRESET_UNDER_TSAN 1
+#endif
+#endif
+
+#ifdef GM_PRESET_UNDER_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace {
 
@@ -24,14 +34,18 @@ struct BatchEnd {
 
 // QWaitCondition gives the mutex up and takes it back inside Qt, where a
 // ThreadSanitizer build does not see it. QMutex's own inline code tells the
-// sanitizer of its locks, so the wait tells it of these; other builds do
-// nothing here.
+// sanitizer of its locks, so the wait tells it of these through the
+// sanitizer's public mutex annotations; other builds do nothing here.
 void waitReleasing(QWaitCondition& condition, QMutex& mutex) {
-  QtTsan::mutexPreUnlock(&mutex, 0);
-  QtTsan::mutexPostUnlock(&mutex, 0);
+#ifdef GM_PRESET_UNDER_TSAN
+  __tsan_mutex_pre_unlock(&mutex, 0);
+  __tsan_mutex_post_unlock(&mutex, 0);
+#endif
   condition.wait(&mutex);
-  QtTsan::mutexPreLock(&mutex, 0);
-  QtTsan::mutexPostLock(&mutex, 0, 0);
+#ifdef GM_PRESET_UNDER_TSAN
+  __tsan_mutex_pre_lock(&mutex, 0);
+  __tsan_mutex_post_lock(&mutex, 0, 0);
+#endif
 }
 
 bool isDotName(const QString& name) {

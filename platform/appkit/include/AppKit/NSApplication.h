@@ -33,14 +33,14 @@ class NSApplication : public NSObject {
   // The shared application; one of this class is made when there is none.
   static NSApplication* sharedApplication();
 
-  NSApplicationDelegate* delegate() const { return m_delegate; }
-  void setDelegate(NSApplicationDelegate* delegate) { m_delegate = delegate; }
+  NSApplicationDelegate* delegate() const { return delegate_; }
+  void setDelegate(NSApplicationDelegate* delegate) { delegate_ = delegate; }
 
   // Tells the delegate that launching finished.
   void finishLaunching();
   // finishLaunching, then the loop until terminate.
   void run();
-  BOOL isRunning() const { return m_running; }
+  BOOL isRunning() const { return running_; }
   // Tells the delegate and ends the loop; the process ends when run returns.
   virtual void terminate(id sender);
 
@@ -57,7 +57,7 @@ class NSApplication : public NSObject {
   // Brings the windows on screen up to date, after each event.
   void updateWindows();
 
-  const std::vector<NSWindow*>& windows() const { return m_windows; }
+  const std::vector<NSWindow*>& windows() const { return windows_; }
   // Not AppKit names: a window that is made and one that closed.
   void addWindow(NSWindow* window);
   void removeWindow(NSWindow* window);
@@ -69,13 +69,13 @@ class NSApplication : public NSObject {
  private:
   static void performEvents(void* info);
 
-  NSApplicationDelegate* m_delegate = nullptr;  // not retained
-  std::vector<NSWindow*> m_windows;             // not retained
-  BOOL m_running = NO;
-  BOOL m_launched = NO;
-  std::mutex m_queueLock;  // guards m_queue
-  std::deque<NSEvent*> m_queue;
-  CFRunLoopSourceRef m_source = nullptr;
+  NSApplicationDelegate* delegate_ = nullptr;  // not retained
+  std::vector<NSWindow*> windows_;             // not retained
+  BOOL running_ = NO;
+  BOOL launched_ = NO;
+  std::mutex queueLock_;  // guards queue_
+  std::deque<NSEvent*> queue_;
+  CFRunLoopSourceRef source_ = nullptr;
 };
 
 // The shared application, null until one is made.

@@ -21,10 +21,10 @@ class NSButton final : public NSControl {
   using NSControl::NSControl;
 
   void setButtonType(NSButtonType type);
-  NSButtonType buttonType() const { return m_type; }
+  NSButtonType buttonType() const { return type_; }
   void setTitle(NSString* title);
-  const std::string& title() const { return m_title; }
-  NSControlStateValue state() const { return m_state; }
+  const std::string& title() const { return title_; }
+  NSControlStateValue state() const { return state_; }
   // Any value other than off is on.
   void setState(NSControlStateValue state);
   // As a click of the user: a check box toggles; then the action is sent.
@@ -32,7 +32,7 @@ class NSButton final : public NSControl {
   void performClick(id sender);
 
  private:
-  NSButtonType m_type = NSButtonTypeMomentaryPushIn;
-  std::string m_title;
-  NSControlStateValue m_state = NSControlStateValueOff;
+  NSButtonType type_ = NSButtonTypeMomentaryPushIn;
+  std::string title_;
+  NSControlStateValue state_ = NSControlStateValueOff;
 };

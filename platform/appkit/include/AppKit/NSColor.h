@@ -9,16 +9,16 @@ class NSColor final : public NSObject {
   static NSColor* controlTextColor();
   static NSColor* disabledControlTextColor();
 
-  CGFloat redComponent() const { return m_red; }
-  CGFloat greenComponent() const { return m_green; }
-  CGFloat blueComponent() const { return m_blue; }
-  CGFloat alphaComponent() const { return m_alpha; }
+  CGFloat redComponent() const { return red_; }
+  CGFloat greenComponent() const { return green_; }
+  CGFloat blueComponent() const { return blue_; }
+  CGFloat alphaComponent() const { return alpha_; }
 
  private:
   NSColor(CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha)
-      : m_red(red), m_green(green), m_blue(blue), m_alpha(alpha) {}
-  CGFloat m_red;
-  CGFloat m_green;
-  CGFloat m_blue;
-  CGFloat m_alpha;
+      : red_(red), green_(green), blue_(blue), alpha_(alpha) {}
+  CGFloat red_;
+  CGFloat green_;
+  CGFloat blue_;
+  CGFloat alpha_;
 };

@@ -9,19 +9,19 @@ class NSControl : public NSView {
  public:
   using NSView::NSView;
 
-  BOOL isEnabled() const { return m_enabled; }
+  BOOL isEnabled() const { return enabled_; }
   void setEnabled(BOOL enabled);
-  id target() const { return m_target; }
+  id target() const { return target_; }
   // Not retained, as AppKit does.
-  void setTarget(id target) { m_target = target; }
-  SEL action() const { return m_action; }
-  void setAction(SEL action) { m_action = action; }
+  void setTarget(id target) { target_ = target; }
+  SEL action() const { return action_; }
+  void setAction(SEL action) { action_ = action; }
   // Sends the action to the target with this control as the sender; NO when
   // either is missing.
   BOOL sendAction(SEL action, id target);
 
  private:
-  BOOL m_enabled = YES;
-  id m_target = nullptr;
-  SEL m_action = nullptr;
+  BOOL enabled_ = YES;
+  id target_ = nullptr;
+  SEL action_ = nullptr;
 };

@@ -18,16 +18,16 @@ class NSEvent final : public NSObject {
                                      NSInteger windowNumber, NSGraphicsContext* context,
                                      short subtype, NSInteger data1, NSInteger data2);
 
-  NSEventType type() const { return m_type; }
-  short subtype() const { return m_subtype; }
-  NSInteger data1() const { return m_data1; }
-  NSInteger data2() const { return m_data2; }
+  NSEventType type() const { return type_; }
+  short subtype() const { return subtype_; }
+  NSInteger data1() const { return data1_; }
+  NSInteger data2() const { return data2_; }
 
  private:
   NSEvent(NSEventType type, short subtype, NSInteger data1, NSInteger data2)
-      : m_type(type), m_subtype(subtype), m_data1(data1), m_data2(data2) {}
-  NSEventType m_type;
-  short m_subtype;
-  NSInteger m_data1;
-  NSInteger m_data2;
+      : type_(type), subtype_(subtype), data1_(data1), data2_(data2) {}
+  NSEventType type_;
+  short subtype_;
+  NSInteger data1_;
+  NSInteger data2_;
 };

@@ -10,9 +10,9 @@ class NSFont final : public NSObject {
   static CGFloat systemFontSize() { return 13; }
   static CGFloat smallSystemFontSize() { return 11; }
 
-  CGFloat pointSize() const { return m_size; }
+  CGFloat pointSize() const { return size_; }
 
  private:
-  explicit NSFont(CGFloat size) : m_size(size) {}
-  CGFloat m_size;
+  explicit NSFont(CGFloat size) : size_(size) {}
+  CGFloat size_;
 };

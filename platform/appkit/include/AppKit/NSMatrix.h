@@ -12,20 +12,20 @@ class NSMatrix final : public NSControl {
  public:
   NSMatrix(NSRect frame, NSInteger rows, NSInteger columns);
 
-  NSInteger numberOfRows() const { return m_rows; }
-  NSInteger numberOfColumns() const { return m_columns; }
+  NSInteger numberOfRows() const { return rows_; }
+  NSInteger numberOfColumns() const { return columns_; }
   void setTitleOfCellAtRow(NSInteger row, NSInteger column, NSString* title);
   const std::string& titleOfCell(NSInteger row, NSInteger column) const;
   // A cell outside the grid selects nothing.
   void selectCellAtRow(NSInteger row, NSInteger column);
   // -1 when nothing is selected.
-  NSInteger selectedRow() const { return m_selectedRow; }
-  NSInteger selectedColumn() const { return m_selectedColumn; }
+  NSInteger selectedRow() const { return selectedRow_; }
+  NSInteger selectedColumn() const { return selectedColumn_; }
 
  private:
-  NSInteger m_rows;
-  NSInteger m_columns;
-  std::vector<std::string> m_titles;
-  NSInteger m_selectedRow = -1;
-  NSInteger m_selectedColumn = -1;
+  NSInteger rows_;
+  NSInteger columns_;
+  std::vector<std::string> titles_;
+  NSInteger selectedRow_ = -1;
+  NSInteger selectedColumn_ = -1;
 };

@@ -13,16 +13,16 @@ class NSPopUpButton final : public NSControl {
   using NSControl::NSControl;
 
   void addItemWithTitle(NSString* title);
-  NSInteger numberOfItems() const { return static_cast<NSInteger>(m_titles.size()); }
-  const std::vector<std::string>& itemTitles() const { return m_titles; }
+  NSInteger numberOfItems() const { return static_cast<NSInteger>(titles_.size()); }
+  const std::vector<std::string>& itemTitles() const { return titles_; }
   // -1 when nothing is selected.
-  NSInteger indexOfSelectedItem() const { return m_selected; }
+  NSInteger indexOfSelectedItem() const { return selected_; }
   // An index outside the items selects nothing.
   void selectItemAtIndex(NSInteger index);
   // An NSNumber: selects the item of that index.
   void setObjectValue(id value);
 
  private:
-  std::vector<std::string> m_titles;
-  NSInteger m_selected = -1;
+  std::vector<std::string> titles_;
+  NSInteger selected_ = -1;
 };

@@ -18,7 +18,7 @@ class NSTabView final : public NSView {
  public:
   using NSView::NSView;
 
-  NSInteger numberOfTabViewItems() const { return static_cast<NSInteger>(m_items.size()); }
+  NSInteger numberOfTabViewItems() const { return static_cast<NSInteger>(items_.size()); }
   // Null outside the items.
   NSTabViewItem* tabViewItemAtIndex(NSInteger index) const;
   void addTabViewItem(NSTabViewItem* item);
@@ -29,14 +29,14 @@ class NSTabView final : public NSView {
   NSTabViewItem* selectedTabViewItem() const;
   // -1 when the item is not one of the tab view's.
   NSInteger indexOfTabViewItem(NSTabViewItem* item) const;
-  NSFont* font() const { return m_font; }
+  NSFont* font() const { return font_; }
   void setFont(NSFont* font);
-  void setDelegate(NSTabViewDelegate* delegate) { m_delegate = delegate; }
+  void setDelegate(NSTabViewDelegate* delegate) { delegate_ = delegate; }
 
  private:
   ~NSTabView() override;
-  std::vector<NSTabViewItem*> m_items;
-  NSTabViewItem* m_selected = nullptr;
-  NSFont* m_font = nullptr;
-  NSTabViewDelegate* m_delegate = nullptr;
+  std::vector<NSTabViewItem*> items_;
+  NSTabViewItem* selected_ = nullptr;
+  NSFont* font_ = nullptr;
+  NSTabViewDelegate* delegate_ = nullptr;
 };

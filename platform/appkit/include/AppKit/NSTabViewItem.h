@@ -13,17 +13,17 @@ class NSTabViewItem final : public NSObject {
   // The identifier is retained.
   explicit NSTabViewItem(id identifier);
 
-  id identifier() const { return m_identifier; }
+  id identifier() const { return identifier_; }
   NSString* label() const;
   void setLabel(NSString* label);
-  NSView* view() const { return m_view; }
+  NSView* view() const { return view_; }
   void setView(NSView* view);
   // The label as UTF-8, for the renderer. Not an AppKit name.
-  const std::string& labelText() const { return m_label; }
+  const std::string& labelText() const { return label_; }
 
  private:
   ~NSTabViewItem() override;
-  id m_identifier;
-  std::string m_label;
-  NSView* m_view = nullptr;
+  id identifier_;
+  std::string label_;
+  NSView* view_ = nullptr;
 };

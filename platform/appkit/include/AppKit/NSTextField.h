@@ -14,13 +14,13 @@ class NSTextField final : public NSControl {
 
   NSString* stringValue() const;
   void setStringValue(NSString* text);
-  NSColor* textColor() const { return m_textColor; }
+  NSColor* textColor() const { return textColor_; }
   void setTextColor(NSColor* color);
 
   // The text as UTF-8, for the renderer. Not an AppKit name.
-  const std::string& text() const { return m_text; }
+  const std::string& text() const { return text_; }
 
  private:
-  std::string m_text;
-  NSColor* m_textColor = nullptr;  // a shared colour
+  std::string text_;
+  NSColor* textColor_ = nullptr;  // a shared colour
 };

@@ -13,13 +13,13 @@ class NSView : public NSObject {
  public:
   explicit NSView(NSRect frame = NSMakeRect(0, 0, 0, 0));
 
-  NSRect frame() const { return m_frame; }
+  NSRect frame() const { return frame_; }
   void setFrame(NSRect frame);
-  NSView* superview() const { return m_superview; }
-  const std::vector<NSView*>& subviews() const { return m_subviews; }
+  NSView* superview() const { return superview_; }
+  const std::vector<NSView*>& subviews() const { return subviews_; }
   void addSubview(NSView* view);
   void removeFromSuperview();
-  BOOL isHidden() const { return m_hidden; }
+  BOOL isHidden() const { return hidden_; }
   void setHidden(BOOL hidden);
 
   // Counts every change of the view tree below the window and of what the
@@ -35,8 +35,8 @@ class NSView : public NSObject {
 
  private:
   friend class NSWindow;  // tells of its own changes
-  NSRect m_frame;
-  NSView* m_superview = nullptr;
-  std::vector<NSView*> m_subviews;
-  BOOL m_hidden = NO;
+  NSRect frame_;
+  NSView* superview_ = nullptr;
+  std::vector<NSView*> subviews_;
+  BOOL hidden_ = NO;
 };

@@ -18,7 +18,7 @@ class NSViewController : public NSObject {
   void setView(NSView* view);
   NSString* nibName() const;
   // The nib name as UTF-8. Not an AppKit name.
-  const std::string& nibNameText() const { return m_nibName; }
+  const std::string& nibNameText() const { return nibName_; }
 
  protected:
   ~NSViewController() override;
@@ -26,7 +26,7 @@ class NSViewController : public NSObject {
   virtual void loadView();
 
  private:
-  std::string m_nibName;
-  NSView* m_view = nullptr;
-  BOOL m_loaded = NO;
+  std::string nibName_;
+  NSView* view_ = nullptr;
+  BOOL loaded_ = NO;
 };

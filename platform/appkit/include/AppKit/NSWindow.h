@@ -26,17 +26,17 @@ class NSWindow final : public NSObject {
  public:
   explicit NSWindow(NSRect contentRect);
 
-  NSView* contentView() const { return m_contentView; }
+  NSView* contentView() const { return contentView_; }
   void setContentView(NSView* view);
-  NSWindowDelegate* delegate() const { return m_delegate; }
-  void setDelegate(NSWindowDelegate* delegate) { m_delegate = delegate; }
+  NSWindowDelegate* delegate() const { return delegate_; }
+  void setDelegate(NSWindowDelegate* delegate) { delegate_ = delegate; }
   void setTitle(NSString* title);
-  const std::string& title() const { return m_title; }
-  NSRect frame() const { return m_frame; }
+  const std::string& title() const { return title_; }
+  NSRect frame() const { return frame_; }
   // On the main screen: Qt's when there is one.
   void center();
   void makeKeyAndOrderFront(id sender);
-  BOOL isVisible() const { return m_visible; }
+  BOOL isVisible() const { return visible_; }
   // As the user closing it: when the delegate agrees, close.
   void performClose(id sender);
   // Hidden, and the application hears of it: after the last window it may
@@ -47,14 +47,14 @@ class NSWindow final : public NSObject {
 
   // What the window shows, drawn now; null without a Qt application. Not an
   // AppKit name.
-  platform::appkit::QtWindowRenderer* renderer() const { return m_renderer.get(); }
+  platform::appkit::QtWindowRenderer* renderer() const { return renderer_.get(); }
 
  private:
   ~NSWindow() override;
-  NSRect m_frame;
-  NSView* m_contentView = nullptr;
-  NSWindowDelegate* m_delegate = nullptr;  // not retained
-  std::string m_title;
-  BOOL m_visible = NO;
-  std::unique_ptr<platform::appkit::QtWindowRenderer> m_renderer;
+  NSRect frame_;
+  NSView* contentView_ = nullptr;
+  NSWindowDelegate* delegate_ = nullptr;  // not retained
+  std::string title_;
+  BOOL visible_ = NO;
+  std::unique_ptr<platform::appkit::QtWindowRenderer> renderer_;
 };

@@ -19,6 +19,6 @@ class NSAutoreleasePool final : public NSObject {
  private:
   ~NSAutoreleasePool() override;
 
-  std::vector<NSObject*> m_objects;
-  NSAutoreleasePool* m_outer;
+  std::vector<NSObject*> objects_;
+  NSAutoreleasePool* outer_;
 };

@@ -10,7 +10,7 @@ class NSMutableArray final : public NSObject {
   // Autoreleased.
   static NSMutableArray* array();
 
-  NSUInteger count() const { return m_objects.size(); }
+  NSUInteger count() const { return objects_.size(); }
   // Null past the end (where Foundation raises).
   id objectAtIndex(NSUInteger index) const;
   void addObject(id object);
@@ -18,5 +18,5 @@ class NSMutableArray final : public NSObject {
 
  private:
   ~NSMutableArray() override;
-  std::vector<id> m_objects;
+  std::vector<id> objects_;
 };

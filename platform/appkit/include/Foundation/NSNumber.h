@@ -7,9 +7,9 @@ class NSNumber final : public NSObject {
  public:
   // Autoreleased.
   static NSNumber* numberWithInt(int value);
-  int intValue() const { return m_value; }
+  int intValue() const { return value_; }
 
  private:
-  explicit NSNumber(int value) : m_value(value) {}
-  int m_value;
+  explicit NSNumber(int value) : value_(value) {}
+  int value_;
 };

@@ -39,7 +39,7 @@ class NSObject {
   virtual ~NSObject() = default;
 
  private:
-  std::atomic<NSUInteger> m_retainCount{1};
+  std::atomic<NSUInteger> retainCount_{1};
 };
 
 // The selector of a method of a subclass, as an action message.

@@ -13,9 +13,9 @@ class NSString final : public NSObject {
 
   NSString* initWithUTF8String(const char* text);
 
-  const char* UTF8String() const { return m_text.c_str(); }
+  const char* UTF8String() const { return text_.c_str(); }
   BOOL isEqualToString(const NSString* other) const;
 
  private:
-  std::string m_text;
+  std::string text_;
 };

@@ -28,21 +28,21 @@ class QtWindowRenderer {
   // Brings the widgets up to date with the views.
   void update();
   // The top widget: the window on screen.
-  QWidget* widget() const { return m_top.get(); }
+  QWidget* widget() const { return top_.get(); }
 
  private:
   void rebuild();
   QWidget* build(NSView* view, QWidget* parent);
   void refresh(NSView* view, QWidget* widget);
 
-  NSWindow* m_window;
-  std::unique_ptr<QObject> m_closeFilter;  // outlives m_top
-  std::unique_ptr<QWidget> m_top;
-  QPointer<QWidget> m_content;  // m_top's child
-  std::map<NSView*, QPointer<QWidget>> m_widgets;
-  uint64_t m_builtAt = UINT64_MAX;
-  uint64_t m_refreshedAt = UINT64_MAX;
-  bool m_updating = false;
+  NSWindow* window_;
+  std::unique_ptr<QObject> closeFilter_;  // outlives top_
+  std::unique_ptr<QWidget> top_;
+  QPointer<QWidget> content_;  // top_'s child
+  std::map<NSView*, QPointer<QWidget>> widgets_;
+  uint64_t builtAt_ = UINT64_MAX;
+  uint64_t refreshedAt_ = UINT64_MAX;
+  bool updating_ = false;
 };
 
 }  // namespace platform::appkit

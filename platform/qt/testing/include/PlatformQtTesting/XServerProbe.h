@@ -21,7 +21,7 @@ class XServerProbe {
   XServerProbe& operator=(const XServerProbe&) = delete;
 
   // False when there is no server or it lacks XTest.
-  bool isConnected() const { return m_connected; }
+  bool isConnected() const { return connected_; }
 
   // The window's pixels as the server holds them; null when it has none.
   QImage windowPixels(uint32_t window);
@@ -54,9 +54,9 @@ class XServerProbe {
   uint32_t atom(const char* name);
   void fake(uint8_t type, uint8_t detail);
 
-  xcb_connection_t* m_connection = nullptr;
-  xcb_screen_t* m_screen = nullptr;
-  bool m_connected = false;
+  xcb_connection_t* connection_ = nullptr;
+  xcb_screen_t* screen_ = nullptr;
+  bool connected_ = false;
 };
 
 }  // namespace platform::qt::testing
