@@ -52,7 +52,7 @@ Item {
 
         // Where the server listens is stored, and only on the local host.
         function test_theServerListensOnTheStoredPort() {
-            verify(assistant.server.listen)
+            verify(assistant.server.listening)
             compare(assistant.server.host, "127.0.0.1")
             verify(assistant.server.port > 0 && assistant.server.port <= 65535)
             const settings = Qt.createQmlObject('import Qt.labs.settings; Settings { property real sdPort }', root)
