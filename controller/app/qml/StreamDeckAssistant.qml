@@ -382,12 +382,6 @@ Item {
         mirror: () => Protocol.sendPanelMicMute(assistant)
     }
 
-    readonly property var streamChannels: [
-        { name: "Mic", mute: streamMicMute, link: streamMicLink, fx: null, level: streamMicLevel },
-        { name: "Voice", mute: streamVoiceMute, link: streamVoiceLink, fx: streamVoiceFx, level: streamVoiceLevel },
-        { name: "Game", mute: streamGameMute, link: streamGameLink, fx: streamGameFx, level: streamGameLevel }
-    ]
-
     Bound {
         id: streamMicMute
         paramID: VXParamID.PARAM_STREAMING_MIC_MUTE

@@ -13,6 +13,10 @@
 //   c.openUserGuide()
 // and the marks, `speakerSelected`, `echoHeld`, `sentGameFxSelection`,
 // `pcMuteVoiceVal`, `pcMuteStreamVal` and `announced` (a Map) it keeps.
+//
+// No function here returns a call of ours directly: in a module the engine
+// makes that a tail call, whose frame copy overruns when the callee takes
+// more arguments than the caller.
 
 export function isObject(value) {
     return value !== null && typeof value === "object" && !Array.isArray(value)
@@ -322,12 +326,14 @@ function lookUp(table, name) {
 
 function inputEffect(c, name) {
     const b = c.bound
-    return lookUp({ "Gate": b.gateOnf, "Comp": b.compOnf, "EQ": b.eqOnf, "Limiter": b.limiterOnf }, name)
+    const found = lookUp({ "Gate": b.gateOnf, "Comp": b.compOnf, "EQ": b.eqOnf, "Limiter": b.limiterOnf }, name)
+    return found
 }
 
 function inputLevel(c, name) {
     const b = c.bound
-    return lookUp({ "Gate": b.gateLevel, "Comp": b.compLevel, "Limiter": b.limiterLevel }, name)
+    const found = lookUp({ "Gate": b.gateLevel, "Comp": b.compLevel, "Limiter": b.limiterLevel }, name)
+    return found
 }
 
 function streamChannel(name) {
@@ -336,7 +342,8 @@ function streamChannel(name) {
 
 function gameEffect(c, name) {
     const b = c.bound
-    return lookUp({ "Game Effect 1": b.gameFxA, "Game Effect 2": b.gameFxB, "Game Effect 3": b.gameFxC }, name)
+    const found = lookUp({ "Game Effect 1": b.gameFxA, "Game Effect 2": b.gameFxB, "Game Effect 3": b.gameFxC }, name)
+    return found
 }
 
 function presetOf(payload) {
@@ -369,6 +376,21 @@ function presetKey(payload, current, choose, effect) {
         choose(preset)
     else
         toggle(effect)
+}
+
+// A preset key whose preset is the shared state's `current`: a release picks
+// it or switches its effect, a request is answered with it or the list.
+function presetAction(c, event, payload, name, effect, current, effectSwitch, sendList) {
+    if (event === "buttonUp") {
+        presetKey(payload, c.app[current], preset => {
+            sendPreset(c, name, effect, preset)
+            c.app[current] = preset
+        }, effectSwitch)
+    } else if (event === "getSettings") {
+        sendPreset(c, name, effect, c.app[current])
+    } else {
+        sendList(c)
+    }
 }
 
 function micFxOnOff(c, event, payload) {
@@ -523,6 +545,17 @@ function selectOutput(c, speaker) {
         c.bound.monitorSelect.setValue(speaker ? 1 : 0)
 }
 
+// A key that toggles its binding at one event and tells its state when
+// asked.
+function switchKey(toggleEvent, binding, answer) {
+    return { events: [toggleEvent, "getSettings"], handle: (c, event) => {
+        if (event === toggleEvent)
+            toggle(c.bound[binding])
+        else
+            answer(c)
+    } }
+}
+
 const buttonUp = ["buttonUp"]
 const buttonDown = ["buttonDown"]
 const press = ["buttonDown", "buttonUp"]
@@ -546,18 +579,9 @@ export const actions = {
             step(level, keyStep(payload.value))
     } },
     "inputfxpreset": { events: ["buttonUp", "getSettings", "getlist"], handle: (c, event, payload) => {
-        if (payload.effect !== "EQ")
-            return
-        if (event === "buttonUp") {
-            presetKey(payload, c.app.micSettingsCurrentPreset, preset => {
-                sendPreset(c, "inputfxpreset", "EQ", preset)
-                c.app.micSettingsCurrentPreset = preset
-            }, c.bound.eqOnf)
-        } else if (event === "getSettings") {
-            sendPreset(c, "inputfxpreset", "EQ", c.app.micSettingsCurrentPreset)
-        } else {
-            sendMicSettingsList(c)
-        }
+        if (payload.effect === "EQ")
+            presetAction(c, event, payload, "inputfxpreset", "EQ", "micSettingsCurrentPreset", c.bound.eqOnf,
+                         sendMicSettingsList)
     } },
     "micfxonoff": { events: ["buttonDown", "buttonUp", "getSettings"], handle: micFxOnOff },
     "micfxpreset": { events: ["buttonDown", "buttonUp", "getSettings", "getlist"], handle: micFxPreset },
@@ -571,20 +595,16 @@ export const actions = {
             markedPress(c, event, effect, "gameFxOnOffMarked")
     } },
     "gamefxpreset": { events: ["buttonDown", "buttonUp", "getSettings", "getlist"], handle: gameFxPreset },
-    "hpmonfxonoff": { events: buttonUp, handle: c => toggle(c.bound.monitorEq) },
-    "hpmonfxpreset": { events: ["buttonUp", "getSettings", "getlist"], handle: (c, event, payload) => {
-        if (event === "buttonUp") {
-            presetKey(payload, c.app.hpMonitorCurrentPreset, preset => {
-                sendPreset(c, "hpmonfxpreset", "", preset)
-                c.app.hpMonitorCurrentPreset = preset
-            }, c.bound.monitorEq)
-        } else if (event === "getSettings") {
-            sendPreset(c, "hpmonfxpreset", "", c.app.hpMonitorCurrentPreset)
-        } else {
-            sendHpMonitorList(c)
-        }
+    "hpmonfxonoff": { events: buttonUp, handle: c => {
+        toggle(c.bound.monitorEq)
     } },
-    "micmonvol": { events: buttonDown, handle: (c, event, payload) => step(c.bound.micMonitorLevel, keyStep(payload.value)) },
+    "hpmonfxpreset": { events: ["buttonUp", "getSettings", "getlist"], handle: (c, event, payload) => {
+        presetAction(c, event, payload, "hpmonfxpreset", "", "hpMonitorCurrentPreset", c.bound.monitorEq,
+                     sendHpMonitorList)
+    } },
+    "micmonvol": { events: buttonDown, handle: (c, event, payload) => {
+        step(c.bound.micMonitorLevel, keyStep(payload.value))
+    } },
     "panelmicmute": { events: ["buttonDown", "buttonUp", "getSettings"], handle: (c, event) => {
         if (event === "getSettings")
             sendPanelMicMute(c)
@@ -596,27 +616,20 @@ export const actions = {
         if (!c.qk10)
             channelAction(c, "mxchknoblink", event, payload, "Link", streamChannelNames)
     } },
-    "mxchmuteonoff": { events: ["buttonUp", "getSettings"], handle: (c, event, payload) =>
-        channelAction(c, "mxchmuteonoff", event, payload, "Mute", streamChannelNames) },
-    "mxchfxonoff": { events: ["buttonUp", "getSettings"], handle: (c, event, payload) =>
-        channelAction(c, "mxchfxonoff", event, payload, "Fx", ["Voice", "Game"]) },
+    "mxchmuteonoff": { events: ["buttonUp", "getSettings"], handle: (c, event, payload) => {
+        channelAction(c, "mxchmuteonoff", event, payload, "Mute", streamChannelNames)
+    } },
+    "mxchfxonoff": { events: ["buttonUp", "getSettings"], handle: (c, event, payload) => {
+        channelAction(c, "mxchfxonoff", event, payload, "Fx", ["Voice", "Game"])
+    } },
     "mxchvol": { events: buttonDown, handle: (c, event, payload) => {
         const channel = streamChannel(payload.channel)
         if (channel !== null)
             step(streamPart(c, channel, "Level"), keyStep(payload.value))
     } },
-    "mxmononoff": { events: ["buttonUp", "getSettings"], handle: (c, event) => {
-        if (event === "buttonUp")
-            toggle(c.bound.streamMonitor)
-        else
-            sendChannel(c, "mxmononoff", "", c.bound.streamMonitor)
-    } },
-    "mainout": { events: ["buttonDown", "getSettings"], handle: (c, event) => {
-        if (event === "buttonDown")
-            toggle(c.bound.monitorSelect)
-        else
-            sendMainOutput(c)
-    } },
+    "mxmononoff": switchKey("buttonUp", "streamMonitor",
+                            c => { sendChannel(c, "mxmononoff", "", c.bound.streamMonitor) }),
+    "mainout": switchKey("buttonDown", "monitorSelect", sendMainOutput),
     "mainoutvol": { events: buttonDown, handle: (c, event, payload) => {
         if (payload.output !== "Speaker" && payload.output !== "Headphone")
             return
@@ -626,13 +639,10 @@ export const actions = {
         selectOutput(c, payload.output === "Speaker")
         step(c.bound.mainVolume, steps)
     } },
-    "settingsman": { events: buttonUp, handle: c => c.openUserGuide() },
-    "settingsled": { events: ["buttonUp", "getSettings"], handle: (c, event) => {
-        if (event === "buttonUp")
-            toggle(c.bound.ledBrightness)
-        else
-            sendLed(c)
+    "settingsman": { events: buttonUp, handle: c => {
+        c.openUserGuide()
     } },
+    "settingsled": switchKey("buttonUp", "ledBrightness", sendLed),
     "inputfxlevelenc": { events: dial, handle: (c, event, payload) => {
         const level = inputLevel(c, payload.effect)
         if (level !== null)

@@ -9,79 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QTcpSocket>
-#include <QThread>
 #include <QWebSocket>
-#include <functional>
-#include <memory>
+
+#include "RawWebSocketClient.h"
 
 namespace {
 
-constexpr int kSocketRealTimeMs = 30'000;
-
-bool pumpUntil(const std::function<bool()>& pred) {
-  const QDeadlineTimer deadline(kSocketRealTimeMs);
-  bool met = pred();
-  while (!met && !deadline.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    met = pred();
-    if (!met) QThread::yieldCurrentThread();
-  }
-  return met;
-}
-
-// A WebSocket client written frame by frame over a plain TCP socket, so that
-// it can send what a well-made client never would and leave what it is sent
-// unread.
-class RawClient {
- public:
-  explicit RawClient(quint16 port) {
-    // A small receive window, so that unread replies pile up at the sender.
-    socket_.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
-    socket_.connectToHost(QStringLiteral("127.0.0.1"), port);
-    pumpUntil([&] { return socket_.state() == QAbstractSocket::ConnectedState; });
-    socket_.write(QByteArrayLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-                                    "Connection: Upgrade\r\n"
-                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                                    "Sec-WebSocket-Version: 13\r\n\r\n"));
-    pumpUntil([&] { return socket_.peek(4096).contains("\r\n\r\n") || !isOpen(); });
-    upgraded_ = socket_.readAll().startsWith("HTTP/1.1 101");
-    // From now on nothing more is read.
-    socket_.setReadBufferSize(1);
-  }
-
-  bool upgraded() const { return upgraded_; }
-  bool isOpen() const { return socket_.state() == QAbstractSocket::ConnectedState; }
-
-  // The header of a masked text frame of that length; its mask is all zero,
-  // so the payload goes as it is.
-  void writeHeader(quint64 length) {
-    QByteArray header("\x81", 1);
-    if (length < 126) {
-      header.append(char(0x80 | length));
-    } else if (length <= 0xFFFF) {
-      header.append(char(0x80 | 126));
-      for (int shift = 8; shift >= 0; shift -= 8) header.append(char(length >> shift));
-    } else {
-      header.append(char(0x80 | 127));
-      for (int shift = 56; shift >= 0; shift -= 8) header.append(char(length >> shift));
-    }
-    header.append(4, '\0');
-    socket_.write(header);
-  }
-
-  void sendText(const QByteArray& text) {
-    writeHeader(quint64(text.size()));
-    socket_.write(text);
-  }
-
-  QTcpSocket& socket() { return socket_; }
-
- private:
-  QTcpSocket socket_;
-  bool upgraded_ = false;
-};
+using apptest::pumpUntil;
+using apptest::RawClient;
 
 class StreamDeckServerTest : public testing::Test {
  protected:
@@ -176,7 +111,8 @@ TEST_F(StreamDeckServerTest, AFloodIsHandedOnAFewMessagesPerTurnInOrder) {
     if (handedOnBeforeTheNextEvent != -1 || received_.size() != 1) return;
     handedOnBeforeTheNextEvent = -2;
     QMetaObject::invokeMethod(
-        &server_, [&] { handedOnBeforeTheNextEvent = int(received_.size()); }, Qt::QueuedConnection);
+        &server_, [&] { handedOnBeforeTheNextEvent = int(received_.size()); },
+        Qt::QueuedConnection);
   });
   ASSERT_TRUE(pumpUntil([&] { return received_.size() == kFlood; }));
   EXPECT_GE(handedOnBeforeTheNextEvent, 1);
@@ -194,7 +130,8 @@ TEST_F(StreamDeckServerTest, AClientThatNeverReadsIsHeldThenDroppedAtTheLimitOfI
   ASSERT_TRUE(raw.upgraded());
   ASSERT_TRUE(pumpUntil([&] { return server_.clientCount() == 2; }));
   // Far more replies than the loopback's buffers and the limits hold.
-  const QByteArray request = "{\"event\":\"getSettings\",\"pad\":\"" + QByteArray(1000, 'p') + "\"}";
+  const QByteArray request =
+      "{\"event\":\"getSettings\",\"pad\":\"" + QByteArray(1000, 'p') + "\"}";
   const int mostRequests = int(2 * StreamDeckServer::kMaxWaitingBytes / request.size());
   int sent = 0;
   while (server_.clientCount() == 2 && sent < mostRequests) {
@@ -211,9 +148,8 @@ TEST_F(StreamDeckServerTest, AClientThatNeverReadsIsHeldThenDroppedAtTheLimitOfI
   EXPECT_EQ(socketsHeld(), 1);
   // The reading client is answered.
   int answers = 0;
-  QObject::connect(&good, &QWebSocket::textMessageReceived, [&](const QString& text) {
-    answers += text == reply_;
-  });
+  QObject::connect(&good, &QWebSocket::textMessageReceived,
+                   [&](const QString& text) { answers += text == reply_; });
   good.sendTextMessage(QStringLiteral("{}"));
   EXPECT_TRUE(pumpUntil([&] { return answers == 1; }));
 }
@@ -278,8 +214,10 @@ TEST_F(StreamDeckServerTest, RepliesGoToTheClientThatSpokeLast) {
   QWebSocket second;
   QStringList firstGot;
   QStringList secondGot;
-  QObject::connect(&first, &QWebSocket::textMessageReceived, [&](const QString& t) { firstGot.append(t); });
-  QObject::connect(&second, &QWebSocket::textMessageReceived, [&](const QString& t) { secondGot.append(t); });
+  QObject::connect(&first, &QWebSocket::textMessageReceived,
+                   [&](const QString& t) { firstGot.append(t); });
+  QObject::connect(&second, &QWebSocket::textMessageReceived,
+                   [&](const QString& t) { secondGot.append(t); });
   for (QWebSocket* client : {&first, &second})
     client->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(server_.port())));
   ASSERT_TRUE(pumpUntil([&] {

@@ -56,7 +56,8 @@ bool StreamDeckServer::listenOn(int port) {
   auto candidate = std::make_unique<QWebSocketServer>(QStringLiteral("Stream Deck"),
                                                       QWebSocketServer::NonSecureMode);
   if (!candidate->listen(QHostAddress::LocalHost, quint16(port))) return false;
-  connect(candidate.get(), &QWebSocketServer::newConnection, this, &StreamDeckServer::acceptPending);
+  connect(candidate.get(), &QWebSocketServer::newConnection, this,
+          &StreamDeckServer::acceptPending);
   server_ = std::move(candidate);
   emit listeningChanged();
   return true;
