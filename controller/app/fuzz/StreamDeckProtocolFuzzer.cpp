@@ -7,9 +7,9 @@
 #include <sanitizer/lsan_interface.h>
 
 #include <QCoreApplication>
+#include <QHashFunctions>
 #include <QJSEngine>
 #include <QJSValue>
-#include <QHashFunctions>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -69,8 +69,10 @@ QJSValue checked(const QJSValue& value) {
 
 struct Harness {
   Harness() : application(argc, argv) {
-    const QJSValue protocol = checked(engine.importModule(QStringLiteral(":/StreamDeckProtocol.mjs")));
-    const QJSValue fake = checked(engine.importModule(QStringLiteral(":/StreamDeckFakeConnection.mjs")));
+    const QJSValue protocol =
+        checked(engine.importModule(QStringLiteral(":/StreamDeckProtocol.mjs")));
+    const QJSValue fake =
+        checked(engine.importModule(QStringLiteral(":/StreamDeckFakeConnection.mjs")));
     run = checked(checked(engine.evaluate(QString::fromUtf8(kDriver))).call({protocol, fake}));
   }
 
@@ -92,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What the engine allocates or keeps is reachable only through its own
   // heap, which the leak checker cannot look through.
   __lsan_disable();
-  const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+  const QString text =
+      QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
   const QJSValue paths = checked(harness.run.call({QJSValue(int(data[0])), QJSValue(text)}));
   const int count = paths.property(QStringLiteral("length")).toInt();
   for (int k = 0; k < count; ++k) {

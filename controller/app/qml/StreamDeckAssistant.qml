@@ -224,6 +224,8 @@ Item {
     StreamDeckServer {
         id: streamDeckServer
         onClientConnected: retryTimer.stop()
+        // A refresh waiting for its turn belongs to the client that asked.
+        onCurrentClientChanging: assistant.refreshIfWaiting()
         onTextMessageReceived: text => assistant.receive(text)
     }
 

@@ -31,10 +31,11 @@ class RawClient {
     socket_.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
     socket_.connectToHost(QStringLiteral("127.0.0.1"), port);
     pumpUntil([&] { return socket_.state() == QAbstractSocket::ConnectedState; });
-    socket_.write(QByteArrayLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-                                    "Connection: Upgrade\r\n"
-                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                                    "Sec-WebSocket-Version: 13\r\n\r\n"));
+    socket_.write(
+        QByteArrayLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                          "Connection: Upgrade\r\n"
+                          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                          "Sec-WebSocket-Version: 13\r\n\r\n"));
     pumpUntil([&] { return socket_.peek(4096).contains("\r\n\r\n") || !isOpen(); });
     upgraded_ = socket_.readAll().startsWith("HTTP/1.1 101");
     // From now on nothing more is read.

@@ -113,6 +113,7 @@ void StreamDeckServer::written(QWebSocket* socket, qint64 bytes) {
 
 void StreamDeckServer::handOn(QWebSocket* socket, const QString& text) {
   if (current_ != socket) {
+    if (current_ != nullptr) emit currentClientChanging();
     current_ = socket;
     emit currentClientChanged();
   }

@@ -56,6 +56,9 @@ class StreamDeckServer : public QObject {
  signals:
   void listeningChanged();
   void clientCountChanged();
+  // Another client is about to become the current one: what is still owed
+  // to the current one goes now.
+  void currentClientChanging();
   void currentClientChanged();
   void clientConnected();
   // A text message of the current client.
