@@ -105,7 +105,8 @@ struct Plugin {
   }
 
   ~Plugin() {
-    QMetaObject::invokeMethod(&context, [this] { delete socket; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &context, [this] { delete socket; }, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
   }
@@ -159,7 +160,12 @@ void Click(benchmark::State& state) {
   state.counters["drain_ms"] = drainMs / double(state.iterations());
   state.counters["answers"] = answers / double(state.iterations());
 }
-BENCHMARK(Click)->Arg(0)->Arg(20'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Click)
+    ->Arg(0)
+    ->Arg(20'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void TooBigFrame(benchmark::State& state) {
   StreamDeckServer server;
@@ -174,10 +180,13 @@ void TooBigFrame(benchmark::State& state) {
       pumpUntil([&] { return server.clientCount() == 1; });
       raw.writeHeader(length);
       for (quint64 sent = 0; sent < length && raw.isOpen(); sent += quint64(chunk.size())) {
-        raw.socket().write(chunk.left(int(std::min<quint64>(length - sent, quint64(chunk.size())))));
+        raw.socket().write(
+            chunk.left(int(std::min<quint64>(length - sent, quint64(chunk.size())))));
         pumpUntil([&] { return raw.socket().bytesToWrite() == 0 || !raw.isOpen(); });
       }
-      pumpUntil([&] { return server.clientCount() == 0 || length <= StreamDeckServer::kMaxIncomingBytes; });
+      pumpUntil([&] {
+        return server.clientCount() == 0 || length <= StreamDeckServer::kMaxIncomingBytes;
+      });
     }
     pumpUntil([&] { return server.clientCount() == 0; });
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
