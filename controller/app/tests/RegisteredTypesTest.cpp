@@ -33,19 +33,11 @@ std::vector<Registered> g_registered;
 
 // The registration order the application keeps: the framework module's four,
 // then its own module's.
-const char* const kOrder[] = {"VXParameterAccessor",
-                              "VXParamID",
-                              "VXMeterDataAccessor",
-                              "VXMeterID",
-                              "FileAccessor",
-                              "FunctionAccessor",
-                              "PresetNameAccessor",
-                              "PresetNameID",
-                              "ParameterModelBridge",
-                              "ProductID",
-                              "GmPreset",
-                              "GmHdmiInfo",
-                              "GmUtility"};
+const char* const kOrder[] = {"VXParameterAccessor", "VXParamID",        "VXMeterDataAccessor",
+                              "VXMeterID",           "FileAccessor",     "FunctionAccessor",
+                              "PresetNameAccessor",  "PresetNameID",     "ParameterModelBridge",
+                              "ProductID",           "StreamDeckServer", "GmPreset",
+                              "GmHdmiInfo",          "GmUtility"};
 
 }  // namespace
 

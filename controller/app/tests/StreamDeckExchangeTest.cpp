@@ -3,6 +3,7 @@
 // receives.
 
 #include <PlatformClock/PlatformClock.h>
+#include <StreamDeckServer.h>
 #include <sim/streamdeck/StreamDeckMessages.h>
 
 #include <QJsonArray>
@@ -221,9 +222,7 @@ const std::vector<Row> kCommonRows = {
      {R"(buttonDown gamefxpreset {"preset": "Arena"})",
       R"(buttonUp gamefxpreset {"preset": "Arena"})"},
      {R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Arena"}})",
-      R"({"event": "setSettings", "action": "gamefxonoff", "payload": {"effect": "Game Effect 1"}})",
-      R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Arena"}})",
-      R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Arena"}})"},
+      R"({"event": "setSettings", "action": "gamefxonoff", "payload": {"effect": "Game Effect 1"}})"},
      {{P::PARAM_GAME_EFFECT_ONFA, 1}},
      {},
      true},
@@ -238,7 +237,8 @@ const std::vector<Row> kCommonRows = {
     {"unknown actions, events, names and keys are ignored",
      {{P::PARAM_MONITOR_SELECT, 0}, {P::PARAM_MIC_GATE_ONF, 0}},
      {},
-     {"buttonUp nosuchaction", R"(buttonUp inputfxonoff {"effect": "Reverb"})",
+     {"buttonUp nosuchaction", "buttonUp constructor", "buttonUp __proto__", "getSettings toString",
+      R"(buttonUp inputfxonoff {"effect": "Reverb"})",
       R"(buttonUp mxchmuteonoff {"channel": "Line"})", "buttonUp mainout",
       R"(buttonUp inputfxonoff {"effects": "Gate"})",
       R"({"event": "buttonDown", "action": "mainout", "payload": {}})",
@@ -295,8 +295,6 @@ const std::vector<Row> kQK10Rows = {
      {R"({"event": "setSettings", "action": "gamefxonoff", "payload": {"effect": "Off"}})",
       R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Arena"}})",
       R"({"event": "setSettings", "action": "gamefxonoff", "payload": {"effect": "Game Effect 1"}})",
-      R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Music"}})",
-      R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Music"}})",
       R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Music"}})"},
      {{P::PARAM_GAME_EFFECT_ONFB, 0}, {P::PARAM_GAME_EFFECT_ONFA, 1}}},
     {"the same game preset with only A on switches A off",
@@ -332,9 +330,7 @@ const std::vector<Row> kQK20Rows = {
       {P::PARAM_GAME_EFFECT_ONFC, 0}},
      {R"(QKApplication.gameFxCurrentPreset = "Arena")"},
      {R"(buttonUp gamefxpreset {"preset": "Music"})"},
-     {R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Music"}})",
-      R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Music"}})",
-      R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Music"}})"},
+     {R"({"event": "setSettings", "action": "gamefxpreset", "payload": {"effect": "Game Effect 1", "preset": "Music"}})"},
      {},
      {},
      true},
@@ -500,6 +496,38 @@ TEST_F(StreamDeck, TheClientThatSpokeLastIsTheOneAnswered) {
   runFor(300 * kMs);
   EXPECT_EQ(sync(second).size(), 1);
   EXPECT_TRUE(sync(client_).isEmpty());
+}
+
+// Registrations sent at once are refreshed for at most once a turn, each
+// refresh whole and in order, and another plug-in is answered meanwhile.
+TEST_F(StreamDeck, AFloodOfRegistrationsCostsAFewRefreshesAndHoldsNobodyUp) {
+  constexpr int kFlood = 2000;
+  const QList<QJsonObject> refresh = registered("QK20");
+  ASSERT_NE(client_, nullptr);
+  ASSERT_GT(refresh.size(), 2);
+  StreamDeckClient* other = connectClient();
+  ASSERT_NE(other, nullptr);
+  const QString registration = QStringLiteral(R"({"event":"registerPlugin"})");
+  const QString last =
+      textOf(expected(R"({"event": "getSettings", "action": "mainout", "payload": {}})"));
+  onMainAdvancing([&] {
+    for (int k = 0; k < kFlood; ++k) client_->sendText(registration);
+    client_->sendText(last);
+    other->sendText(last);
+  });
+  const auto answered = [](StreamDeckClient* client) {
+    return !client->received().isEmpty() &&
+           client->received().last().contains(QLatin1String(".mainout\""));
+  };
+  ASSERT_TRUE(pumpUntil([&] { return answered(client_) && answered(other); }));
+  EXPECT_EQ(other->received().size(), 1);
+  const QList<QJsonObject> flooded = answersSince(client_);
+  const qsizetype refreshes = (flooded.size() - 1) / refresh.size();
+  EXPECT_EQ(flooded.size(), refreshes * refresh.size() + 1);
+  EXPECT_GE(refreshes, 1);
+  EXPECT_LE(refreshes, 2 * kFlood / StreamDeckServer::kMessagesPerTurn);
+  for (qsizetype k = 0; k + 1 < flooded.size(); ++k)
+    ASSERT_TRUE(matches(refresh[k % refresh.size()], flooded[k])) << k;
 }
 
 TEST_F(StreamDeck, ADeviceReportTellsTheSharedStateAndWhetherThePlugInIsSpokenTo) {

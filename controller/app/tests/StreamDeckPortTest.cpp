@@ -1,7 +1,7 @@
 // The connection's port: the first one the system gives is stored, and while
 // no plug-in speaks the server moves on one port per interval through that
 // port and the 16 above it, past ports others hold, and stores only ports it
-// listens on.
+// listens on; the first port is kept for the next starts.
 
 #include <PlatformClock/PlatformClock.h>
 
@@ -72,7 +72,7 @@ class StreamDeckPort : public StreamDeckTest {
         [&] {
           const int port = serverPort();
           const int stored = storedPort();
-          const bool listening = server()->property("listen").toBool();
+          const bool listening = server()->property("listening").toBool();
           if (changes.empty() || changes.back().port != port || changes.back().stored != stored ||
               changes.back().listening != listening) {
             // Whether the server really listens, looked at once per change.
@@ -164,6 +164,44 @@ TEST_F(StreamDeckPort, AClientConnectingStopsTheMovesAndThePortStaysStored) {
   QSettings settings;
   settings.sync();
   EXPECT_EQ(settings.value("sdPort").toInt(), port);
+}
+
+// Stored beside the port, the first port the server ever obtained keeps the
+// window where it was at the next start, wherever the port had moved to.
+TEST_F(StreamDeckPort, TheWindowStaysOnTheFirstPortEverObtainedAcrossStarts) {
+  int first = 0;
+  {
+    QTcpServer free;
+    ASSERT_TRUE(free.listen(QHostAddress::LocalHost));
+    first = free.serverPort();
+  }
+  ASSERT_LT(first + kWindow, 65536);
+  const int last = first + kWindow - 1;
+  storeSettings({{"sdPort", last}, {"sdFirstPort", first}});
+  EXPECT_EQ(startShortened(), last);
+  const std::vector<PortSample> samples = watch(uint64_t(kIntervalMs + kFrameMs) * 3);
+  ASSERT_GE(samples.size(), 3u);
+  EXPECT_EQ(samples[0].port, last);
+  EXPECT_EQ(samples[1].port, first);
+  EXPECT_EQ(samples[2].port, first + 1);
+  runFor(2000 * kMs);
+  QSettings settings;
+  settings.sync();
+  EXPECT_EQ(settings.value("sdFirstPort").toInt(), first);
+}
+
+TEST_F(StreamDeckPort, TheFirstPortObtainedIsStoredBesideThePort) {
+  const int first = startShortened();
+  ASSERT_GT(first, 0);
+  runFor((uint64_t(kIntervalMs + kFrameMs) * 2 + kIntervalMs / 2) * kMs);
+  EXPECT_EQ(serverPort(), first + 2);
+  // The settings are written once the port stays.
+  ASSERT_NE(connectClient(), nullptr);
+  runFor(2000 * kMs);
+  QSettings settings;
+  settings.sync();
+  EXPECT_EQ(settings.value("sdFirstPort").toInt(), first);
+  EXPECT_EQ(settings.value("sdPort").toInt(), first + 2);
 }
 
 TEST_F(StreamDeckPort, AStoredPortIsListenedOnAtTheNextStart) {

@@ -5,12 +5,12 @@
 #include <sim/streamdeck/ActionScript.h>
 #include <sim/streamdeck/StreamDeckMessages.h>
 
-#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickWindow>
-#include <QThread>
+
+#include "RawWebSocketClient.h"
 
 namespace apptest {
 
@@ -124,16 +124,7 @@ int StreamDeckTest::serverPort() const {
 }
 
 bool StreamDeckTest::pumpUntil(const std::function<bool()>& pred) {
-  return onMainAdvancing([&] {
-    const QDeadlineTimer deadline(kSocketRealTimeMs);
-    bool met = pred();
-    while (!met && !deadline.hasExpired()) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-      met = pred();
-      if (!met) QThread::yieldCurrentThread();
-    }
-    return met;
-  });
+  return onMainAdvancing([&] { return apptest::pumpUntil(pred, kSocketRealTimeMs); });
 }
 
 sim::streamdeck::StreamDeckClient* StreamDeckTest::connectClient() {

@@ -550,8 +550,12 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
   EXPECT_TRUE(anyContains(client.received, {"\"connected\""}));
   EXPECT_TRUE(anyContains(client.received, {"inputfxonoff", "\"Gate\"", *gate ? "false" : "true"}))
       << testing::PrintToString(client.received);
-  EXPECT_TRUE(anyContains(client.received, {"micmonvol", "\"value\""}))
-      << testing::PrintToString(client.received);
+  // The registration tells the level once; only the change tells another.
+  std::vector<std::string> levels;
+  for (const std::string& line : client.received)
+    if (line.find("micmonvolenc") != std::string::npos) levels.push_back(line);
+  EXPECT_EQ(levels.size(), 2u) << testing::PrintToString(client.received);
+  if (levels.size() == 2) EXPECT_NE(levels[0], levels[1]);
 
   // Unplugged: the not-connected view; plugged in again: bound again.
   EXPECT_EQ(app.ask(std::string("unplug ") + kMixer), "ok");

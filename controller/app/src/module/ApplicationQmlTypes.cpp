@@ -13,6 +13,7 @@
 #include <PresetNameAccessor.h>
 #include <PresetNameID.h>
 #include <ProductID.h>
+#include <StreamDeckServer.h>
 
 #include <QtQml>
 
@@ -30,6 +31,7 @@ void registerApplicationQmlTypes() {
   qmlRegisterType<PresetNameID>(kApplication, 1, 0, "PresetNameID");
   qmlRegisterType<ParameterModelBridge>(kApplication, 1, 0, "ParameterModelBridge");
   qmlRegisterType<ProductID>(kApplication, 1, 0, "ProductID");
+  qmlRegisterType<StreamDeckServer>(kApplication, 1, 0, "StreamDeckServer");
   qmlRegisterSingletonType<GmPreset>(kApplication, 1, 0, "GmPreset", GmPreset::qmlInstance);
   qmlRegisterSingletonType<GmHdmiInfo>(kApplication, 1, 0, "GmHdmiInfo", GmHdmiInfo::qmlInstance);
   qmlRegisterSingletonType<GmUtility>(kApplication, 1, 0, "GmUtility", GmUtility::qmlInstance);

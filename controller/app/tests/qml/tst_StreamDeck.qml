@@ -52,7 +52,7 @@ Item {
 
         // Where the server listens is stored, and only on the local host.
         function test_theServerListensOnTheStoredPort() {
-            verify(assistant.server.listen)
+            verify(assistant.server.listening)
             compare(assistant.server.host, "127.0.0.1")
             verify(assistant.server.port > 0 && assistant.server.port <= 65535)
             const settings = Qt.createQmlObject('import Qt.labs.settings; Settings { property real sdPort }', root)
@@ -235,7 +235,8 @@ Item {
             send("buttonUp", "inputfxpreset", { effect: "EQ", preset: "Warm" })
             tryVerify(() => QKApplication.micSettingsCurrentPreset === "Warm", 5000)
             settle(plugin)
-            compare(distinct(takeReplies()), [["setSettings", "inputfxpreset", { effect: "EQ", preset: "Warm" }]])
+            // Told once, though made current through the shared state.
+            compare(takeReplies(), [["setSettings", "inputfxpreset", { effect: "EQ", preset: "Warm" }]])
             compare(writes(), [])
             send("buttonUp", "inputfxpreset", { effect: "EQ", preset: "Warm" })
             tryVerify(() => writes().length > 0, 5000)
@@ -261,8 +262,11 @@ Item {
             tryVerify(() => writes().length > 0, 5000)
             compare(writes(), [[eq, 0]])
             settle(plugin)
-            compare(distinct(takeReplies()), [["setSettings", "hpmonfxpreset", { preset: "Movie" }],
-                                              ["setSettings", "hpmonfxonoff", { value: false }]])
+            const replies = takeReplies()
+            compare(replies.filter(reply => reply[1] === "hpmonfxpreset"),
+                    [["setSettings", "hpmonfxpreset", { preset: "Movie" }]])
+            compare(distinct(replies), [["setSettings", "hpmonfxpreset", { preset: "Movie" }],
+                                        ["setSettings", "hpmonfxonoff", { value: false }]])
             send("getlist", "hpmonfxpreset", {})
             tryVerify(() => plugin.messages.length > 0, 5000)
             compare(takeReplies(), [["setList", "hpmonfxpreset", { vendor: ["Music", "Movie"] }]])
