@@ -433,7 +433,9 @@ TEST_F(PresetStore, ACopyOrImportThatGivesUpAnswersFalseAndAddsNothing) {
   for (const GiveUpCase& c : cases) {
     SCOPED_TRACE(c.what);
     const QString source = write(outside.path(), "source.qkpreset", c.sourceName, 2, "GAME EFFECT");
-    if (!c.damage.isEmpty()) ASSERT_TRUE(writeFile(source, c.damage));
+    if (!c.damage.isEmpty()) {
+      ASSERT_TRUE(writeFile(source, c.damage));
+    }
     const QStringList before = trees();
     EXPECT_FALSE(c.copy(store, source));
     EXPECT_EQ(trees(), before);

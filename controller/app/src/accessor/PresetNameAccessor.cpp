@@ -31,6 +31,7 @@ bool load(ParameterModelBridge& bridge, Area area, const QString& path, int chan
     case Area::MonitorEq:
       return bridge.setMonitorEqPreset(path, false);
   }
+  return false;
 }
 
 void readBack(ParameterModelBridge& bridge, Area area, int channel, unsigned char** data,
