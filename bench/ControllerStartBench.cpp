@@ -17,10 +17,10 @@
 // Run: scripts/with-xvfb build/bench/controller_start_bench
 //
 // Release, -DVELMOR_SANITIZE=none, on the shared machine at a load average
-// of 22 to 36 (one run each), the figures to read beside each other:
-//   start to first frame: main window 6,580 ms (mapped 5,260), empty window
-//   3,280 ms (mapped 3,230); the splash not seen (the first frame is drawn
-//   once every page is made, by when the splash is over)
+// of 13 to 22 (one run each), the figures to read beside each other:
+//   start to first frame: main window 4,280 ms (mapped 1,530), empty window
+//   186 ms (mapped 160); the splash not seen (the first frame is drawn once
+//   every page is made, by when the splash is over)
 //   share of a core, process / main thread: home page idle 7.1 % / 4.1 %,
 //   meter tab 7.8 % / 4.8 %, meter window 7.7 % / 4.6 %, empty window
 //   2.0 % / 0 % (the simulated computer's own threads)

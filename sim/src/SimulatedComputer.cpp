@@ -45,6 +45,7 @@ std::unique_ptr<SimulatedComputer> SimulatedComputer::startFromEnvironment(Machi
 }
 
 SimulatedComputer::~SimulatedComputer() {
+  if (m_audioStart.joinable()) m_audioStart.join();
   while (!m_devices.empty()) unplug(m_devices.begin()->first);
   // No mixer starts another reboot now: unplugging took their handlers.
   for (std::thread& reboot : m_reboots) reboot.join();
@@ -61,7 +62,9 @@ bool SimulatedComputer::serveAudio(std::string& error) {
   }
   m_audioServer = std::make_unique<platform::coreaudio::AudioServer>(
       platform::coreaudio::AudioObjectRegistry::shared());
-  m_audioServer->loadPlugIns();
+  // The server starts beside the application, as the system's runs beside
+  // it: its plug-in waits a few seconds before it looks for devices.
+  m_audioStart = platform::clock::startThread([this] { m_audioServer->loadPlugIns(); });
   return true;
 }
 

@@ -40,8 +40,9 @@ class SimulatedComputer {
   // the bus. Each reboot runs on a thread of its own.
   static constexpr uint64_t kRebootNanos = 2'000'000'000;
 
-  // Unplugs every device, then waits for the reboots still under way (on
-  // virtual time the clock must move on for them).
+  // Waits for the audio server's start, unplugs every device, then waits
+  // for the reboots still under way (on virtual time the clock must move on
+  // for them).
   ~SimulatedComputer();
   SimulatedComputer(const SimulatedComputer&) = delete;
   SimulatedComputer& operator=(const SimulatedComputer&) = delete;
@@ -79,6 +80,7 @@ class SimulatedComputer {
 
   // Goes after the devices: it has seen their audio devices go by then.
   std::unique_ptr<platform::coreaudio::AudioServer> m_audioServer;
+  std::thread m_audioStart;  // loads the server's plug-ins
   UsbBus m_bus;
   UsbMidiDriver m_midiDriver;
   // A reboot's thread plugs the device in again while others may unplug.
