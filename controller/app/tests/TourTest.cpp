@@ -555,7 +555,9 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
   for (const std::string& line : client.received)
     if (line.find("micmonvolenc") != std::string::npos) levels.push_back(line);
   EXPECT_EQ(levels.size(), 2u) << testing::PrintToString(client.received);
-  if (levels.size() == 2) EXPECT_NE(levels[0], levels[1]);
+  if (levels.size() == 2) {
+    EXPECT_NE(levels[0], levels[1]);
+  }
 
   // Unplugged: the not-connected view; plugged in again: bound again.
   EXPECT_EQ(app.ask(std::string("unplug ") + kMixer), "ok");
