@@ -17,7 +17,7 @@ VelmorUSBAudioInputTransfers* VelmorUSBAudioInputTransfers::forStream(
 IOReturn VelmorUSBAudioInputTransfers::setFormatCore(const IOAudioStreamFormat* format,
                                                      OSDictionary*, bool) {
   if (!format) return kIOReturnBadArgument;
-  m_format = *format;
+  format_ = *format;
   return kIOReturnSuccess;
 }
 

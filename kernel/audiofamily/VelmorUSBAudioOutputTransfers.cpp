@@ -17,7 +17,7 @@ VelmorUSBAudioOutputTransfers* VelmorUSBAudioOutputTransfers::forStream(
 IOReturn VelmorUSBAudioOutputTransfers::setFormatCore(const IOAudioStreamFormat* format,
                                                       OSDictionary*, bool) {
   if (!format) return kIOReturnBadArgument;
-  m_format = *format;
+  format_ = *format;
   return kIOReturnSuccess;
 }
 

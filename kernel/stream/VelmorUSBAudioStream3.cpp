@@ -140,9 +140,9 @@ void VelmorUSBAudioStream3::free() {
 
 void VelmorUSBAudioStream3::freeCore() {
   OSSafeReleaseNULL(m_availableFormats);
-  if (m_formats) IOFree(m_formats, m_formatCount * sizeof(AvailableFormat));
-  m_formats = nullptr;
-  m_formatCount = 0;
+  if (formats_) IOFree(formats_, formatCount_ * sizeof(AvailableFormat));
+  formats_ = nullptr;
+  formatCount_ = 0;
 }
 
 bool VelmorUSBAudioStream3::willTerminate(IOService* provider, IOOptionBits options) {
@@ -352,8 +352,8 @@ IOReturn VelmorUSBAudioStream3::performFormatChange(const IOAudioStreamFormat* f
   } else if (alternateSetting == 0) {
     // A stream whose format was set before any change still stands at the
     // zero-bandwidth setting: the format's own setting is the one to run.
-    interfaceNumber = static_cast<UInt8>(m_format.fDriverTag & 0xFF);
-    alternateSetting = static_cast<UInt8>((m_format.fDriverTag >> 8) & 0xFF);
+    interfaceNumber = static_cast<UInt8>(format_.fDriverTag & 0xFF);
+    alternateSetting = static_cast<UInt8>((format_.fDriverTag >> 8) & 0xFF);
   }
   VelmorUSBAudioStreamInterface3* streaming = streamingInterface(interfaceNumber, alternateSetting);
   UInt32 currentRate = m_currentRate;
@@ -370,8 +370,8 @@ IOReturn VelmorUSBAudioStream3::performFormatChange(const IOAudioStreamFormat* f
   m_interfaceNumber = interfaceNumber;
   m_alternateSetting = alternateSetting;
   m_alternateChannels =
-      m_ringHoldsAlternateChannels ? streaming->getChannels() : m_format.fNumChannels;
-  m_bytesPerSampleFrame = (m_format.fBitWidth / 8) * m_alternateChannels;
+      m_ringHoldsAlternateChannels ? streaming->getChannels() : format_.fNumChannels;
+  m_bytesPerSampleFrame = (format_.fBitWidth / 8) * m_alternateChannels;
   m_nominalBytesPerTransaction = m_transactionsPerFrame ? m_currentRate * m_bytesPerSampleFrame /
                                                               (m_transactionsPerFrame * 1000)
                                                         : 0;
@@ -414,7 +414,7 @@ IOReturn VelmorUSBAudioStream3::setFormatCore(const IOAudioStreamFormat* format,
     const IOReturn result = m_engine->performFormatChange(this, &copy, newRate ? &rate : nullptr);
     if (result != kIOReturnSuccess) return result;
   }
-  m_format = copy;
+  format_ = copy;
   OSDictionary* published = createDictionaryFromFormat(&copy, nullptr);
   if (!published) return kIOReturnError;
   setProperty("IOAudioStreamFormat", published);
@@ -425,9 +425,9 @@ IOReturn VelmorUSBAudioStream3::setFormatCore(const IOAudioStreamFormat* format,
 
 bool VelmorUSBAudioStream3::validateFormat(IOAudioStreamFormat* format,
                                            const IOAudioSampleRate* rate) {
-  if (!m_formats || !format || !rate) return false;
-  for (UInt32 i = 0; i < m_formatCount; ++i) {
-    const AvailableFormat& record = m_formats[i];
+  if (!formats_ || !format || !rate) return false;
+  for (UInt32 i = 0; i < formatCount_; ++i) {
+    const AvailableFormat& record = formats_[i];
     if (!VelmorUSBAudioStreamSizing::sameFormat(record.format, *format)) continue;
     if (!VelmorUSBAudioStreamSizing::ratesAdmit(record.minimum.whole, record.maximum.whole,
                                                 record.maximum.fraction, rate->whole,
@@ -445,15 +445,15 @@ void VelmorUSBAudioStream3::addAvailableFormat(const IOAudioStreamFormat* format
                                                const IOAudioSampleRate* maximumRate) {
   if (!format || !minimumRate || !maximumRate) return;
   auto* grown =
-      static_cast<AvailableFormat*>(IOMalloc((m_formatCount + 1) * sizeof(AvailableFormat)));
+      static_cast<AvailableFormat*>(IOMalloc((formatCount_ + 1) * sizeof(AvailableFormat)));
   if (!grown) return;
-  if (m_formats) {
-    std::memcpy(grown, m_formats, m_formatCount * sizeof(AvailableFormat));
-    IOFree(m_formats, m_formatCount * sizeof(AvailableFormat));
+  if (formats_) {
+    std::memcpy(grown, formats_, formatCount_ * sizeof(AvailableFormat));
+    IOFree(formats_, formatCount_ * sizeof(AvailableFormat));
   }
-  grown[m_formatCount] = {*format, *minimumRate, *maximumRate};
-  m_formats = grown;
-  ++m_formatCount;
+  grown[formatCount_] = {*format, *minimumRate, *maximumRate};
+  formats_ = grown;
+  ++formatCount_;
   OSDictionary* entry = createDictionaryFromFormat(format, nullptr);
   if (!entry) return;
   OSDictionary* minimum =
@@ -481,9 +481,9 @@ void VelmorUSBAudioStream3::clearAvailableFormats() {
   setProperty("IOAudioStreamAvailableFormats", empty);
   OSSafeReleaseNULL(m_availableFormats);
   m_availableFormats = empty;
-  if (m_formats) IOFree(m_formats, m_formatCount * sizeof(AvailableFormat));
-  m_formats = nullptr;
-  m_formatCount = 0;
+  if (formats_) IOFree(formats_, formatCount_ * sizeof(AvailableFormat));
+  formats_ = nullptr;
+  formatCount_ = 0;
 }
 
 void VelmorUSBAudioStream3::setSavedFormat(const IOAudioStreamFormat* format) {

@@ -71,7 +71,7 @@ class VelmorUSBAudioStream3 : public IOService, public VelmorUSBAudioStreamContr
   virtual void freeCore();
   virtual void setSampleBuffer(void* pointer, UInt32 size);
   virtual void* getSampleBuffer() { return m_ring; }
-  const IOAudioStreamFormat* getFormat() override { return &m_format; }
+  const IOAudioStreamFormat* getFormat() override { return &format_; }
   UInt32 getDirection() override { return kIODirectionIn; }
   virtual void replaceAvailableFormats(UInt32 channels, UInt32 driverTag);
 
@@ -128,10 +128,10 @@ class VelmorUSBAudioStream3 : public IOService, public VelmorUSBAudioStreamContr
   IOReturn selectAlternateSettingReopening(UInt8 alternateSetting);
 
   VelmorUSBAudioStreamEngine* m_engine = nullptr;
-  IOAudioStreamFormat m_format{};
-  AvailableFormat* m_formats = nullptr;
+  IOAudioStreamFormat format_{};
+  AvailableFormat* formats_ = nullptr;
   OSArray* m_availableFormats = nullptr;
-  UInt32 m_formatCount = 0;
+  UInt32 formatCount_ = 0;
   UInt8* m_ring = nullptr;
   UInt32 m_ringBytes = 0;
   bool m_started = false;

@@ -6,31 +6,30 @@ OSDefineMetaClassAndStructors(IOAudioControl, IOService)
 bool IOAudioControl::init(UInt32 type, SInt32 initialValue, UInt32 channelID,
                           const char* channelName, UInt32 cntrlID, UInt32 subType, UInt32 usage) {
   if (!IOService::init(nullptr)) return false;
-  m_type = type;
-  m_value = initialValue;
-  m_channelID = channelID;
-  m_controlID = cntrlID;
-  m_subType = subType;
-  m_usage = usage;
-  m_channelName = OSString::withCString(channelName ? channelName : "");
+  type_ = type;
+  value_ = initialValue;
+  channelID_ = channelID;
+  controlID_ = cntrlID;
+  subType_ = subType;
+  usage_ = usage;
+  channelName_ = OSString::withCString(channelName ? channelName : "");
   setProperty("IOAudioControlValue", static_cast<UInt32>(initialValue), 32);
-  return m_channelName != nullptr;
+  return channelName_ != nullptr;
 }
 
 void IOAudioControl::free() {
-  OSSafeReleaseNULL(m_channelName);
+  OSSafeReleaseNULL(channelName_);
   IOService::free();
 }
 
 void IOAudioControl::setValueChangeHandler(IntValueChangeHandler handler, OSObject* target) {
-  m_handler = handler;
-  m_target = target;
+  handler_ = handler;
+  target_ = target;
 }
 
 IOReturn IOAudioControl::setValue(SInt32 newValue) {
   const SInt32 oldValue = getIntValue();
-  const IOReturn result =
-      m_handler ? m_handler(m_target, this, oldValue, newValue) : kIOReturnSuccess;
+  const IOReturn result = handler_ ? handler_(target_, this, oldValue, newValue) : kIOReturnSuccess;
   publishValue(result == kIOReturnSuccess ? newValue : oldValue);
   return result;
 }
@@ -42,23 +41,23 @@ IOReturn IOAudioControl::hardwareValueChanged(SInt32 newValue) {
 
 void IOAudioControl::publishValue(SInt32 value) {
   {
-    std::lock_guard lock(m_valueMutex);
-    m_value = value;
-    ++m_notifications;
+    std::lock_guard lock(valueMutex_);
+    value_ = value;
+    ++notifications_;
   }
   setProperty("IOAudioControlValue", static_cast<UInt32>(value), 32);
 }
 
 SInt32 IOAudioControl::getIntValue() const {
-  std::lock_guard lock(m_valueMutex);
-  return m_value;
+  std::lock_guard lock(valueMutex_);
+  return value_;
 }
 
 UInt32 IOAudioControl::getValueChangeNotifications() const {
-  std::lock_guard lock(m_valueMutex);
-  return m_notifications;
+  std::lock_guard lock(valueMutex_);
+  return notifications_;
 }
 
 const char* IOAudioControl::getChannelName() const {
-  return m_channelName ? m_channelName->getCStringNoCopy() : "";
+  return channelName_ ? channelName_->getCStringNoCopy() : "";
 }

@@ -91,11 +91,11 @@ IOReturn IOAudioDevice::setPowerState(unsigned long powerStateOrdinal, IOService
     auto* device = static_cast<IOAudioDevice*>(owner);
     const auto newState = static_cast<IOAudioDevicePowerState>(reinterpret_cast<uintptr_t>(state));
     // A request for the state the device is in changes nothing.
-    if (newState == device->m_powerState) return kIOReturnSuccess;
+    if (newState == device->powerState_) return kIOReturnSuccess;
     UInt32 microseconds = 0;
     const IOReturn result =
-        device->performPowerStateChange(device->m_powerState, newState, &microseconds);
-    device->m_powerState = newState;
+        device->performPowerStateChange(device->powerState_, newState, &microseconds);
+    device->powerState_ = newState;
     return result;
   };
   return commandGate->runAction(change, reinterpret_cast<void*>(powerStateOrdinal));

@@ -14,16 +14,16 @@ namespace clk = platform::clock;
 
 bool IOAudioEngine::init(OSDictionary* properties) {
   if (!IOService::init(properties)) return false;
-  m_streams = OSArray::withCapacity(4);
-  m_controls = OSArray::withCapacity(2);
-  return m_streams && m_controls;
+  streams_ = OSArray::withCapacity(4);
+  controls_ = OSArray::withCapacity(2);
+  return streams_ && controls_;
 }
 
 void IOAudioEngine::free() {
   stopIOThread();
   freeBuffers();
-  OSSafeReleaseNULL(m_streams);
-  OSSafeReleaseNULL(m_controls);
+  OSSafeReleaseNULL(streams_);
+  OSSafeReleaseNULL(controls_);
   IOService::free();
 }
 
@@ -34,7 +34,7 @@ bool IOAudioEngine::start(IOService* provider) {
 }
 
 void IOAudioEngine::stop(IOService* provider) {
-  if (m_client) stopClient(m_client);
+  if (client_) stopClient(client_);
   stopIOThread();
   IOService::stop(provider);
 }
@@ -89,23 +89,23 @@ OSString* IOAudioEngine::getGlobalUniqueID() {
 // Streams, rate, sizes and offsets.
 
 IOReturn IOAudioEngine::addAudioStream(IOAudioStream* stream) {
-  if (!stream || m_streams->getCount() >= kMaxStreams) return kIOReturnBadArgument;
-  if (!m_streams->setObject(stream)) return kIOReturnNoMemory;
+  if (!stream || streams_->getCount() >= kMaxStreams) return kIOReturnBadArgument;
+  if (!streams_->setObject(stream)) return kIOReturnNoMemory;
   stream->attach(this);
   return kIOReturnSuccess;
 }
 
 UInt32 IOAudioEngine::getNumAudioStreams() const {
-  return m_streams ? m_streams->getCount() : 0;
+  return streams_ ? streams_->getCount() : 0;
 }
 
 IOAudioStream* IOAudioEngine::getAudioStream(UInt32 index) const {
-  return m_streams ? OSDynamicCast(IOAudioStream, m_streams->getObject(index)) : nullptr;
+  return streams_ ? OSDynamicCast(IOAudioStream, streams_->getObject(index)) : nullptr;
 }
 
 void IOAudioEngine::setSampleRate(const IOAudioSampleRate* newSampleRate) {
   if (!newSampleRate) return;
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(mutex_);
   sampleRate = *newSampleRate;
 }
 
@@ -131,7 +131,7 @@ OSDictionary* IOAudioEngine::createDictionaryFromSampleRate(const IOAudioSampleR
 IOReturn IOAudioEngine::hardwareSampleRateChanged(const IOAudioSampleRate* newSampleRate) {
   if (!newSampleRate) return kIOReturnBadArgument;
   setSampleRate(newSampleRate);
-  ++m_hardwareRateChanges;
+  ++hardwareRateChanges_;
   return kIOReturnSuccess;
 }
 
@@ -141,12 +141,12 @@ void IOAudioEngine::setNumSampleFramesPerBuffer(UInt32 numSampleFrames) {
 }
 
 void IOAudioEngine::setInputSampleOffset(UInt32 numSamples) {
-  m_inputSampleOffset = numSamples;
+  inputSampleOffset_ = numSamples;
   setProperty("IOAudioEngineInputSampleOffset", numSamples, 32);
 }
 
 void IOAudioEngine::setOutputSampleOffset(UInt32 numSamples) {
-  m_outputSampleOffset = numSamples;
+  outputSampleOffset_ = numSamples;
   setProperty("IOAudioEngineSampleOffset", numSamples, 32);
 }
 
@@ -165,50 +165,50 @@ void IOAudioEngine::setDescription(const char* description) {
 // Time stamps: written by USB completions, so lock-free.
 
 void IOAudioEngine::takeTimeStamp(bool incrementLoopCount, AbsoluteTime* timestamp) {
-  if (incrementLoopCount) m_loopCount.fetch_add(1);
-  m_timeStamp.store(timestamp ? *timestamp : clk::nowNanos());
+  if (incrementLoopCount) loopCount_.fetch_add(1);
+  timeStamp_.store(timestamp ? *timestamp : clk::nowNanos());
 }
 
 UInt32 IOAudioEngine::getLoopCount() const {
-  return m_loopCount.load();
+  return loopCount_.load();
 }
 
 AbsoluteTime IOAudioEngine::getTimeStamp() const {
-  return m_timeStamp.load();
+  return timeStamp_.load();
 }
 
 // Controls.
 
 IOReturn IOAudioEngine::addDefaultAudioControl(IOAudioControl* control) {
   if (!control) return kIOReturnBadArgument;
-  return m_controls->setObject(control) ? kIOReturnSuccess : kIOReturnNoMemory;
+  return controls_->setObject(control) ? kIOReturnSuccess : kIOReturnNoMemory;
 }
 
 IOReturn IOAudioEngine::removeDefaultAudioControl(IOAudioControl* control) {
-  const unsigned int index = m_controls->getNextIndexOfObject(control, 0);
+  const unsigned int index = controls_->getNextIndexOfObject(control, 0);
   if (index == static_cast<unsigned int>(-1)) return kIOReturnBadArgument;
-  m_controls->removeObject(index);
+  controls_->removeObject(index);
   return kIOReturnSuccess;
 }
 
 UInt32 IOAudioEngine::getNumDefaultAudioControls() const {
-  return m_controls->getCount();
+  return controls_->getCount();
 }
 
 // Configuration changes.
 
 void IOAudioEngine::beginConfigurationChange() {
-  std::lock_guard lock(m_mutex);
-  ++m_configurationDepth;
+  std::lock_guard lock(mutex_);
+  ++configurationDepth_;
 }
 
 void IOAudioEngine::completeConfigurationChange() {
-  std::lock_guard lock(m_mutex);
-  if (m_configurationDepth == 0) return;
-  if (--m_configurationDepth == 0) ++m_completedConfigurationChanges;
+  std::lock_guard lock(mutex_);
+  if (configurationDepth_ == 0) return;
+  if (--configurationDepth_ == 0) ++completedConfigurationChanges_;
 }
 
 UInt32 IOAudioEngine::getCompletedConfigurationChanges() const {
-  std::lock_guard lock(m_mutex);
-  return m_completedConfigurationChanges;
+  std::lock_guard lock(mutex_);
+  return completedConfigurationChanges_;
 }

@@ -22,26 +22,26 @@ UInt32 ringDistance(UInt32 from, UInt32 to, UInt32 ringFrames) {
 }  // namespace
 
 IOAudioEngineState IOAudioEngine::getState() const {
-  std::lock_guard lock(m_mutex);
-  return m_state;
+  std::lock_guard lock(mutex_);
+  return state_;
 }
 
 IOReturn IOAudioEngine::startClient(platform::kernel::AudioEngineClient* client) {
   if (!client) return kIOReturnBadArgument;
   {
-    std::lock_guard lock(m_mutex);
-    if (m_client) return kIOReturnBusy;
+    std::lock_guard lock(mutex_);
+    if (client_) return kIOReturnBusy;
   }
   if (!prepareBuffers()) return kIOReturnNoMemory;
   const IOReturn result = performAudioEngineStart();
   if (result != kIOReturnSuccess) return result;
-  std::lock_guard lock(m_mutex);
-  m_client = client;
-  m_state = kIOAudioEngineRunning;
-  m_cursorsReset = true;
-  if (!m_ioThread.joinable()) {
-    m_quit = false;
-    m_ioThread = clk::startThread([this] { ioThreadMain(); });
+  std::lock_guard lock(mutex_);
+  client_ = client;
+  state_ = kIOAudioEngineRunning;
+  cursorsReset_ = true;
+  if (!ioThread_.joinable()) {
+    quit_ = false;
+    ioThread_ = clk::startThread([this] { ioThreadMain(); });
   }
   return kIOReturnSuccess;
 }
@@ -49,12 +49,12 @@ IOReturn IOAudioEngine::startClient(platform::kernel::AudioEngineClient* client)
 IOReturn IOAudioEngine::stopClient(platform::kernel::AudioEngineClient* client) {
   IOAudioEngineState previous;
   {
-    std::unique_lock lock(m_mutex);
-    if (!client || client != m_client) return kIOReturnBadArgument;
-    clk::wait(lock, m_changed, [this] { return !m_cycleActive; });
-    previous = m_state;
-    m_client = nullptr;
-    m_state = kIOAudioEngineStopped;
+    std::unique_lock lock(mutex_);
+    if (!client || client != client_) return kIOReturnBadArgument;
+    clk::wait(lock, changed_, [this] { return !cycleActive_; });
+    previous = state_;
+    client_ = nullptr;
+    state_ = kIOAudioEngineStopped;
   }
   stopIOThread();
   return previous == kIOAudioEngineRunning ? performAudioEngineStop() : kIOReturnSuccess;
@@ -62,10 +62,10 @@ IOReturn IOAudioEngine::stopClient(platform::kernel::AudioEngineClient* client) 
 
 IOReturn IOAudioEngine::pauseAudioEngine() {
   {
-    std::unique_lock lock(m_mutex);
-    if (m_state != kIOAudioEngineRunning) return kIOReturnSuccess;
-    clk::wait(lock, m_changed, [this] { return !m_cycleActive; });
-    m_state = kIOAudioEnginePaused;
+    std::unique_lock lock(mutex_);
+    if (state_ != kIOAudioEngineRunning) return kIOReturnSuccess;
+    clk::wait(lock, changed_, [this] { return !cycleActive_; });
+    state_ = kIOAudioEnginePaused;
   }
   return performAudioEngineStop();
 }
@@ -75,21 +75,21 @@ IOReturn IOAudioEngine::resumeAudioEngine() {
   // A change while paused may have given a stream another format.
   if (!prepareBuffers()) return kIOReturnNoMemory;
   const IOReturn result = performAudioEngineStart();
-  std::lock_guard lock(m_mutex);
-  if (m_state != kIOAudioEnginePaused) return result;
-  m_state = result == kIOReturnSuccess ? kIOAudioEngineRunning : kIOAudioEngineStopped;
-  m_cursorsReset = true;
+  std::lock_guard lock(mutex_);
+  if (state_ != kIOAudioEnginePaused) return result;
+  state_ = result == kIOReturnSuccess ? kIOAudioEngineRunning : kIOAudioEngineStopped;
+  cursorsReset_ = true;
   return result;
 }
 
 void IOAudioEngine::stopIOThread() {
   {
-    std::lock_guard lock(m_mutex);
-    if (!m_ioThread.joinable()) return;
-    m_quit = true;
-    clk::notifyAll(m_changed);
+    std::lock_guard lock(mutex_);
+    if (!ioThread_.joinable()) return;
+    quit_ = true;
+    clk::notifyAll(changed_);
   }
-  m_ioThread.join();
+  ioThread_.join();
 }
 
 // Buffers: sized while no cycle runs.
@@ -99,9 +99,9 @@ bool IOAudioEngine::prepareBuffers() {
   for (UInt32 i = 0; i < getNumAudioStreams(); ++i) {
     IOAudioStream* stream = getAudioStream(i);
     const UInt32 channels = stream->getFormat()->fNumChannels;
-    m_blockBufferBytes[i] = kBlockFrames * std::max<UInt32>(channels, 1) * sizeof(float);
-    m_blockBuffers[i] = IOMallocZero(m_blockBufferBytes[i]);
-    if (!m_blockBuffers[i]) return false;
+    blockBufferBytes_[i] = kBlockFrames * std::max<UInt32>(channels, 1) * sizeof(float);
+    blockBuffers_[i] = IOMallocZero(blockBufferBytes_[i]);
+    if (!blockBuffers_[i]) return false;
     if (stream->getDirection() == kIOAudioStreamDirectionOutput &&
         stream->getFormat()->fIsMixable) {
       const UInt32 samples = numSampleFramesPerBuffer * channels;
@@ -115,28 +115,28 @@ bool IOAudioEngine::prepareBuffers() {
 
 void IOAudioEngine::freeBuffers() {
   for (UInt32 i = 0; i < kMaxStreams; ++i) {
-    IOFree(m_blockBuffers[i], m_blockBufferBytes[i]);
-    m_blockBuffers[i] = nullptr;
-    m_blockBufferBytes[i] = 0;
+    IOFree(blockBuffers_[i], blockBufferBytes_[i]);
+    blockBuffers_[i] = nullptr;
+    blockBufferBytes_[i] = 0;
   }
 }
 
 // The IO thread: one cycle per block of frames at the engine's rate.
 
 void IOAudioEngine::ioThreadMain() {
-  std::unique_lock lock(m_mutex);
+  std::unique_lock lock(mutex_);
   uint64_t deadline = clk::nowNanos();
-  while (!m_quit) {
+  while (!quit_) {
     const UInt32 rate = sampleRate.whole ? sampleRate.whole : 48000;
     deadline = std::max(deadline + UInt64{kBlockFrames} * 1'000'000'000 / rate, clk::nowNanos());
-    clk::waitUntil(lock, m_changed, deadline, [this] { return m_quit; });
-    if (m_quit || m_state != kIOAudioEngineRunning || !m_client) continue;
-    m_cycleActive = true;
+    clk::waitUntil(lock, changed_, deadline, [this] { return quit_; });
+    if (quit_ || state_ != kIOAudioEngineRunning || !client_) continue;
+    cycleActive_ = true;
     lock.unlock();
     runCycle();
     lock.lock();
-    m_cycleActive = false;
-    clk::notifyAll(m_changed);
+    cycleActive_ = false;
+    clk::notifyAll(changed_);
   }
 }
 
@@ -144,15 +144,15 @@ void IOAudioEngine::resetCursors() {
   const UInt32 position = getCurrentSampleFrame() % numSampleFramesPerBuffer;
   for (UInt32 i = 0; i < getNumAudioStreams(); ++i) {
     IOAudioStream* stream = getAudioStream(i);
-    StreamCursor& cursor = m_cursors[i];
+    StreamCursor& cursor = cursors_[i];
     if (stream->getDirection() == kIOAudioStreamDirectionOutput) {
       cursor.erased = position;
-      cursor.next = (position + m_outputSampleOffset) % numSampleFramesPerBuffer;
+      cursor.next = (position + outputSampleOffset_) % numSampleFramesPerBuffer;
       if (stream->getMixBuffer()) {
         std::memset(stream->getMixBuffer(), 0, sizeof(float) * stream->getMixBufferSamples());
       }
     } else {
-      cursor.next = ringDistance(m_inputSampleOffset % numSampleFramesPerBuffer, position,
+      cursor.next = ringDistance(inputSampleOffset_ % numSampleFramesPerBuffer, position,
                                  numSampleFramesPerBuffer);
     }
   }
@@ -162,9 +162,9 @@ void IOAudioEngine::runCycle() {
   if (numSampleFramesPerBuffer < 4 * kBlockFrames) return;
   bool reset;
   {
-    std::lock_guard lock(m_mutex);
-    reset = m_cursorsReset;
-    m_cursorsReset = false;
+    std::lock_guard lock(mutex_);
+    reset = cursorsReset_;
+    cursorsReset_ = false;
   }
   if (reset) resetCursors();
   const UInt32 position = getCurrentSampleFrame() % numSampleFramesPerBuffer;
@@ -172,9 +172,9 @@ void IOAudioEngine::runCycle() {
     IOAudioStream* stream = getAudioStream(i);
     if (!stream->getSampleBuffer()) continue;
     if (stream->getDirection() == kIOAudioStreamDirectionOutput) {
-      runOutput(stream, m_cursors[i], position);
+      runOutput(stream, cursors_[i], position);
     } else {
-      runInput(stream, m_cursors[i], position);
+      runInput(stream, cursors_[i], position);
     }
   }
 }
@@ -192,20 +192,20 @@ void IOAudioEngine::runOutput(IOAudioStream* stream, StreamCursor& cursor, UInt3
     cursor.erased = (cursor.erased + count) % ringFrames;
     played -= count;
   }
-  const UInt32 target = (position + m_outputSampleOffset + kBlockFrames) % ringFrames;
+  const UInt32 target = (position + outputSampleOffset_ + kBlockFrames) % ringFrames;
   UInt32 ahead = ringDistance(cursor.next, target, ringFrames);
   if (ahead > ringFrames / 2) {
     // The client fell behind the play head: write from the head on.
-    cursor.next = (position + m_outputSampleOffset) % ringFrames;
+    cursor.next = (position + outputSampleOffset_) % ringFrames;
     ahead = kBlockFrames;
   }
-  const UInt32 streamIndex = m_streams->getNextIndexOfObject(stream, 0);
-  void* block = m_blockBuffers[streamIndex];
+  const UInt32 streamIndex = streams_->getNextIndexOfObject(stream, 0);
+  void* block = blockBuffers_[streamIndex];
   const UInt32 channels = format->fNumChannels;
   while (ahead > 0) {
     const UInt32 count = std::min({ahead, ringFrames - cursor.next, kBlockFrames});
-    std::memset(block, 0, m_blockBufferBytes[streamIndex]);
-    m_client->renderOutput(stream, block, count);
+    std::memset(block, 0, blockBufferBytes_[streamIndex]);
+    client_->renderOutput(stream, block, count);
     if (mix && format->fIsMixable) {
       const auto* rendered = static_cast<const float*>(block);
       float* mixed = mix + static_cast<size_t>(cursor.next) * channels;
@@ -223,19 +223,19 @@ void IOAudioEngine::runOutput(IOAudioStream* stream, StreamCursor& cursor, UInt3
 // offset.
 void IOAudioEngine::runInput(IOAudioStream* stream, StreamCursor& cursor, UInt32 position) {
   const UInt32 ringFrames = numSampleFramesPerBuffer;
-  const UInt32 end = ringDistance(m_inputSampleOffset % ringFrames, position, ringFrames);
+  const UInt32 end = ringDistance(inputSampleOffset_ % ringFrames, position, ringFrames);
   UInt32 delivered = ringDistance(cursor.next, end, ringFrames);
   if (delivered > ringFrames / 2) {
     cursor.next = end;
     delivered = 0;
   }
-  const UInt32 streamIndex = m_streams->getNextIndexOfObject(stream, 0);
-  void* block = m_blockBuffers[streamIndex];
+  const UInt32 streamIndex = streams_->getNextIndexOfObject(stream, 0);
+  void* block = blockBuffers_[streamIndex];
   while (delivered > 0) {
     const UInt32 count = std::min({delivered, ringFrames - cursor.next, kBlockFrames});
     convertInputSamples(stream->getSampleBuffer(), block, cursor.next, count, stream->getFormat(),
                         stream);
-    m_client->receiveInput(stream, block, count);
+    client_->receiveInput(stream, block, count);
     cursor.next = (cursor.next + count) % ringFrames;
     delivered -= count;
   }

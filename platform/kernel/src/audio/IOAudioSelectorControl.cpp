@@ -18,9 +18,9 @@ IOAudioSelectorControl* IOAudioSelectorControl::create(SInt32 initialValue, UInt
                                                        const char* channelName, UInt32 cntrlID,
                                                        UInt32 subType, UInt32 usage) {
   auto* control = new IOAudioSelectorControl;
-  control->m_selections = OSArray::withCapacity(4);
-  if (!control->m_selections || !control->init(kIOAudioControlTypeSelector, initialValue, channelID,
-                                               channelName, cntrlID, subType, usage)) {
+  control->selections_ = OSArray::withCapacity(4);
+  if (!control->selections_ || !control->init(kIOAudioControlTypeSelector, initialValue, channelID,
+                                              channelName, cntrlID, subType, usage)) {
     control->release();
     return nullptr;
   }
@@ -28,7 +28,7 @@ IOAudioSelectorControl* IOAudioSelectorControl::create(SInt32 initialValue, UInt
 }
 
 void IOAudioSelectorControl::free() {
-  OSSafeReleaseNULL(m_selections);
+  OSSafeReleaseNULL(selections_);
   IOAudioControl::free();
 }
 
@@ -37,21 +37,21 @@ IOReturn IOAudioSelectorControl::addAvailableSelection(SInt32 value, const char*
   OSString* text = OSString::withCString(description ? description : "");
   OSArray* pair = OSArray::withCapacity(2);
   const bool made = number && text && pair && pair->setObject(number) && pair->setObject(text) &&
-                    m_selections->setObject(pair);
+                    selections_->setObject(pair);
   OSSafeReleaseNULL(number);
   OSSafeReleaseNULL(text);
   OSSafeReleaseNULL(pair);
-  if (made) setProperty("IOAudioSelectorControlAvailableSelections", m_selections);
+  if (made) setProperty("IOAudioSelectorControlAvailableSelections", selections_);
   return made ? kIOReturnSuccess : kIOReturnNoMemory;
 }
 
 UInt32 IOAudioSelectorControl::getNumSelections() const {
-  return m_selections->getCount();
+  return selections_->getCount();
 }
 
 const char* IOAudioSelectorControl::getSelectionText(SInt32 value) const {
-  for (unsigned int i = 0; i < m_selections->getCount(); ++i) {
-    auto* pair = OSDynamicCast(OSArray, m_selections->getObject(i));
+  for (unsigned int i = 0; i < selections_->getCount(); ++i) {
+    auto* pair = OSDynamicCast(OSArray, selections_->getObject(i));
     OSNumber* number = selectionValue(pair);
     if (number && static_cast<SInt32>(number->unsigned32BitValue()) == value) {
       auto* text = OSDynamicCast(OSString, pair->getObject(1));

@@ -37,8 +37,8 @@ bool IOAudioStream::initWithAudioEngine(IOAudioEngine* engine, IOAudioStreamDire
                                         OSDictionary* properties) {
   if (!engine || !IOService::init(properties)) return false;
   audioEngine = engine;
-  m_direction = direction;
-  m_startingChannelID = startChannelID;
+  direction_ = direction;
+  startingChannelID_ = startChannelID;
   setProperty("IOAudioStreamDirection", direction, 32);
   setProperty("IOAudioStreamStartingChannelID", startChannelID, 32);
   if (streamDescription) setProperty("IOAudioStreamDescription", streamDescription);
@@ -46,8 +46,8 @@ bool IOAudioStream::initWithAudioEngine(IOAudioEngine* engine, IOAudioStreamDire
 }
 
 void IOAudioStream::free() {
-  IOFree(m_formats, sizeof(AvailableFormat) * m_formatCount);
-  IOFree(m_mixBuffer, sizeof(float) * m_mixBufferSamples);
+  IOFree(formats_, sizeof(AvailableFormat) * formatCount_);
+  IOFree(mixBuffer_, sizeof(float) * mixBufferSamples_);
   IOService::free();
 }
 
@@ -56,29 +56,29 @@ void IOAudioStream::addAvailableFormat(const IOAudioStreamFormat* format,
                                        const IOAudioSampleRate* maxRate) {
   if (!format || !minRate || !maxRate) return;
   auto* grown =
-      static_cast<AvailableFormat*>(IOMalloc(sizeof(AvailableFormat) * (m_formatCount + 1)));
+      static_cast<AvailableFormat*>(IOMalloc(sizeof(AvailableFormat) * (formatCount_ + 1)));
   if (!grown) return;
-  for (UInt32 i = 0; i < m_formatCount; ++i) grown[i] = m_formats[i];
-  grown[m_formatCount] = AvailableFormat{*format, *minRate, *maxRate};
-  IOFree(m_formats, sizeof(AvailableFormat) * m_formatCount);
-  m_formats = grown;
-  ++m_formatCount;
+  for (UInt32 i = 0; i < formatCount_; ++i) grown[i] = formats_[i];
+  grown[formatCount_] = AvailableFormat{*format, *minRate, *maxRate};
+  IOFree(formats_, sizeof(AvailableFormat) * formatCount_);
+  formats_ = grown;
+  ++formatCount_;
 }
 
 void IOAudioStream::clearAvailableFormats() {
-  IOFree(m_formats, sizeof(AvailableFormat) * m_formatCount);
-  m_formats = nullptr;
-  m_formatCount = 0;
+  IOFree(formats_, sizeof(AvailableFormat) * formatCount_);
+  formats_ = nullptr;
+  formatCount_ = 0;
 }
 
 const IOAudioStream::AvailableFormat* IOAudioStream::getAvailableFormat(UInt32 index) const {
-  return index < m_formatCount ? &m_formats[index] : nullptr;
+  return index < formatCount_ ? &formats_[index] : nullptr;
 }
 
 bool IOAudioStream::matchesAvailableFormat(IOAudioStreamFormat* format,
                                            const IOAudioSampleRate* rate) const {
-  for (UInt32 i = 0; i < m_formatCount; ++i) {
-    const AvailableFormat& offered = m_formats[i];
+  for (UInt32 i = 0; i < formatCount_; ++i) {
+    const AvailableFormat& offered = formats_[i];
     if (!sameLayout(offered.format, *format)) continue;
     if (rate && (rate->whole < offered.minimum.whole || rate->whole > offered.maximum.whole)) {
       continue;
@@ -101,9 +101,9 @@ IOReturn IOAudioStream::setFormat(const IOAudioStreamFormat* format,
         audioEngine->performFormatChange(this, &taken, rate.whole ? &rate : nullptr);
     if (result != kIOReturnSuccess) return result;
   }
-  m_format = taken;
-  if (formatExtension) m_formatExtension = *formatExtension;
-  if (OSDictionary* dictionary = createDictionaryFromFormat(&m_format, &m_formatExtension)) {
+  format_ = taken;
+  if (formatExtension) formatExtension_ = *formatExtension;
+  if (OSDictionary* dictionary = createDictionaryFromFormat(&format_, &formatExtension_)) {
     setProperty("IOAudioStreamFormat", dictionary);
     dictionary->release();
   }
@@ -138,12 +138,12 @@ OSDictionary* IOAudioStream::createDictionaryFromFormat(
 }
 
 void IOAudioStream::setSampleBuffer(void* buffer, UInt32 size) {
-  m_sampleBuffer = buffer;
-  m_sampleBufferSize = buffer ? size : 0;
+  sampleBuffer_ = buffer;
+  sampleBufferSize_ = buffer ? size : 0;
 }
 
 void IOAudioStream::setMixBuffer(float* buffer, UInt32 samples) {
-  IOFree(m_mixBuffer, sizeof(float) * m_mixBufferSamples);
-  m_mixBuffer = buffer;
-  m_mixBufferSamples = buffer ? samples : 0;
+  IOFree(mixBuffer_, sizeof(float) * mixBufferSamples_);
+  mixBuffer_ = buffer;
+  mixBufferSamples_ = buffer ? samples : 0;
 }

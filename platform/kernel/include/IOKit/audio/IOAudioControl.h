@@ -28,11 +28,11 @@ class IOAudioControl : public IOService {
   virtual IOReturn hardwareValueChanged(SInt32 newValue);
 
   SInt32 getIntValue() const;
-  UInt32 getType() const { return m_type; }
-  UInt32 getSubType() const { return m_subType; }
-  UInt32 getUsage() const { return m_usage; }
-  UInt32 getChannelID() const { return m_channelID; }
-  UInt32 getControlID() const { return m_controlID; }
+  UInt32 getType() const { return type_; }
+  UInt32 getSubType() const { return subType_; }
+  UInt32 getUsage() const { return usage_; }
+  UInt32 getChannelID() const { return channelID_; }
+  UInt32 getControlID() const { return controlID_; }
   const char* getChannelName() const;
   // How many value changes clients were told of, from either side.
   UInt32 getValueChangeNotifications() const;
@@ -43,15 +43,15 @@ class IOAudioControl : public IOService {
   void publishValue(SInt32 value);
 
  private:
-  UInt32 m_type = 0;
-  UInt32 m_subType = 0;
-  UInt32 m_usage = 0;
-  UInt32 m_channelID = 0;
-  UInt32 m_controlID = 0;
-  OSString* m_channelName = nullptr;
-  IntValueChangeHandler m_handler = nullptr;
-  OSObject* m_target = nullptr;
-  mutable std::mutex m_valueMutex;
-  SInt32 m_value = 0;
-  UInt32 m_notifications = 0;
+  UInt32 type_ = 0;
+  UInt32 subType_ = 0;
+  UInt32 usage_ = 0;
+  UInt32 channelID_ = 0;
+  UInt32 controlID_ = 0;
+  OSString* channelName_ = nullptr;
+  IntValueChangeHandler handler_ = nullptr;
+  OSObject* target_ = nullptr;
+  mutable std::mutex valueMutex_;
+  SInt32 value_ = 0;
+  UInt32 notifications_ = 0;
 };

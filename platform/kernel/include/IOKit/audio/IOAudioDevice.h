@@ -32,7 +32,7 @@ class IOAudioDevice : public IOService {
   // The family's power entry: moves to the state (0 sleep, 1 idle, 2 active);
   // the current state is no change.
   IOReturn setPowerState(unsigned long powerStateOrdinal, IOService* device) override;
-  IOAudioDevicePowerState getPowerState() const { return m_powerState; }
+  IOAudioDevicePowerState getPowerState() const { return powerState_; }
 
   void setDeviceName(const char* name);
   void setDeviceShortName(const char* shortName);
@@ -53,5 +53,5 @@ class IOAudioDevice : public IOService {
   OSArray* audioEngines = nullptr;
 
  private:
-  IOAudioDevicePowerState m_powerState = kIOAudioDeviceActive;
+  IOAudioDevicePowerState powerState_ = kIOAudioDeviceActive;
 };

@@ -78,15 +78,15 @@ class IOAudioEngine : public IOService {
   const IOAudioSampleRate* getSampleRate() const { return &sampleRate; }
   // The rate the hardware took by itself; clients are told.
   virtual IOReturn hardwareSampleRateChanged(const IOAudioSampleRate* newSampleRate);
-  UInt32 getHardwareSampleRateChanges() const { return m_hardwareRateChanges; }
+  UInt32 getHardwareSampleRateChanges() const { return hardwareRateChanges_; }
   void setNumSampleFramesPerBuffer(UInt32 numSampleFrames);
   UInt32 getNumSampleFramesPerBuffer() const { return numSampleFramesPerBuffer; }
   void setInputSampleOffset(UInt32 numSamples);
   void setOutputSampleOffset(UInt32 numSamples);
   void setInputSampleLatency(UInt32 numSamples);
   void setOutputSampleLatency(UInt32 numSamples);
-  UInt32 getInputSampleOffset() const { return m_inputSampleOffset; }
-  UInt32 getOutputSampleOffset() const { return m_outputSampleOffset; }
+  UInt32 getInputSampleOffset() const { return inputSampleOffset_; }
+  UInt32 getOutputSampleOffset() const { return outputSampleOffset_; }
   void setDescription(const char* description);
 
   // Called by the driver when its ring wrapped (incrementLoopCount) or to
@@ -124,25 +124,25 @@ class IOAudioEngine : public IOService {
   void runInput(IOAudioStream* stream, StreamCursor& cursor, UInt32 position);
   void stopIOThread();
 
-  OSArray* m_streams = nullptr;
-  OSArray* m_controls = nullptr;
-  UInt32 m_inputSampleOffset = 0;
-  UInt32 m_outputSampleOffset = 0;
-  UInt32 m_hardwareRateChanges = 0;
-  UInt32 m_configurationDepth = 0;
-  UInt32 m_completedConfigurationChanges = 0;
+  OSArray* streams_ = nullptr;
+  OSArray* controls_ = nullptr;
+  UInt32 inputSampleOffset_ = 0;
+  UInt32 outputSampleOffset_ = 0;
+  UInt32 hardwareRateChanges_ = 0;
+  UInt32 configurationDepth_ = 0;
+  UInt32 completedConfigurationChanges_ = 0;
 
-  mutable std::mutex m_mutex;
-  std::condition_variable m_changed;
-  IOAudioEngineState m_state = kIOAudioEngineStopped;
-  platform::kernel::AudioEngineClient* m_client = nullptr;
-  bool m_cycleActive = false;
-  bool m_quit = false;
-  bool m_cursorsReset = true;
-  std::thread m_ioThread;
-  std::atomic<UInt32> m_loopCount{0};
-  std::atomic<AbsoluteTime> m_timeStamp{0};
-  StreamCursor m_cursors[kMaxStreams];
-  void* m_blockBuffers[kMaxStreams] = {};
-  UInt32 m_blockBufferBytes[kMaxStreams] = {};
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  IOAudioEngineState state_ = kIOAudioEngineStopped;
+  platform::kernel::AudioEngineClient* client_ = nullptr;
+  bool cycleActive_ = false;
+  bool quit_ = false;
+  bool cursorsReset_ = true;
+  std::thread ioThread_;
+  std::atomic<UInt32> loopCount_{0};
+  std::atomic<AbsoluteTime> timeStamp_{0};
+  StreamCursor cursors_[kMaxStreams];
+  void* blockBuffers_[kMaxStreams] = {};
+  UInt32 blockBufferBytes_[kMaxStreams] = {};
 };

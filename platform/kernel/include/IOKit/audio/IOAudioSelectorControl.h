@@ -23,5 +23,5 @@ class IOAudioSelectorControl : public IOAudioControl {
   void free() override;
 
  private:
-  OSArray* m_selections = nullptr;
+  OSArray* selections_ = nullptr;
 };

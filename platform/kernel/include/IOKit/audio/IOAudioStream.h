@@ -28,7 +28,7 @@ class IOAudioStream : public IOService {
                                   const IOAudioSampleRate* minRate,
                                   const IOAudioSampleRate* maxRate);
   virtual void clearAvailableFormats();
-  UInt32 getNumAvailableFormats() const { return m_formatCount; }
+  UInt32 getNumAvailableFormats() const { return formatCount_; }
   const AvailableFormat* getAvailableFormat(UInt32 index) const;
 
   // Takes a format that one of the available formats matches (channels,
@@ -39,22 +39,22 @@ class IOAudioStream : public IOService {
                              const IOAudioStreamFormatExtension* formatExtension,
                              OSDictionary* formatDict, bool callDriver = true);
   IOReturn setFormat(const IOAudioStreamFormat* format, bool callDriver = true);
-  const IOAudioStreamFormat* getFormat() const { return &m_format; }
-  const IOAudioStreamFormatExtension* getFormatExtension() const { return &m_formatExtension; }
+  const IOAudioStreamFormat* getFormat() const { return &format_; }
+  const IOAudioStreamFormatExtension* getFormatExtension() const { return &formatExtension_; }
   static OSDictionary* createDictionaryFromFormat(const IOAudioStreamFormat* format,
                                                   const IOAudioStreamFormatExtension* extension,
                                                   OSDictionary* dictionary = nullptr);
 
   virtual void setSampleBuffer(void* buffer, UInt32 size);
-  void* getSampleBuffer() const { return m_sampleBuffer; }
-  UInt32 getSampleBufferSize() const { return m_sampleBufferSize; }
+  void* getSampleBuffer() const { return sampleBuffer_; }
+  UInt32 getSampleBufferSize() const { return sampleBufferSize_; }
   // The engine's IO driver sizes it; frames × channels floats.
   void setMixBuffer(float* buffer, UInt32 samples);
-  float* getMixBuffer() const { return m_mixBuffer; }
-  UInt32 getMixBufferSamples() const { return m_mixBufferSamples; }
+  float* getMixBuffer() const { return mixBuffer_; }
+  UInt32 getMixBufferSamples() const { return mixBufferSamples_; }
 
-  IOAudioStreamDirection getDirection() const { return m_direction; }
-  UInt32 getStartingChannelID() const { return m_startingChannelID; }
+  IOAudioStreamDirection getDirection() const { return direction_; }
+  UInt32 getStartingChannelID() const { return startingChannelID_; }
   IOAudioEngine* getAudioEngine() const { return audioEngine; }
 
  protected:
@@ -64,14 +64,14 @@ class IOAudioStream : public IOService {
   IOAudioEngine* audioEngine = nullptr;
 
  private:
-  IOAudioStreamDirection m_direction = kIOAudioStreamDirectionOutput;
-  UInt32 m_startingChannelID = 0;
-  IOAudioStreamFormat m_format{};
-  IOAudioStreamFormatExtension m_formatExtension{};
-  AvailableFormat* m_formats = nullptr;
-  UInt32 m_formatCount = 0;
-  void* m_sampleBuffer = nullptr;
-  UInt32 m_sampleBufferSize = 0;
-  float* m_mixBuffer = nullptr;
-  UInt32 m_mixBufferSamples = 0;
+  IOAudioStreamDirection direction_ = kIOAudioStreamDirectionOutput;
+  UInt32 startingChannelID_ = 0;
+  IOAudioStreamFormat format_{};
+  IOAudioStreamFormatExtension formatExtension_{};
+  AvailableFormat* formats_ = nullptr;
+  UInt32 formatCount_ = 0;
+  void* sampleBuffer_ = nullptr;
+  UInt32 sampleBufferSize_ = 0;
+  float* mixBuffer_ = nullptr;
+  UInt32 mixBufferSamples_ = 0;
 };
