@@ -20,7 +20,7 @@ constexpr UInt32 kOneShotAfterWakeMs = 800;
 }  // namespace
 
 bool VelmorUSBAudioDevice2::init(OSDictionary* dictionary) {
-  return m_frameClock.init() && IOAudioDevice::init(dictionary);
+  return frameClock_.init() && IOAudioDevice::init(dictionary);
 }
 
 bool VelmorUSBAudioDevice2::pauseForChange(VelmorUSBAudioEngine2* engine) {
@@ -36,28 +36,27 @@ void VelmorUSBAudioDevice2::resumeAfterChange(VelmorUSBAudioEngine2* engine, boo
 }
 
 bool VelmorUSBAudioDevice2::start(IOService* provider) {
-  for (IOService* candidate = provider; candidate && !m_usbDevice;
+  for (IOService* candidate = provider; candidate && !usbDevice_;
        candidate = candidate->getProvider()) {
-    m_usbDevice = OSDynamicCast(IOUSBHostDevice, candidate);
+    usbDevice_ = OSDynamicCast(IOUSBHostDevice, candidate);
   }
-  if (!m_usbDevice) return false;
+  if (!usbDevice_) return false;
   if (IOAudioDevice::start(provider)) return true;
-  m_usbDevice = nullptr;
+  usbDevice_ = nullptr;
   return false;
 }
 
 bool VelmorUSBAudioDevice2::initHardware(IOService* provider) {
-  if (!IOAudioDevice::initHardware(provider) || !m_usbDevice || !openUSBDevice(provider)) {
+  if (!IOAudioDevice::initHardware(provider) || !usbDevice_ || !openUSBDevice(provider)) {
     return false;
   }
   auto* flags = OSDynamicCast(OSNumber, getProperty("RecoveryFlags"));
-  m_recoveryFlags = flags ? flags->unsigned32BitValue() : 0;
-  const char* name =
-      (m_recoveryFlags & kRecoveryShortNames) ? "Velmor USB" : "Velmor Quenhardt USB";
+  recoveryFlags_ = flags ? flags->unsigned32BitValue() : 0;
+  const char* name = (recoveryFlags_ & kRecoveryShortNames) ? "Velmor USB" : "Velmor Quenhardt USB";
   setDeviceName(name);
   setDeviceShortName(name);
   setManufacturerName("Velmor");
-  if (m_recoveryFlags & kRecoveryNoTransportType) {
+  if (recoveryFlags_ & kRecoveryNoTransportType) {
     setProperty("IOAudioDeviceLocalizedBundle",
                 "../../../Library/Audio/Plug-Ins/HAL/VelmorQuenhardtUSBAudio.driver");
     setProperty("IOAudioDeviceIconName", "usb");
@@ -67,13 +66,13 @@ bool VelmorUSBAudioDevice2::initHardware(IOService* provider) {
   }
   if (configureDevice() != kIOReturnSuccess || createAudioEngine() != kIOReturnSuccess ||
       !startTimer() || startStatusInterrupt() != kIOReturnSuccess) {
-    m_statusInterrupt.stop();
+    statusInterrupt_.stop();
     stopTimer();
     // No stop follows a failed start: the engine goes here, or it would
     // hold this device and keep its streams' interfaces.
     deactivateAllAudioEngines();
     // Start fails with the device unconfigured.
-    m_usbDevice->setConfiguration(0, true);
+    usbDevice_->setConfiguration(0, true);
     closeUSBDevice(provider);
     return false;
   }
@@ -101,20 +100,20 @@ void VelmorUSBAudioDevice2::stop(IOService* provider) {
   // torn down.
   PMstop();
   stopTimer();
-  m_statusInterrupt.stop();
+  statusInterrupt_.stop();
   closeUSBDevice(provider);
   IOAudioDevice::stop(provider);
-  m_usbDevice = nullptr;
-  m_frameClock.clear();
-  __atomic_store_n(&m_errorWord, 0, __ATOMIC_SEQ_CST);
+  usbDevice_ = nullptr;
+  frameClock_.clear();
+  __atomic_store_n(&errorWord_, 0, __ATOMIC_SEQ_CST);
 }
 
 void VelmorUSBAudioDevice2::free() {
-  m_frameClock.free();
-  m_statusInterrupt.releaseBuffer();
-  OSSafeReleaseNULL(m_clockSourceNames);
-  OSSafeReleaseNULL(m_clockSourceControl);
-  OSSafeReleaseNULL(m_configuration);
+  frameClock_.free();
+  statusInterrupt_.releaseBuffer();
+  OSSafeReleaseNULL(clockSourceNames_);
+  OSSafeReleaseNULL(clockSourceControl_);
+  OSSafeReleaseNULL(configuration_);
   IOAudioDevice::free();
 }
 
@@ -139,9 +138,9 @@ IOReturn VelmorUSBAudioDevice2::createAudioEngine() {
     engine->release();
     return kIOReturnError;
   }
-  if (m_recoveryFlags & kRecoveryClockSources) {
+  if (recoveryFlags_ & kRecoveryClockSources) {
     readClockSources();
-    if (m_clockSourceNames && createClockSource(engine, true) != kIOReturnSuccess) {
+    if (clockSourceNames_ && createClockSource(engine, true) != kIOReturnSuccess) {
       engine->release();
       return kIOReturnError;
     }
@@ -157,33 +156,33 @@ void VelmorUSBAudioDevice2::readClockSources() {
     OSSafeReleaseNULL(names);
     return;
   }
-  OSSafeReleaseNULL(m_clockSourceNames);
-  m_clockSourceNames = names;
+  OSSafeReleaseNULL(clockSourceNames_);
+  clockSourceNames_ = names;
   SInt32 index = -1;
   const bool answered = requests().getDeviceClockSource(&index, false) == kIOReturnSuccess;
   // 255 (none) or an index past the names: the first source.
-  m_clockSourceIndex =
+  clockSourceIndex_ =
       answered && index >= 0 && static_cast<UInt32>(index) < names->getCount() ? index : 0;
 }
 
 IOReturn VelmorUSBAudioDevice2::createClockSource(VelmorUSBAudioEngine2* engine, bool replace) {
-  if (!m_clockSourceNames || !engine) return kIOReturnSuccess;
-  if (m_clockSourceControl && replace) {
-    const IOReturn result = engine->removeDefaultAudioControl(m_clockSourceControl);
+  if (!clockSourceNames_ || !engine) return kIOReturnSuccess;
+  if (clockSourceControl_ && replace) {
+    const IOReturn result = engine->removeDefaultAudioControl(clockSourceControl_);
     if (result != kIOReturnSuccess) return result;
-    OSSafeReleaseNULL(m_clockSourceControl);
+    OSSafeReleaseNULL(clockSourceControl_);
   }
   IOAudioSelectorControl* control = IOAudioSelectorControl::create(
-      static_cast<SInt32>(m_clockSourceIndex), 0, "All Channels", 0,
+      static_cast<SInt32>(clockSourceIndex_), 0, "All Channels", 0,
       kIOAudioSelectorControlSubTypeClockSource, kIOAudioControlUsageInput);
   if (!control) return kIOReturnSuccess;
-  for (unsigned int i = 0; i < m_clockSourceNames->getCount(); ++i) {
-    auto* name = OSDynamicCast(OSString, m_clockSourceNames->getObject(i));
+  for (unsigned int i = 0; i < clockSourceNames_->getCount(); ++i) {
+    auto* name = OSDynamicCast(OSString, clockSourceNames_->getObject(i));
     control->addAvailableSelection(static_cast<SInt32>(i), name ? name->getCStringNoCopy() : "");
   }
   control->setValueChangeHandler(clockSourceChangeHandler, this);
-  OSSafeReleaseNULL(m_clockSourceControl);
-  m_clockSourceControl = control;
+  OSSafeReleaseNULL(clockSourceControl_);
+  clockSourceControl_ = control;
   engine->addDefaultAudioControl(control);
   return kIOReturnSuccess;
 }
@@ -194,35 +193,35 @@ IOReturn VelmorUSBAudioDevice2::clockSourceChangeHandler(OSObject* target, IOAud
   if (!device || !control || control->getSubType() != kIOAudioSelectorControlSubTypeClockSource) {
     return kIOReturnBadArgument;
   }
-  const UInt32 count = device->m_clockSourceNames ? device->m_clockSourceNames->getCount() : 0;
+  const UInt32 count = device->clockSourceNames_ ? device->clockSourceNames_->getCount() : 0;
   // Refused before the device hears of it.
   if (newValue < 0 || static_cast<UInt32>(newValue) >= count) return kIOReturnBadArgument;
   const auto index = static_cast<UInt32>(newValue);
-  if (index != device->m_clockSourceIndex) {
-    const bool readBack = !(device->m_recoveryFlags & kRecoveryStatusInterrupt);
+  if (index != device->clockSourceIndex_) {
+    const bool readBack = !(device->recoveryFlags_ & kRecoveryStatusInterrupt);
     IOReturn result = device->requests().selectDeviceClockSource(index, readBack);
     if (result == kIOReturnSuccess) result = device->setGenericClockSource(index);
     // The device may have changed its rate together with its clock.
     if (result == kIOReturnSuccess) result = device->checkDeviceStatusChangeHandler(true);
     if (result != kIOReturnSuccess) return result;
   }
-  device->m_clockSourceIndex = index;
+  device->clockSourceIndex_ = index;
   return kIOReturnSuccess;
 }
 
 IOReturn VelmorUSBAudioDevice2::setGenericClockSource(UInt32 index) {
-  const UInt32 count = m_clockSourceNames ? m_clockSourceNames->getCount() : 0;
+  const UInt32 count = clockSourceNames_ ? clockSourceNames_->getCount() : 0;
   if (count == 0) {
     if (index != 0) return kIOReturnBadArgument;
   } else if (index >= count) {
     return kIOReturnBadArgument;
   }
-  m_clockSourceIndex = index;
+  clockSourceIndex_ = index;
   VelmorUSBAudioEngine2* engine = getCurrentAudioEngine();
-  if (!m_clockSourceControl || !engine) return kIOReturnSuccess;
+  if (!clockSourceControl_ || !engine) return kIOReturnSuccess;
   const bool paused = pauseForChange(engine);
   engine->beginConfigurationChange();
-  m_clockSourceControl->hardwareValueChanged(static_cast<SInt32>(index));
+  clockSourceControl_->hardwareValueChanged(static_cast<SInt32>(index));
   engine->completeConfigurationChange();
   resumeAfterChange(engine, paused);
   return kIOReturnSuccess;
@@ -233,8 +232,8 @@ IOReturn VelmorUSBAudioDevice2::updateClockSourceNames() {
   if (!names) return kIOReturnNoMemory;
   IOReturn result = kIOReturnSuccess;
   if (names->getCount() > 0) {
-    OSSafeReleaseNULL(m_clockSourceNames);
-    m_clockSourceNames = names;
+    OSSafeReleaseNULL(clockSourceNames_);
+    clockSourceNames_ = names;
     names = nullptr;
     result = createClockSource(getCurrentAudioEngine(), true);
   }
@@ -247,21 +246,21 @@ IOReturn VelmorUSBAudioDevice2::updateClockSourceNames() {
 bool VelmorUSBAudioDevice2::startTimer() {
   IOWorkLoop* loop = getWorkLoop();
   if (!loop) return false;
-  m_timer = IOTimerEventSource::timerEventSource(this, timerFiredAction);
-  if (!m_timer || loop->addEventSource(m_timer) != kIOReturnSuccess) {
-    OSSafeReleaseNULL(m_timer);
+  timer_ = IOTimerEventSource::timerEventSource(this, timerFiredAction);
+  if (!timer_ || loop->addEventSource(timer_) != kIOReturnSuccess) {
+    OSSafeReleaseNULL(timer_);
     return false;
   }
   timerFiredFunction();
-  m_timer->setTimeoutMS(kTimerPeriodMs);
+  timer_->setTimeoutMS(kTimerPeriodMs);
   return true;
 }
 
 void VelmorUSBAudioDevice2::stopTimer() {
-  if (!m_timer) return;
-  m_timer->cancelTimeout();
-  if (IOWorkLoop* loop = getWorkLoop()) loop->removeEventSource(m_timer);
-  OSSafeReleaseNULL(m_timer);
+  if (!timer_) return;
+  timer_->cancelTimeout();
+  if (IOWorkLoop* loop = getWorkLoop()) loop->removeEventSource(timer_);
+  OSSafeReleaseNULL(timer_);
 }
 
 void VelmorUSBAudioDevice2::timerFiredAction(OSObject* owner, IOTimerEventSource* sender) {
@@ -271,14 +270,14 @@ void VelmorUSBAudioDevice2::timerFiredAction(OSObject* owner, IOTimerEventSource
 }
 
 bool VelmorUSBAudioDevice2::timerFiredFunction() {
-  const bool sampled = m_frameClock.sample(m_usbDevice);
+  const bool sampled = frameClock_.sample(usbDevice_);
   errorCheckTimerFired();
   deviceStatusChecckTimerFired();
   return sampled;
 }
 
 UInt64 VelmorUSBAudioDevice2::calcTimeStamp(UInt64 frame, UInt32 position, UInt32 units) {
-  return m_frameClock.calcTimeStamp(frame, position, units);
+  return frameClock_.calcTimeStamp(frame, position, units);
 }
 
 IOReturn VelmorUSBAudioDevice2::performPowerStateChange(IOAudioDevicePowerState oldPowerState,
@@ -287,19 +286,19 @@ IOReturn VelmorUSBAudioDevice2::performPowerStateChange(IOAudioDevicePowerState 
   IOReturn result = IOAudioDevice::performPowerStateChange(oldPowerState, newPowerState,
                                                            microsecondsUntilComplete);
   VelmorUSBAudioEngine2* engine = getCurrentAudioEngine();
-  if (newPowerState == kIOAudioDeviceSleep && m_timer) {
+  if (newPowerState == kIOAudioDeviceSleep && timer_) {
     if (engine) engine->beginConfigurationChange();
-    m_timer->cancelTimeout();
-    m_frameClock.clear();
-    __atomic_store_n(&m_errorWord, 0, __ATOMIC_SEQ_CST);
+    timer_->cancelTimeout();
+    frameClock_.clear();
+    __atomic_store_n(&errorWord_, 0, __ATOMIC_SEQ_CST);
   }
-  if (oldPowerState == kIOAudioDeviceSleep && result == kIOReturnSuccess && m_timer) {
+  if (oldPowerState == kIOAudioDeviceSleep && result == kIOReturnSuccess && timer_) {
     timerFiredFunction();
-    result = m_timer->setTimeoutMS(kTimerPeriodMs);
+    result = timer_->setTimeoutMS(kTimerPeriodMs);
     if (engine) {
       engine->completeConfigurationChange();
       // Runs the engine even without clients, so the device is clocked again.
-      if (m_recoveryFlags & kRecoveryOneShotAfterWake) {
+      if (recoveryFlags_ & kRecoveryOneShotAfterWake) {
         result = engine->startAudioEngineOneShot(kOneShotAfterWakeMs, kOneShotAfterWakeMs);
       }
       if (newPowerState == kIOAudioDeviceActive) engine->setMuteTimeoutMS(kMuteAfterChangeMs);
@@ -311,9 +310,9 @@ IOReturn VelmorUSBAudioDevice2::performPowerStateChange(IOAudioDevicePowerState 
 // Error recovery.
 
 IOReturn VelmorUSBAudioDevice2::errorCheckTimerFired() {
-  if (++m_errorCheckTicks < kErrorCheckTicks) return kIOReturnSuccess;
-  m_errorCheckTicks = 0;
-  const bool wasSet = __atomic_fetch_and(&m_errorWord, ~UInt64{1}, __ATOMIC_SEQ_CST) & 1;
+  if (++errorCheckTicks_ < kErrorCheckTicks) return kIOReturnSuccess;
+  errorCheckTicks_ = 0;
+  const bool wasSet = __atomic_fetch_and(&errorWord_, ~UInt64{1}, __ATOMIC_SEQ_CST) & 1;
   VelmorUSBAudioEngine2* engine = getCurrentAudioEngine();
   if (!wasSet || !engine) return kIOReturnSuccess;
   engine->pauseAudioEngine();

@@ -50,7 +50,7 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice, public VelmorUSBAudioStreamD
 
   // What the streams ask of the device; this front-end shares no status
   // block and no rings.
-  UInt32 getRecoveryFlags() const override { return m_recoveryFlags; }
+  UInt32 getRecoveryFlags() const override { return recoveryFlags_; }
   // The personality's "SampleRates"; null without one.
   OSArray* getSampleRateArray() override;
   // The personality's "BitResolutions"; null without one.
@@ -58,8 +58,8 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice, public VelmorUSBAudioStreamD
   // Element index of a personality array of numbers ("SampleOffsetO" and
   // the like); 0 when the array or the element is missing.
   virtual UInt32 getNumSpecifiedSamples(const char* key, UInt32 index);
-  VelmorUSBAudioConfiguration3* getConfiguration() override { return m_configuration; }
-  IOUSBHostDevice* getUSBDevice() const override { return m_usbDevice; }
+  VelmorUSBAudioConfiguration3* getConfiguration() override { return configuration_; }
+  IOUSBHostDevice* getUSBDevice() const override { return usbDevice_; }
   virtual bool isTargetUSBAudio0200() const;
   IOReturn getValidAlternateSettingsControl(UInt8 interfaceNumber, UInt8 entity,
                                             UInt8* mask) override;
@@ -74,9 +74,9 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice, public VelmorUSBAudioStreamD
   USDStatusBlock* getStatusBlock() const override { return nullptr; }
   void setSampleBufferUSD(IOBufferMemoryDescriptor*, UInt32) override {}
   SInt32 getAdjustStartSamples() const { return m_adjustStartSamples; }
-  bool isFullSpeedBehindHighSpeedHub() const { return m_fullSpeedBehindHighSpeedHub; }
+  bool isFullSpeedBehindHighSpeedHub() const { return fullSpeedBehindHighSpeedHub_; }
 
-  VelmorUSBAudioVendorRequests requests() { return {m_usbDevice, this}; }
+  VelmorUSBAudioVendorRequests requests() { return {usbDevice_, this}; }
 
   // The clock sources.
   IOReturn createClockSource(VelmorUSBAudioEngine2* engine, bool replace);
@@ -84,15 +84,15 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice, public VelmorUSBAudioStreamD
                                            SInt32 oldValue, SInt32 newValue);
   IOReturn setGenericClockSource(UInt32 index);
   IOReturn updateClockSourceNames();
-  IOAudioSelectorControl* getClockSourceControl() const { return m_clockSourceControl; }
-  UInt32 getClockSourceIndex() const { return m_clockSourceIndex; }
+  IOAudioSelectorControl* getClockSourceControl() const { return clockSourceControl_; }
+  UInt32 getClockSourceIndex() const { return clockSourceIndex_; }
 
   // Bit 0: a stream reported an error. Sets it; true when it was clear.
   bool raiseStreamError() override {
-    return !(__atomic_fetch_or(&m_errorWord, 1, __ATOMIC_SEQ_CST) & 1);
+    return !(__atomic_fetch_or(&errorWord_, 1, __ATOMIC_SEQ_CST) & 1);
   }
   bool hasStreamError() const override {
-    return __atomic_load_n(&m_errorWord, __ATOMIC_SEQ_CST) & 1;
+    return __atomic_load_n(&errorWord_, __ATOMIC_SEQ_CST) & 1;
   }
   // Every service tick: on the 8th a raised error is cleared and the engine
   // paused, reconfigured, muted for 2000 ms and resumed.
@@ -124,9 +124,7 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice, public VelmorUSBAudioStreamD
   static void timerFiredAction(OSObject* owner, IOTimerEventSource* sender);
   bool startTimer();
   void stopTimer();
-  VelmorUSBAudioClassRequests classRequests() {
-    return {m_usbDevice, this, isTargetUSBAudio0200()};
-  }
+  VelmorUSBAudioClassRequests classRequests() { return {usbDevice_, this, isTargetUSBAudio0200()}; }
   // The configuration, its model, the hub byte and "AdjustStartSamples".
   IOReturn configureDevice();
   // The clock-source names and current index, as the device answers them.
@@ -140,18 +138,18 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice, public VelmorUSBAudioStreamD
   // An index the device may report that this device can take as current.
   bool isAdoptableClockSource(SInt32 index) const;
 
-  VelmorUSBAudioStatusInterrupt m_statusInterrupt;
-  VelmorUSBAudioFrameClock m_frameClock;
-  UInt32 m_errorCheckTicks = 0;
-  UInt32 m_statusPollTicks = 0;
-  volatile UInt64 m_errorWord = 0;
-  UInt32 m_recoveryFlags = 0;
-  OSArray* m_clockSourceNames = nullptr;
-  IOAudioSelectorControl* m_clockSourceControl = nullptr;
-  UInt32 m_clockSourceIndex = 0;
-  IOUSBHostDevice* m_usbDevice = nullptr;  // the provider or above it; not retained
-  IOTimerEventSource* m_timer = nullptr;
-  VelmorUSBAudioConfiguration3* m_configuration = nullptr;
-  bool m_fullSpeedBehindHighSpeedHub = false;
+  VelmorUSBAudioStatusInterrupt statusInterrupt_;
+  VelmorUSBAudioFrameClock frameClock_;
+  UInt32 errorCheckTicks_ = 0;
+  UInt32 statusPollTicks_ = 0;
+  volatile UInt64 errorWord_ = 0;
+  UInt32 recoveryFlags_ = 0;
+  OSArray* clockSourceNames_ = nullptr;
+  IOAudioSelectorControl* clockSourceControl_ = nullptr;
+  UInt32 clockSourceIndex_ = 0;
+  IOUSBHostDevice* usbDevice_ = nullptr;  // the provider or above it; not retained
+  IOTimerEventSource* timer_ = nullptr;
+  VelmorUSBAudioConfiguration3* configuration_ = nullptr;
+  bool fullSpeedBehindHighSpeedHub_ = false;
   SInt32 m_adjustStartSamples = 0;
 };

@@ -20,8 +20,8 @@ constexpr UInt32 kStatusPollTicks = 2;
 }  // namespace
 
 IOReturn VelmorUSBAudioDevice2::startStatusInterrupt() {
-  if (!(m_recoveryFlags & kRecoveryStatusInterrupt)) return kIOReturnSuccess;
-  return m_statusInterrupt.start(this, m_usbDevice, getWorkLoop(), statusChanged);
+  if (!(recoveryFlags_ & kRecoveryStatusInterrupt)) return kIOReturnSuccess;
+  return statusInterrupt_.start(this, usbDevice_, getWorkLoop(), statusChanged);
 }
 
 void VelmorUSBAudioDevice2::statusChanged(IOService* owner, UInt8 code) {
@@ -82,19 +82,19 @@ UInt32 VelmorUSBAudioDevice2::getNamedChannelCount(bool isInput, UInt32 channels
 }
 
 IOReturn VelmorUSBAudioDevice2::deviceStatusChecckTimerFired() {
-  if (++m_statusPollTicks < kStatusPollTicks) return kIOReturnSuccess;
-  m_statusPollTicks = 0;
+  if (++statusPollTicks_ < kStatusPollTicks) return kIOReturnSuccess;
+  statusPollTicks_ = 0;
   return checkDeviceStatusChangeHandler(false);
 }
 
 bool VelmorUSBAudioDevice2::isAdoptableClockSource(SInt32 index) const {
-  if (!m_clockSourceNames) return index == 0;
-  return index >= 0 && static_cast<UInt32>(index) < m_clockSourceNames->getCount();
+  if (!clockSourceNames_) return index == 0;
+  return index >= 0 && static_cast<UInt32>(index) < clockSourceNames_->getCount();
 }
 
 IOReturn VelmorUSBAudioDevice2::checkDeviceStatusChangeHandler(bool retryOnStall) {
   constexpr UInt32 kPoll = kRecoveryPollDeviceStatus | kRecoveryDeviceRate;
-  if ((m_recoveryFlags & kPoll) != kPoll) return kIOReturnSuccess;
+  if ((recoveryFlags_ & kPoll) != kPoll) return kIOReturnSuccess;
   SInt32 index = -1;
   IOReturn result = requests().getDeviceClockSource(&index, retryOnStall);
   if (result != kIOReturnSuccess) return result;
@@ -107,13 +107,13 @@ IOReturn VelmorUSBAudioDevice2::checkDeviceStatusChangeHandler(bool retryOnStall
   // An index that cannot be taken (255 for none, or beyond the names) is no
   // change: the engine would be paused on every poll for nothing.
   const bool clockChanged =
-      index != static_cast<SInt32>(m_clockSourceIndex) && isAdoptableClockSource(index);
+      index != static_cast<SInt32>(clockSourceIndex_) && isAdoptableClockSource(index);
   if (!rateChanged && !clockChanged) return kIOReturnSuccess;
   const bool paused = pauseForChange(engine);
   engine->beginConfigurationChange();
   if (clockChanged) result = setGenericClockSource(static_cast<UInt32>(index));
   if (rateChanged) {
-    if (m_recoveryFlags & kRecoveryDeviceRateOnly) engine->limitAvailableFormats(rate);
+    if (recoveryFlags_ & kRecoveryDeviceRateOnly) engine->limitAvailableFormats(rate);
     const IOAudioSampleRate pair{rate, 0};
     const IOReturn changed = engine->performFormatChange(nullptr, nullptr, &pair);
     if (changed == kIOReturnSuccess) engine->hardwareSampleRateChanged(&pair);

@@ -8,13 +8,13 @@
 
 IOReturn VelmorUSBAudioDevice2::configureDevice() {
   const IOReturn result = VelmorUSBAudioConfigurationSetUp::run(
-      m_usbDevice, requests(), &m_configuration, &m_fullSpeedBehindHighSpeedHub);
+      usbDevice_, requests(), &configuration_, &fullSpeedBehindHighSpeedHub_);
   m_adjustStartSamples = VelmorUSBAudioConfigurationSetUp::adjustStartSamples(this);
   return result;
 }
 
 bool VelmorUSBAudioDevice2::isTargetUSBAudio0200() const {
-  return m_configuration && (m_configuration->getFlags() & kVelmorUSBAudioConfigurationAudioClass2);
+  return configuration_ && (configuration_->getFlags() & kVelmorUSBAudioConfigurationAudioClass2);
 }
 
 OSArray* VelmorUSBAudioDevice2::getSampleRateArray() {

@@ -31,11 +31,11 @@ bool VelmorUSBAudioEngine2::initHardware(IOService* provider) {
     }
     setDescription(product[0] ? product : "Velmor Quenhardt USB Audio");
   }
-  m_outputsFollowInput = flags & (kRecoveryClockSources | kRecoveryInputEnvelope);
+  outputsFollowInput_ = flags & (kRecoveryClockSources | kRecoveryInputEnvelope);
   if (flags & kRecoveryOneShotAfterWake) {
-    if (!m_oneShot.init()) return false;
+    if (!oneShot_.init()) return false;
   }
-  if (!m_streamHooks.init()) return false;
+  if (!streamHooks_.init()) return false;
   const IOReturn result =
       owner->isTargetUSBAudio0200() ? createAudioStreamsADCV2(owner) : createAudioStreams(owner);
   return result == kIOReturnSuccess;
@@ -48,8 +48,8 @@ void VelmorUSBAudioEngine2::free() {
       stream->releaseTransfers();
     }
   }
-  m_oneShot.free();
-  m_streamHooks.free();
+  oneShot_.free();
+  streamHooks_.free();
   IOAudioEngine::free();
 }
 

@@ -56,8 +56,8 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
                             IOAudioStream* audioStream) override;
 
   // Until it expires the conversions leave the buffers alone.
-  void setMuteTimeoutMS(UInt32 ms) { m_muteTimer.setTimeoutMS(ms); }
-  bool isMuted() { return !m_muteTimer.isTimeout(); }
+  void setMuteTimeoutMS(UInt32 ms) { muteTimer_.setTimeoutMS(ms); }
+  bool isMuted() { return !muteTimer_.isTimeout(); }
   void eraseInputSampleBuffer();
   void eraseOutputSampleBuffer();
   // Nothing for the current rate; otherwise the first output stream's
@@ -74,16 +74,16 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   // Every stream offers again the formats of its own interface's qualifying
   // alternate settings; with "RecoveryFlags" 0x100 only at rate.
   IOReturn limitAvailableFormats(UInt32 rate);
-  bool isOutputsFollowInput() const { return m_outputsFollowInput; }
+  bool isOutputsFollowInput() const { return outputsFollowInput_; }
   // What the streams' isochronous transfers see of this engine.
-  VelmorUSBAudioEngine2Hooks* streamHooks() { return &m_streamHooks; }
+  VelmorUSBAudioEngine2Hooks* streamHooks() { return &streamHooks_; }
   // The streams from the descriptor model and the personality, by the
   // configuration's Audio Class version.
   virtual IOReturn createAudioStreams(VelmorUSBAudioDevice2* device);
   IOReturn createAudioStreamsADCV2(VelmorUSBAudioDevice2* device);
   // Whether the input stream's endpoint is asynchronous, handed to the
   // streams at start.
-  void setInputAsynchronous(bool asynchronous) { m_inputAsynchronous = asynchronous; }
+  void setInputAsynchronous(bool asynchronous) { inputAsynchronous_ = asynchronous; }
   // The family's safety offsets and latencies for the rate.
   void updateSampleOffsets(UInt32 rate);
   // On an Audio Class 2.0 device with formats per alternate setting: the
@@ -125,9 +125,9 @@ class VelmorUSBAudioEngine2 : public IOAudioEngine {
   VelmorUSBAudioOutputStream* firstOutputStream() const;
   void eraseStreams(IOAudioStreamDirection direction);
 
-  TimeOutChecker m_muteTimer;
-  bool m_outputsFollowInput = false;
-  VelmorUSBAudioOneShot m_oneShot;
-  VelmorUSBAudioEngine2Hooks m_streamHooks{this};
-  bool m_inputAsynchronous = true;
+  TimeOutChecker muteTimer_;
+  bool outputsFollowInput_ = false;
+  VelmorUSBAudioOneShot oneShot_;
+  VelmorUSBAudioEngine2Hooks streamHooks_{this};
+  bool inputAsynchronous_ = true;
 };

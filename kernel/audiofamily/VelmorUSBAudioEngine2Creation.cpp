@@ -8,21 +8,21 @@
 
 VelmorUSBAudioStream2* VelmorUSBAudioEngine2Creation::streamOf(
     VelmorUSBAudioStreamControl* transfers) const {
-  if (m_building && m_building->getTransfers() == transfers) return m_building;
+  if (building_ && building_->getTransfers() == transfers) return building_;
   return m_engine->streamOfTransfers(transfers);
 }
 
 VelmorUSBAudioStreamControl* VelmorUSBAudioEngine2Creation::createStream(
     const IOUSBInterfaceDescriptor* interfaceDescriptor, bool isInput, UInt32 startingChannel) {
-  m_building = m_engine->createAudioStream(
+  building_ = m_engine->createAudioStream(
       interfaceDescriptor, isInput ? kIOAudioStreamDirectionInput : kIOAudioStreamDirectionOutput,
       startingChannel);
-  return m_building ? m_building->getTransfers() : nullptr;
+  return building_ ? building_->getTransfers() : nullptr;
 }
 
 IOReturn VelmorUSBAudioEngine2Creation::addStream(VelmorUSBAudioStreamControl* transfers) {
   VelmorUSBAudioStream2* stream = streamOf(transfers);
-  m_building = nullptr;
+  building_ = nullptr;
   if (!stream) return kIOReturnBadArgument;
   const IOReturn result = m_engine->addAudioStream(stream);
   stream->release();  // the engine holds it
@@ -31,7 +31,7 @@ IOReturn VelmorUSBAudioEngine2Creation::addStream(VelmorUSBAudioStreamControl* t
 
 void VelmorUSBAudioEngine2Creation::releaseStream(VelmorUSBAudioStreamControl* transfers) {
   if (VelmorUSBAudioStream2* stream = streamOf(transfers)) stream->release();
-  m_building = nullptr;
+  building_ = nullptr;
 }
 
 VelmorUSBAudioStreamControl* VelmorUSBAudioEngine2Creation::getStream(bool isInput, UInt32 index) {
@@ -55,7 +55,7 @@ void VelmorUSBAudioEngine2Creation::addAvailableFormat(VelmorUSBAudioStreamContr
   VelmorUSBAudioStream2* stream = streamOf(transfers);
   if (!stream) return;
   stream->addAvailableFormat(&format, &rate, &rate);
-  if (format.fBitDepth == 32 && m_device->isTargetUSBAudio0200()) {
+  if (format.fBitDepth == 32 && device_->isTargetUSBAudio0200()) {
     IOAudioStreamFormat inverted = format;
     inverted.fIsMixable = !format.fIsMixable;
     stream->addAvailableFormat(&inverted, &rate, &rate);
@@ -73,13 +73,13 @@ void VelmorUSBAudioEngine2Creation::setSavedFormat(VelmorUSBAudioStreamControl* 
 }
 
 bool VelmorUSBAudioEngine2Creation::formatsPerAlternateSetting() const {
-  return m_device->getRecoveryFlags() & kRecoveryFormatPerAlternateSetting;
+  return device_->getRecoveryFlags() & kRecoveryFormatPerAlternateSetting;
 }
 
 IOReturn VelmorUSBAudioEngine2Creation::takeFormat(VelmorUSBAudioStream2* stream,
                                                    const IOAudioStreamFormat& format) {
   return stream->takeFormat(m_engine->withVirtualChannels(stream, format),
-                            m_device->getSampleRateArray());
+                            device_->getSampleRateArray());
 }
 
 IOReturn VelmorUSBAudioEngine2Creation::setCurrentFormat(VelmorUSBAudioStreamControl* transfers,
@@ -115,30 +115,30 @@ void VelmorUSBAudioEngine2Creation::updateChannelNames() {
 }
 
 VelmorUSBAudioConfiguration3* VelmorUSBAudioEngine2Creation::getConfiguration() {
-  return m_device->getConfiguration();
+  return device_->getConfiguration();
 }
 
 UInt32 VelmorUSBAudioEngine2Creation::getRecoveryFlags() const {
-  return m_device->getRecoveryFlags();
+  return device_->getRecoveryFlags();
 }
 
 OSArray* VelmorUSBAudioEngine2Creation::getSampleRateArray() {
-  return m_device->getSampleRateArray();
+  return device_->getSampleRateArray();
 }
 
 OSArray* VelmorUSBAudioEngine2Creation::getBitResolutionArray() {
-  return m_device->getBitResolutionArray();
+  return device_->getBitResolutionArray();
 }
 
 SInt32 VelmorUSBAudioEngine2Creation::getAdjustStartSamples() const {
-  return m_device->getAdjustStartSamples();
+  return device_->getAdjustStartSamples();
 }
 
 IOReturn VelmorUSBAudioEngine2Creation::getDeviceCurrentSampleRate(UInt32* rate,
                                                                    bool retryOnStall) {
-  return m_device->requests().getDeviceCurrentSampleRate(rate, retryOnStall);
+  return device_->requests().getDeviceCurrentSampleRate(rate, retryOnStall);
 }
 
 VelmorUSBAudioClockRequests* VelmorUSBAudioEngine2Creation::clockRequests() {
-  return m_device;
+  return device_;
 }

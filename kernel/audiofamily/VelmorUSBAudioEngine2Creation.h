@@ -16,7 +16,7 @@ class VelmorUSBAudioEngine2Creation : public VelmorUSBAudioStreamCreationEngine,
                                       public VelmorUSBAudioStreamCreationDevice {
  public:
   VelmorUSBAudioEngine2Creation(VelmorUSBAudioEngine2* engine, VelmorUSBAudioDevice2* device)
-      : m_engine(engine), m_device(device) {}
+      : m_engine(engine), device_(device) {}
 
   VelmorUSBAudioStreamControl* createStream(const IOUSBInterfaceDescriptor* interfaceDescriptor,
                                             bool isInput, UInt32 startingChannel) override;
@@ -57,6 +57,6 @@ class VelmorUSBAudioEngine2Creation : public VelmorUSBAudioStreamCreationEngine,
   IOReturn takeFormat(VelmorUSBAudioStream2* stream, const IOAudioStreamFormat& format);
 
   VelmorUSBAudioEngine2* m_engine;
-  VelmorUSBAudioDevice2* m_device;
-  VelmorUSBAudioStream2* m_building = nullptr;
+  VelmorUSBAudioDevice2* device_;
+  VelmorUSBAudioStream2* building_ = nullptr;
 };

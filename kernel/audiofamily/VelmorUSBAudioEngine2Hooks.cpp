@@ -12,27 +12,27 @@ VelmorUSBAudioStreamDevice* VelmorUSBAudioEngine2Hooks::streamDevice() const {
 
 void VelmorUSBAudioEngine2Hooks::setStopping(bool stopping) {
   if (stopping) {
-    __atomic_or_fetch(&m_flags, kVelmorEngineStopping, __ATOMIC_SEQ_CST);
+    __atomic_or_fetch(&flags_, kVelmorEngineStopping, __ATOMIC_SEQ_CST);
   } else {
-    __atomic_and_fetch(&m_flags, ~UInt32{kVelmorEngineStopping}, __ATOMIC_SEQ_CST);
+    __atomic_and_fetch(&flags_, ~UInt32{kVelmorEngineStopping}, __ATOMIC_SEQ_CST);
   }
 }
 
 void VelmorUSBAudioEngine2Hooks::setOneShotRunning(bool running) {
   if (running) {
-    __atomic_or_fetch(&m_flags, kVelmorEngineOneShotRunning, __ATOMIC_SEQ_CST);
+    __atomic_or_fetch(&flags_, kVelmorEngineOneShotRunning, __ATOMIC_SEQ_CST);
   } else {
-    __atomic_and_fetch(&m_flags, ~UInt32{kVelmorEngineOneShotRunning}, __ATOMIC_SEQ_CST);
+    __atomic_and_fetch(&flags_, ~UInt32{kVelmorEngineOneShotRunning}, __ATOMIC_SEQ_CST);
   }
 }
 
 void VelmorUSBAudioEngine2Hooks::resetForStart() {
-  m_lastInputFrame = 0;
-  m_inputSamples = 0;
-  m_outputSamplesPrepared = 0;
-  m_outputSamplesCompleted = 0;
+  lastInputFrame_ = 0;
+  inputSamples_ = 0;
+  outputSamplesPrepared_ = 0;
+  outputSamplesCompleted_ = 0;
   setStopping(false);
-  m_stamps.clear(&m_flags);
+  stamps_.clear(&flags_);
 }
 
 bool VelmorUSBAudioEngine2Hooks::isOutputsFollowInput() const {
@@ -56,18 +56,18 @@ IOReturn VelmorUSBAudioEngine2Hooks::performFormatChange(VelmorUSBAudioStreamCon
 
 void VelmorUSBAudioEngine2Hooks::takeTimeStamp(bool wrapped, UInt64 frame, UInt32 position,
                                                UInt32 units) {
-  if (streamDevice()) m_stamps.takeTimeStamp(this, &m_flags, wrapped, frame, position, units);
+  if (streamDevice()) stamps_.takeTimeStamp(this, &flags_, wrapped, frame, position, units);
 }
 
 void VelmorUSBAudioEngine2Hooks::checkAndTakeDelayedTimeStamp() {
-  m_stamps.checkAndTakeDelayedTimeStamp(this, &m_flags);
+  stamps_.checkAndTakeDelayedTimeStamp(this, &flags_);
 }
 
 void VelmorUSBAudioEngine2Hooks::calcurateAndUpdateReferenceSampleInterval(UInt64 frames,
                                                                            UInt32 ringFrames) {
   if (!streamDevice()) return;
-  m_stamps.calcurateAndUpdateReferenceSampleInterval(this, m_lastInputFrame, m_inputSamples, frames,
-                                                     ringFrames);
+  stamps_.calcurateAndUpdateReferenceSampleInterval(this, lastInputFrame_, inputSamples_, frames,
+                                                    ringFrames);
 }
 
 UInt64 VelmorUSBAudioEngine2Hooks::getAdjustInputSamples(UInt64 frame) {

@@ -19,11 +19,11 @@ class VelmorUSBAudioEngine2Hooks : public VelmorUSBAudioStreamEngine,
   explicit VelmorUSBAudioEngine2Hooks(VelmorUSBAudioEngine2* engine) : m_engine(engine) {}
 
   // The time-stamp lock; false when it cannot be had.
-  bool init() { return m_stamps.init(); }
-  void free() { m_stamps.free(); }
+  bool init() { return stamps_.init(); }
+  void free() { stamps_.free(); }
 
   VelmorUSBAudioStreamDevice* streamDevice() const override;
-  UInt32 getFlags() const override { return __atomic_load_n(&m_flags, __ATOMIC_SEQ_CST); }
+  UInt32 getFlags() const override { return __atomic_load_n(&flags_, __ATOMIC_SEQ_CST); }
   void setStopping(bool stopping);
   // No time stamps while it is set.
   void setOneShotRunning(bool running);
@@ -42,7 +42,7 @@ class VelmorUSBAudioEngine2Hooks : public VelmorUSBAudioStreamEngine,
   void calcurateAndUpdateReferenceSampleInterval(UInt64 frames, UInt32 ringFrames) override;
   UInt64 getAdjustInputSamples(UInt64 frame) override;
   IOReturn audioEngineOutputStartForVariPitch(UInt64 startFrame, SInt32 listIndex) override;
-  UInt64 getReferenceRingInterval() const { return m_stamps.getReferenceRingInterval(); }
+  UInt64 getReferenceRingInterval() const { return stamps_.getReferenceRingInterval(); }
 
  private:
   UInt64 calcTimeStamp(UInt64 frame, UInt32 position, UInt32 units) override;
@@ -50,6 +50,6 @@ class VelmorUSBAudioEngine2Hooks : public VelmorUSBAudioStreamEngine,
   bool writeTimeStamp(bool wrapped, UInt64 hostTime) override;
 
   VelmorUSBAudioEngine2* m_engine;
-  volatile UInt32 m_flags = 0;
-  VelmorUSBAudioRingStamps m_stamps;
+  volatile UInt32 flags_ = 0;
+  VelmorUSBAudioRingStamps stamps_;
 };

@@ -208,25 +208,24 @@ IOReturn VelmorUSBAudioEngine2::audioEngineStartFunction() {
   VelmorUSBAudioDevice2* owner = device();
   IOUSBHostDevice* usb = owner ? owner->getUSBDevice() : nullptr;
   if (!usb) return kIOReturnNoDevice;
-  m_streamHooks.resetForStart();
+  streamHooks_.resetForStart();
   OSArray* inputs = copyTransfers(kIOAudioStreamDirectionInput);
   OSArray* outputs = copyTransfers(kIOAudioStreamDirectionOutput);
   IOReturn result = inputs && outputs ? kIOReturnSuccess : kIOReturnNoMemory;
   // In the outputs-follow-input mode the input starts the outputs' lists.
   const UInt32 framesPerOutputStart =
-      m_outputsFollowInput ? VelmorUSBAudioTransferStart::kFramesPerOutputStart : 0;
+      outputsFollowInput_ ? VelmorUSBAudioTransferStart::kFramesPerOutputStart : 0;
   for (OSArray* streams : {inputs, outputs}) {
     if (result == kIOReturnSuccess) {
       result =
-          VelmorUSBAudioTransferStart::prepare(streams, m_inputAsynchronous, framesPerOutputStart,
+          VelmorUSBAudioTransferStart::prepare(streams, inputAsynchronous_, framesPerOutputStart,
                                                VelmorUSBAudioTransferStart::kOutputListsToStart);
     }
   }
   // Streams without transfers have nothing to start on the frame clock.
   if (result == kIOReturnSuccess && inputs->getCount() + outputs->getCount() > 0) {
     result = VelmorUSBAudioTransferStart::start(
-        inputs, outputs, VelmorUSBAudioTransferStart::settledFrameNumber(usb),
-        m_outputsFollowInput);
+        inputs, outputs, VelmorUSBAudioTransferStart::settledFrameNumber(usb), outputsFollowInput_);
   }
   OSSafeReleaseNULL(inputs);
   OSSafeReleaseNULL(outputs);
@@ -234,7 +233,7 @@ IOReturn VelmorUSBAudioEngine2::audioEngineStartFunction() {
 }
 
 IOReturn VelmorUSBAudioEngine2::audioEngineStopFunction() {
-  m_streamHooks.setStopping(true);
+  streamHooks_.setStopping(true);
   OSArray* inputs = copyTransfers(kIOAudioStreamDirectionInput);
   OSArray* outputs = copyTransfers(kIOAudioStreamDirectionOutput);
   IOReturn result = inputs && outputs ? kIOReturnSuccess : kIOReturnNoMemory;
@@ -269,15 +268,15 @@ IOReturn VelmorUSBAudioEngine2::performAudioEngineStop() {
 
 IOReturn VelmorUSBAudioEngine2::startAudioEngineOneShot(UInt32 runMs, UInt32 holdMs) {
   const UInt32 runFor =
-      runMs + (m_outputsFollowInput ? VelmorUSBAudioTransferStart::kOneShotFollowExtraMs : 0);
+      runMs + (outputsFollowInput_ ? VelmorUSBAudioTransferStart::kOneShotFollowExtraMs : 0);
   const bool running = getState() == kIOAudioEngineRunning;
   if (running) {
     const IOReturn stopped = audioEngineStopFunction();
     if (stopped != kIOReturnSuccess) return stopped;
   }
   setMuteTimeoutMS(runFor + holdMs);
-  m_streamHooks.setOneShotRunning(true);
-  const IOReturn result = m_oneShot.run(
+  streamHooks_.setOneShotRunning(true);
+  const IOReturn result = oneShot_.run(
       runFor, holdMs,
       [](void* engine) {
         return static_cast<VelmorUSBAudioEngine2*>(engine)->audioEngineStartFunction();
@@ -286,11 +285,11 @@ IOReturn VelmorUSBAudioEngine2::startAudioEngineOneShot(UInt32 runMs, UInt32 hol
         return static_cast<VelmorUSBAudioEngine2*>(engine)->audioEngineStopFunction();
       },
       this);
-  m_streamHooks.setOneShotRunning(false);
+  streamHooks_.setOneShotRunning(false);
   if (running) audioEngineStartFunction();
   return result;
 }
 
 void VelmorUSBAudioEngine2::stopAudioEngineOneShot() {
-  m_oneShot.wake();
+  oneShot_.wake();
 }

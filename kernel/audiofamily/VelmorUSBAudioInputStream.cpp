@@ -9,22 +9,22 @@ bool VelmorUSBAudioInputStream::initWithAudioEngine(IOAudioEngine* engine,
                                                     UInt32 startChannelID,
                                                     const char* streamDescription,
                                                     OSDictionary* properties) {
-  m_lock = IOLockAlloc();
-  return m_lock && VelmorUSBAudioStream2::initWithAudioEngine(engine, direction, startChannelID,
-                                                              streamDescription, properties);
+  lock_ = IOLockAlloc();
+  return lock_ && VelmorUSBAudioStream2::initWithAudioEngine(engine, direction, startChannelID,
+                                                             streamDescription, properties);
 }
 
 void VelmorUSBAudioInputStream::free() {
-  if (m_lock) IOLockFree(m_lock);
-  m_lock = nullptr;
+  if (lock_) IOLockFree(lock_);
+  lock_ = nullptr;
   VelmorUSBAudioStream2::free();
 }
 
 UInt32 VelmorUSBAudioInputStream::getCurrentSampleFrame() {
-  if (!m_bytesPerSampleFrame) return 0;
-  UInt32 offset = __atomic_load_n(&m_writeOffset, __ATOMIC_ACQUIRE);
-  if (offset >= m_ringSize) offset -= m_ringSize;
-  return offset / m_bytesPerSampleFrame;
+  if (!bytesPerSampleFrame_) return 0;
+  UInt32 offset = __atomic_load_n(&writeOffset_, __ATOMIC_ACQUIRE);
+  if (offset >= ringSize_) offset -= ringSize_;
+  return offset / bytesPerSampleFrame_;
 }
 
 bool VelmorUSBAudioInputStream::allocateSampleBuffer(UInt32 ringBytes) {
@@ -32,18 +32,18 @@ bool VelmorUSBAudioInputStream::allocateSampleBuffer(UInt32 ringBytes) {
 }
 
 void VelmorUSBAudioInputStream::ringWritten(UInt32 writeOffset) {
-  IOLockLock(m_lock);
-  __atomic_store_n(&m_writeOffset, writeOffset, __ATOMIC_RELEASE);
-  IOLockUnlock(m_lock);
+  IOLockLock(lock_);
+  __atomic_store_n(&writeOffset_, writeOffset, __ATOMIC_RELEASE);
+  IOLockUnlock(lock_);
 }
 
 void VelmorUSBAudioInputStream::transfersWrote(UInt32 writeOffset) {
-  __atomic_store_n(&m_writeOffset, writeOffset, __ATOMIC_RELEASE);
+  __atomic_store_n(&writeOffset_, writeOffset, __ATOMIC_RELEASE);
 }
 
 IOLock* VelmorUSBAudioInputStream::getLock() const {
-  auto* transfers = static_cast<VelmorUSBAudioInputTransfers*>(m_transfers);
-  return transfers ? transfers->getStreamLock() : m_lock;
+  auto* transfers = static_cast<VelmorUSBAudioInputTransfers*>(transfers_);
+  return transfers ? transfers->getStreamLock() : lock_;
 }
 
 VelmorUSBAudioStream3* VelmorUSBAudioInputStream::createTransfers() {

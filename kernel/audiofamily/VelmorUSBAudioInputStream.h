@@ -29,6 +29,6 @@ class VelmorUSBAudioInputStream : public VelmorUSBAudioStream2 {
   VelmorUSBAudioStream3* createTransfers() override;
 
  private:
-  IOLock* m_lock = nullptr;
-  UInt32 m_writeOffset = 0;
+  IOLock* lock_ = nullptr;
+  UInt32 writeOffset_ = 0;
 };

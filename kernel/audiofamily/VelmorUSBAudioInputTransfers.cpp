@@ -8,9 +8,9 @@ OSDefineMetaClassAndStructors(VelmorUSBAudioInputTransfers, VelmorUSBAudioInputS
 VelmorUSBAudioInputTransfers* VelmorUSBAudioInputTransfers::forStream(
     VelmorUSBAudioInputStream* stream) {
   auto* transfers = new VelmorUSBAudioInputTransfers;
-  transfers->m_stream = stream;
-  transfers->m_ringHoldsAlternateChannels = true;
-  transfers->m_places = {381, 440, 568};
+  transfers->stream_ = stream;
+  transfers->ringHoldsAlternateChannels_ = true;
+  transfers->places_ = {381, 440, 568};
   return transfers;
 }
 
@@ -23,16 +23,16 @@ IOReturn VelmorUSBAudioInputTransfers::setFormatCore(const IOAudioStreamFormat* 
 
 void VelmorUSBAudioInputTransfers::setSampleBuffer(void* pointer, UInt32 size) {
   VelmorUSBAudioInputStream3::setSampleBuffer(pointer, size);
-  m_stream->transfersRing(static_cast<UInt8*>(pointer), pointer ? size : 0, m_bytesPerSampleFrame,
-                          m_alternateChannels, 0);
+  stream_->transfersRing(static_cast<UInt8*>(pointer), pointer ? size : 0, bytesPerSampleFrame_,
+                         alternateChannels_, 0);
 }
 
 void VelmorUSBAudioInputTransfers::ringPositionChanged() {
-  m_stream->transfersWrote(m_ringPosition);
+  stream_->transfersWrote(ringPosition_);
 }
 
 void VelmorUSBAudioInputTransfers::replaceAvailableFormats(UInt32 channels, UInt32 driverTag) {
   VelmorUSBAudioStreamDevice* owner = device();
-  m_stream->replaceAvailableFormats(channels, driverTag,
-                                    owner ? owner->getSampleRateArray() : nullptr);
+  stream_->replaceAvailableFormats(channels, driverTag,
+                                   owner ? owner->getSampleRateArray() : nullptr);
 }

@@ -25,5 +25,5 @@ class VelmorUSBAudioInputTransfers : public VelmorUSBAudioInputStream3 {
   void ringPositionChanged() override;
 
  private:
-  VelmorUSBAudioInputStream* m_stream = nullptr;
+  VelmorUSBAudioInputStream* stream_ = nullptr;
 };

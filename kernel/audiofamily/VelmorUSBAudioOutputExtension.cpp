@@ -4,9 +4,9 @@
 #include <cstring>
 
 void VelmorUSBAudioOutputExtension::reset(UInt32 capacity) {
-  m_capacity = capacity;
-  __atomic_store_n(&m_sizeInUse, 0, __ATOMIC_RELEASE);
-  m_sizeLastCopied = 0;
+  capacity_ = capacity;
+  __atomic_store_n(&sizeInUse_, 0, __ATOMIC_RELEASE);
+  sizeLastCopied_ = 0;
 }
 
 void VelmorUSBAudioOutputExtension::listSubmitted(UInt8* ring, UInt32 ringSize, UInt32 listStart,
@@ -14,11 +14,11 @@ void VelmorUSBAudioOutputExtension::listSubmitted(UInt8* ring, UInt32 ringSize, 
   const UInt64 listEnd = UInt64{listStart} + listBytes;
   if (!ring || listEnd <= ringSize) return;
   // A list longer than the area was sized for copies only what it holds.
-  const auto size = static_cast<UInt32>(std::min<UInt64>(listEnd - ringSize, m_capacity));
-  __atomic_store_n(&m_sizeInUse, size, __ATOMIC_RELEASE);
-  if (size == m_sizeLastCopied) return;
+  const auto size = static_cast<UInt32>(std::min<UInt64>(listEnd - ringSize, capacity_));
+  __atomic_store_n(&sizeInUse_, size, __ATOMIC_RELEASE);
+  if (size == sizeLastCopied_) return;
   std::memcpy(ring + ringSize, ring, std::min(size, ringSize));
-  m_sizeLastCopied = size;
+  sizeLastCopied_ = size;
 }
 
 UInt32 VelmorUSBAudioOutputExtension::mirroredBytes(UInt32 offset, UInt32 bytes) const {

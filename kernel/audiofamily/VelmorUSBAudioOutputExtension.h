@@ -19,15 +19,15 @@ class VelmorUSBAudioOutputExtension {
   void mirror(UInt8* ring, UInt32 ringSize, UInt32 offset, UInt32 bytes) const;
   void erase(UInt8* ring, UInt32 ringSize, UInt32 offset, UInt32 bytes) const;
 
-  UInt32 getSizeInUse() const { return __atomic_load_n(&m_sizeInUse, __ATOMIC_ACQUIRE); }
-  UInt32 getSizeLastCopied() const { return m_sizeLastCopied; }
+  UInt32 getSizeInUse() const { return __atomic_load_n(&sizeInUse_, __ATOMIC_ACQUIRE); }
+  UInt32 getSizeLastCopied() const { return sizeLastCopied_; }
 
  private:
   // The part of [offset, offset + bytes) that lies within the size in use.
   UInt32 mirroredBytes(UInt32 offset, UInt32 bytes) const;
 
-  UInt32 m_capacity = 0;
+  UInt32 capacity_ = 0;
   // Written by the output completion, read by the audio family's threads.
-  UInt32 m_sizeInUse = 0;
-  UInt32 m_sizeLastCopied = 0;
+  UInt32 sizeInUse_ = 0;
+  UInt32 sizeLastCopied_ = 0;
 };

@@ -5,24 +5,24 @@
 OSDefineMetaClassAndStructors(VelmorUSBAudioOutputStream, VelmorUSBAudioStream2)
 
 UInt32 VelmorUSBAudioOutputStream::getCurrentSampleFrame() {
-  if (!m_bytesPerSampleFrame) return 0;
-  UInt32 position = __atomic_load_n(&m_currentPosition, __ATOMIC_ACQUIRE);
-  if (position >= m_ringSize) position -= m_ringSize;
-  return position / m_bytesPerSampleFrame;
+  if (!bytesPerSampleFrame_) return 0;
+  UInt32 position = __atomic_load_n(&currentPosition_, __ATOMIC_ACQUIRE);
+  if (position >= ringSize_) position -= ringSize_;
+  return position / bytesPerSampleFrame_;
 }
 
 bool VelmorUSBAudioOutputStream::allocateSampleBuffer(UInt32 ringBytes, UInt32 extensionBytes) {
-  m_extension.reset(extensionBytes);
-  __atomic_store_n(&m_currentPosition, 0, __ATOMIC_RELEASE);
+  extension_.reset(extensionBytes);
+  __atomic_store_n(&currentPosition_, 0, __ATOMIC_RELEASE);
   return allocateRing(ringBytes, extensionBytes);
 }
 
 void VelmorUSBAudioOutputStream::listSubmitted(UInt32 listStart, UInt32 listBytes) {
-  m_extension.listSubmitted(m_ring, m_ringSize, listStart, listBytes);
+  extension_.listSubmitted(m_ring, ringSize_, listStart, listBytes);
 }
 
 void VelmorUSBAudioOutputStream::setTransferredPosition(UInt32 position) {
-  __atomic_store_n(&m_currentPosition, position, __ATOMIC_RELEASE);
+  __atomic_store_n(&currentPosition_, position, __ATOMIC_RELEASE);
 }
 
 VelmorUSBAudioStream3* VelmorUSBAudioOutputStream::createTransfers() {
@@ -30,6 +30,6 @@ VelmorUSBAudioStream3* VelmorUSBAudioOutputStream::createTransfers() {
 }
 
 void VelmorUSBAudioOutputStream::ringReplaced(UInt32 extensionBytes) {
-  m_extension.reset(extensionBytes);
-  __atomic_store_n(&m_currentPosition, 0, __ATOMIC_RELEASE);
+  extension_.reset(extensionBytes);
+  __atomic_store_n(&currentPosition_, 0, __ATOMIC_RELEASE);
 }

@@ -13,23 +13,23 @@ class VelmorUSBAudioOutputStream : public VelmorUSBAudioStream2 {
  public:
   // The current position, less the ring size when not below it, in frames.
   UInt32 getCurrentSampleFrame() override;
-  UInt32 getSizeOfExtendSampleBuffer() const { return m_extension.getSizeInUse(); }
+  UInt32 getSizeOfExtendSampleBuffer() const { return extension_.getSizeInUse(); }
   // extensionBytes: room for the longest list past the ring's end.
   bool allocateSampleBuffer(UInt32 ringBytes, UInt32 extensionBytes);
   // After a list's submission at listStart (bytes into the ring).
   void listSubmitted(UInt32 listStart, UInt32 listBytes);
   // At a completion's start: the end of the audio transferred so far.
   void setTransferredPosition(UInt32 position);
-  const VelmorUSBAudioOutputExtension& extension() const { return m_extension; }
+  const VelmorUSBAudioOutputExtension& extension() const { return extension_; }
   // Touched only by the output conversion.
-  float* heldRightSample() { return &m_heldRight; }
+  float* heldRightSample() { return &heldRight_; }
 
  protected:
   VelmorUSBAudioStream3* createTransfers() override;
   void ringReplaced(UInt32 extensionBytes) override;
 
  private:
-  VelmorUSBAudioOutputExtension m_extension;
-  UInt32 m_currentPosition = 0;
-  float m_heldRight = 0.0f;
+  VelmorUSBAudioOutputExtension extension_;
+  UInt32 currentPosition_ = 0;
+  float heldRight_ = 0.0f;
 };

@@ -8,9 +8,9 @@ OSDefineMetaClassAndStructors(VelmorUSBAudioOutputTransfers, VelmorUSBAudioOutpu
 VelmorUSBAudioOutputTransfers* VelmorUSBAudioOutputTransfers::forStream(
     VelmorUSBAudioOutputStream* stream) {
   auto* transfers = new VelmorUSBAudioOutputTransfers;
-  transfers->m_stream = stream;
-  transfers->m_ringHoldsAlternateChannels = true;
-  transfers->m_places = {483, 516, 546, 560};
+  transfers->stream_ = stream;
+  transfers->ringHoldsAlternateChannels_ = true;
+  transfers->places_ = {483, 516, 546, 560};
   return transfers;
 }
 
@@ -23,21 +23,21 @@ IOReturn VelmorUSBAudioOutputTransfers::setFormatCore(const IOAudioStreamFormat*
 
 void VelmorUSBAudioOutputTransfers::setSampleBuffer(void* pointer, UInt32 size) {
   VelmorUSBAudioOutputStream3::setSampleBuffer(pointer, size);
-  m_stream->transfersRing(static_cast<UInt8*>(pointer), pointer ? size : 0, m_bytesPerSampleFrame,
-                          m_alternateChannels, pointer ? getExtensionSize() : 0);
+  stream_->transfersRing(static_cast<UInt8*>(pointer), pointer ? size : 0, bytesPerSampleFrame_,
+                         alternateChannels_, pointer ? getExtensionSize() : 0);
 }
 
 void VelmorUSBAudioOutputTransfers::completionStarts() {
   setStarted(true);
-  m_stream->setTransferredPosition(m_ringPosition);
+  stream_->setTransferredPosition(ringPosition_);
 }
 
 void VelmorUSBAudioOutputTransfers::listSubmitted(UInt32 listStart, UInt32 listBytes) {
-  m_stream->listSubmitted(listStart, listBytes);
+  stream_->listSubmitted(listStart, listBytes);
 }
 
 void VelmorUSBAudioOutputTransfers::replaceAvailableFormats(UInt32 channels, UInt32 driverTag) {
   VelmorUSBAudioStreamDevice* owner = device();
-  m_stream->replaceAvailableFormats(channels, driverTag,
-                                    owner ? owner->getSampleRateArray() : nullptr);
+  stream_->replaceAvailableFormats(channels, driverTag,
+                                   owner ? owner->getSampleRateArray() : nullptr);
 }

@@ -27,5 +27,5 @@ class VelmorUSBAudioOutputTransfers : public VelmorUSBAudioOutputStream3 {
   void listSubmitted(UInt32 listStart, UInt32 listBytes) override;
 
  private:
-  VelmorUSBAudioOutputStream* m_stream = nullptr;
+  VelmorUSBAudioOutputStream* stream_ = nullptr;
 };

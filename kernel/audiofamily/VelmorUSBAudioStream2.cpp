@@ -34,19 +34,19 @@ bool VelmorUSBAudioStream2::initWithAudioEngine(VelmorUSBAudioEngine2* engine,
                                                      properties)) {
     return false;
   }
-  m_transfers = createTransfers();
-  return m_transfers &&
-         m_transfers->initWithAudioEngine(engine->streamHooks(), interfaceDescriptor,
-                                          direction == kIOAudioStreamDirectionInput ? 1 : 0,
-                                          startChannel, description, nullptr);
+  transfers_ = createTransfers();
+  return transfers_ &&
+         transfers_->initWithAudioEngine(engine->streamHooks(), interfaceDescriptor,
+                                         direction == kIOAudioStreamDirectionInput ? 1 : 0,
+                                         startChannel, description, nullptr);
 }
 
 VelmorUSBAudioStreamControl* VelmorUSBAudioStream2::getTransfers() const {
-  return m_transfers;
+  return transfers_;
 }
 
 UInt8 VelmorUSBAudioStream2::getInterfaceNumber() const {
-  return m_transfers ? m_transfers->getInterfaceNumber() : 0;
+  return transfers_ ? transfers_->getInterfaceNumber() : 0;
 }
 
 UInt32 VelmorUSBAudioStream2::getVirtualNumChannels() {
@@ -54,8 +54,8 @@ UInt32 VelmorUSBAudioStream2::getVirtualNumChannels() {
   auto* device = owner ? OSDynamicCast(VelmorUSBAudioDevice2, owner->getProvider()) : nullptr;
   VelmorUSBAudioConfiguration3* configuration = device ? device->getConfiguration() : nullptr;
   UInt8 alternate = 0;
-  if (!configuration || !m_transfers ||
-      m_transfers->getValidAlternateSetting(&alternate) != kIOReturnSuccess) {
+  if (!configuration || !transfers_ ||
+      transfers_->getValidAlternateSetting(&alternate) != kIOReturnSuccess) {
     return 0;
   }
   auto* streaming = OSDynamicCast(VelmorUSBAudio0200StreamInterface3,
@@ -66,33 +66,33 @@ UInt32 VelmorUSBAudioStream2::getVirtualNumChannels() {
 }
 
 bool VelmorUSBAudioStream2::willTerminate(IOService* provider, IOOptionBits options) {
-  if (m_transfers) m_transfers->willTerminate(this, options);
+  if (transfers_) transfers_->willTerminate(this, options);
   return IOAudioStream::willTerminate(provider, options);
 }
 
 void VelmorUSBAudioStream2::releaseTransfers() {
-  if (!m_transfers) return;
+  if (!transfers_) return;
   // Their pipe and interface go with the stream, terminated or not.
-  m_transfers->willTerminate(this, 0);
-  OSSafeReleaseNULL(m_transfers);
+  transfers_->willTerminate(this, 0);
+  OSSafeReleaseNULL(transfers_);
 }
 
 void VelmorUSBAudioStream2::free() {
   releaseTransfers();
-  if (m_ringAllocation) IOFree(m_ring, m_ringAllocation);
+  if (ringAllocation_) IOFree(m_ring, ringAllocation_);
   IOAudioStream::free();
 }
 
 void VelmorUSBAudioStream2::transfersRing(UInt8* ring, UInt32 ringSize, UInt32 bytesPerFrame,
                                           UInt32 ringChannels, UInt32 extensionBytes) {
-  if (m_ringAllocation) IOFree(m_ring, m_ringAllocation);
-  m_ringAllocation = 0;
+  if (ringAllocation_) IOFree(m_ring, ringAllocation_);
+  ringAllocation_ = 0;
   m_ring = ring;
-  m_ringSize = ring ? ringSize : 0;
-  m_bytesPerSampleFrame = bytesPerFrame;
-  m_ringChannels = ringChannels;
+  ringSize_ = ring ? ringSize : 0;
+  bytesPerSampleFrame_ = bytesPerFrame;
+  ringChannels_ = ringChannels;
   ringReplaced(ring ? extensionBytes : 0);
-  setSampleBuffer(m_ring, m_ringSize);
+  setSampleBuffer(m_ring, ringSize_);
 }
 
 VelmorUSBAudioEngine2* VelmorUSBAudioStream2::engine() const {
@@ -100,50 +100,50 @@ VelmorUSBAudioEngine2* VelmorUSBAudioStream2::engine() const {
 }
 
 VelmorUSBAudioStreamConversion::Ring VelmorUSBAudioStream2::ring() const {
-  return {m_ring, m_ringSize, m_bytesPerSampleFrame};
+  return {m_ring, ringSize_, bytesPerSampleFrame_};
 }
 
 void VelmorUSBAudioStream2::setRingLayout(UInt32 ringChannels, UInt32 bitWidth) {
-  m_ringChannels = ringChannels;
-  m_bytesPerSampleFrame = bitWidth / 8 * ringChannels;
+  ringChannels_ = ringChannels;
+  bytesPerSampleFrame_ = bitWidth / 8 * ringChannels;
 }
 
 bool VelmorUSBAudioStream2::allocateRing(UInt32 ringBytes, UInt32 extraBytes) {
-  if (m_ringAllocation) IOFree(m_ring, m_ringAllocation);
-  m_ringAllocation = ringBytes + extraBytes;
-  m_ring = static_cast<UInt8*>(IOMallocZero(m_ringAllocation));
-  m_ringSize = m_ring ? ringBytes : 0;
-  if (!m_ring) m_ringAllocation = 0;
-  setSampleBuffer(m_ring, m_ringSize);
+  if (ringAllocation_) IOFree(m_ring, ringAllocation_);
+  ringAllocation_ = ringBytes + extraBytes;
+  m_ring = static_cast<UInt8*>(IOMallocZero(ringAllocation_));
+  ringSize_ = m_ring ? ringBytes : 0;
+  if (!m_ring) ringAllocation_ = 0;
+  setSampleBuffer(m_ring, ringSize_);
   return m_ring != nullptr;
 }
 
 void VelmorUSBAudioStream2::eraseSampleBuffer() {
-  if (m_transfers) {
-    m_transfers->eraseSampleBuffer();
+  if (transfers_) {
+    transfers_->eraseSampleBuffer();
   } else if (m_ring) {
-    std::memset(m_ring, 0, m_ringAllocation);
+    std::memset(m_ring, 0, ringAllocation_);
   }
 }
 
 void VelmorUSBAudioStream2::setSavedFormat(const IOAudioStreamFormat* format) {
-  if (format) m_savedFormat = *format;
-  if (m_transfers) m_transfers->setSavedFormat(format);
+  if (format) savedFormat_ = *format;
+  if (transfers_) transfers_->setSavedFormat(format);
 }
 
 void VelmorUSBAudioStream2::replaceAvailableFormats(UInt32 channels, UInt32 driverTag,
                                                     const OSArray* rates) {
   clearAvailableFormats();
-  m_savedFormat.fNumChannels = channels;
-  m_savedFormat.fDriverTag = driverTag;
-  IOAudioStreamFormat inverted = m_savedFormat;
-  inverted.fIsMixable = !m_savedFormat.fIsMixable;
+  savedFormat_.fNumChannels = channels;
+  savedFormat_.fDriverTag = driverTag;
+  IOAudioStreamFormat inverted = savedFormat_;
+  inverted.fIsMixable = !savedFormat_.fIsMixable;
   for (unsigned int i = 0; rates && i < rates->getCount(); ++i) {
     auto* number = OSDynamicCast(OSNumber, rates->getObject(i));
     if (!number) continue;
     const IOAudioSampleRate rate{number->unsigned32BitValue(), 0};
-    addAvailableFormat(&m_savedFormat, &rate, &rate);
-    if (m_savedFormat.fBitDepth == 32) addAvailableFormat(&inverted, &rate, &rate);
+    addAvailableFormat(&savedFormat_, &rate, &rate);
+    if (savedFormat_.fBitDepth == 32) addAvailableFormat(&inverted, &rate, &rate);
   }
 }
 
@@ -163,7 +163,7 @@ IOReturn VelmorUSBAudioStream2::setFormat(const IOAudioStreamFormat* format,
   if (owner && callDriver) owner->beginConfigurationChange();
   auto* device = owner ? OSDynamicCast(VelmorUSBAudioDevice2, owner->getProvider()) : nullptr;
   const bool followRate =
-      m_transfers && device && (device->getRecoveryFlags() & kRecoveryFormatPerAlternateSetting);
+      transfers_ && device && (device->getRecoveryFlags() & kRecoveryFormatPerAlternateSetting);
   const IOReturn result =
       followRate ? setFormatFollowingRate(format, formatExtension, dictionary, callDriver)
                  : IOAudioStream::setFormat(format, formatExtension, dictionary, callDriver);
@@ -205,12 +205,12 @@ IOReturn VelmorUSBAudioStream2::setFormatFollowingRate(
   if (!used) return kIOReturnError;
   // The transfers pick the alternate setting, replace the offered formats
   // when it changes, and keep the format that follows it.
-  const IOAudioStreamFormat before = *m_transfers->getFormat();
-  m_transfers->setFormat(format, used, false);
-  const IOAudioStreamFormat followed = *m_transfers->getFormat();
+  const IOAudioStreamFormat before = *transfers_->getFormat();
+  transfers_->setFormat(format, used, false);
+  const IOAudioStreamFormat followed = *transfers_->getFormat();
   const IOReturn result = IOAudioStream::setFormat(&followed, formatExtension, used, callDriver);
   // A format the family refused is not the transfers' either.
-  if (result != kIOReturnSuccess) m_transfers->setFormatCore(&before, used, false);
+  if (result != kIOReturnSuccess) transfers_->setFormatCore(&before, used, false);
   OSSafeReleaseNULL(made);
   return result;
 }

@@ -49,9 +49,9 @@ class VelmorUSBAudioStream2 : public IOAudioStream {
                      UInt32 extensionBytes);
 
   virtual UInt32 getCurrentSampleFrame() { return 0; }
-  UInt32 getSizeOfSample() const { return m_bytesPerSampleFrame; }
-  UInt32 getSizeOfSampleBuffer() const { return m_ringSize; }
-  UInt32 getRingChannels() const { return m_ringChannels; }
+  UInt32 getSizeOfSample() const { return bytesPerSampleFrame_; }
+  UInt32 getSizeOfSampleBuffer() const { return ringSize_; }
+  UInt32 getRingChannels() const { return ringChannels_; }
   VelmorUSBAudioStreamConversion::Ring ring() const;
   // A format change's ring: the alternate setting's channels at the width.
   void setRingLayout(UInt32 ringChannels, UInt32 bitWidth);
@@ -92,11 +92,11 @@ class VelmorUSBAudioStream2 : public IOAudioStream {
                                   const IOAudioStreamFormatExtension* formatExtension,
                                   OSDictionary* dictionary, bool callDriver);
 
-  UInt32 m_ringChannels = 0;
-  UInt32 m_bytesPerSampleFrame = 0;
-  UInt32 m_ringSize = 0;
+  UInt32 ringChannels_ = 0;
+  UInt32 bytesPerSampleFrame_ = 0;
+  UInt32 ringSize_ = 0;
   UInt8* m_ring = nullptr;
-  UInt32 m_ringAllocation = 0;
-  IOAudioStreamFormat m_savedFormat{};
-  VelmorUSBAudioStream3* m_transfers = nullptr;
+  UInt32 ringAllocation_ = 0;
+  IOAudioStreamFormat savedFormat_{};
+  VelmorUSBAudioStream3* transfers_ = nullptr;
 };

@@ -12,7 +12,7 @@ OSDefineMetaClassAndStructors(VelmorUSBAudio0100StreamInterface3, VelmorUSBAudio
 IOReturn VelmorUSBAudio0100StreamInterface3::setGeneral(const IOUSBDescriptorHeader* descriptor) {
   if (!isClassSpecific(descriptor, 7, kAudioSubtypeGeneral)) return kIOReturnBadArgument;
   const UInt8* bytes = reinterpret_cast<const UInt8*>(descriptor);
-  m_general = {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], readLE16(bytes + 5)};
+  general_ = {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], readLE16(bytes + 5)};
   return kIOReturnSuccess;
 }
 
@@ -31,9 +31,9 @@ IOReturn VelmorUSBAudio0100StreamInterface3::setFormatType(
   if (!rates) return kIOReturnNoMemory;
   for (UInt32 i = 0; i < count; ++i) rates[i] = readLE24(bytes + 8 + 3 * i);
   freeSampleRates();
-  m_formatType = head;
-  m_sampleRates = rates;
-  m_sampleRateCount = count;
+  formatType_ = head;
+  sampleRates_ = rates;
+  sampleRateCount_ = count;
   return kIOReturnSuccess;
 }
 
@@ -41,32 +41,32 @@ IOReturn VelmorUSBAudio0100StreamInterface3::setAudioDataEndpoint(
     const IOUSBDescriptorHeader* descriptor) {
   if (!descriptor || descriptor->bLength < 7) return kIOReturnBadArgument;
   const UInt8* bytes = reinterpret_cast<const UInt8*>(descriptor);
-  m_dataEndpoint = {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], readLE16(bytes + 5)};
+  dataEndpoint_ = {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], readLE16(bytes + 5)};
   return kIOReturnSuccess;
 }
 
 bool VelmorUSBAudio0100StreamInterface3::isAvailableSampleRate(UInt32 rate) const {
-  if (!m_sampleRates) return false;
-  if (m_formatType.bSamFreqType == 0) {
+  if (!sampleRates_) return false;
+  if (formatType_.bSamFreqType == 0) {
     // A range cut short by its descriptor has no upper bound to test against.
-    return m_sampleRateCount == 2 && m_sampleRates[0] <= rate && rate <= m_sampleRates[1];
+    return sampleRateCount_ == 2 && sampleRates_[0] <= rate && rate <= sampleRates_[1];
   }
-  return std::find(m_sampleRates, m_sampleRates + m_sampleRateCount, rate) !=
-         m_sampleRates + m_sampleRateCount;
+  return std::find(sampleRates_, sampleRates_ + sampleRateCount_, rate) !=
+         sampleRates_ + sampleRateCount_;
 }
 
 UInt8 VelmorUSBAudio0100StreamInterface3::getBytesPerSample() const {
-  return bytesPerSample(m_formatType.bSubframeSize, m_formatType.bBitResolution);
+  return bytesPerSample(formatType_.bSubframeSize, formatType_.bBitResolution);
 }
 
 UInt32 VelmorUSBAudio0100StreamInterface3::getSampleRate(UInt32 index) const {
-  return index < m_sampleRateCount ? m_sampleRates[index] : 0;
+  return index < sampleRateCount_ ? sampleRates_[index] : 0;
 }
 
 void VelmorUSBAudio0100StreamInterface3::freeSampleRates() {
-  if (m_sampleRates) IOFree(m_sampleRates, m_sampleRateCount * sizeof(UInt32));
-  m_sampleRates = nullptr;
-  m_sampleRateCount = 0;
+  if (sampleRates_) IOFree(sampleRates_, sampleRateCount_ * sizeof(UInt32));
+  sampleRates_ = nullptr;
+  sampleRateCount_ = 0;
 }
 
 void VelmorUSBAudio0100StreamInterface3::free() {

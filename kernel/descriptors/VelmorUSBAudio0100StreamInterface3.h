@@ -17,16 +17,16 @@ class VelmorUSBAudio0100StreamInterface3 : public VelmorUSBAudioStreamInterface3
   IOReturn setFormatType(const IOUSBDescriptorHeader* descriptor) override;
   // Continuous (bSamFreqType 0): lower <= rate <= upper; else one of the rates.
   bool isAvailableSampleRate(UInt32 rate) const override;
-  UInt8 getChannels() const override { return m_formatType.bNrChannels; }
+  UInt8 getChannels() const override { return formatType_.bNrChannels; }
   UInt8 getBytesPerSample() const override;
-  UInt8 getBitResolution() const override { return m_formatType.bBitResolution; }
-  UInt8 getFormatType() const override { return m_formatType.bFormatType; }
+  UInt8 getBitResolution() const override { return formatType_.bBitResolution; }
+  UInt8 getFormatType() const override { return formatType_.bFormatType; }
   // bLength 7 or more; else kIOReturnBadArgument.
   IOReturn setAudioDataEndpoint(const IOUSBDescriptorHeader* descriptor) override;
   // Bit 0 of the isochronous data endpoint's bmAttributes.
-  bool hasSampleFreqControl() const override { return m_dataEndpoint.bmAttributes & 0x01; }
+  bool hasSampleFreqControl() const override { return dataEndpoint_.bmAttributes & 0x01; }
 
-  UInt32 getNumSampleRates() const { return m_sampleRateCount; }
+  UInt32 getNumSampleRates() const { return sampleRateCount_; }
   UInt32 getSampleRate(UInt32 index) const;
 
  protected:
@@ -48,9 +48,9 @@ class VelmorUSBAudio0100StreamInterface3 : public VelmorUSBAudioStreamInterface3
   };
   void freeSampleRates();
 
-  General m_general{};
-  FormatType m_formatType{};
-  UInt32* m_sampleRates = nullptr;  // owned, IOMalloc
-  UInt32 m_sampleRateCount = 0;
-  DataEndpoint m_dataEndpoint{};
+  General general_{};
+  FormatType formatType_{};
+  UInt32* sampleRates_ = nullptr;  // owned, IOMalloc
+  UInt32 sampleRateCount_ = 0;
+  DataEndpoint dataEndpoint_{};
 };

@@ -28,20 +28,20 @@ IOReturn VelmorUSBAudio0200ControlInterface3::setClockSource(
   VelmorUSBAudioClockSource3* clock = VelmorUSBAudioClockSource3::withDescriptor(
       reinterpret_cast<const VelmorUSBAudioClockSourceDescriptor*>(descriptor));
   if (!clock) return kIOReturnNoMemory;
-  if (!m_clockSources) m_clockSources = OSArray::withCapacity(2);
-  const bool added = m_clockSources && m_clockSources->setObject(clock);
+  if (!clockSources_) clockSources_ = OSArray::withCapacity(2);
+  const bool added = clockSources_ && clockSources_->setObject(clock);
   clock->release();
   return added ? kIOReturnSuccess : kIOReturnNoMemory;
 }
 
 VelmorUSBAudioClockSource3* VelmorUSBAudio0200ControlInterface3::getClockSource(
     UInt32 clockIndex) const {
-  if (clockIndex == 0 || !m_clockSources) return nullptr;
-  return OSDynamicCast(VelmorUSBAudioClockSource3, m_clockSources->getObject(clockIndex - 1));
+  if (clockIndex == 0 || !clockSources_) return nullptr;
+  return OSDynamicCast(VelmorUSBAudioClockSource3, clockSources_->getObject(clockIndex - 1));
 }
 
 UInt32 VelmorUSBAudio0200ControlInterface3::getNumOfClockSources() const {
-  return m_clockSources ? m_clockSources->getCount() : 0;
+  return clockSources_ ? clockSources_->getCount() : 0;
 }
 
 bool VelmorUSBAudio0200ControlInterface3::isAvailableSampleRate(VelmorUSBAudioClockRequests* device,
@@ -97,6 +97,6 @@ IOReturn VelmorUSBAudio0200ControlInterface3::setCurrentSampleRate(
 }
 
 void VelmorUSBAudio0200ControlInterface3::free() {
-  OSSafeReleaseNULL(m_clockSources);
+  OSSafeReleaseNULL(clockSources_);
   VelmorUSBAudioControlInterface3::free();
 }

@@ -31,5 +31,5 @@ class VelmorUSBAudio0200ControlInterface3 : public VelmorUSBAudioControlInterfac
   void free() override;
 
  private:
-  OSArray* m_clockSources = nullptr;  // of VelmorUSBAudioClockSource3
+  OSArray* clockSources_ = nullptr;  // of VelmorUSBAudioClockSource3
 };

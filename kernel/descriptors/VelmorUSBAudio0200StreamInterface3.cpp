@@ -7,7 +7,7 @@ OSDefineMetaClassAndStructors(VelmorUSBAudio0200StreamInterface3, VelmorUSBAudio
 IOReturn VelmorUSBAudio0200StreamInterface3::setGeneral(const IOUSBDescriptorHeader* descriptor) {
   if (!isClassSpecific(descriptor, 16, kAudioSubtypeGeneral)) return kIOReturnBadArgument;
   const UInt8* b = reinterpret_cast<const UInt8*>(descriptor);
-  m_general = {b[0], b[1], b[2], b[3], b[4], b[5], readLE32(b + 6), b[10], readLE32(b + 11), b[15]};
+  general_ = {b[0], b[1], b[2], b[3], b[4], b[5], readLE32(b + 6), b[10], readLE32(b + 11), b[15]};
   return kIOReturnSuccess;
 }
 
@@ -16,7 +16,7 @@ IOReturn VelmorUSBAudio0200StreamInterface3::setFormatType(
   if (!isClassSpecific(descriptor, 6, kAudioSubtypeFormatType)) return kIOReturnBadArgument;
   const UInt8* b = reinterpret_cast<const UInt8*>(descriptor);
   if (b[3] != 1) return kIOReturnUnsupported;
-  m_formatType = {b[0], b[1], b[2], b[3], b[4], b[5]};
+  formatType_ = {b[0], b[1], b[2], b[3], b[4], b[5]};
   return kIOReturnSuccess;
 }
 
@@ -24,12 +24,12 @@ IOReturn VelmorUSBAudio0200StreamInterface3::setAudioDataEndpoint(
     const IOUSBDescriptorHeader* descriptor) {
   if (!descriptor || descriptor->bLength < 8) return kIOReturnBadArgument;
   const UInt8* b = reinterpret_cast<const UInt8*>(descriptor);
-  m_dataEndpoint = {b[0], b[1], b[2], b[3], b[4], b[5], readLE16(b + 6)};
+  dataEndpoint_ = {b[0], b[1], b[2], b[3], b[4], b[5], readLE16(b + 6)};
   return kIOReturnSuccess;
 }
 
 UInt8 VelmorUSBAudio0200StreamInterface3::getBytesPerSample() const {
-  return bytesPerSample(m_formatType.bSubslotSize, m_formatType.bBitResolution);
+  return bytesPerSample(formatType_.bSubslotSize, formatType_.bBitResolution);
 }
 
 UInt16 VelmorUSBAudio0200StreamInterface3::getBytesPerInterval() const {

@@ -16,16 +16,16 @@ class VelmorUSBAudio0200StreamInterface3 : public VelmorUSBAudioStreamInterface3
   // type 1 (kIOReturnUnsupported).
   IOReturn setFormatType(const IOUSBDescriptorHeader* descriptor) override;
   bool isAvailableSampleRate(UInt32) const override { return true; }
-  UInt8 getChannels() const override { return m_general.bNrChannels; }
+  UInt8 getChannels() const override { return general_.bNrChannels; }
   UInt8 getBytesPerSample() const override;
-  UInt8 getBitResolution() const override { return m_formatType.bBitResolution; }
-  UInt8 getFormatType() const override { return m_formatType.bFormatType; }
+  UInt8 getBitResolution() const override { return formatType_.bBitResolution; }
+  UInt8 getFormatType() const override { return formatType_.bFormatType; }
   // wBytesPerInterval of the first companion, 0 without one.
   UInt16 getBytesPerInterval() const override;
   // bLength 8 or more; else kIOReturnBadArgument.
   IOReturn setAudioDataEndpoint(const IOUSBDescriptorHeader* descriptor) override;
   bool hasSampleFreqControl() const override { return false; }
-  virtual UInt8 getChannelStringIndex() const { return m_general.iChannelNames; }
+  virtual UInt8 getChannelStringIndex() const { return general_.iChannelNames; }
 
   using VelmorUSBAudioStreamInterface3::getBytesPerInterval;
 
@@ -45,7 +45,7 @@ class VelmorUSBAudio0200StreamInterface3 : public VelmorUSBAudioStreamInterface3
     UInt16 wLockDelay;
   };
 
-  General m_general{};
-  FormatType m_formatType{};
-  DataEndpoint m_dataEndpoint{};
+  General general_{};
+  FormatType formatType_{};
+  DataEndpoint dataEndpoint_{};
 };

@@ -10,8 +10,8 @@ VelmorUSBAudioClockSource3* VelmorUSBAudioClockSource3::withDescriptor(
 }
 
 IOReturn VelmorUSBAudioClockSource3::attach(const VelmorUSBAudioClockSourceDescriptor* descriptor) {
-  m_descriptor = {};
+  descriptor_ = {};
   if (!descriptor || descriptor->bLength < 8) return kIOReturnBadArgument;
-  m_descriptor = *descriptor;
+  descriptor_ = *descriptor;
   return kIOReturnSuccess;
 }

@@ -34,13 +34,13 @@ class VelmorUSBAudioClockSource3 : public OSObject {
   // kIOReturnBadArgument without a descriptor or with bLength below 8.
   virtual IOReturn attach(const VelmorUSBAudioClockSourceDescriptor* descriptor);
 
-  UInt8 getClockID() const { return m_descriptor.bClockID; }
-  UInt8 getAttributes() const { return m_descriptor.bmAttributes; }
-  UInt8 getClockType() const { return m_descriptor.bmAttributes & 0x03; }
-  UInt8 getControls() const { return m_descriptor.bmControls; }
-  UInt8 getAssocTerminal() const { return m_descriptor.bAssocTerminal; }
-  UInt8 getClockSourceStringIndex() const { return m_descriptor.iClockSource; }
+  UInt8 getClockID() const { return descriptor_.bClockID; }
+  UInt8 getAttributes() const { return descriptor_.bmAttributes; }
+  UInt8 getClockType() const { return descriptor_.bmAttributes & 0x03; }
+  UInt8 getControls() const { return descriptor_.bmControls; }
+  UInt8 getAssocTerminal() const { return descriptor_.bAssocTerminal; }
+  UInt8 getClockSourceStringIndex() const { return descriptor_.iClockSource; }
 
  private:
-  VelmorUSBAudioClockSourceDescriptor m_descriptor{};
+  VelmorUSBAudioClockSourceDescriptor descriptor_{};
 };

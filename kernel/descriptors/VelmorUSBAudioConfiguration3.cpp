@@ -23,9 +23,9 @@ const VelmorUSBAudioConfiguration3::VendorSpecificEntry
 
 bool VelmorUSBAudioConfiguration3::init(UInt16 vendorID, UInt16 productID, UInt16 releaseNumber) {
   if (!OSObject::init()) return false;
-  m_vendorID = vendorID;
-  m_productID = productID;
-  m_releaseNumber = releaseNumber;
+  vendorID_ = vendorID;
+  productID_ = productID;
+  releaseNumber_ = releaseNumber;
   return true;
 }
 
@@ -35,7 +35,7 @@ void VelmorUSBAudioConfiguration3::convertInterfaceDescriptor(
   UInt8 c = descriptor->bInterfaceClass;
   UInt8 s = descriptor->bInterfaceSubClass;
   UInt8 p = descriptor->bInterfaceProtocol;
-  if (m_vendorID == kVelmorVendorID && c == kVendorSpecificClass) {
+  if (vendorID_ == kVelmorVendorID && c == kVendorSpecificClass) {
     for (const VendorSpecificEntry& entry : m_vendorSpecificTable) {
       if (entry.subClass == s && entry.protocol0200 == (p == kAudioProtocol0200)) {
         c = entry.toClass;
@@ -76,24 +76,23 @@ IOReturn VelmorUSBAudioConfiguration3::attach(
   if (!configurationDescriptor || bytesAvailable < sizeof(IOUSBConfigurationDescriptor)) {
     return kIOReturnBadArgument;
   }
-  if (m_interfaceList) return kIOReturnError;
-  std::memcpy(&m_configurationDescriptor, configurationDescriptor,
-              sizeof(m_configurationDescriptor));
-  if (m_configurationDescriptor.wTotalLength < 4) return kIOReturnError;
-  m_interfaceList = OSArray::withCapacity(m_configurationDescriptor.bNumInterfaces);
-  if (!m_interfaceList) return kIOReturnNoMemory;
-  const UInt32 end = m_configurationDescriptor.wTotalLength < bytesAvailable
-                         ? m_configurationDescriptor.wTotalLength
+  if (interfaceList_) return kIOReturnError;
+  std::memcpy(&configurationDescriptor_, configurationDescriptor, sizeof(configurationDescriptor_));
+  if (configurationDescriptor_.wTotalLength < 4) return kIOReturnError;
+  interfaceList_ = OSArray::withCapacity(configurationDescriptor_.bNumInterfaces);
+  if (!interfaceList_) return kIOReturnNoMemory;
+  const UInt32 end = configurationDescriptor_.wTotalLength < bytesAvailable
+                         ? configurationDescriptor_.wTotalLength
                          : bytesAvailable;
   return parseDescriptors(reinterpret_cast<const UInt8*>(configurationDescriptor),
-                          m_configurationDescriptor.bLength, end);
+                          configurationDescriptor_.bLength, end);
 }
 
 IOReturn VelmorUSBAudioConfiguration3::parseDescriptors(const UInt8* buffer, UInt32 start,
                                                         UInt32 end) {
   if (!buffer) return kIOReturnBadArgument;
-  m_currentInterface = nullptr;
-  m_foundInterface = false;
+  currentInterface_ = nullptr;
+  foundInterface_ = false;
   IOReturn result = kIOReturnSuccess;
   for (UInt32 position = start; position < end && end - position >= 2;) {
     const auto* header = reinterpret_cast<const IOUSBDescriptorHeader*>(buffer + position);
@@ -126,20 +125,20 @@ IOReturn VelmorUSBAudioConfiguration3::parseDescriptors(const UInt8* buffer, UIn
     if (result != kIOReturnSuccess) break;
     position += header->bLength;
   }
-  m_currentInterface = nullptr;
-  if (!m_foundInterface) return kIOReturnError;
+  currentInterface_ = nullptr;
+  if (!foundInterface_) return kIOReturnError;
   return result;
 }
 
 IOReturn VelmorUSBAudioConfiguration3::parseInterfaceDescriptor(
     const IOUSBDescriptorHeader* descriptor) {
   const auto* interface = reinterpret_cast<const IOUSBInterfaceDescriptor*>(descriptor);
-  m_currentInterface = nullptr;
+  currentInterface_ = nullptr;
   if (!isTargetInterface(interface)) return kIOReturnSuccess;
-  m_foundInterface = true;
+  foundInterface_ = true;
   VelmorUSBAudioInterface3* created = nullptr;
   IOReturn result = createInterface(interface, &created);
-  if (result == kIOReturnSuccess) m_currentInterface = created;
+  if (result == kIOReturnSuccess) currentInterface_ = created;
   return result;
 }
 
@@ -148,8 +147,7 @@ IOReturn VelmorUSBAudioConfiguration3::createInterface(const IOUSBInterfaceDescr
   if (!descriptor || !interface || descriptor->bLength < sizeof(IOUSBInterfaceDescriptor)) {
     return kIOReturnBadArgument;
   }
-  if (!m_interfaceList ||
-      descriptor->bInterfaceNumber >= m_configurationDescriptor.bNumInterfaces) {
+  if (!interfaceList_ || descriptor->bInterfaceNumber >= configurationDescriptor_.bNumInterfaces) {
     return kIOReturnError;
   }
   IOUSBInterfaceDescriptor converted = *descriptor;
@@ -161,7 +159,7 @@ IOReturn VelmorUSBAudioConfiguration3::createInterface(const IOUSBInterfaceDescr
     if (subClass == kAudioSubclassStreaming) object = new VelmorUSBAudio0100StreamInterface3;
     if (subClass == kAudioSubclassControl) object = new VelmorUSBAudio0100ControlInterface3;
   } else if (converted.bInterfaceProtocol == kAudioProtocol0200) {
-    OSBitOrAtomic(kVelmorUSBAudioConfigurationAudioClass2, &m_flags);
+    OSBitOrAtomic(kVelmorUSBAudioConfigurationAudioClass2, &flags_);
     if (subClass == kAudioSubclassStreaming) object = new VelmorUSBAudio0200StreamInterface3;
     if (subClass == kAudioSubclassControl) object = new VelmorUSBAudio0200ControlInterface3;
   }
@@ -176,7 +174,7 @@ IOReturn VelmorUSBAudioConfiguration3::createInterface(const IOUSBInterfaceDescr
   } else {
     const OSObject* first[] = {object};
     OSArray* list = OSArray::withObjects(first, 1);
-    added = list && m_interfaceList->setObject(list);
+    added = list && interfaceList_->setObject(list);
     if (list) list->release();
   }
   object->release();  // the lists hold it
@@ -187,16 +185,16 @@ IOReturn VelmorUSBAudioConfiguration3::createInterface(const IOUSBInterfaceDescr
 
 IOReturn VelmorUSBAudioConfiguration3::parseEndpointDescriptor(
     const IOUSBDescriptorHeader* descriptor) {
-  if (!m_currentInterface || descriptor->bLength < sizeof(IOUSBEndpointDescriptor)) {
+  if (!currentInterface_ || descriptor->bLength < sizeof(IOUSBEndpointDescriptor)) {
     return kIOReturnSuccess;
   }
-  return m_currentInterface->setEndpoint(
+  return currentInterface_->setEndpoint(
       reinterpret_cast<const IOUSBEndpointDescriptor*>(descriptor));
 }
 
 IOReturn VelmorUSBAudioConfiguration3::parseSSEndpointCompanionDescriptor(
     const IOUSBDescriptorHeader* descriptor) {
-  auto* streaming = OSDynamicCast(VelmorUSBAudioStreamInterface3, m_currentInterface);
+  auto* streaming = OSDynamicCast(VelmorUSBAudioStreamInterface3, currentInterface_);
   if (!streaming || descriptor->bLength < sizeof(IOUSBSuperSpeedEndpointCompanionDescriptor)) {
     return kIOReturnSuccess;
   }
@@ -205,21 +203,21 @@ IOReturn VelmorUSBAudioConfiguration3::parseSSEndpointCompanionDescriptor(
 }
 
 IOReturn VelmorUSBAudioConfiguration3::parseCSInterface(const IOUSBDescriptorHeader* descriptor) {
-  if (!m_currentInterface || descriptor->bLength < 3) return kIOReturnSuccess;
+  if (!currentInterface_ || descriptor->bLength < 3) return kIOReturnSuccess;
   const UInt8 subtype = reinterpret_cast<const UInt8*>(descriptor)[2];
-  if (auto* streaming = OSDynamicCast(VelmorUSBAudioStreamInterface3, m_currentInterface)) {
+  if (auto* streaming = OSDynamicCast(VelmorUSBAudioStreamInterface3, currentInterface_)) {
     if (subtype == kAudioSubtypeGeneral) return streaming->setGeneral(descriptor);
     if (subtype == kAudioSubtypeFormatType) return streaming->setFormatType(descriptor);
     return kIOReturnSuccess;
   }
-  if (auto* control = OSDynamicCast(VelmorUSBAudio0200ControlInterface3, m_currentInterface)) {
+  if (auto* control = OSDynamicCast(VelmorUSBAudio0200ControlInterface3, currentInterface_)) {
     if (subtype == kAudioSubtypeClockSource) return control->setClockSource(descriptor);
   }
   return kIOReturnSuccess;
 }
 
 IOReturn VelmorUSBAudioConfiguration3::parseCSEndpoint(const IOUSBDescriptorHeader* descriptor) {
-  auto* streaming = OSDynamicCast(VelmorUSBAudioStreamInterface3, m_currentInterface);
+  auto* streaming = OSDynamicCast(VelmorUSBAudioStreamInterface3, currentInterface_);
   if (!streaming || descriptor->bLength < 3 ||
       reinterpret_cast<const UInt8*>(descriptor)[2] != kAudioSubtypeGeneral) {
     return kIOReturnSuccess;
@@ -228,8 +226,8 @@ IOReturn VelmorUSBAudioConfiguration3::parseCSEndpoint(const IOUSBDescriptorHead
 }
 
 OSArray* VelmorUSBAudioConfiguration3::getInterface(UInt8 interfaceNumber) const {
-  for (unsigned int i = 0; m_interfaceList && i < m_interfaceList->getCount(); ++i) {
-    auto* alternates = OSDynamicCast(OSArray, m_interfaceList->getObject(i));
+  for (unsigned int i = 0; interfaceList_ && i < interfaceList_->getCount(); ++i) {
+    auto* alternates = OSDynamicCast(OSArray, interfaceList_->getObject(i));
     auto* first =
         alternates ? OSDynamicCast(VelmorUSBAudioInterface3, alternates->getObject(0)) : nullptr;
     if (first && first->getInterfaceNumber() == interfaceNumber) return alternates;
@@ -248,7 +246,7 @@ VelmorUSBAudioInterface3* VelmorUSBAudioConfiguration3::getInterface(UInt8 inter
 }
 
 UInt8 VelmorUSBAudioConfiguration3::getNumInterfaces() const {
-  return m_configurationDescriptor.bNumInterfaces;
+  return configurationDescriptor_.bNumInterfaces;
 }
 
 UInt32 VelmorUSBAudioConfiguration3::getNumAlternateSettings(UInt8 interfaceNumber) const {
@@ -257,8 +255,8 @@ UInt32 VelmorUSBAudioConfiguration3::getNumAlternateSettings(UInt8 interfaceNumb
 }
 
 VelmorUSBAudioControlInterface3* VelmorUSBAudioConfiguration3::getControlInterface() const {
-  for (unsigned int i = 0; m_interfaceList && i < m_interfaceList->getCount(); ++i) {
-    auto* alternates = OSDynamicCast(OSArray, m_interfaceList->getObject(i));
+  for (unsigned int i = 0; interfaceList_ && i < interfaceList_->getCount(); ++i) {
+    auto* alternates = OSDynamicCast(OSArray, interfaceList_->getObject(i));
     if (!alternates) continue;
     if (auto* control = OSDynamicCast(VelmorUSBAudioControlInterface3, alternates->getObject(0))) {
       return control;
@@ -288,6 +286,6 @@ bool VelmorUSBAudioConfiguration3::isValidSampleRate(UInt8 interfaceNumber, UInt
 }
 
 void VelmorUSBAudioConfiguration3::free() {
-  OSSafeReleaseNULL(m_interfaceList);
+  OSSafeReleaseNULL(interfaceList_);
   OSObject::free();
 }

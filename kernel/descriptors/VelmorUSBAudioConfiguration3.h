@@ -55,13 +55,13 @@ class VelmorUSBAudioConfiguration3 : public OSObject {
   virtual IOReturn parseCSEndpoint(const IOUSBDescriptorHeader* descriptor);
   virtual IOReturn parseDescriptors(const UInt8* buffer, UInt32 start, UInt32 end);
 
-  UInt32 getFlags() const { return __atomic_load_n(&m_flags, __ATOMIC_SEQ_CST); }
+  UInt32 getFlags() const { return __atomic_load_n(&flags_, __ATOMIC_SEQ_CST); }
   const IOUSBConfigurationDescriptor* getConfigurationDescriptor() const {
-    return &m_configurationDescriptor;
+    return &configurationDescriptor_;
   }
-  UInt16 getVendorID() const { return m_vendorID; }
-  UInt16 getProductID() const { return m_productID; }
-  UInt16 getReleaseNumber() const { return m_releaseNumber; }
+  UInt16 getVendorID() const { return vendorID_; }
+  UInt16 getProductID() const { return productID_; }
+  UInt16 getReleaseNumber() const { return releaseNumber_; }
 
  protected:
   void free() override;
@@ -74,13 +74,13 @@ class VelmorUSBAudioConfiguration3 : public OSObject {
   };
   static const VendorSpecificEntry m_vendorSpecificTable[4];
 
-  UInt16 m_vendorID = 0;
-  UInt16 m_productID = 0;
-  UInt16 m_releaseNumber = 0;
-  IOUSBConfigurationDescriptor m_configurationDescriptor{};
-  volatile UInt32 m_flags = 0;
-  OSArray* m_interfaceList = nullptr;  // of OSArray of VelmorUSBAudioInterface3
+  UInt16 vendorID_ = 0;
+  UInt16 productID_ = 0;
+  UInt16 releaseNumber_ = 0;
+  IOUSBConfigurationDescriptor configurationDescriptor_{};
+  volatile UInt32 flags_ = 0;
+  OSArray* interfaceList_ = nullptr;  // of OSArray of VelmorUSBAudioInterface3
   // During the walk: where the following descriptors go (not retained).
-  VelmorUSBAudioInterface3* m_currentInterface = nullptr;
-  bool m_foundInterface = false;
+  VelmorUSBAudioInterface3* currentInterface_ = nullptr;
+  bool foundInterface_ = false;
 };

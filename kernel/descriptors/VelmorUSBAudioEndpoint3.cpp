@@ -10,15 +10,15 @@ VelmorUSBAudioEndpoint3* VelmorUSBAudioEndpoint3::withDescriptor(
 }
 
 IOReturn VelmorUSBAudioEndpoint3::attach(const IOUSBEndpointDescriptor* descriptor) {
-  m_descriptor = {};
-  m_refresh = 0;
-  m_synchAddress = 0;
+  descriptor_ = {};
+  refresh_ = 0;
+  synchAddress_ = 0;
   if (!descriptor || descriptor->bLength < 7) return kIOReturnBadArgument;
-  m_descriptor = *descriptor;
-  if (m_descriptor.bLength >= 9) {
+  descriptor_ = *descriptor;
+  if (descriptor_.bLength >= 9) {
     const UInt8* bytes = reinterpret_cast<const UInt8*>(descriptor);
-    m_refresh = bytes[7];
-    m_synchAddress = bytes[8];
+    refresh_ = bytes[7];
+    synchAddress_ = bytes[8];
   }
   return kIOReturnSuccess;
 }

@@ -13,16 +13,16 @@ class VelmorUSBAudioEndpoint3 : public OSObject {
   // kIOReturnBadArgument without a descriptor or with bLength below 7.
   virtual IOReturn attach(const IOUSBEndpointDescriptor* descriptor);
 
-  UInt8 getAddress() const { return m_descriptor.bEndpointAddress; }
-  UInt8 getAttributes() const { return m_descriptor.bmAttributes; }
-  UInt16 getMaxPacketSize() const { return m_descriptor.wMaxPacketSize; }
-  UInt8 getInterval() const { return m_descriptor.bInterval; }
-  UInt8 getRefresh() const { return m_refresh; }
-  UInt8 getSynchAddress() const { return m_synchAddress; }
+  UInt8 getAddress() const { return descriptor_.bEndpointAddress; }
+  UInt8 getAttributes() const { return descriptor_.bmAttributes; }
+  UInt16 getMaxPacketSize() const { return descriptor_.wMaxPacketSize; }
+  UInt8 getInterval() const { return descriptor_.bInterval; }
+  UInt8 getRefresh() const { return refresh_; }
+  UInt8 getSynchAddress() const { return synchAddress_; }
 
  private:
-  IOUSBEndpointDescriptor m_descriptor{};
+  IOUSBEndpointDescriptor descriptor_{};
   // bRefresh and bSynchAddress, only in the 9-byte Audio Class 1.0 form.
-  UInt8 m_refresh = 0;
-  UInt8 m_synchAddress = 0;
+  UInt8 refresh_ = 0;
+  UInt8 synchAddress_ = 0;
 };

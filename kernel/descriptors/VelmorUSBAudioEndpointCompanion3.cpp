@@ -11,8 +11,8 @@ VelmorUSBAudioEndpointCompanion3* VelmorUSBAudioEndpointCompanion3::withDescript
 
 IOReturn VelmorUSBAudioEndpointCompanion3::attach(
     const IOUSBSuperSpeedEndpointCompanionDescriptor* descriptor) {
-  m_descriptor = {};
+  descriptor_ = {};
   if (!descriptor || descriptor->bLength < 6) return kIOReturnBadArgument;
-  m_descriptor = *descriptor;
+  descriptor_ = *descriptor;
   return kIOReturnSuccess;
 }

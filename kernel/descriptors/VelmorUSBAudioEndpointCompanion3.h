@@ -14,10 +14,10 @@ class VelmorUSBAudioEndpointCompanion3 : public OSObject {
   // kIOReturnBadArgument without a descriptor or with bLength below 6.
   virtual IOReturn attach(const IOUSBSuperSpeedEndpointCompanionDescriptor* descriptor);
 
-  UInt8 getMaxBurst() const { return m_descriptor.bMaxBurst; }
-  UInt8 getAttributes() const { return m_descriptor.bmAttributes; }
-  UInt16 getBytesPerInterval() const { return m_descriptor.wBytesPerInterval; }
+  UInt8 getMaxBurst() const { return descriptor_.bMaxBurst; }
+  UInt8 getAttributes() const { return descriptor_.bmAttributes; }
+  UInt16 getBytesPerInterval() const { return descriptor_.wBytesPerInterval; }
 
  private:
-  IOUSBSuperSpeedEndpointCompanionDescriptor m_descriptor{};
+  IOUSBSuperSpeedEndpointCompanionDescriptor descriptor_{};
 };

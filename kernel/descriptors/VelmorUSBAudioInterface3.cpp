@@ -24,72 +24,72 @@ IOReturn appendLeaf(OSArray*& list, const Descriptor* descriptor) {
 }  // namespace
 
 IOReturn VelmorUSBAudioInterface3::attach(const IOUSBInterfaceDescriptor* descriptor) {
-  m_interfaceDescriptor = {};
+  interfaceDescriptor_ = {};
   if (!descriptor || descriptor->bLength < sizeof(IOUSBInterfaceDescriptor)) {
     return kIOReturnBadArgument;
   }
-  m_interfaceDescriptor = *descriptor;
+  interfaceDescriptor_ = *descriptor;
   return kIOReturnSuccess;
 }
 
 IOReturn VelmorUSBAudioInterface3::setEndpoint(const IOUSBEndpointDescriptor* descriptor) {
-  return appendLeaf<VelmorUSBAudioEndpoint3>(m_endpoints, descriptor);
+  return appendLeaf<VelmorUSBAudioEndpoint3>(endpoints_, descriptor);
 }
 
 IOReturn VelmorUSBAudioInterface3::setEndpointCompanion(
     const IOUSBSuperSpeedEndpointCompanionDescriptor* descriptor) {
-  return appendLeaf<VelmorUSBAudioEndpointCompanion3>(m_companions, descriptor);
+  return appendLeaf<VelmorUSBAudioEndpointCompanion3>(companions_, descriptor);
 }
 
 UInt8 VelmorUSBAudioInterface3::getLength() const {
-  return m_interfaceDescriptor.bLength;
+  return interfaceDescriptor_.bLength;
 }
 
 UInt8 VelmorUSBAudioInterface3::getDescriptorType() const {
-  return m_interfaceDescriptor.bDescriptorType;
+  return interfaceDescriptor_.bDescriptorType;
 }
 
 UInt8 VelmorUSBAudioInterface3::getInterfaceNumber() const {
-  return m_interfaceDescriptor.bInterfaceNumber;
+  return interfaceDescriptor_.bInterfaceNumber;
 }
 
 UInt8 VelmorUSBAudioInterface3::getAlternateSetting() const {
-  return m_interfaceDescriptor.bAlternateSetting;
+  return interfaceDescriptor_.bAlternateSetting;
 }
 
 UInt8 VelmorUSBAudioInterface3::getNumEndpoints() const {
-  return m_interfaceDescriptor.bNumEndpoints;
+  return interfaceDescriptor_.bNumEndpoints;
 }
 
 UInt8 VelmorUSBAudioInterface3::getInterfaceClass() const {
-  return m_interfaceDescriptor.bInterfaceClass;
+  return interfaceDescriptor_.bInterfaceClass;
 }
 
 UInt8 VelmorUSBAudioInterface3::getInterfaceSubClass() const {
-  return m_interfaceDescriptor.bInterfaceSubClass;
+  return interfaceDescriptor_.bInterfaceSubClass;
 }
 
 UInt8 VelmorUSBAudioInterface3::getInterfaceProtocol() const {
-  return m_interfaceDescriptor.bInterfaceProtocol;
+  return interfaceDescriptor_.bInterfaceProtocol;
 }
 
 UInt8 VelmorUSBAudioInterface3::getInterface() const {
-  return m_interfaceDescriptor.iInterface;
+  return interfaceDescriptor_.iInterface;
 }
 
 const IOUSBInterfaceDescriptor* VelmorUSBAudioInterface3::getInterfaceDescriptor() const {
-  return &m_interfaceDescriptor;
+  return &interfaceDescriptor_;
 }
 
 VelmorUSBAudioEndpoint3* VelmorUSBAudioInterface3::getEndpoint(unsigned int index) const {
-  return m_endpoints ? OSDynamicCast(VelmorUSBAudioEndpoint3, m_endpoints->getObject(index))
-                     : nullptr;
+  return endpoints_ ? OSDynamicCast(VelmorUSBAudioEndpoint3, endpoints_->getObject(index))
+                    : nullptr;
 }
 
 VelmorUSBAudioEndpointCompanion3* VelmorUSBAudioInterface3::getEndpointCompanion(
     unsigned int index) const {
-  return m_companions
-             ? OSDynamicCast(VelmorUSBAudioEndpointCompanion3, m_companions->getObject(index))
+  return companions_
+             ? OSDynamicCast(VelmorUSBAudioEndpointCompanion3, companions_->getObject(index))
              : nullptr;
 }
 
@@ -123,7 +123,7 @@ bool VelmorUSBAudioInterface3::getBytesPerInterval(unsigned int index, UInt16* b
 }
 
 void VelmorUSBAudioInterface3::free() {
-  OSSafeReleaseNULL(m_endpoints);
-  OSSafeReleaseNULL(m_companions);
+  OSSafeReleaseNULL(endpoints_);
+  OSSafeReleaseNULL(companions_);
   OSObject::free();
 }

@@ -44,7 +44,7 @@ class VelmorUSBAudioInterface3 : public OSObject {
   void free() override;
 
  private:
-  IOUSBInterfaceDescriptor m_interfaceDescriptor{};
-  OSArray* m_endpoints = nullptr;   // of VelmorUSBAudioEndpoint3
-  OSArray* m_companions = nullptr;  // of VelmorUSBAudioEndpointCompanion3
+  IOUSBInterfaceDescriptor interfaceDescriptor_{};
+  OSArray* endpoints_ = nullptr;   // of VelmorUSBAudioEndpoint3
+  OSArray* companions_ = nullptr;  // of VelmorUSBAudioEndpointCompanion3
 };

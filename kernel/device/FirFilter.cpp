@@ -9,15 +9,15 @@ UInt64 FirFilter::initialize(UInt64 value) {
 }
 
 UInt64 FirFilter::initialize(UInt64 value, UInt64 step) {
-  for (UInt32 k = 0; k < 31; ++k) m_history[k] = value - (31 - k) * step;
-  m_index = 31;
+  for (UInt32 k = 0; k < 31; ++k) history_[k] = value - (31 - k) * step;
+  index_ = 31;
   return calcurate(value);
 }
 
 UInt64 FirFilter::calcurate(UInt64 value) {
-  m_history[m_index] = value;
+  history_[index_] = value;
   UInt64 sum = 0;
-  for (UInt32 k = 0; k < 32; ++k) sum += m_coefArray[k] * m_history[(m_index + k) % 32];
-  m_index = (m_index + 1) % 32;
+  for (UInt32 k = 0; k < 32; ++k) sum += m_coefArray[k] * history_[(index_ + k) % 32];
+  index_ = (index_ + 1) % 32;
   return sum >> 11;
 }

@@ -15,6 +15,6 @@ class FirFilter {
   static const UInt32 m_coefArray[32];
 
  private:
-  UInt32 m_index = 0;
-  UInt64 m_history[32] = {};
+  UInt32 index_ = 0;
+  UInt64 history_[32] = {};
 };

@@ -10,5 +10,5 @@ class TimeOutChecker {
   bool isTimeout();
 
  private:
-  UInt64 m_deadlineNanos = 0;
+  UInt64 deadlineNanos_ = 0;
 };

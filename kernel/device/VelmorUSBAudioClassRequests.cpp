@@ -26,14 +26,14 @@ IOReturn VelmorUSBAudioClassRequests::classRequest(UInt8 requestType, UInt8 requ
   StandardUSB::DeviceRequest setup{requestType, request,
                                    static_cast<UInt16>(controlSelector << 8 | channel),
                                    static_cast<UInt16>(entity << 8 | interfaceNumber), length};
-  return VelmorUSBAudioVendorRequests(m_device, m_client)
+  return VelmorUSBAudioVendorRequests(device_, client_)
       .deviceRequest(setup, data, true, bytesTransferred);
 }
 
 IOReturn VelmorUSBAudioClassRequests::getCurrentSetting(UInt8 interfaceNumber, UInt8 entity,
                                                         UInt8 controlSelector, UInt8 channel,
                                                         UInt16 length, UInt32* value) const {
-  if (!m_audioClass2) return kIOReturnUnsupported;
+  if (!audioClass2_) return kIOReturnUnsupported;
   UInt8 bytes[4] = {};
   IOReturn result = classRequest(kClassIn, kRequestCur, interfaceNumber, entity, controlSelector,
                                  channel, length, bytes);
@@ -62,7 +62,7 @@ IOReturn VelmorUSBAudioClassRequests::getCurrentSettingAttribute(UInt8 interface
 
 IOReturn VelmorUSBAudioClassRequests::setCurrentSettingAttribute(
     UInt8 interfaceNumber, UInt8 entity, UInt8 controlSelector, UInt8 channel, UInt32 value) const {
-  if (!m_audioClass2) return kIOReturnUnsupported;
+  if (!audioClass2_) return kIOReturnUnsupported;
   UInt8 bytes[4] = {static_cast<UInt8>(value), static_cast<UInt8>(value >> 8),
                     static_cast<UInt8>(value >> 16), static_cast<UInt8>(value >> 24)};
   return classRequest(kClassOut, kRequestCur, interfaceNumber, entity, controlSelector, channel,
@@ -72,7 +72,7 @@ IOReturn VelmorUSBAudioClassRequests::setCurrentSettingAttribute(
 IOReturn VelmorUSBAudioClassRequests::getRangeAttribute(UInt8 interfaceNumber, UInt8 entity,
                                                         UInt8 controlSelector, UInt8 channel,
                                                         UInt32* size, UInt8* buffer) const {
-  if (!m_audioClass2) return kIOReturnUnsupported;
+  if (!audioClass2_) return kIOReturnUnsupported;
   if (!size) return kIOReturnBadArgument;
   if (!buffer) {
     UInt8 head[kRangeHeaderLength] = {};
@@ -158,5 +158,5 @@ IOReturn VelmorUSBAudioClassRequests::setDeviceSampleRate(UInt32 rate, UInt8 end
   UInt8 bytes[3] = {static_cast<UInt8>(rate), static_cast<UInt8>(rate >> 8),
                     static_cast<UInt8>(rate >> 16)};
   StandardUSB::DeviceRequest setup{0x22, 1, 0x0100, endpointAddress, sizeof(bytes)};
-  return VelmorUSBAudioVendorRequests(m_device, m_client).deviceRequest(setup, bytes, retryOnStall);
+  return VelmorUSBAudioVendorRequests(device_, client_).deviceRequest(setup, bytes, retryOnStall);
 }

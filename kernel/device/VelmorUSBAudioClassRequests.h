@@ -10,7 +10,7 @@
 class VelmorUSBAudioClassRequests {
  public:
   VelmorUSBAudioClassRequests(IOUSBHostDevice* device, IOService* client, bool audioClass2)
-      : m_device(device), m_client(client), m_audioClass2(audioClass2) {}
+      : device_(device), client_(client), audioClass2_(audioClass2) {}
 
   IOReturn classRequest(UInt8 requestType, UInt8 request, UInt8 interfaceNumber, UInt8 entity,
                         UInt8 controlSelector, UInt8 channel, UInt16 length, void* data,
@@ -40,7 +40,7 @@ class VelmorUSBAudioClassRequests {
   IOReturn setDeviceSampleRate(UInt32 rate, UInt8 endpointAddress, bool retryOnStall) const;
 
  private:
-  IOUSBHostDevice* m_device;
-  IOService* m_client;
-  bool m_audioClass2;
+  IOUSBHostDevice* device_;
+  IOService* client_;
+  bool audioClass2_;
 };

@@ -29,45 +29,45 @@ UInt32 numberProperty(const IOService* service, const char* key) {
 }  // namespace
 
 bool VelmorUSBAudioDevice3::init(OSDictionary* dictionary) {
-  m_portLock = IOLockAlloc();
-  if (!m_frameClock.init() || !m_portLock) return false;
+  portLock_ = IOLockAlloc();
+  if (!frameClock_.init() || !portLock_) return false;
   return initCore(dictionary);
 }
 
 bool VelmorUSBAudioDevice3::initCore(OSDictionary* dictionary) {
   if (!IOService::init(dictionary)) return false;
-  m_workLoop = IOWorkLoop::workLoop();
-  if (!m_workLoop) return false;
-  m_currentPowerState = kVelmorAudioPowerIdle;
-  m_pendingPowerState = kVelmorAudioPowerIdle;
-  m_startingUp = true;
+  workLoop_ = IOWorkLoop::workLoop();
+  if (!workLoop_) return false;
+  currentPowerState_ = kVelmorAudioPowerIdle;
+  pendingPowerState_ = kVelmorAudioPowerIdle;
+  startingUp_ = true;
   return true;
 }
 
 IOWorkLoop* VelmorUSBAudioDevice3::getWorkLoop() const {
-  return m_workLoop;
+  return workLoop_;
 }
 
 bool VelmorUSBAudioDevice3::start(IOService* provider) {
-  for (IOService* service = provider; service && !m_usbDevice; service = service->getProvider()) {
-    m_usbDevice = OSDynamicCast(IOUSBHostDevice, service);
+  for (IOService* service = provider; service && !usbDevice_; service = service->getProvider()) {
+    usbDevice_ = OSDynamicCast(IOUSBHostDevice, service);
   }
-  if (!m_usbDevice) return false;
+  if (!usbDevice_) return false;
   if (!startCore(provider)) {
     closeUSBDevice();
-    m_usbDevice = nullptr;
+    usbDevice_ = nullptr;
     return false;
   }
-  m_commandGate = IOCommandGate::commandGate(this);
-  if (m_commandGate && m_workLoop->addEventSource(m_commandGate) == kIOReturnSuccess) {
-    m_statusBlock = IOBufferMemoryDescriptor::withOptions(
+  commandGate_ = IOCommandGate::commandGate(this);
+  if (commandGate_ && workLoop_->addEventSource(commandGate_) == kIOReturnSuccess) {
+    statusBlock_ = IOBufferMemoryDescriptor::withOptions(
         kIODirectionInOut | kIOMemoryKernelUserShared, kStatusBlockSize);
   }
-  if (!m_statusBlock) {
+  if (!statusBlock_) {
     undoStart();
     return false;
   }
-  std::memset(m_statusBlock->getBytesNoCopy(), 0, kStatusBlockSize);
+  std::memset(statusBlock_->getBytesNoCopy(), 0, kStatusBlockSize);
   return true;
 }
 
@@ -88,10 +88,10 @@ bool VelmorUSBAudioDevice3::startCore(IOService* provider) {
 
 bool VelmorUSBAudioDevice3::initHardware(IOService*) {
   if (!openUSBDevice()) return false;
-  m_recoveryFlags = numberProperty(this, "RecoveryFlags");
+  recoveryFlags_ = numberProperty(this, "RecoveryFlags");
   setProperty("IOAudioDeviceName",
-              (m_recoveryFlags & kRecoveryShortNames) ? "Velmor USB" : "Velmor Quenhardt USB");
-  if (!(m_recoveryFlags & kRecoveryNoTransportType))
+              (recoveryFlags_ & kRecoveryShortNames) ? "Velmor USB" : "Velmor Quenhardt USB");
+  if (!(recoveryFlags_ & kRecoveryNoTransportType))
     setProperty("IOAudioDeviceTransportType", kTransportTypeUSB, 32);
 
   IOReturn result = configureDevice();
@@ -109,23 +109,23 @@ bool VelmorUSBAudioDevice3::initHardware(IOService*) {
 }
 
 IOReturn VelmorUSBAudioDevice3::configureDevice() {
-  return VelmorUSBAudioConfigurationSetUp::run(m_usbDevice,
-                                               VelmorUSBAudioVendorRequests(m_usbDevice, this),
-                                               &m_configuration, &m_fullSpeedBehindHighSpeedHub);
+  return VelmorUSBAudioConfigurationSetUp::run(usbDevice_,
+                                               VelmorUSBAudioVendorRequests(usbDevice_, this),
+                                               &configuration_, &fullSpeedBehindHighSpeedHub_);
 }
 
 IOReturn VelmorUSBAudioDevice3::startTimer() {
-  m_timer = IOTimerEventSource::timerEventSource(this, timerFiredAction);
-  if (!m_timer) return kIOReturnNoMemory;
-  IOReturn result = m_workLoop->addEventSource(m_timer);
+  timer_ = IOTimerEventSource::timerEventSource(this, timerFiredAction);
+  if (!timer_) return kIOReturnNoMemory;
+  IOReturn result = workLoop_->addEventSource(timer_);
   if (result != kIOReturnSuccess) return result;
   timerFiredFunction();
-  return m_timer->setTimeoutMS(kTimerPeriodMs);
+  return timer_->setTimeoutMS(kTimerPeriodMs);
 }
 
 IOReturn VelmorUSBAudioDevice3::startStatusInterrupt() {
-  if (!(m_recoveryFlags & kRecoveryStatusInterrupt)) return kIOReturnSuccess;
-  return m_statusInterrupt.start(this, m_usbDevice, m_workLoop, statusChanged);
+  if (!(recoveryFlags_ & kRecoveryStatusInterrupt)) return kIOReturnSuccess;
+  return statusInterrupt_.start(this, usbDevice_, workLoop_, statusChanged);
 }
 
 IOReturn VelmorUSBAudioDevice3::createAudioEngine() {
@@ -134,16 +134,16 @@ IOReturn VelmorUSBAudioDevice3::createAudioEngine() {
     engine->release();
     return kIOReturnNoMemory;
   }
-  if (m_recoveryFlags & kRecoveryClockSources) {
+  if (recoveryFlags_ & kRecoveryClockSources) {
     OSArray* names = readClockSourceNames();
     SInt32 current = -1;
     const bool answered = getDeviceClockSource(&current, false) == kIOReturnSuccess;
     if (names && names->getCount() > 0) {
-      OSSafeReleaseNULL(m_clockSourceNames);
-      m_clockSourceNames = names;
+      OSSafeReleaseNULL(clockSourceNames_);
+      clockSourceNames_ = names;
       names = nullptr;
-      m_clockSourceIndex =
-          answered && current >= 0 && static_cast<UInt32>(current) < m_clockSourceNames->getCount()
+      clockSourceIndex_ =
+          answered && current >= 0 && static_cast<UInt32>(current) < clockSourceNames_->getCount()
               ? static_cast<UInt32>(current)
               : 0;
       publishClockSource();
@@ -171,15 +171,15 @@ IOReturn VelmorUSBAudioDevice3::activateAudioEngine(VelmorUSBAudioEngine3* engin
 }
 
 void VelmorUSBAudioDevice3::publishClockSource() {
-  setProperty("clock source", m_clockSourceIndex, 32);
-  if (m_clockSourceNames) setProperty("clock source names", m_clockSourceNames);
+  setProperty("clock source", clockSourceIndex_, 32);
+  if (clockSourceNames_) setProperty("clock source names", clockSourceNames_);
 }
 
 void VelmorUSBAudioDevice3::cancelTimer() {
-  if (!m_timer) return;
-  m_timer->cancelTimeout();
-  m_workLoop->removeEventSource(m_timer);  // waits for a tick that runs
-  OSSafeReleaseNULL(m_timer);
+  if (!timer_) return;
+  timer_->cancelTimeout();
+  workLoop_->removeEventSource(timer_);  // waits for a tick that runs
+  OSSafeReleaseNULL(timer_);
 }
 
 void VelmorUSBAudioDevice3::releaseEngine() {
@@ -190,34 +190,34 @@ void VelmorUSBAudioDevice3::releaseEngine() {
 }
 
 void VelmorUSBAudioDevice3::undoHardware() {
-  m_statusInterrupt.stop();
+  statusInterrupt_.stop();
   cancelTimer();
   releaseEngine();
   // Unconfigured, and one more call on the device: a bus reset, which does
   // not enumerate it again, so matching cannot start over.
-  m_usbDevice->setConfiguration(0, true);
-  m_usbDevice->reset();
-  m_frameClock.clear();
+  usbDevice_->setConfiguration(0, true);
+  usbDevice_->reset();
+  frameClock_.clear();
 }
 
 void VelmorUSBAudioDevice3::undoStart() {
-  OSSafeReleaseNULL(m_statusBlock);
-  if (m_commandGate) {
-    m_workLoop->removeEventSource(m_commandGate);
-    OSSafeReleaseNULL(m_commandGate);
+  OSSafeReleaseNULL(statusBlock_);
+  if (commandGate_) {
+    workLoop_->removeEventSource(commandGate_);
+    OSSafeReleaseNULL(commandGate_);
   }
   PMstop();
   undoHardware();
   closeUSBDevice();
-  m_usbDevice = nullptr;
+  usbDevice_ = nullptr;
 }
 
 bool VelmorUSBAudioDevice3::willTerminate(IOService* provider, IOOptionBits options) {
   // The engine ends before this device's stop: no tick may reach it after.
-  if (m_timer) {
-    m_workLoop->closeGate();
-    m_timer->cancelTimeout();
-    m_workLoop->openGate();
+  if (timer_) {
+    workLoop_->closeGate();
+    timer_->cancelTimeout();
+    workLoop_->openGate();
   }
   closeUSBDevice();
   return IOService::willTerminate(provider, options);
@@ -226,17 +226,17 @@ bool VelmorUSBAudioDevice3::willTerminate(IOService* provider, IOOptionBits opti
 void VelmorUSBAudioDevice3::stop(IOService* provider) {
   // The timer goes first, so no tick runs while the rest is torn down.
   cancelTimer();
-  m_statusInterrupt.stop();
+  statusInterrupt_.stop();
   stopCore(provider);
-  OSSafeReleaseNULL(m_statusBlock);
-  if (m_commandGate) {
-    m_workLoop->removeEventSource(m_commandGate);
-    OSSafeReleaseNULL(m_commandGate);
+  OSSafeReleaseNULL(statusBlock_);
+  if (commandGate_) {
+    workLoop_->removeEventSource(commandGate_);
+    OSSafeReleaseNULL(commandGate_);
   }
-  m_usbDevice = nullptr;
+  usbDevice_ = nullptr;
   m_engine = nullptr;
-  m_frameClock.clear();
-  __atomic_store_n(&m_errorWord, 0, __ATOMIC_SEQ_CST);
+  frameClock_.clear();
+  __atomic_store_n(&errorWord_, 0, __ATOMIC_SEQ_CST);
 }
 
 void VelmorUSBAudioDevice3::stopCore(IOService* provider) {
@@ -245,33 +245,33 @@ void VelmorUSBAudioDevice3::stopCore(IOService* provider) {
 }
 
 void VelmorUSBAudioDevice3::free() {
-  m_frameClock.free();
-  if (m_portLock) IOLockFree(m_portLock);
-  m_statusInterrupt.releaseBuffer();
-  OSSafeReleaseNULL(m_clockSourceNames);
-  OSSafeReleaseNULL(m_configuration);
+  frameClock_.free();
+  if (portLock_) IOLockFree(portLock_);
+  statusInterrupt_.releaseBuffer();
+  OSSafeReleaseNULL(clockSourceNames_);
+  OSSafeReleaseNULL(configuration_);
   freeCore();
   IOService::free();
 }
 
 void VelmorUSBAudioDevice3::freeCore() {
-  OSSafeReleaseNULL(m_workLoop);
+  OSSafeReleaseNULL(workLoop_);
 }
 
 bool VelmorUSBAudioDevice3::openUSBDevice() {
-  return m_usbDevice && m_usbDevice->open(this);
+  return usbDevice_ && usbDevice_->open(this);
 }
 
 void VelmorUSBAudioDevice3::closeUSBDevice() {
-  if (m_usbDevice && m_usbDevice->isOpen(this)) m_usbDevice->close(this);
+  if (usbDevice_ && usbDevice_->isOpen(this)) usbDevice_->close(this);
 }
 
 VelmorUSBAudioConfiguration3* VelmorUSBAudioDevice3::getConfiguration() {
-  return m_configuration;
+  return configuration_;
 }
 
 bool VelmorUSBAudioDevice3::isTargetUSBAudio0200() {
-  return m_configuration && (m_configuration->getFlags() & kVelmorUSBAudioConfigurationAudioClass2);
+  return configuration_ && (configuration_->getFlags() & kVelmorUSBAudioConfigurationAudioClass2);
 }
 
 OSArray* VelmorUSBAudioDevice3::getSampleRateArray() {
@@ -295,13 +295,13 @@ void VelmorUSBAudioDevice3::eraseOutputSampleBuffer() {
 }
 
 USDStatusBlock* VelmorUSBAudioDevice3::getStatusBlock() const {
-  return m_statusBlock ? static_cast<USDStatusBlock*>(m_statusBlock->getBytesNoCopy()) : nullptr;
+  return statusBlock_ ? static_cast<USDStatusBlock*>(statusBlock_->getBytesNoCopy()) : nullptr;
 }
 
 void VelmorUSBAudioDevice3::copyUSBString(UInt8 index, char* text, UInt32 capacity) {
-  VelmorUSBStringName::copyDeviceString(m_usbDevice, index, text, capacity);
+  VelmorUSBStringName::copyDeviceString(usbDevice_, index, text, capacity);
 }
 
 void VelmorUSBAudioDevice3::copyProductString(char* text, UInt32 capacity) {
-  copyUSBString(m_usbDevice ? m_usbDevice->getDeviceDescriptor()->iProduct : 0, text, capacity);
+  copyUSBString(usbDevice_ ? usbDevice_->getDeviceDescriptor()->iProduct : 0, text, capacity);
 }

@@ -167,8 +167,8 @@ class VelmorUSBAudioDevice3 : public IOService,
   virtual IOReturn setSampleRateU2K(UInt32 rate);
   virtual IOReturn setClockSourceU2K(UInt32 index);
 
-  UInt32 getRecoveryFlags() const override { return m_recoveryFlags; }
-  IOUSBHostDevice* getUSBDevice() const override { return m_usbDevice; }
+  UInt32 getRecoveryFlags() const override { return recoveryFlags_; }
+  IOUSBHostDevice* getUSBDevice() const override { return usbDevice_; }
   // Null outside the device's start and stop.
   USDStatusBlock* getStatusBlock() const override;
   // A USB string (language 0x0409) as UTF-8 into text, which holds capacity
@@ -177,16 +177,16 @@ class VelmorUSBAudioDevice3 : public IOService,
   void copyProductString(char* text, UInt32 capacity);
   // For the output streams and the sample offsets.
   SInt32 getAdjustStartSamples() const override { return m_adjustStartSamples; }
-  bool isFullSpeedBehindHighSpeedHub() const { return m_fullSpeedBehindHighSpeedHub; }
+  bool isFullSpeedBehindHighSpeedHub() const { return fullSpeedBehindHighSpeedHub_; }
   // Bit 0: a stream reported an error; set by the streams atomically.
-  void setStreamError() { __atomic_or_fetch(&m_errorWord, 1, __ATOMIC_SEQ_CST); }
+  void setStreamError() { __atomic_or_fetch(&errorWord_, 1, __ATOMIC_SEQ_CST); }
   bool raiseStreamError() override {
-    return !(__atomic_fetch_or(&m_errorWord, 1, __ATOMIC_SEQ_CST) & 1);
+    return !(__atomic_fetch_or(&errorWord_, 1, __ATOMIC_SEQ_CST) & 1);
   }
   bool hasStreamError() const override {
-    return __atomic_load_n(&m_errorWord, __ATOMIC_SEQ_CST) & 1;
+    return __atomic_load_n(&errorWord_, __ATOMIC_SEQ_CST) & 1;
   }
-  void clearStreamError() { __atomic_and_fetch(&m_errorWord, ~UInt64{1}, __ATOMIC_SEQ_CST); }
+  void clearStreamError() { __atomic_and_fetch(&errorWord_, ~UInt64{1}, __ATOMIC_SEQ_CST); }
 
  protected:
   void free() override;
@@ -236,38 +236,38 @@ class VelmorUSBAudioDevice3 : public IOService,
   void undoHardware();
   void undoStart();
 
-  VelmorUSBAudioStatusInterrupt m_statusInterrupt;
+  VelmorUSBAudioStatusInterrupt statusInterrupt_;
   // Work loop and power.
-  IOWorkLoop* m_workLoop = nullptr;
-  bool m_startingUp = false;
-  UInt32 m_currentPowerState = kVelmorAudioPowerIdle;
-  UInt32 m_pendingPowerState = kVelmorAudioPowerIdle;
+  IOWorkLoop* workLoop_ = nullptr;
+  bool startingUp_ = false;
+  UInt32 currentPowerState_ = kVelmorAudioPowerIdle;
+  UInt32 pendingPowerState_ = kVelmorAudioPowerIdle;
   VelmorUSBAudioEngine3* m_engine = nullptr;  // held by its registry attachment
-  VelmorUSBAudioFrameClock m_frameClock;
-  UInt32 m_errorCheckTicks = 0;
-  UInt32 m_statusPollTicks = 0;
-  volatile UInt64 m_errorWord = 0;
-  bool m_fullSpeedBehindHighSpeedHub = false;
-  UInt32 m_recoveryFlags = 0;
+  VelmorUSBAudioFrameClock frameClock_;
+  UInt32 errorCheckTicks_ = 0;
+  UInt32 statusPollTicks_ = 0;
+  volatile UInt64 errorWord_ = 0;
+  bool fullSpeedBehindHighSpeedHub_ = false;
+  UInt32 recoveryFlags_ = 0;
   SInt32 m_adjustStartSamples = 0;
-  OSArray* m_clockSourceNames = nullptr;
-  UInt32 m_clockSourceIndex = 0;
-  VelmorUSBAudioConfiguration3* m_configuration = nullptr;
-  IOUSBHostDevice* m_usbDevice = nullptr;  // the provider or above it; not retained
-  IOTimerEventSource* m_timer = nullptr;
+  OSArray* clockSourceNames_ = nullptr;
+  UInt32 clockSourceIndex_ = 0;
+  VelmorUSBAudioConfiguration3* configuration_ = nullptr;
+  IOUSBHostDevice* usbDevice_ = nullptr;  // the provider or above it; not retained
+  IOTimerEventSource* timer_ = nullptr;
   // Shared memory and the hardware start count.
-  IOCommandGate* m_commandGate = nullptr;
-  IOBufferMemoryDescriptor* m_statusBlock = nullptr;
-  IOBufferMemoryDescriptor* m_inputRing = nullptr;
-  IOBufferMemoryDescriptor* m_outputRing = nullptr;
+  IOCommandGate* commandGate_ = nullptr;
+  IOBufferMemoryDescriptor* statusBlock_ = nullptr;
+  IOBufferMemoryDescriptor* inputRing_ = nullptr;
+  IOBufferMemoryDescriptor* outputRing_ = nullptr;
   // Changed on the command gate only.
-  volatile SInt32 m_hardwareStartCount = 0;
-  bool m_hardwareRunning = false;
+  volatile SInt32 hardwareStartCount_ = 0;
+  bool hardwareRunning_ = false;
   // The plug-in was told that streaming stopped and not yet that it runs
   // again: it stays muted until it hears so. On the command gate only.
-  bool m_streamingStoppedSent = false;
-  // Filled from the front, under m_portLock: ports arrive on the callers'
+  bool streamingStoppedSent_ = false;
+  // Filled from the front, under portLock_: ports arrive on the callers'
   // threads, notifications go out from the work loop.
-  NotificationSlot m_notificationPorts[kUSDNotificationPortSlots] = {};
-  IOLock* m_portLock = nullptr;
+  NotificationSlot notificationPorts_[kUSDNotificationPortSlots] = {};
+  IOLock* portLock_ = nullptr;
 };

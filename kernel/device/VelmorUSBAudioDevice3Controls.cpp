@@ -15,7 +15,7 @@ IOReturn VelmorUSBAudioDevice3::setSampleRateU2K(UInt32 rate) {
 }
 
 IOReturn VelmorUSBAudioDevice3::setClockSourceU2K(UInt32 index) {
-  if (index == m_clockSourceIndex) return kIOReturnSuccess;
+  if (index == clockSourceIndex_) return kIOReturnSuccess;
   // Checked before the request: once the device has switched, refusing the
   // index would leave it on a clock the driver does not know it is on.
   if (index > INT32_MAX || !isAdoptableClockSource(static_cast<SInt32>(index))) {

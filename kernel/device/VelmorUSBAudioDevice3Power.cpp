@@ -24,13 +24,13 @@ struct K2UNotificationMessage {
 }  // namespace
 
 IOReturn VelmorUSBAudioDevice3::setPowerState(unsigned long powerStateOrdinal, IOService*) {
-  if (m_startingUp) {
-    m_startingUp = false;
+  if (startingUp_) {
+    startingUp_ = false;
     return kIOPMAckImplied;
   }
-  if (powerStateOrdinal <= 1 && m_commandGate) {
-    m_commandGate->runAction(setPowerStateAction,
-                             reinterpret_cast<void*>(static_cast<uintptr_t>(powerStateOrdinal)));
+  if (powerStateOrdinal <= 1 && commandGate_) {
+    commandGate_->runAction(setPowerStateAction,
+                            reinterpret_cast<void*>(static_cast<uintptr_t>(powerStateOrdinal)));
   }
   return kIOPMAckImplied;
 }
@@ -42,45 +42,45 @@ IOReturn VelmorUSBAudioDevice3::setPowerStateAction(OSObject* owner, void* state
 }
 
 IOReturn VelmorUSBAudioDevice3::protectedSetPowerState(UInt32 state) {
-  if (state == 1 && m_currentPowerState == kVelmorAudioPowerSleep) {
-    m_pendingPowerState = isHardwareRunning() ? kVelmorAudioPowerActive : kVelmorAudioPowerIdle;
-  } else if (state == 0 && m_currentPowerState != kVelmorAudioPowerSleep) {
-    m_pendingPowerState = kVelmorAudioPowerSleep;
+  if (state == 1 && currentPowerState_ == kVelmorAudioPowerSleep) {
+    pendingPowerState_ = isHardwareRunning() ? kVelmorAudioPowerActive : kVelmorAudioPowerIdle;
+  } else if (state == 0 && currentPowerState_ != kVelmorAudioPowerSleep) {
+    pendingPowerState_ = kVelmorAudioPowerSleep;
   }
-  if (m_currentPowerState == m_pendingPowerState) return kIOReturnSuccess;
+  if (currentPowerState_ == pendingPowerState_) return kIOReturnSuccess;
   return initiatePowerStateChange();
 }
 
 IOReturn VelmorUSBAudioDevice3::initiatePowerStateChange() {
-  const IOReturn result = performPowerStateChange(m_currentPowerState, m_pendingPowerState);
+  const IOReturn result = performPowerStateChange(currentPowerState_, pendingPowerState_);
   if (result != kIOReturnSuccess) return result;
   return protectedCompletePowerStateChange();
 }
 
 IOReturn VelmorUSBAudioDevice3::protectedCompletePowerStateChange() {
-  m_currentPowerState = m_pendingPowerState;
-  if (m_commandGate) m_commandGate->commandWakeup(&m_currentPowerState);
+  currentPowerState_ = pendingPowerState_;
+  if (commandGate_) commandGate_->commandWakeup(&currentPowerState_);
   return kIOReturnSuccess;
 }
 
 IOReturn VelmorUSBAudioDevice3::performPowerStateChange(UInt32 oldState, UInt32 newState) {
-  if (!m_timer) return kIOReturnSuccess;
+  if (!timer_) return kIOReturnSuccess;
   if (newState == kVelmorAudioPowerSleep) {
     if (oldState == kVelmorAudioPowerActive) {
       sendNotificationK2U(kK2UNotificationPowerState, 0);
-      m_streamingStoppedSent = true;
+      streamingStoppedSent_ = true;
       if (m_engine) m_engine->performAudioEngineStop();
-      m_currentPowerState = kVelmorAudioPowerIdle;
+      currentPowerState_ = kVelmorAudioPowerIdle;
     }
-    m_timer->cancelTimeout();
-    m_frameClock.clear();
-    __atomic_store_n(&m_errorWord, 0, __ATOMIC_SEQ_CST);
+    timer_->cancelTimeout();
+    frameClock_.clear();
+    __atomic_store_n(&errorWord_, 0, __ATOMIC_SEQ_CST);
     return kIOReturnSuccess;
   }
   if (oldState != kVelmorAudioPowerSleep) return kIOReturnSuccess;
   timerFiredFunction();
-  IOReturn result = m_timer->setTimeoutMS(kTimerPeriodMs);
-  if ((m_recoveryFlags & kRecoveryOneShotAfterWake) && m_engine) {
+  IOReturn result = timer_->setTimeoutMS(kTimerPeriodMs);
+  if ((recoveryFlags_ & kRecoveryOneShotAfterWake) && m_engine) {
     result = m_engine->startAudioEngineOneShot(kOneShotMs, kOneShotMs);
   }
   if (newState == kVelmorAudioPowerActive && m_engine) {
@@ -92,11 +92,11 @@ IOReturn VelmorUSBAudioDevice3::performPowerStateChange(UInt32 oldState, UInt32 
 
 void VelmorUSBAudioDevice3::sendStreamingRunning() {
   sendNotificationK2U(kK2UNotificationPowerState, 1);
-  m_streamingStoppedSent = false;
+  streamingStoppedSent_ = false;
 }
 
 bool VelmorUSBAudioDevice3::isHardwareRunning() const {
-  return __atomic_load_n(&m_hardwareStartCount, __ATOMIC_SEQ_CST) > 0 && m_hardwareRunning;
+  return __atomic_load_n(&hardwareStartCount_, __ATOMIC_SEQ_CST) > 0 && hardwareRunning_;
 }
 
 IOReturn VelmorUSBAudioDevice3::startEngineWithClearedStatus() {
@@ -106,55 +106,55 @@ IOReturn VelmorUSBAudioDevice3::startEngineWithClearedStatus() {
 }
 
 IOReturn VelmorUSBAudioDevice3::startHardware() {
-  return m_commandGate ? m_commandGate->runAction(startHardwareAction) : kIOReturnNoResources;
+  return commandGate_ ? commandGate_->runAction(startHardwareAction) : kIOReturnNoResources;
 }
 
 void VelmorUSBAudioDevice3::stopHardware() {
-  if (m_commandGate) m_commandGate->runAction(stopHardwareAction);
+  if (commandGate_) commandGate_->runAction(stopHardwareAction);
 }
 
 // The count changes with the start it counts, on the gate: a failed start
 // does not count, so the next one tries again.
 IOReturn VelmorUSBAudioDevice3::startHardwareAction(OSObject* owner, void*, void*, void*, void*) {
   auto* device = static_cast<VelmorUSBAudioDevice3*>(owner);
-  if (device->m_hardwareStartCount > 0) {
-    OSIncrementAtomic(&device->m_hardwareStartCount);
+  if (device->hardwareStartCount_ > 0) {
+    OSIncrementAtomic(&device->hardwareStartCount_);
     return kIOReturnSuccess;
   }
-  if (!device->m_inputRing || !device->m_outputRing || !device->m_statusBlock) {
+  if (!device->inputRing_ || !device->outputRing_ || !device->statusBlock_) {
     return kIOReturnNoResources;
   }
   if (!device->m_engine) return kIOReturnNotReady;
   // Asleep, the start is only remembered: the wake starts the engine and
   // goes active, and the power state must still read asleep until then.
-  if (device->m_currentPowerState != kVelmorAudioPowerSleep) {
+  if (device->currentPowerState_ != kVelmorAudioPowerSleep) {
     const IOReturn result = device->startEngineWithClearedStatus();
     if (result != kIOReturnSuccess) return result;
-    device->m_currentPowerState = kVelmorAudioPowerActive;
+    device->currentPowerState_ = kVelmorAudioPowerActive;
     // Stopped while asleep, the wake came up idle and said nothing: this
     // start is the one that ends the plug-in's mute.
-    if (device->m_streamingStoppedSent) device->sendStreamingRunning();
+    if (device->streamingStoppedSent_) device->sendStreamingRunning();
   } else {
     // What the ring still holds from before the sleep is no input of this
     // start: the plug-in reads silence until the wake starts the engine.
     device->eraseInputSampleBuffer();
   }
-  device->m_hardwareRunning = true;
-  OSIncrementAtomic(&device->m_hardwareStartCount);
+  device->hardwareRunning_ = true;
+  OSIncrementAtomic(&device->hardwareStartCount_);
   return kIOReturnSuccess;
 }
 
 IOReturn VelmorUSBAudioDevice3::stopHardwareAction(OSObject* owner, void*, void*, void*, void*) {
   auto* device = static_cast<VelmorUSBAudioDevice3*>(owner);
-  if (device->m_hardwareStartCount == 0) return kIOReturnSuccess;
-  if (OSDecrementAtomic(&device->m_hardwareStartCount) > 1) return kIOReturnSuccess;
-  if (!device->m_hardwareRunning) return kIOReturnSuccess;
-  device->m_hardwareRunning = false;
+  if (device->hardwareStartCount_ == 0) return kIOReturnSuccess;
+  if (OSDecrementAtomic(&device->hardwareStartCount_) > 1) return kIOReturnSuccess;
+  if (!device->hardwareRunning_) return kIOReturnSuccess;
+  device->hardwareRunning_ = false;
   // Asleep, the engine was stopped when the device went to sleep; the wake
   // then comes up idle.
-  if (device->m_currentPowerState == kVelmorAudioPowerSleep) return kIOReturnSuccess;
+  if (device->currentPowerState_ == kVelmorAudioPowerSleep) return kIOReturnSuccess;
   if (device->m_engine) device->m_engine->performAudioEngineStop();
-  device->m_currentPowerState = kVelmorAudioPowerIdle;
+  device->currentPowerState_ = kVelmorAudioPowerIdle;
   return kIOReturnSuccess;
 }
 
@@ -164,13 +164,13 @@ IOReturn VelmorUSBAudioDevice3::getBufferAction(OSObject* owner, void* type, voi
   IOBufferMemoryDescriptor* found = nullptr;
   switch (static_cast<UInt32>(reinterpret_cast<uintptr_t>(type))) {
     case kUSDBufferStatus:
-      found = device->m_statusBlock;
+      found = device->statusBlock_;
       break;
     case kUSDBufferInput:
-      found = device->m_inputRing;
+      found = device->inputRing_;
       break;
     case kUSDBufferOutput:
-      found = device->m_outputRing;
+      found = device->outputRing_;
       break;
     default:
       break;
@@ -182,48 +182,48 @@ IOReturn VelmorUSBAudioDevice3::getBufferAction(OSObject* owner, void* type, voi
 }
 
 IOBufferMemoryDescriptor* VelmorUSBAudioDevice3::getBuffer(UInt32 type) {
-  if (!m_commandGate) return nullptr;
+  if (!commandGate_) return nullptr;
   IOBufferMemoryDescriptor* buffer = nullptr;
-  m_commandGate->runAction(getBufferAction, reinterpret_cast<void*>(static_cast<uintptr_t>(type)),
-                           &buffer);
+  commandGate_->runAction(getBufferAction, reinterpret_cast<void*>(static_cast<uintptr_t>(type)),
+                          &buffer);
   return buffer;
 }
 
 // The streams own their rings; they register them while they have them and
 // clear them before they let them go.
 void VelmorUSBAudioDevice3::setSampleBufferUSD(IOBufferMemoryDescriptor* buffer, UInt32 direction) {
-  (direction == kIODirectionIn ? m_inputRing : m_outputRing) = buffer;
+  (direction == kIODirectionIn ? inputRing_ : outputRing_) = buffer;
 }
 
 IOReturn VelmorUSBAudioDevice3::registerNotificationPort(mach_port_t port, OSObject* owner) {
   IOReturn result = kIOReturnBadArgument;
-  IOLockLock(m_portLock);
-  for (NotificationSlot& slot : m_notificationPorts) {
+  IOLockLock(portLock_);
+  for (NotificationSlot& slot : notificationPorts_) {
     if (slot.port != MACH_PORT_NULL && (!owner || slot.owner != owner)) continue;
     slot = {port, owner};
     result = kIOReturnSuccess;
     break;
   }
-  IOLockUnlock(m_portLock);
+  IOLockUnlock(portLock_);
   return result;
 }
 
 void VelmorUSBAudioDevice3::releaseNotificationPorts(OSObject* owner) {
   if (!owner) return;
-  IOLockLock(m_portLock);
+  IOLockLock(portLock_);
   UInt32 kept = 0;
-  for (const NotificationSlot& slot : m_notificationPorts) {
-    if (slot.port != MACH_PORT_NULL && slot.owner != owner) m_notificationPorts[kept++] = slot;
+  for (const NotificationSlot& slot : notificationPorts_) {
+    if (slot.port != MACH_PORT_NULL && slot.owner != owner) notificationPorts_[kept++] = slot;
   }
-  while (kept < kUSDNotificationPortSlots) m_notificationPorts[kept++] = {MACH_PORT_NULL, nullptr};
-  IOLockUnlock(m_portLock);
+  while (kept < kUSDNotificationPortSlots) notificationPorts_[kept++] = {MACH_PORT_NULL, nullptr};
+  IOLockUnlock(portLock_);
 }
 
 IOReturn VelmorUSBAudioDevice3::sendNotificationK2U(UInt32 type, UInt32 value) {
-  IOLockLock(m_portLock);
+  IOLockLock(portLock_);
   NotificationSlot slots[kUSDNotificationPortSlots];
-  for (UInt32 i = 0; i < kUSDNotificationPortSlots; ++i) slots[i] = m_notificationPorts[i];
-  IOLockUnlock(m_portLock);
+  for (UInt32 i = 0; i < kUSDNotificationPortSlots; ++i) slots[i] = notificationPorts_[i];
+  IOLockUnlock(portLock_);
   bool sent = false;
   IOReturn result = kIOReturnSuccess;
   for (const NotificationSlot& slot : slots) {
@@ -250,7 +250,7 @@ IOReturn VelmorUSBAudioDevice3::sendNotificationK2U(UInt32 type, UInt32 value) {
 IOReturn VelmorUSBAudioDevice3::setControlValueAction(OSObject* owner, void* control, void* value,
                                                       void*, void*) {
   auto* device = static_cast<VelmorUSBAudioDevice3*>(owner);
-  if (device->isHardwareRunning() && !(device->m_recoveryFlags & kRecoveryControlWhileRunning)) {
+  if (device->isHardwareRunning() && !(device->recoveryFlags_ & kRecoveryControlWhileRunning)) {
     return kIOReturnNotPermitted;
   }
   const auto number = static_cast<UInt32>(reinterpret_cast<uintptr_t>(value));
@@ -265,8 +265,8 @@ IOReturn VelmorUSBAudioDevice3::setControlValueAction(OSObject* owner, void* con
 }
 
 IOReturn VelmorUSBAudioDevice3::setControlValue(UInt32 control, UInt32 value) {
-  if (!m_commandGate) return kIOReturnNoResources;
-  return m_commandGate->runAction(setControlValueAction,
-                                  reinterpret_cast<void*>(static_cast<uintptr_t>(control)),
-                                  reinterpret_cast<void*>(static_cast<uintptr_t>(value)));
+  if (!commandGate_) return kIOReturnNoResources;
+  return commandGate_->runAction(setControlValueAction,
+                                 reinterpret_cast<void*>(static_cast<uintptr_t>(control)),
+                                 reinterpret_cast<void*>(static_cast<uintptr_t>(value)));
 }

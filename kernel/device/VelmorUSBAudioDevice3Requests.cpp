@@ -18,7 +18,7 @@ enum : UInt8 { kVendorIn = 0xC0, kVendorOut = 0x40 };
 
 IOReturn VelmorUSBAudioDevice3::deviceRequest(StandardUSB::DeviceRequest& request, void* data,
                                               bool retryOnStall, UInt32* bytesTransferred) {
-  return VelmorUSBAudioVendorRequests(m_usbDevice, this)
+  return VelmorUSBAudioVendorRequests(usbDevice_, this)
       .deviceRequest(request, data, retryOnStall, bytesTransferred);
 }
 
@@ -30,7 +30,7 @@ IOReturn VelmorUSBAudioDevice3::vendorRequest(UInt8 requestType, UInt8 request, 
 }
 
 VelmorUSBAudioClassRequests VelmorUSBAudioDevice3::classRequests() {
-  return {m_usbDevice, this, isTargetUSBAudio0200()};
+  return {usbDevice_, this, isTargetUSBAudio0200()};
 }
 
 IOReturn VelmorUSBAudioDevice3::getCurrentSettingAttribute(UInt8 interfaceNumber, UInt8 entity,
@@ -89,7 +89,7 @@ IOReturn VelmorUSBAudioDevice3::setDeviceSampleRate(UInt32 rate, UInt8 endpointA
 }
 
 IOReturn VelmorUSBAudioDevice3::getDeviceCurrentSampleRate(UInt32* rate, bool retryOnStall) {
-  return VelmorUSBAudioVendorRequests(m_usbDevice, this)
+  return VelmorUSBAudioVendorRequests(usbDevice_, this)
       .getDeviceCurrentSampleRate(rate, retryOnStall);
 }
 
@@ -114,19 +114,19 @@ UInt32 VelmorUSBAudioDevice3::getDeviceSampleLatency(bool isInput, UInt32 rate) 
 }
 
 OSArray* VelmorUSBAudioDevice3::getDeviceChannelNames(bool isInput, UInt32 count) {
-  return VelmorUSBAudioVendorRequests(m_usbDevice, this).getDeviceChannelNames(isInput, count);
+  return VelmorUSBAudioVendorRequests(usbDevice_, this).getDeviceChannelNames(isInput, count);
 }
 
 OSArray* VelmorUSBAudioDevice3::readClockSourceNames() {
-  return VelmorUSBAudioVendorRequests(m_usbDevice, this).readClockSourceNames();
+  return VelmorUSBAudioVendorRequests(usbDevice_, this).readClockSourceNames();
 }
 
 IOReturn VelmorUSBAudioDevice3::updateClockSourceNames() {
   OSArray* names = readClockSourceNames();
   if (!names) return kIOReturnNoMemory;
   if (names->getCount() > 0) {
-    OSSafeReleaseNULL(m_clockSourceNames);
-    m_clockSourceNames = names;
+    OSSafeReleaseNULL(clockSourceNames_);
+    clockSourceNames_ = names;
     names = nullptr;
     if (m_engine) publishClockSource();
   }
@@ -135,10 +135,10 @@ IOReturn VelmorUSBAudioDevice3::updateClockSourceNames() {
 }
 
 IOReturn VelmorUSBAudioDevice3::setDeviceClockSource(UInt32 index) {
-  return VelmorUSBAudioVendorRequests(m_usbDevice, this)
-      .selectDeviceClockSource(index, !(m_recoveryFlags & kRecoveryStatusInterrupt));
+  return VelmorUSBAudioVendorRequests(usbDevice_, this)
+      .selectDeviceClockSource(index, !(recoveryFlags_ & kRecoveryStatusInterrupt));
 }
 
 IOReturn VelmorUSBAudioDevice3::getDeviceClockSource(SInt32* index, bool retryOnStall) {
-  return VelmorUSBAudioVendorRequests(m_usbDevice, this).getDeviceClockSource(index, retryOnStall);
+  return VelmorUSBAudioVendorRequests(usbDevice_, this).getDeviceClockSource(index, retryOnStall);
 }

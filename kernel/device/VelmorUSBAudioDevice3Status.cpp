@@ -38,7 +38,7 @@ bool VelmorUSBAudioDevice3::beginEngineChange() {
   const bool running = isHardwareRunning();
   if (running && m_engine) {
     m_engine->performAudioEngineStop();
-    m_currentPowerState = kVelmorAudioPowerIdle;
+    currentPowerState_ = kVelmorAudioPowerIdle;
   }
   return running;
 }
@@ -46,7 +46,7 @@ bool VelmorUSBAudioDevice3::beginEngineChange() {
 void VelmorUSBAudioDevice3::endEngineChange(bool running) {
   if (!running || !m_engine) return;
   if (startEngineWithClearedStatus() == kIOReturnSuccess) {
-    m_currentPowerState = kVelmorAudioPowerActive;
+    currentPowerState_ = kVelmorAudioPowerActive;
   }
 }
 
@@ -70,14 +70,14 @@ IOReturn VelmorUSBAudioDevice3::updatedSampleRate() {
 }
 
 bool VelmorUSBAudioDevice3::isAdoptableClockSource(SInt32 index) const {
-  if (!m_clockSourceNames) return index == 0;
-  return index >= 0 && static_cast<UInt32>(index) < m_clockSourceNames->getCount();
+  if (!clockSourceNames_) return index == 0;
+  return index >= 0 && static_cast<UInt32>(index) < clockSourceNames_->getCount();
 }
 
 bool VelmorUSBAudioDevice3::adoptClockSource(SInt32 index) {
   if (!isAdoptableClockSource(index)) return false;
-  m_clockSourceIndex = static_cast<UInt32>(index);
-  if (m_clockSourceNames) setProperty("clock source", m_clockSourceIndex, 32);
+  clockSourceIndex_ = static_cast<UInt32>(index);
+  if (clockSourceNames_) setProperty("clock source", clockSourceIndex_, 32);
   return true;
 }
 
@@ -85,7 +85,7 @@ IOReturn VelmorUSBAudioDevice3::updatedClockSource() {
   SInt32 index = -1;
   IOReturn result = getDeviceClockSource(&index, true);
   if (result != kIOReturnSuccess) return result;
-  if (index == static_cast<SInt32>(m_clockSourceIndex)) return kIOReturnSuccess;
+  if (index == static_cast<SInt32>(clockSourceIndex_)) return kIOReturnSuccess;
   const bool running = beginEngineChange();
   const bool taken = adoptClockSource(index);
   endEngineChange(running);
@@ -135,38 +135,38 @@ bool VelmorUSBAudioDevice3::timerFiredFunction() {
 }
 
 IOReturn VelmorUSBAudioDevice3::errorCheckTimerFired() {
-  if (++m_errorCheckTicks < kErrorCheckTicks) return kIOReturnSuccess;
-  m_errorCheckTicks = 0;
+  if (++errorCheckTicks_ < kErrorCheckTicks) return kIOReturnSuccess;
+  errorCheckTicks_ = 0;
   if (USDStatusBlock* block = getStatusBlock()) {
     __atomic_store_n(&block->streamingError, 0, __ATOMIC_SEQ_CST);
   }
-  const UInt64 previous = __atomic_fetch_and(&m_errorWord, ~UInt64{1}, __ATOMIC_SEQ_CST);
+  const UInt64 previous = __atomic_fetch_and(&errorWord_, ~UInt64{1}, __ATOMIC_SEQ_CST);
   // An error reported while no client runs the hardware has nothing to
   // restart: the bit is only cleared.
   if (!(previous & 1) || !isHardwareRunning() || !m_engine) return kIOReturnSuccess;
   m_engine->performAudioEngineStop();
-  m_currentPowerState = kVelmorAudioPowerIdle;
+  currentPowerState_ = kVelmorAudioPowerIdle;
   const IOReturn result = startEngineWithClearedStatus();
   if (result != kIOReturnSuccess) {
-    m_errorCheckTicks = 0;
+    errorCheckTicks_ = 0;
     // The plug-in held the lock word for a moment: the next check tries again.
-    if (result == kIOReturnBusy) __atomic_fetch_or(&m_errorWord, UInt64{1}, __ATOMIC_SEQ_CST);
+    if (result == kIOReturnBusy) __atomic_fetch_or(&errorWord_, UInt64{1}, __ATOMIC_SEQ_CST);
     return result;
   }
-  m_currentPowerState = kVelmorAudioPowerActive;
+  currentPowerState_ = kVelmorAudioPowerActive;
   sendStreamingRunning();
   return kIOReturnSuccess;
 }
 
 IOReturn VelmorUSBAudioDevice3::deviceStatusChecckTimerFired() {
-  if (++m_statusPollTicks < kStatusPollTicks) return kIOReturnSuccess;
-  m_statusPollTicks = 0;
+  if (++statusPollTicks_ < kStatusPollTicks) return kIOReturnSuccess;
+  statusPollTicks_ = 0;
   return checkDeviceStatusChangeHandler(false);
 }
 
 IOReturn VelmorUSBAudioDevice3::checkDeviceStatusChangeHandler(bool retryOnStall) {
   constexpr UInt32 kPoll = kRecoveryPollDeviceStatus | kRecoveryDeviceRate;
-  if ((m_recoveryFlags & kPoll) != kPoll) return kIOReturnSuccess;
+  if ((recoveryFlags_ & kPoll) != kPoll) return kIOReturnSuccess;
   SInt32 index = -1;
   IOReturn result = getDeviceClockSource(&index, retryOnStall);
   if (result != kIOReturnSuccess) return result;
@@ -178,12 +178,12 @@ IOReturn VelmorUSBAudioDevice3::checkDeviceStatusChangeHandler(bool retryOnStall
   // An index that cannot be taken (255 for none, or beyond the names) is no
   // change: the engine would be restarted on every poll for nothing.
   const bool clockChanged =
-      index != static_cast<SInt32>(m_clockSourceIndex) && isAdoptableClockSource(index);
+      index != static_cast<SInt32>(clockSourceIndex_) && isAdoptableClockSource(index);
   if (!rateChanged && !clockChanged) return kIOReturnSuccess;
   const bool running = beginEngineChange();
   if (clockChanged) adoptClockSource(index);
   if (rateChanged) {
-    if (m_recoveryFlags & kRecoveryDeviceRateOnly) m_engine->limitAvailableFormats(rate);
+    if (recoveryFlags_ & kRecoveryDeviceRateOnly) m_engine->limitAvailableFormats(rate);
     const IOAudioSampleRate pair{rate, 0};
     m_engine->performFormatChange(nullptr, nullptr, &pair);
     m_engine->setSampleRate(&pair);
@@ -195,13 +195,13 @@ IOReturn VelmorUSBAudioDevice3::checkDeviceStatusChangeHandler(bool retryOnStall
 
 IOReturn VelmorUSBAudioDevice3::getCurrentFrameNumber(UInt64* frame, UInt64* time,
                                                       bool waitForEdge) {
-  return VelmorUSBAudioFrameClock::getCurrentFrameNumber(m_usbDevice, frame, time, waitForEdge);
+  return VelmorUSBAudioFrameClock::getCurrentFrameNumber(usbDevice_, frame, time, waitForEdge);
 }
 
 bool VelmorUSBAudioDevice3::sampleFrameClock() {
-  return m_frameClock.sample(m_usbDevice);
+  return frameClock_.sample(usbDevice_);
 }
 
 UInt64 VelmorUSBAudioDevice3::calcTimeStamp(UInt64 frame, UInt32 position, UInt32 units) {
-  return m_frameClock.calcTimeStamp(frame, position, units);
+  return frameClock_.calcTimeStamp(frame, position, units);
 }

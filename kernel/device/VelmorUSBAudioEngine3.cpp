@@ -13,13 +13,13 @@
 OSDefineMetaClassAndStructors(VelmorUSBAudioEngine3, IOService)
 
 bool VelmorUSBAudioEngine3::init() {
-  m_inputAsynchronous = true;
+  inputAsynchronous_ = true;
   return init(nullptr);
 }
 
 bool VelmorUSBAudioEngine3::init(OSDictionary* dictionary) {
   if (!IOService::init(dictionary)) return false;
-  m_sampleRate = {0, 0};
+  sampleRate_ = {0, 0};
   return true;
 }
 
@@ -31,13 +31,13 @@ bool VelmorUSBAudioEngine3::start(IOService* provider) {
 }
 
 void VelmorUSBAudioEngine3::terminateStreams() {
-  for (OSArray* list : {m_inputStreams, m_outputStreams}) {
+  for (OSArray* list : {inputStreams_, outputStreams_}) {
     for (unsigned int i = 0; list && i < list->getCount(); ++i) {
       static_cast<IOService*>(list->getObject(i))->terminate();
     }
   }
-  OSSafeReleaseNULL(m_inputStreams);
-  OSSafeReleaseNULL(m_outputStreams);
+  OSSafeReleaseNULL(inputStreams_);
+  OSSafeReleaseNULL(outputStreams_);
 }
 
 VelmorUSBAudioDevice3* VelmorUSBAudioEngine3::device() const {
@@ -53,27 +53,27 @@ bool VelmorUSBAudioEngine3::initHardware(IOService* provider) {
   if (!owner) return false;
   const UInt32 flags = owner->getRecoveryFlags();
   if (!(flags & kRecoveryShortNames)) {
-    owner->copyProductString(m_description, sizeof(m_description));
-    if (!m_description[0]) {
-      std::strncpy(m_description, "Velmor Quenhardt USB Audio", sizeof(m_description) - 1);
+    owner->copyProductString(description_, sizeof(description_));
+    if (!description_[0]) {
+      std::strncpy(description_, "Velmor Quenhardt USB Audio", sizeof(description_) - 1);
     }
-    setProperty("IOAudioEngineDescription", m_description);
+    setProperty("IOAudioEngineDescription", description_);
   }
-  m_outputsFollowInput = flags & (kRecoveryClockSources | kRecoveryInputEnvelope);
+  outputsFollowInput_ = flags & (kRecoveryClockSources | kRecoveryInputEnvelope);
   if (flags & kRecoveryOneShotAfterWake) {
-    if (!m_oneShot.init()) return false;
+    if (!oneShot_.init()) return false;
   }
-  if (!m_stamps.init()) return false;
+  if (!stamps_.init()) return false;
   const IOReturn result =
       owner->isTargetUSBAudio0200() ? createAudioStreamsADCV2(owner) : createAudioStreams(owner);
   return result == kIOReturnSuccess;
 }
 
 void VelmorUSBAudioEngine3::free() {
-  OSSafeReleaseNULL(m_inputStreams);
-  OSSafeReleaseNULL(m_outputStreams);
-  m_oneShot.free();
-  m_stamps.free();
+  OSSafeReleaseNULL(inputStreams_);
+  OSSafeReleaseNULL(outputStreams_);
+  oneShot_.free();
+  stamps_.free();
   IOService::free();
 }
 
@@ -81,7 +81,7 @@ VelmorUSBAudioStreamControl* VelmorUSBAudioEngine3::createAudioStream(
     const IOUSBInterfaceDescriptor* interfaceDescriptor, UInt32 direction, UInt32 startingChannel) {
   VelmorUSBAudioStreamControl* stream = VelmorUSBAudioCreateStream(direction);
   if (!stream) return nullptr;
-  const char* name = m_description[0] ? m_description : nullptr;
+  const char* name = description_[0] ? description_ : nullptr;
   if (!stream->initWithAudioEngine(this, interfaceDescriptor, direction, startingChannel, name,
                                    nullptr)) {
     stream->streamService()->release();
@@ -103,12 +103,12 @@ IOReturn VelmorUSBAudioEngine3::addAudioStream(VelmorUSBAudioStreamControl* stre
 }
 
 const IOAudioSampleRate* VelmorUSBAudioEngine3::getSampleRate() {
-  return &m_sampleRate;
+  return &sampleRate_;
 }
 
 void VelmorUSBAudioEngine3::setSampleRate(const IOAudioSampleRate* rate) {
   if (!rate) return;
-  m_sampleRate = *rate;
+  sampleRate_ = *rate;
   if (OSDictionary* dictionary = createDictionaryFromSampleRate(rate, nullptr)) {
     setProperty("IOAudioSampleRate", dictionary);
     dictionary->release();
@@ -116,15 +116,15 @@ void VelmorUSBAudioEngine3::setSampleRate(const IOAudioSampleRate* rate) {
 }
 
 void VelmorUSBAudioEngine3::eraseInputSampleBuffer() {
-  for (unsigned int i = 0; m_inputStreams && i < m_inputStreams->getCount(); ++i) {
-    auto* stream = OSDynamicCast(VelmorUSBAudioStreamControl, m_inputStreams->getObject(i));
+  for (unsigned int i = 0; inputStreams_ && i < inputStreams_->getCount(); ++i) {
+    auto* stream = OSDynamicCast(VelmorUSBAudioStreamControl, inputStreams_->getObject(i));
     if (stream) stream->eraseSampleBuffer();
   }
 }
 
 void VelmorUSBAudioEngine3::eraseOutputSampleBuffer() {
-  for (unsigned int i = 0; m_outputStreams && i < m_outputStreams->getCount(); ++i) {
-    auto* stream = OSDynamicCast(VelmorUSBAudioStreamControl, m_outputStreams->getObject(i));
+  for (unsigned int i = 0; outputStreams_ && i < outputStreams_->getCount(); ++i) {
+    auto* stream = OSDynamicCast(VelmorUSBAudioStreamControl, outputStreams_->getObject(i));
     if (stream) stream->eraseSampleBuffer();
   }
 }

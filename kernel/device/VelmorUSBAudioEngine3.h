@@ -86,7 +86,7 @@ class VelmorUSBAudioEngine3 : public IOService,
   IOReturn addStream(VelmorUSBAudioStreamControl* stream) override;
   void releaseStream(VelmorUSBAudioStreamControl* stream) override;
   VelmorUSBAudioStreamControl* getStream(bool isInput, UInt32 index) override;
-  void setInputAsynchronous(bool asynchronous) override { m_inputAsynchronous = asynchronous; }
+  void setInputAsynchronous(bool asynchronous) override { inputAsynchronous_ = asynchronous; }
   void addAvailableFormat(VelmorUSBAudioStreamControl* stream, const IOAudioStreamFormat& format,
                           const IOAudioSampleRate& rate) override;
   void clearAvailableFormats(VelmorUSBAudioStreamControl* stream) override;
@@ -96,13 +96,13 @@ class VelmorUSBAudioEngine3 : public IOService,
                             const IOAudioStreamFormat& format) override;
 
   VelmorUSBAudioStreamDevice* streamDevice() const override;
-  UInt32 getFlags() const override { return __atomic_load_n(&m_flags, __ATOMIC_SEQ_CST); }
-  bool isOutputsFollowInput() const override { return m_outputsFollowInput; }
-  UInt32 getRingFrames() const { return m_ringFrames; }
-  UInt64 getReferenceRingInterval() const { return m_stamps.getReferenceRingInterval(); }
-  UInt64 getNanosPerSample() const { return m_stamps.getNanosPerSample(); }
-  OSArray* getInputStreams() const { return m_inputStreams; }
-  OSArray* getOutputStreams() const { return m_outputStreams; }
+  UInt32 getFlags() const override { return __atomic_load_n(&flags_, __ATOMIC_SEQ_CST); }
+  bool isOutputsFollowInput() const override { return outputsFollowInput_; }
+  UInt32 getRingFrames() const { return ringFrames_; }
+  UInt64 getReferenceRingInterval() const { return stamps_.getReferenceRingInterval(); }
+  UInt64 getNanosPerSample() const { return stamps_.getNanosPerSample(); }
+  OSArray* getInputStreams() const { return inputStreams_; }
+  OSArray* getOutputStreams() const { return outputStreams_; }
 
  protected:
   void free() override;
@@ -133,16 +133,16 @@ class VelmorUSBAudioEngine3 : public IOService,
   void clearStartState();
   void addChannelNames(OSArray* streams, bool isInput, OSDictionary* names);
 
-  IOAudioSampleRate m_sampleRate{0, 0};
-  OSArray* m_inputStreams = nullptr;
-  OSArray* m_outputStreams = nullptr;
-  bool m_inputAsynchronous = true;
+  IOAudioSampleRate sampleRate_{0, 0};
+  OSArray* inputStreams_ = nullptr;
+  OSArray* outputStreams_ = nullptr;
+  bool inputAsynchronous_ = true;
   // Time stamps.
-  volatile UInt32 m_flags = 0;
-  VelmorUSBAudioOneShot m_oneShot;
-  VelmorUSBAudioRingStamps m_stamps;
+  volatile UInt32 flags_ = 0;
+  VelmorUSBAudioOneShot oneShot_;
+  VelmorUSBAudioRingStamps stamps_;
   // Given to the streams while they are created; empty with short names.
-  char m_description[513] = {};
-  bool m_outputsFollowInput = false;
-  UInt32 m_ringFrames = 0;
+  char description_[513] = {};
+  bool outputsFollowInput_ = false;
+  UInt32 ringFrames_ = 0;
 };

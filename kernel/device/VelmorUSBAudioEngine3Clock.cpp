@@ -10,12 +10,12 @@
 #include "VelmorUSBAudioTransferStart.h"
 
 void VelmorUSBAudioEngine3::clearStartState() {
-  m_lastInputFrame = 0;
-  m_inputSamples = 0;
-  m_outputSamplesPrepared = 0;
-  m_outputSamplesCompleted = 0;
-  __atomic_and_fetch(&m_flags, ~UInt32{kVelmorEngineStopping}, __ATOMIC_SEQ_CST);
-  m_stamps.clear(&m_flags);
+  lastInputFrame_ = 0;
+  inputSamples_ = 0;
+  outputSamplesPrepared_ = 0;
+  outputSamplesCompleted_ = 0;
+  __atomic_and_fetch(&flags_, ~UInt32{kVelmorEngineStopping}, __ATOMIC_SEQ_CST);
+  stamps_.clear(&flags_);
 }
 
 IOReturn VelmorUSBAudioEngine3::audioEngineStartFunction() {
@@ -28,12 +28,12 @@ IOReturn VelmorUSBAudioEngine3::audioEngineStartFunction() {
     owner->clearStreamError();
   }
   const UInt32 framesPerOutputStart =
-      m_outputsFollowInput ? VelmorUSBAudioTransferStart::kFramesPerOutputStart : 0;
-  IOReturn result = VelmorUSBAudioTransferStart::prepare(
-      m_inputStreams, m_inputAsynchronous, framesPerOutputStart,
-      VelmorUSBAudioTransferStart::kOutputListsToStart);
+      outputsFollowInput_ ? VelmorUSBAudioTransferStart::kFramesPerOutputStart : 0;
+  IOReturn result =
+      VelmorUSBAudioTransferStart::prepare(inputStreams_, inputAsynchronous_, framesPerOutputStart,
+                                           VelmorUSBAudioTransferStart::kOutputListsToStart);
   if (result == kIOReturnSuccess) {
-    result = VelmorUSBAudioTransferStart::prepare(m_outputStreams, m_inputAsynchronous,
+    result = VelmorUSBAudioTransferStart::prepare(outputStreams_, inputAsynchronous_,
                                                   framesPerOutputStart,
                                                   VelmorUSBAudioTransferStart::kOutputListsToStart);
   }
@@ -41,9 +41,9 @@ IOReturn VelmorUSBAudioEngine3::audioEngineStartFunction() {
   if (!getProvider()) return kIOReturnSuccess;
   IOUSBHostDevice* usb = owner ? owner->getUSBDevice() : nullptr;
   if (!usb) return kIOReturnNoDevice;
-  return VelmorUSBAudioTransferStart::start(m_inputStreams, m_outputStreams,
+  return VelmorUSBAudioTransferStart::start(inputStreams_, outputStreams_,
                                             VelmorUSBAudioTransferStart::settledFrameNumber(usb),
-                                            m_outputsFollowInput);
+                                            outputsFollowInput_);
 }
 
 IOReturn VelmorUSBAudioEngine3::audioEngineOutputStartForVariPitch(UInt64 startFrame,
@@ -51,14 +51,14 @@ IOReturn VelmorUSBAudioEngine3::audioEngineOutputStartForVariPitch(UInt64 startF
   if (!getProvider()) return kIOReturnSuccess;
   VelmorUSBAudioDevice3* owner = device();
   if (!owner || !owner->getUSBDevice()) return kIOReturnNoDevice;
-  return VelmorUSBAudioTransferStart::startLists(m_outputStreams, &listIndex, startFrame);
+  return VelmorUSBAudioTransferStart::startLists(outputStreams_, &listIndex, startFrame);
 }
 
 IOReturn VelmorUSBAudioEngine3::audioEngineStopFunction() {
-  __atomic_or_fetch(&m_flags, kVelmorEngineStopping, __ATOMIC_SEQ_CST);
+  __atomic_or_fetch(&flags_, kVelmorEngineStopping, __ATOMIC_SEQ_CST);
   IOReturn result = kIOReturnSuccess;
-  VelmorUSBAudioTransferStart::stop(m_outputStreams, &result);
-  VelmorUSBAudioTransferStart::stop(m_inputStreams, &result);
+  VelmorUSBAudioTransferStart::stop(outputStreams_, &result);
+  VelmorUSBAudioTransferStart::stop(inputStreams_, &result);
   return result;
 }
 
@@ -74,9 +74,9 @@ IOReturn VelmorUSBAudioEngine3::performAudioEngineStop() {
 
 IOReturn VelmorUSBAudioEngine3::startAudioEngineOneShot(UInt32 runMs, UInt32 holdMs) {
   const UInt32 runFor =
-      runMs + (m_outputsFollowInput ? VelmorUSBAudioTransferStart::kOneShotFollowExtraMs : 0);
-  __atomic_or_fetch(&m_flags, kVelmorEngineOneShotRunning, __ATOMIC_SEQ_CST);
-  const IOReturn result = m_oneShot.run(
+      runMs + (outputsFollowInput_ ? VelmorUSBAudioTransferStart::kOneShotFollowExtraMs : 0);
+  __atomic_or_fetch(&flags_, kVelmorEngineOneShotRunning, __ATOMIC_SEQ_CST);
+  const IOReturn result = oneShot_.run(
       runFor, holdMs,
       [](void* engine) {
         return static_cast<VelmorUSBAudioEngine3*>(engine)->audioEngineStartFunction();
@@ -85,17 +85,17 @@ IOReturn VelmorUSBAudioEngine3::startAudioEngineOneShot(UInt32 runMs, UInt32 hol
         return static_cast<VelmorUSBAudioEngine3*>(engine)->audioEngineStopFunction();
       },
       this);
-  __atomic_and_fetch(&m_flags, ~kVelmorEngineOneShotRunning, __ATOMIC_SEQ_CST);
+  __atomic_and_fetch(&flags_, ~kVelmorEngineOneShotRunning, __ATOMIC_SEQ_CST);
   return result;
 }
 
 void VelmorUSBAudioEngine3::stopAudioEngineOneShot() {
-  m_oneShot.wake();
+  oneShot_.wake();
 }
 
 void VelmorUSBAudioEngine3::takeTimeStamp(bool wrapped, UInt64 frame, UInt32 position,
                                           UInt32 units) {
-  if (device()) m_stamps.takeTimeStamp(this, &m_flags, wrapped, frame, position, units);
+  if (device()) stamps_.takeTimeStamp(this, &flags_, wrapped, frame, position, units);
 }
 
 UInt64 VelmorUSBAudioEngine3::calcTimeStamp(UInt64 frame, UInt32 position, UInt32 units) {
@@ -103,31 +103,31 @@ UInt64 VelmorUSBAudioEngine3::calcTimeStamp(UInt64 frame, UInt32 position, UInt3
 }
 
 void VelmorUSBAudioEngine3::setDelayedTimeStamp(bool wrapped, UInt64 hostTime) {
-  m_stamps.setDelayedTimeStamp(&m_flags, wrapped, hostTime);
+  stamps_.setDelayedTimeStamp(&flags_, wrapped, hostTime);
 }
 
 void VelmorUSBAudioEngine3::checkAndTakeDelayedTimeStamp() {
-  m_stamps.checkAndTakeDelayedTimeStamp(this, &m_flags);
+  stamps_.checkAndTakeDelayedTimeStamp(this, &flags_);
 }
 
 bool VelmorUSBAudioEngine3::takeTimeStampUSD(bool wrapped, UInt64 hostTime) {
   VelmorUSBAudioDevice3* owner = device();
   USDStatusBlock* block = owner ? owner->getStatusBlock() : nullptr;
   if (!block) return true;
-  return VelmorUSBAudioStatusBlockWriter::writeTimeStamp(block, hostTime, wrapped, m_ringFrames);
+  return VelmorUSBAudioStatusBlockWriter::writeTimeStamp(block, hostTime, wrapped, ringFrames_);
 }
 
 void VelmorUSBAudioEngine3::calcurateAndUpdateReferenceSampleInterval(UInt64 frames,
                                                                       UInt32 ringFrames) {
   if (!device()) return;
-  m_stamps.calcurateAndUpdateReferenceSampleInterval(this, m_lastInputFrame, m_inputSamples, frames,
-                                                     ringFrames);
+  stamps_.calcurateAndUpdateReferenceSampleInterval(this, lastInputFrame_, inputSamples_, frames,
+                                                    ringFrames);
 }
 
 UInt64 VelmorUSBAudioEngine3::getAdjustInputSamples(UInt64 frame) {
   return adjustedInputSamples(
-      m_inputStreams && m_inputStreams->getCount()
-          ? OSDynamicCast(VelmorUSBAudioStreamControl, m_inputStreams->getObject(0))
+      inputStreams_ && inputStreams_->getCount()
+          ? OSDynamicCast(VelmorUSBAudioStreamControl, inputStreams_->getObject(0))
           : nullptr,
       frame);
 }

@@ -64,13 +64,13 @@ IOReturn VelmorUSBAudioEngine3::changeStreamsFormat(VelmorUSBAudioStreamControl*
                                                     const IOAudioSampleRate* rate,
                                                     UInt32 ringFrames) {
   const bool pick = format && (device()->getRecoveryFlags() & kRecoveryFormatPerAlternateSetting);
-  const unsigned int count = (m_inputStreams ? m_inputStreams->getCount() : 0) +
-                             (m_outputStreams ? m_outputStreams->getCount() : 0);
+  const unsigned int count = (inputStreams_ ? inputStreams_->getCount() : 0) +
+                             (outputStreams_ ? outputStreams_->getCount() : 0);
   const vm_size_t bytes = count * sizeof(StreamSetting);
   auto* settings = count ? static_cast<StreamSetting*>(IOMallocZero(bytes)) : nullptr;
   if (count && !settings) return kIOReturnNoMemory;
   unsigned int at = 0;
-  for (OSArray* list : {m_inputStreams, m_outputStreams}) {
+  for (OSArray* list : {inputStreams_, outputStreams_}) {
     for (unsigned int i = 0; list && i < list->getCount(); ++i, ++at) {
       VelmorUSBAudioStreamControl* each = streamAt(list, i);
       if (!each) continue;
@@ -79,7 +79,7 @@ IOReturn VelmorUSBAudioEngine3::changeStreamsFormat(VelmorUSBAudioStreamControl*
     }
   }
   IOReturn result = kIOReturnSuccess;
-  for (OSArray* list : {m_inputStreams, m_outputStreams}) {
+  for (OSArray* list : {inputStreams_, outputStreams_}) {
     for (unsigned int i = 0; list && i < list->getCount() && result == kIOReturnSuccess; ++i) {
       VelmorUSBAudioStreamControl* each = streamAt(list, i);
       if (!each) {
@@ -102,7 +102,7 @@ IOReturn VelmorUSBAudioEngine3::changeStreamsFormat(VelmorUSBAudioStreamControl*
 
 void VelmorUSBAudioEngine3::restoreStreams(const StreamSetting* settings, unsigned int count) {
   unsigned int at = 0;
-  for (OSArray* list : {m_inputStreams, m_outputStreams}) {
+  for (OSArray* list : {inputStreams_, outputStreams_}) {
     for (unsigned int i = 0; list && i < list->getCount() && at < count; ++i, ++at) {
       VelmorUSBAudioStreamControl* each = streamAt(list, i);
       const IOAudioStreamFormat* current = each ? each->getFormat() : nullptr;
@@ -116,7 +116,7 @@ void VelmorUSBAudioEngine3::restoreStreams(const StreamSetting* settings, unsign
       // Should the device refuse the old rate as well, the stream keeps the
       // rate it took: there is nothing further to fall back to.
       const IOAudioSampleRate rate{before.rate, 0};
-      each->performFormatChange(&before.format, &rate, m_ringFrames);
+      each->performFormatChange(&before.format, &rate, ringFrames_);
     }
   }
 }
@@ -125,7 +125,7 @@ IOReturn VelmorUSBAudioEngine3::performFormatChange(VelmorUSBAudioStreamControl*
                                                     const IOAudioStreamFormat* format,
                                                     const IOAudioSampleRate* rate) {
   if (!stream) {
-    for (OSArray* list : {m_inputStreams, m_outputStreams}) {
+    for (OSArray* list : {inputStreams_, outputStreams_}) {
       for (unsigned int i = 0; list && i < list->getCount(); ++i) {
         const IOReturn result = performFormatChange(streamAt(list, i), format, rate);
         if (result != kIOReturnSuccess) return result;
@@ -138,7 +138,7 @@ IOReturn VelmorUSBAudioEngine3::performFormatChange(VelmorUSBAudioStreamControl*
   if (!owner->getConfiguration()) return kIOReturnError;
   const UInt32 flags = owner->getRecoveryFlags();
   const bool perAlternate = flags & kRecoveryFormatPerAlternateSetting;
-  const UInt32 oldRate = m_sampleRate.whole;
+  const UInt32 oldRate = sampleRate_.whole;
   UInt32 ringFrames = 0;
   UInt32 newRate = 0;
   if (rate) {
@@ -147,10 +147,10 @@ IOReturn VelmorUSBAudioEngine3::performFormatChange(VelmorUSBAudioStreamControl*
     const IOReturn result = changeStreamsFormat(stream, format, rate, ringFrames);
     if (result != kIOReturnSuccess) return result;
   } else if (format) {
-    newRate = m_sampleRate.whole;
+    newRate = sampleRate_.whole;
     ringFrames = calcNumOfSamplesInBuffer(newRate);
     if (perAlternate && newRate) {
-      for (OSArray* list : {m_inputStreams, m_outputStreams}) {
+      for (OSArray* list : {inputStreams_, outputStreams_}) {
         for (unsigned int i = 0; list && i < list->getCount(); ++i) {
           VelmorUSBAudioStreamControl* each = streamAt(list, i);
           IOAudioStreamFormat picked{};
@@ -164,7 +164,7 @@ IOReturn VelmorUSBAudioEngine3::performFormatChange(VelmorUSBAudioStreamControl*
     if (result != kIOReturnSuccess) return result;
   }
   setProperty("IOAudioEngineNumSampleFramesPerBuffer", ringFrames, 32);
-  m_ringFrames = ringFrames;
+  ringFrames_ = ringFrames;
   if (perAlternate && newRate) {
     if (flags & kRecoveryChannelNames) updateChannelNames();
     if (flags & kRecoveryClockSources) owner->updateClockSourceNames();
@@ -174,9 +174,9 @@ IOReturn VelmorUSBAudioEngine3::performFormatChange(VelmorUSBAudioStreamControl*
 }
 
 IOReturn VelmorUSBAudioEngine3::performSampleRateChange(UInt32 rate) {
-  if (rate == m_sampleRate.whole) return kIOReturnSuccess;
+  if (rate == sampleRate_.whole) return kIOReturnSuccess;
   VelmorUSBAudioStreamControl* output =
-      m_outputStreams && m_outputStreams->getCount() ? streamAt(m_outputStreams, 0) : nullptr;
+      outputStreams_ && outputStreams_->getCount() ? streamAt(outputStreams_, 0) : nullptr;
   const IOAudioStreamFormat* format = output ? output->getFormat() : nullptr;
   if (!format) return kIOReturnError;
   const IOAudioStreamFormat current = *format;

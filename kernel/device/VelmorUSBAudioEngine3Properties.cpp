@@ -45,7 +45,7 @@ void VelmorUSBAudioEngine3::updateSampleOffsets(UInt32 rate) {
 }
 
 void VelmorUSBAudioEngine3::performUpdateSampleOffsets() {
-  if (m_sampleRate.whole) updateSampleOffsets(m_sampleRate.whole);
+  if (sampleRate_.whole) updateSampleOffsets(sampleRate_.whole);
 }
 
 void VelmorUSBAudioEngine3::addChannelNames(OSArray* streams, bool isInput, OSDictionary* names) {
@@ -62,14 +62,14 @@ void VelmorUSBAudioEngine3::updateChannelNames() {
   if (!device()) return;
   OSDictionary* names = OSDictionary::withCapacity(8);
   if (!names) return;
-  addChannelNames(m_inputStreams, true, names);
-  addChannelNames(m_outputStreams, false, names);
+  addChannelNames(inputStreams_, true, names);
+  addChannelNames(outputStreams_, false, names);
   if (names->getCount() > 0) setProperty("IOAudioEngineChannelNames", names);
   names->release();
 }
 
 void VelmorUSBAudioEngine3::performUpdateChannelNames() {
-  if (m_sampleRate.whole) updateChannelNames();
+  if (sampleRate_.whole) updateChannelNames();
 }
 
 OSString* VelmorUSBAudioEngine3::getGlobalUniqueID() {

@@ -14,7 +14,7 @@ VelmorUSBAudioStreamControl* VelmorUSBAudioEngine3::createStream(
 IOReturn VelmorUSBAudioEngine3::addStream(VelmorUSBAudioStreamControl* stream) {
   IOReturn result = addAudioStream(stream);
   if (result == kIOReturnSuccess) {
-    OSArray*& list = stream->getDirection() == kIODirectionIn ? m_inputStreams : m_outputStreams;
+    OSArray*& list = stream->getDirection() == kIODirectionIn ? inputStreams_ : outputStreams_;
     if (!list) list = OSArray::withCapacity(2);
     if (!list || !list->setObject(stream->streamService())) result = kIOReturnNoMemory;
   }
@@ -27,7 +27,7 @@ void VelmorUSBAudioEngine3::releaseStream(VelmorUSBAudioStreamControl* stream) {
 }
 
 VelmorUSBAudioStreamControl* VelmorUSBAudioEngine3::getStream(bool isInput, UInt32 index) {
-  OSArray* list = isInput ? m_inputStreams : m_outputStreams;
+  OSArray* list = isInput ? inputStreams_ : outputStreams_;
   return list ? OSDynamicCast(VelmorUSBAudioStreamControl, list->getObject(index)) : nullptr;
 }
 

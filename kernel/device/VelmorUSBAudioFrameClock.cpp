@@ -22,13 +22,13 @@ UInt64 uptime() {
 }  // namespace
 
 bool VelmorUSBAudioFrameClock::init() {
-  m_lock = IOLockAlloc();
-  return m_lock != nullptr;
+  lock_ = IOLockAlloc();
+  return lock_ != nullptr;
 }
 
 void VelmorUSBAudioFrameClock::free() {
-  if (m_lock) IOLockFree(m_lock);
-  m_lock = nullptr;
+  if (lock_) IOLockFree(lock_);
+  lock_ = nullptr;
 }
 
 IOReturn VelmorUSBAudioFrameClock::getCurrentFrameNumber(IOUSBHostDevice* device, UInt64* frame,
@@ -69,7 +69,7 @@ IOReturn VelmorUSBAudioFrameClock::getCurrentFrameNumber(IOUSBHostDevice* device
 }
 
 bool VelmorUSBAudioFrameClock::sample(IOUSBHostDevice* device) {
-  const bool first = m_referenceFrame == 0;
+  const bool first = referenceFrame_ == 0;
   UInt64 frame = 0;
   UInt64 time = 0;
   bool sampled = false;
@@ -78,46 +78,46 @@ bool VelmorUSBAudioFrameClock::sample(IOUSBHostDevice* device) {
   }
   UInt64 nanos = 0;
   if (sampled) absolutetime_to_nanoseconds(time, &nanos);
-  IOLockLock(m_lock);
+  IOLockLock(lock_);
   if (first) {
-    m_nanosPerFrameFilter.initialize(kNanosPerFrame);
-    if (sampled) m_nanosPerFrame = kNanosPerFrame;
+    nanosPerFrameFilter_.initialize(kNanosPerFrame);
+    if (sampled) nanosPerFrame_ = kNanosPerFrame;
   } else if (sampled) {
-    const UInt64 perFrame = frame > m_referenceFrame
-                                ? (nanos - m_referenceTimeNanos) / (frame - m_referenceFrame)
+    const UInt64 perFrame = frame > referenceFrame_
+                                ? (nanos - referenceTimeNanos_) / (frame - referenceFrame_)
                                 : kNanosPerFrame;
-    m_nanosPerFrame = m_nanosPerFrameFilter.calcurate(perFrame);
+    nanosPerFrame_ = nanosPerFrameFilter_.calcurate(perFrame);
   }
   if (sampled) {
-    m_referenceFrame = frame;
-    m_referenceTimeNanos = nanos;
-    m_lastFrame = frame;
-    m_lastFrameTime = time;
+    referenceFrame_ = frame;
+    referenceTimeNanos_ = nanos;
+    lastFrame_ = frame;
+    lastFrameTime_ = time;
   }
-  IOLockUnlock(m_lock);
+  IOLockUnlock(lock_);
   return sampled;
 }
 
 void VelmorUSBAudioFrameClock::clear() {
-  IOLockLock(m_lock);
-  m_lastFrame = 0;
-  m_lastFrameTime = 0;
-  m_referenceFrame = 0;
-  m_referenceTimeNanos = 0;
-  m_nanosPerFrame = 0;
-  IOLockUnlock(m_lock);
+  IOLockLock(lock_);
+  lastFrame_ = 0;
+  lastFrameTime_ = 0;
+  referenceFrame_ = 0;
+  referenceTimeNanos_ = 0;
+  nanosPerFrame_ = 0;
+  IOLockUnlock(lock_);
 }
 
 UInt64 VelmorUSBAudioFrameClock::calcTimeStamp(UInt64 frame, UInt32 position, UInt32 units) {
-  IOLockLock(m_lock);
-  if (m_referenceFrame == 0) {
-    IOLockUnlock(m_lock);
+  IOLockLock(lock_);
+  if (referenceFrame_ == 0) {
+    IOLockUnlock(lock_);
     return velmorUptimeNanos();
   }
-  const auto frames = static_cast<SInt64>(frame - m_referenceFrame);
+  const auto frames = static_cast<SInt64>(frame - referenceFrame_);
   UInt64 stamp =
-      m_referenceTimeNanos + static_cast<UInt64>(frames * static_cast<SInt64>(m_nanosPerFrame));
-  if (units) stamp -= static_cast<UInt64>(units - position) * m_nanosPerFrame / units;
-  IOLockUnlock(m_lock);
+      referenceTimeNanos_ + static_cast<UInt64>(frames * static_cast<SInt64>(nanosPerFrame_));
+  if (units) stamp -= static_cast<UInt64>(units - position) * nanosPerFrame_ / units;
+  IOLockUnlock(lock_);
   return stamp;
 }

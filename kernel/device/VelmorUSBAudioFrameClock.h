@@ -26,11 +26,11 @@ class VelmorUSBAudioFrameClock {
   UInt64 calcTimeStamp(UInt64 frame, UInt32 position, UInt32 units);
 
  private:
-  IOLock* m_lock = nullptr;
-  UInt64 m_lastFrame = 0;
-  UInt64 m_lastFrameTime = 0;
-  UInt64 m_referenceFrame = 0;
-  UInt64 m_referenceTimeNanos = 0;
-  UInt64 m_nanosPerFrame = 0;
-  FirFilter m_nanosPerFrameFilter;
+  IOLock* lock_ = nullptr;
+  UInt64 lastFrame_ = 0;
+  UInt64 lastFrameTime_ = 0;
+  UInt64 referenceFrame_ = 0;
+  UInt64 referenceTimeNanos_ = 0;
+  UInt64 nanosPerFrame_ = 0;
+  FirFilter nanosPerFrameFilter_;
 };

@@ -14,42 +14,42 @@ UInt64 deadlineAfterMs(UInt32 ms) {
 }  // namespace
 
 bool VelmorUSBAudioOneShot::init() {
-  if (!m_lock) m_lock = IOLockAlloc();
-  return m_lock != nullptr;
+  if (!lock_) lock_ = IOLockAlloc();
+  return lock_ != nullptr;
 }
 
 void VelmorUSBAudioOneShot::free() {
-  if (m_lock) IOLockFree(m_lock);
-  m_lock = nullptr;
+  if (lock_) IOLockFree(lock_);
+  lock_ = nullptr;
 }
 
 IOReturn VelmorUSBAudioOneShot::run(UInt32 runMs, UInt32 holdMs, Function start, Function stop,
                                     void* context) {
   const IOReturn started = start(context);
   IOReturn result = started;
-  if (m_lock) IOLockLock(m_lock);
-  m_waiting = true;
+  if (lock_) IOLockLock(lock_);
+  waiting_ = true;
   bool woken = false;
-  if (started == kIOReturnSuccess && m_lock) {
-    woken = IOLockSleepDeadline(m_lock, &m_waiting, deadlineAfterMs(runMs), THREAD_UNINT) ==
+  if (started == kIOReturnSuccess && lock_) {
+    woken = IOLockSleepDeadline(lock_, &waiting_, deadlineAfterMs(runMs), THREAD_UNINT) ==
             THREAD_AWAKENED;
   }
   const IOReturn stopped = stop(context);
   if (started == kIOReturnSuccess) result = stopped;
-  if (started == kIOReturnSuccess && !woken && stopped == kIOReturnSuccess && m_lock) {
-    IOLockSleepDeadline(m_lock, &m_waiting, deadlineAfterMs(holdMs), THREAD_UNINT);
+  if (started == kIOReturnSuccess && !woken && stopped == kIOReturnSuccess && lock_) {
+    IOLockSleepDeadline(lock_, &waiting_, deadlineAfterMs(holdMs), THREAD_UNINT);
   }
-  m_waiting = false;
-  if (m_lock) IOLockUnlock(m_lock);
+  waiting_ = false;
+  if (lock_) IOLockUnlock(lock_);
   return result;
 }
 
 void VelmorUSBAudioOneShot::wake() {
-  if (!m_lock) return;
-  IOLockLock(m_lock);
-  if (m_waiting) {
-    m_waiting = false;
-    IOLockWakeup(m_lock, &m_waiting, true);
+  if (!lock_) return;
+  IOLockLock(lock_);
+  if (waiting_) {
+    waiting_ = false;
+    IOLockWakeup(lock_, &waiting_, true);
   }
-  IOLockUnlock(m_lock);
+  IOLockUnlock(lock_);
 }

@@ -18,6 +18,6 @@ class VelmorUSBAudioOneShot {
   void wake();
 
  private:
-  IOLock* m_lock = nullptr;
-  bool m_waiting = false;
+  IOLock* lock_ = nullptr;
+  bool waiting_ = false;
 };

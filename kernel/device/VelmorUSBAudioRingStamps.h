@@ -40,15 +40,15 @@ class VelmorUSBAudioRingStamps {
   void calcurateAndUpdateReferenceSampleInterval(Writer* writer, UInt64 lastInputFrame,
                                                  UInt64 inputSamples, UInt64 frames,
                                                  UInt32 ringFrames);
-  UInt64 getReferenceRingInterval() const { return m_referenceRingInterval; }
-  UInt64 getNanosPerSample() const { return m_nanosPerSample; }
+  UInt64 getReferenceRingInterval() const { return referenceRingInterval_; }
+  UInt64 getNanosPerSample() const { return nanosPerSample_; }
 
  private:
-  UInt64 m_lastRawStamp = 0;
-  bool m_parkedWrapped = false;
-  UInt64 m_parkedStamp = 0;
-  IORecursiveLock* m_lock = nullptr;
-  FirFilter m_ringIntervalFilter;
-  UInt64 m_nanosPerSample = 0;
-  UInt64 m_referenceRingInterval = 400'000'000;
+  UInt64 lastRawStamp_ = 0;
+  bool parkedWrapped_ = false;
+  UInt64 parkedStamp_ = 0;
+  IORecursiveLock* lock_ = nullptr;
+  FirFilter ringIntervalFilter_;
+  UInt64 nanosPerSample_ = 0;
+  UInt64 referenceRingInterval_ = 400'000'000;
 };

@@ -4,30 +4,30 @@
 
 IOReturn VelmorUSBAudioStatusInterrupt::start(IOService* owner, IOUSBHostDevice* device,
                                               IOWorkLoop* workLoop, Handler handler) {
-  m_owner = owner;
-  m_workLoop = workLoop;
-  m_handler = handler;
-  m_threadCall = thread_call_allocate(threadCall, this);
-  if (!m_threadCall) return kIOReturnNoMemory;
+  owner_ = owner;
+  workLoop_ = workLoop;
+  handler_ = handler;
+  threadCall_ = thread_call_allocate(threadCall, this);
+  if (!threadCall_) return kIOReturnNoMemory;
 
   OSArray* children = device->copyChildEntries(gIOServicePlane);
-  for (unsigned int i = 0; children && i < children->getCount() && !m_controlInterface; ++i) {
+  for (unsigned int i = 0; children && i < children->getCount() && !controlInterface_; ++i) {
     auto* interface = OSDynamicCast(IOUSBHostInterface, children->getObject(i));
     if (interface && interface->getInterfaceDescriptor()->bInterfaceSubClass == 1) {
       interface->retain();
-      m_controlInterface = interface;
+      controlInterface_ = interface;
     }
   }
   OSSafeReleaseNULL(children);
-  if (!m_controlInterface) return kIOReturnSuccess;
-  if (!m_controlInterface->open(owner)) return kIOReturnExclusiveAccess;
+  if (!controlInterface_) return kIOReturnSuccess;
+  if (!controlInterface_->open(owner)) return kIOReturnExclusiveAccess;
   return openPipe();
 }
 
 IOReturn VelmorUSBAudioStatusInterrupt::openPipe() {
   const IOUSBConfigurationDescriptor* configuration =
-      m_controlInterface->getConfigurationDescriptor();
-  const IOUSBInterfaceDescriptor* descriptor = m_controlInterface->getInterfaceDescriptor();
+      controlInterface_->getConfigurationDescriptor();
+  const IOUSBInterfaceDescriptor* descriptor = controlInterface_->getInterfaceDescriptor();
   const IOUSBEndpointDescriptor* endpoint = nullptr;
   for (const IOUSBEndpointDescriptor* candidate =
            StandardUSB::getNextEndpointDescriptor(configuration, descriptor, nullptr);
@@ -40,35 +40,35 @@ IOReturn VelmorUSBAudioStatusInterrupt::openPipe() {
     }
   }
   if (!endpoint) return kIOReturnSuccess;
-  m_pipe = m_controlInterface->copyPipe(StandardUSB::getEndpointAddress(endpoint));
-  if (!m_pipe) return kIOReturnNoResources;
-  m_buffer = m_controlInterface->createIOBuffer(kIODirectionIn, kBufferSize);
-  if (!m_buffer) return kIOReturnNoMemory;
-  m_bytes = static_cast<UInt8*>(m_buffer->getBytesNoCopy());
+  pipe_ = controlInterface_->copyPipe(StandardUSB::getEndpointAddress(endpoint));
+  if (!pipe_) return kIOReturnNoResources;
+  buffer_ = controlInterface_->createIOBuffer(kIODirectionIn, kBufferSize);
+  if (!buffer_) return kIOReturnNoMemory;
+  m_bytes = static_cast<UInt8*>(buffer_->getBytesNoCopy());
   std::memset(m_bytes, 0, kBufferSize);
-  m_completion = {this, completion, nullptr};
+  completion_ = {this, completion, nullptr};
   return armRead();
 }
 
 IOReturn VelmorUSBAudioStatusInterrupt::armRead() {
-  return m_pipe->io(m_buffer, kBufferSize, &m_completion);
+  return pipe_->io(buffer_, kBufferSize, &completion_);
 }
 
 void VelmorUSBAudioStatusInterrupt::completion(void* owner, void*, IOReturn status, uint32_t) {
   auto* interrupt = static_cast<VelmorUSBAudioStatusInterrupt*>(owner);
-  IOService* device = interrupt->m_owner;
+  IOService* device = interrupt->owner_;
   if (status == kIOReturnAborted || device->isInactive()) return;
-  if (status == kUSBHostReturnPipeStalled) interrupt->m_pipeStalled = true;
+  if (status == kUSBHostReturnPipeStalled) interrupt->pipeStalled_ = true;
   device->retain();
-  if (thread_call_enter(interrupt->m_threadCall)) device->release();
+  if (thread_call_enter(interrupt->threadCall_)) device->release();
 }
 
 void VelmorUSBAudioStatusInterrupt::threadCall(thread_call_param_t owner, thread_call_param_t) {
   auto* interrupt = static_cast<VelmorUSBAudioStatusInterrupt*>(owner);
-  IOService* device = interrupt->m_owner;
+  IOService* device = interrupt->owner_;
   // The work loop's gate serialises the task with the gated actions; the
   // loop exists before the command gate does.
-  interrupt->m_workLoop->runAction(taskAction, device, interrupt);
+  interrupt->workLoop_->runAction(taskAction, device, interrupt);
   device->release();
 }
 
@@ -79,12 +79,12 @@ IOReturn VelmorUSBAudioStatusInterrupt::taskAction(OSObject*, void* interrupt, v
 }
 
 void VelmorUSBAudioStatusInterrupt::task() {
-  if (!m_pipe || m_owner->isInactive()) return;
-  if (m_pipeStalled) {
-    m_pipe->clearStall(true);
-    m_pipeStalled = false;
+  if (!pipe_ || owner_->isInactive()) return;
+  if (pipeStalled_) {
+    pipe_->clearStall(true);
+    pipeStalled_ = false;
   }
-  m_handler(m_owner, m_bytes[0]);
+  handler_(owner_, m_bytes[0]);
   std::memset(m_bytes, 0, kBufferSize);
   // One attempt: after unplug the read fails at once, and trying again
   // would never end.
@@ -92,28 +92,28 @@ void VelmorUSBAudioStatusInterrupt::task() {
 }
 
 void VelmorUSBAudioStatusInterrupt::stop() {
-  if (m_workLoop) {
+  if (workLoop_) {
     // Under the gate, so a status task does not re-arm a pipe going away.
-    m_workLoop->closeGate();
-    if (m_pipe) {
-      m_pipe->abort(0, kIOReturnAborted);
-      OSSafeReleaseNULL(m_pipe);
+    workLoop_->closeGate();
+    if (pipe_) {
+      pipe_->abort(0, kIOReturnAborted);
+      OSSafeReleaseNULL(pipe_);
     }
-    m_workLoop->openGate();
+    workLoop_->openGate();
   }
-  if (m_threadCall) {
+  if (threadCall_) {
     // A pending call holds a retain of the owner.
-    if (thread_call_cancel(m_threadCall)) m_owner->release();
-    thread_call_free(m_threadCall);
-    m_threadCall = nullptr;
+    if (thread_call_cancel(threadCall_)) owner_->release();
+    thread_call_free(threadCall_);
+    threadCall_ = nullptr;
   }
-  if (m_controlInterface) {
-    m_controlInterface->close(m_owner);
-    OSSafeReleaseNULL(m_controlInterface);
+  if (controlInterface_) {
+    controlInterface_->close(owner_);
+    OSSafeReleaseNULL(controlInterface_);
   }
 }
 
 void VelmorUSBAudioStatusInterrupt::releaseBuffer() {
-  OSSafeReleaseNULL(m_buffer);
+  OSSafeReleaseNULL(buffer_);
   m_bytes = nullptr;
 }

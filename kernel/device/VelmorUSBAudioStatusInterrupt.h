@@ -34,14 +34,14 @@ class VelmorUSBAudioStatusInterrupt {
   IOReturn armRead();
   void task();
 
-  IOService* m_owner = nullptr;
-  IOWorkLoop* m_workLoop = nullptr;
-  Handler m_handler = nullptr;
-  thread_call_t m_threadCall = nullptr;
-  IOUSBHostInterface* m_controlInterface = nullptr;
-  IOUSBHostPipe* m_pipe = nullptr;
-  IOBufferMemoryDescriptor* m_buffer = nullptr;
+  IOService* owner_ = nullptr;
+  IOWorkLoop* workLoop_ = nullptr;
+  Handler handler_ = nullptr;
+  thread_call_t threadCall_ = nullptr;
+  IOUSBHostInterface* controlInterface_ = nullptr;
+  IOUSBHostPipe* pipe_ = nullptr;
+  IOBufferMemoryDescriptor* buffer_ = nullptr;
   UInt8* m_bytes = nullptr;
-  volatile bool m_pipeStalled = false;
-  IOUSBHostCompletion m_completion{};
+  volatile bool pipeStalled_ = false;
+  IOUSBHostCompletion completion_{};
 };

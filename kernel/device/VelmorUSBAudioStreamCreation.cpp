@@ -78,7 +78,7 @@ bool VelmorUSBAudioStreamCreation::qualifies(const VelmorUSBAudioStreamInterface
   const UInt8 bytes = streaming->getBytesPerSample();
   return streaming->getChannels() >= 2 && streaming->getFormatType() == 1 && bytes >= 1 &&
          bytes <= kMaxBytesPerSample &&
-         arrayHolds(m_device->getBitResolutionArray(), streaming->getBitResolution());
+         arrayHolds(device_->getBitResolutionArray(), streaming->getBitResolution());
 }
 
 VelmorUSBAudioStreamControl* VelmorUSBAudioStreamCreation::openStream(
@@ -90,7 +90,7 @@ VelmorUSBAudioStreamControl* VelmorUSBAudioStreamCreation::openStream(
   }
   VelmorUSBAudioStreamControl* stream =
       m_engine->createStream(streaming->getInterfaceDescriptor(), isInput, startChannel[isInput]);
-  if (stream && !isInput) stream->setAdjustStartSamples(m_device->getAdjustStartSamples());
+  if (stream && !isInput) stream->setAdjustStartSamples(device_->getAdjustStartSamples());
   return stream;
 }
 
@@ -113,7 +113,7 @@ IOReturn VelmorUSBAudioStreamCreation::finishInterfaceStream(VelmorUSBAudioStrea
 IOReturn VelmorUSBAudioStreamCreation::finishStreamCreation(const Choice& choice) {
   VelmorUSBAudioStreamControl* output = m_engine->getStream(false, 0);
   if (!m_engine->getStream(true, 0) || !output) return kIOReturnNoDevice;
-  const UInt32 flags = m_device->getRecoveryFlags();
+  const UInt32 flags = device_->getRecoveryFlags();
   IOReturn result = kIOReturnSuccess;
   if (flags & kRecoveryFormatPerAlternateSetting) {
     result = m_engine->performFormatChange(output, &choice.format, &choice.rate);
@@ -129,14 +129,14 @@ IOReturn VelmorUSBAudioStreamCreation::finishStreamCreation(const Choice& choice
 }
 
 IOReturn VelmorUSBAudioStreamCreation::createAudioStreams() {
-  VelmorUSBAudioConfiguration3* configuration = m_device->getConfiguration();
-  OSArray* rates = m_device->getSampleRateArray();
-  OSArray* bits = m_device->getBitResolutionArray();
-  const UInt32 flags = m_device->getRecoveryFlags();
+  VelmorUSBAudioConfiguration3* configuration = device_->getConfiguration();
+  OSArray* rates = device_->getSampleRateArray();
+  OSArray* bits = device_->getBitResolutionArray();
+  const UInt32 flags = device_->getRecoveryFlags();
   const bool perAlternate = flags & kRecoveryFormatPerAlternateSetting;
   UInt32 deviceRate = 0;
   if (flags & (kRecoveryDeviceRateOnly | kRecoveryDeviceRate)) {
-    const IOReturn result = m_device->getDeviceCurrentSampleRate(&deviceRate, true);
+    const IOReturn result = device_->getDeviceCurrentSampleRate(&deviceRate, true);
     if (result != kIOReturnSuccess) return result;
   }
   Choice choice;
@@ -192,19 +192,19 @@ IOReturn VelmorUSBAudioStreamCreation::createAudioStreams() {
 }
 
 IOReturn VelmorUSBAudioStreamCreation::createAudioStreamsADCV2() {
-  VelmorUSBAudioConfiguration3* configuration = m_device->getConfiguration();
+  VelmorUSBAudioConfiguration3* configuration = device_->getConfiguration();
   auto* control = OSDynamicCast(VelmorUSBAudio0200ControlInterface3,
                                 configuration ? configuration->getControlInterface() : nullptr);
   if (!control) return kIOReturnNoDevice;
-  VelmorUSBAudioClockRequests* clock = m_device->clockRequests();
-  OSArray* rates = m_device->getSampleRateArray();
-  OSArray* bits = m_device->getBitResolutionArray();
+  VelmorUSBAudioClockRequests* clock = device_->clockRequests();
+  OSArray* rates = device_->getSampleRateArray();
+  OSArray* bits = device_->getBitResolutionArray();
   UInt32 deviceRate = 0;
   if (rates && bits) {
     const IOReturn result = control->getCurrentSampleRate(clock, &deviceRate);
     if (result != kIOReturnSuccess) return result;
   }
-  const bool perAlternate = m_device->getRecoveryFlags() & kRecoveryFormatPerAlternateSetting;
+  const bool perAlternate = device_->getRecoveryFlags() & kRecoveryFormatPerAlternateSetting;
   Choice choice;
   Choice atDeviceRate;
   // With formats per alternate setting each stream has a default format of
@@ -270,11 +270,11 @@ IOReturn VelmorUSBAudioStreamCreation::createAudioStreamsADCV2() {
 }
 
 bool VelmorUSBAudioStreamCreation::isAvailableSampleRate(UInt32 rate) const {
-  VelmorUSBAudioConfiguration3* configuration = m_device->getConfiguration();
-  if (!configuration || !m_device->getSampleRateArray() || !m_device->getBitResolutionArray()) {
+  VelmorUSBAudioConfiguration3* configuration = device_->getConfiguration();
+  if (!configuration || !device_->getSampleRateArray() || !device_->getBitResolutionArray()) {
     return false;
   }
-  if (!arrayHolds(m_device->getSampleRateArray(), rate)) return false;
+  if (!arrayHolds(device_->getSampleRateArray(), rate)) return false;
   for (UInt8 number = 0; number < configuration->getNumInterfaces(); ++number) {
     OSArray* alternates = configuration->getInterface(number);
     for (unsigned int i = 0; alternates && i < alternates->getCount(); ++i) {
@@ -286,10 +286,10 @@ bool VelmorUSBAudioStreamCreation::isAvailableSampleRate(UInt32 rate) const {
 }
 
 IOReturn VelmorUSBAudioStreamCreation::limitAvailableFormats(UInt32 rate) {
-  VelmorUSBAudioConfiguration3* configuration = m_device->getConfiguration();
-  OSArray* rates = m_device->getSampleRateArray();
-  if (!configuration || !rates || !m_device->getBitResolutionArray()) return kIOReturnError;
-  const bool onlyThisRate = m_device->getRecoveryFlags() & kRecoveryDeviceRateOnly;
+  VelmorUSBAudioConfiguration3* configuration = device_->getConfiguration();
+  OSArray* rates = device_->getSampleRateArray();
+  if (!configuration || !rates || !device_->getBitResolutionArray()) return kIOReturnError;
+  const bool onlyThisRate = device_->getRecoveryFlags() & kRecoveryDeviceRateOnly;
   // Each stream is refilled from its own interface: an interface that made
   // no stream (no rate passed at creation) hands its formats to no other.
   for (bool isInput : {true, false}) {

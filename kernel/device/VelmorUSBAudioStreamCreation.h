@@ -18,7 +18,7 @@ class VelmorUSBAudioStreamCreation {
  public:
   VelmorUSBAudioStreamCreation(VelmorUSBAudioStreamCreationEngine* engine,
                                VelmorUSBAudioStreamCreationDevice* device)
-      : m_engine(engine), m_device(device) {}
+      : m_engine(engine), device_(device) {}
 
   // Audio Class 1.0.
   IOReturn createAudioStreams();
@@ -52,5 +52,5 @@ class VelmorUSBAudioStreamCreation {
   IOReturn finishStreamCreation(const Choice& choice);
 
   VelmorUSBAudioStreamCreationEngine* m_engine;
-  VelmorUSBAudioStreamCreationDevice* m_device;
+  VelmorUSBAudioStreamCreationDevice* device_;
 };

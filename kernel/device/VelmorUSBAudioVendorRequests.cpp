@@ -30,14 +30,13 @@ IOReturn VelmorUSBAudioVendorRequests::deviceRequest(StandardUSB::DeviceRequest&
                                                      void* data, bool retryOnStall,
                                                      UInt32* bytesTransferred) const {
   if (bytesTransferred) *bytesTransferred = 0;
-  if (!m_device) return kIOReturnNoDevice;
+  if (!device_) return kIOReturnNoDevice;
   uint32_t transferred = 0;
-  IOReturn result =
-      m_device->deviceRequest(m_client, request, data, transferred, kRequestTimeoutMs);
+  IOReturn result = device_->deviceRequest(client_, request, data, transferred, kRequestTimeoutMs);
   for (int retry = 0; retryOnStall && result == kUSBHostReturnPipeStalled && retry < kStallRetries;
        ++retry) {
     IOSleep(kStallRetrySleepMs);
-    result = m_device->deviceRequest(m_client, request, data, transferred, kRequestTimeoutMs);
+    result = device_->deviceRequest(client_, request, data, transferred, kRequestTimeoutMs);
   }
   if (bytesTransferred) *bytesTransferred = transferred;
   return result;

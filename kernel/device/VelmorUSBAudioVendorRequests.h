@@ -12,7 +12,7 @@
 class VelmorUSBAudioVendorRequests {
  public:
   VelmorUSBAudioVendorRequests(IOUSBHostDevice* device, IOService* client)
-      : m_device(device), m_client(client) {}
+      : device_(device), client_(client) {}
 
   // Time-out 5000 ms; on a stall, when asked, 3 retries 2 ms apart.
   IOReturn deviceRequest(StandardUSB::DeviceRequest& request, void* data, bool retryOnStall,
@@ -35,6 +35,6 @@ class VelmorUSBAudioVendorRequests {
   IOReturn getDeviceClockSource(SInt32* index, bool retryOnStall) const;
 
  private:
-  IOUSBHostDevice* m_device;
-  IOService* m_client;
+  IOUSBHostDevice* device_;
+  IOService* client_;
 };

@@ -26,96 +26,95 @@ constexpr UInt32 kFramesAheadAtStart = 4;
 bool VelmorUSBAudioInputStream3::initWithAudioEngine(
     VelmorUSBAudioStreamEngine* engine, const IOUSBInterfaceDescriptor* interfaceDescriptor,
     UInt32 direction, UInt32 startChannel, const char* name, OSDictionary* properties) {
-  m_lastCompletedList = -1;
-  m_streamLock = IOLockAlloc();
-  if (!m_streamLock) return false;
+  lastCompletedList_ = -1;
+  streamLock_ = IOLockAlloc();
+  if (!streamLock_) return false;
   return VelmorUSBAudioStream3::initWithAudioEngine(engine, interfaceDescriptor, direction,
                                                     startChannel, name, properties);
 }
 
 void VelmorUSBAudioInputStream3::free() {
-  if (m_streamLock) IOLockFree(m_streamLock);
-  m_streamLock = nullptr;
+  if (streamLock_) IOLockFree(streamLock_);
+  streamLock_ = nullptr;
   VelmorUSBAudioStream3::free();
 }
 
 IOReturn VelmorUSBAudioInputStream3::allocateUSBIOBuffer() {
-  if (!getConfiguration() || !streamingInterface(m_interfaceNumber, m_alternateSetting)) {
+  if (!getConfiguration() || !streamingInterface(interfaceNumber_, alternateSetting_)) {
     return kIOReturnError;
   }
-  m_slotSize = m_transactionCapacity;
-  m_bytesPerList = m_slotSize * m_recordsPerList;
-  m_ioBufferSize = kLists * m_bytesPerList;
-  if (!m_interface) return kIOReturnError;
-  m_ioBuffer = m_interface->createIOBuffer(kIODirectionIn, m_ioBufferSize);
-  if (!m_ioBuffer) return kIOReturnNoMemory;
-  m_ioBytes = static_cast<UInt8*>(m_ioBuffer->getBytesNoCopy());
-  if (!m_ioBytes) {
-    OSSafeReleaseNULL(m_ioBuffer);
+  slotSize_ = transactionCapacity_;
+  bytesPerList_ = slotSize_ * recordsPerList_;
+  ioBufferSize_ = kLists * bytesPerList_;
+  if (!interface_) return kIOReturnError;
+  ioBuffer_ = interface_->createIOBuffer(kIODirectionIn, ioBufferSize_);
+  if (!ioBuffer_) return kIOReturnNoMemory;
+  ioBytes_ = static_cast<UInt8*>(ioBuffer_->getBytesNoCopy());
+  if (!ioBytes_) {
+    OSSafeReleaseNULL(ioBuffer_);
     return kIOReturnError;
   }
   return kIOReturnSuccess;
 }
 
 void VelmorUSBAudioInputStream3::freeUSBIOBuffer() {
-  OSSafeReleaseNULL(m_ioBuffer);
-  m_ioBytes = nullptr;
+  OSSafeReleaseNULL(ioBuffer_);
+  ioBytes_ = nullptr;
 }
 
 IOReturn VelmorUSBAudioInputStream3::allocateTransferBufferDescriptors() {
-  if (!m_transferDescriptors) return kIOReturnNoMemory;
+  if (!transferDescriptors_) return kIOReturnNoMemory;
   for (UInt32 i = 0; i < kLists; ++i) {
-    if (m_transferDescriptors[i]) return kIOReturnError;
-    m_transferDescriptors[i] = IOSubMemoryDescriptor::withSubRange(m_ioBuffer, i * m_bytesPerList,
-                                                                   m_bytesPerList, kIODirectionIn);
-    if (!m_transferDescriptors[i]) return kIOReturnNoMemory;
+    if (transferDescriptors_[i]) return kIOReturnError;
+    transferDescriptors_[i] = IOSubMemoryDescriptor::withSubRange(ioBuffer_, i * bytesPerList_,
+                                                                  bytesPerList_, kIODirectionIn);
+    if (!transferDescriptors_[i]) return kIOReturnNoMemory;
   }
   return kIOReturnSuccess;
 }
 
 IOReturn VelmorUSBAudioInputStream3::allocateSampleBuffer() {
   VelmorUSBAudioStreamDevice* owner = device();
-  if (!m_interface || !owner) return kIOReturnNoMemory;
-  m_ringBuffer =
-      m_interface->createIOBuffer(kIODirectionIn | kIOMemoryKernelUserShared, m_ringSize);
-  if (!m_ringBuffer || !m_ringBuffer->getBytesNoCopy()) {
-    OSSafeReleaseNULL(m_ringBuffer);
+  if (!interface_ || !owner) return kIOReturnNoMemory;
+  ringBuffer_ = interface_->createIOBuffer(kIODirectionIn | kIOMemoryKernelUserShared, ringSize_);
+  if (!ringBuffer_ || !ringBuffer_->getBytesNoCopy()) {
+    OSSafeReleaseNULL(ringBuffer_);
     return kIOReturnNoMemory;
   }
-  m_ringBytesPointer = static_cast<UInt8*>(m_ringBuffer->getBytesNoCopy());
-  setSampleBuffer(m_ringBytesPointer, m_ringSize);
-  owner->setSampleBufferUSD(m_ringBuffer, kIODirectionIn);
+  ringBytesPointer_ = static_cast<UInt8*>(ringBuffer_->getBytesNoCopy());
+  setSampleBuffer(ringBytesPointer_, ringSize_);
+  owner->setSampleBufferUSD(ringBuffer_, kIODirectionIn);
   return kIOReturnSuccess;
 }
 
 void VelmorUSBAudioInputStream3::freeSampleBuffer() {
-  if (!m_ringBuffer) return;
+  if (!ringBuffer_) return;
   if (VelmorUSBAudioStreamDevice* owner = device())
     owner->setSampleBufferUSD(nullptr, kIODirectionIn);
   setSampleBuffer(nullptr, 0);
-  m_ringBytesPointer = nullptr;
-  OSSafeReleaseNULL(m_ringBuffer);
+  ringBytesPointer_ = nullptr;
+  OSSafeReleaseNULL(ringBuffer_);
 }
 
 void VelmorUSBAudioInputStream3::prepareIsochronousStream(bool inputAsynchronous) {
-  IOLockLock(m_streamLock);
-  m_lastCompletedList = -1;
-  m_nextFirstFrame = 0;
+  IOLockLock(streamLock_);
+  lastCompletedList_ = -1;
+  nextFirstFrame_ = 0;
   setStarted(false);
-  m_ringPosition = 0;
-  m_nextListIndex = 0;
-  m_inputAsynchronous = inputAsynchronous;
-  __atomic_store_n(&m_outstanding, 0, __ATOMIC_SEQ_CST);
-  __atomic_store_n(&m_outputStartState, kWaitingForData, __ATOMIC_SEQ_CST);
-  m_outputStartFrames = 0;
-  m_framesPerOutputStart = 0;
-  m_outputListsToStart = 0;
-  IOLockUnlock(m_streamLock);
+  ringPosition_ = 0;
+  nextListIndex_ = 0;
+  inputAsynchronous_ = inputAsynchronous;
+  __atomic_store_n(&outstanding_, 0, __ATOMIC_SEQ_CST);
+  __atomic_store_n(&outputStartState_, kWaitingForData, __ATOMIC_SEQ_CST);
+  outputStartFrames_ = 0;
+  framesPerOutputStart_ = 0;
+  outputListsToStart_ = 0;
+  IOLockUnlock(streamLock_);
 }
 
 void VelmorUSBAudioInputStream3::setOutputStart(UInt32 framesPerStart, UInt32 lists) {
-  m_framesPerOutputStart = framesPerStart;
-  m_outputListsToStart = lists;
+  framesPerOutputStart_ = framesPerStart;
+  outputListsToStart_ = lists;
 }
 
 IOReturn VelmorUSBAudioInputStream3::startIsochronousStream(SInt32* listIndex, UInt64 frameNumber) {
@@ -133,37 +132,37 @@ IOReturn VelmorUSBAudioInputStream3::startIsochronousStream(SInt32* listIndex, U
 }
 
 IOReturn VelmorUSBAudioInputStream3::prepareAndReadStream(UInt64 listIndex, UInt64 frameNumber) {
-  if (listIndex >= kLists || !m_frameRecords || !m_transferDescriptors[listIndex]) {
+  if (listIndex >= kLists || !frameRecords_ || !transferDescriptors_[listIndex]) {
     return kIOReturnNoMemory;
   }
-  m_completions[listIndex] = {this, readCompletionAction, reinterpret_cast<void*>(listIndex)};
-  IOUSBHostIsochronousFrame* records = &m_frameRecords[listIndex * m_recordsPerList];
-  IOLockLock(m_streamLock);
-  for (UInt32 k = 0; k < m_recordsPerList; ++k) {
+  completions_[listIndex] = {this, readCompletionAction, reinterpret_cast<void*>(listIndex)};
+  IOUSBHostIsochronousFrame* records = &frameRecords_[listIndex * recordsPerList_];
+  IOLockLock(streamLock_);
+  for (UInt32 k = 0; k < recordsPerList_; ++k) {
     __atomic_store_n(&records[k].status, kRecordPending, __ATOMIC_RELAXED);
-    records[k].requestCount = m_slotSize;
+    records[k].requestCount = slotSize_;
     __atomic_store_n(&records[k].completeCount, 0u, __ATOMIC_RELAXED);
   }
-  if (m_nextFirstFrame == 0)
-    m_nextFirstFrame = frameNumber + kFramesAheadAtStart * m_transactionsPerFrame;
-  const UInt64 firstFrame = m_nextFirstFrame;
-  m_startFrames[listIndex] = firstFrame;
-  IOLockUnlock(m_streamLock);
+  if (nextFirstFrame_ == 0)
+    nextFirstFrame_ = frameNumber + kFramesAheadAtStart * transactionsPerFrame_;
+  const UInt64 firstFrame = nextFirstFrame_;
+  startFrames_[listIndex] = firstFrame;
+  IOLockUnlock(streamLock_);
   IOUSBHostPipe* pipe = retainPipe();
   if (!pipe) return kIOReturnAborted;
   // Counted before the list can complete on the pipe's context.
-  __atomic_add_fetch(&m_outstanding, 1, __ATOMIC_SEQ_CST);
-  const IOReturn result = pipe->io(m_transferDescriptors[listIndex], records, m_recordsPerList,
-                                   firstFrame, &m_completions[listIndex]);
+  __atomic_add_fetch(&outstanding_, 1, __ATOMIC_SEQ_CST);
+  const IOReturn result = pipe->io(transferDescriptors_[listIndex], records, recordsPerList_,
+                                   firstFrame, &completions_[listIndex]);
   pipe->release();
   if (result != kIOReturnSuccess) {
-    __atomic_sub_fetch(&m_outstanding, 1, __ATOMIC_SEQ_CST);
+    __atomic_sub_fetch(&outstanding_, 1, __ATOMIC_SEQ_CST);
     return result;
   }
-  IOLockLock(m_streamLock);
-  m_nextListIndex = listIndex + 1 == kLists ? 0 : listIndex + 1;
-  m_nextFirstFrame = firstFrame + kFramesPerList;
-  IOLockUnlock(m_streamLock);
+  IOLockLock(streamLock_);
+  nextListIndex_ = listIndex + 1 == kLists ? 0 : listIndex + 1;
+  nextFirstFrame_ = firstFrame + kFramesPerList;
+  IOLockUnlock(streamLock_);
   return kIOReturnSuccess;
 }
 
@@ -174,17 +173,17 @@ void VelmorUSBAudioInputStream3::readCompletionAction(void* owner, void* paramet
 }
 
 UInt32 VelmorUSBAudioInputStream3::copyIntoRing(const UInt8* source, UInt32 length) {
-  const UInt32 room = m_ringSize - m_ringPosition;
+  const UInt32 room = ringSize_ - ringPosition_;
   const UInt32 first = std::min(length, room);
-  std::memcpy(m_ringBytesPointer + m_ringPosition, source, first);
-  if (length > first) std::memcpy(m_ringBytesPointer, source + first, length - first);
+  std::memcpy(ringBytesPointer_ + ringPosition_, source, first);
+  if (length > first) std::memcpy(ringBytesPointer_, source + first, length - first);
   return length;
 }
 
 void VelmorUSBAudioInputStream3::ringPositionChanged() {
   VelmorUSBAudioStreamDevice* owner = device();
   if (USDStatusBlock* block = owner ? owner->getStatusBlock() : nullptr) {
-    const UInt32 position = m_bytesPerSampleFrame ? m_ringPosition / m_bytesPerSampleFrame : 0;
+    const UInt32 position = bytesPerSampleFrame_ ? ringPosition_ / bytesPerSampleFrame_ : 0;
     __atomic_store_n(&block->inputWritePosition, position, __ATOMIC_RELAXED);
   }
 }
@@ -195,23 +194,23 @@ void VelmorUSBAudioInputStream3::checkStarved() {
 
 void VelmorUSBAudioInputStream3::readCompletion(void* parameter, IOReturn status,
                                                 IOUSBHostIsochronousFrame* records) {
-  __atomic_sub_fetch(&m_outstanding, 1, __ATOMIC_SEQ_CST);
+  __atomic_sub_fetch(&outstanding_, 1, __ATOMIC_SEQ_CST);
   const auto listIndex = reinterpret_cast<UInt64>(parameter);
   if (completionsStop() || !hasPipe() || listIndex >= kLists) return;
   if (!velmorIsAcceptedStreamStatus(status)) {
-    IOLog("[* R I %d, 0x%x *]\n", m_places.list, status);
+    IOLog("[* R I %d, 0x%x *]\n", places_.list, status);
     setStreamingErrorFlag();
     return;
   }
-  const bool envelope = m_recoveryFlags & kRecoveryInputEnvelope;
+  const bool envelope = recoveryFlags_ & kRecoveryInputEnvelope;
   const UInt32 head = envelope ? kEnvelopeHead : 0;
-  UInt32 source = static_cast<UInt32>(listIndex) * m_bytesPerList + head;
-  const UInt64 startFrame = m_startFrames[listIndex];
+  UInt32 source = static_cast<UInt32>(listIndex) * bytesPerList_ + head;
+  const UInt64 startFrame = startFrames_[listIndex];
   m_engine->checkAndTakeDelayedTimeStamp();
 
-  IOLockLock(m_streamLock);
-  const UInt32 state = __atomic_load_n(&m_outputStartState, __ATOMIC_SEQ_CST);
-  const bool copying = !m_outputsFollowInput || state == kRunning;
+  IOLockLock(streamLock_);
+  const UInt32 state = __atomic_load_n(&outputStartState_, __ATOMIC_SEQ_CST);
+  const bool copying = !outputsFollowInput_ || state == kRunning;
   bool allCarriedData = true;
   bool erroneous = false;
   bool wrapped = false;
@@ -222,34 +221,33 @@ void VelmorUSBAudioInputStream3::readCompletion(void* parameter, IOReturn status
   for (UInt32 i = 0; i < kFramesPerList; ++i) {
     UInt32 frameBytes = 0;
     bool wrappedInFrame = false;
-    for (UInt32 j = 0; j < m_transactionsPerFrame; ++j) {
-      IOUSBHostIsochronousFrame& record = records[i * m_transactionsPerFrame + j];
+    for (UInt32 j = 0; j < transactionsPerFrame_; ++j) {
+      IOUSBHostIsochronousFrame& record = records[i * transactionsPerFrame_ + j];
       const IOReturn recordStatus = __atomic_load_n(&record.status, __ATOMIC_RELAXED);
       // A packet never counts for more than its slot, nor the ring.
       const UInt32 length = VelmorUSBAudioStreamSizing::inputPacketLength(
-          __atomic_load_n(&record.completeCount, __ATOMIC_RELAXED), envelope, m_slotSize,
-          m_ringSize);
+          __atomic_load_n(&record.completeCount, __ATOMIC_RELAXED), envelope, slotSize_, ringSize_);
       if (!velmorIsAcceptedStreamStatus(recordStatus)) {
-        IOLog("[* R I %d, 0x%x *]\n", m_places.record, recordStatus);
+        IOLog("[* R I %d, 0x%x *]\n", places_.record, recordStatus);
         erroneous = true;
       }
       UInt32 counted = length;
-      if (copying && m_ringBytesPointer && m_ringSize) {
-        copyIntoRing(m_ioBytes + source, length);
-        source += m_slotSize;
-        if (source >= m_ioBufferSize) source -= m_ioBufferSize;
-        if (m_recoveryFlags & kRecoverySubstituteLengths) {
-          const UInt32 nominal = m_nominalBytesPerTransaction > m_bytesPerSampleFrame
-                                     ? m_nominalBytesPerTransaction - m_bytesPerSampleFrame
+      if (copying && ringBytesPointer_ && ringSize_) {
+        copyIntoRing(ioBytes_ + source, length);
+        source += slotSize_;
+        if (source >= ioBufferSize_) source -= ioBufferSize_;
+        if (recoveryFlags_ & kRecoverySubstituteLengths) {
+          const UInt32 nominal = nominalBytesPerTransaction_ > bytesPerSampleFrame_
+                                     ? nominalBytesPerTransaction_ - bytesPerSampleFrame_
                                      : 0;
           if (recordStatus == kIOReturnUnderrun && nominal > length) counted = nominal;
           if (recordStatus == kIOReturnOverrun) counted = record.requestCount;
-          counted = std::min(counted, m_ringSize);
+          counted = std::min(counted, ringSize_);
         }
-        const UInt32 before = m_ringSize - m_ringPosition;
-        m_ringPosition += counted;
-        if (m_ringPosition >= m_ringSize) {
-          m_ringPosition -= m_ringSize;
+        const UInt32 before = ringSize_ - ringPosition_;
+        ringPosition_ += counted;
+        if (ringPosition_ >= ringSize_) {
+          ringPosition_ -= ringSize_;
           wrapped = true;
           wrappedInFrame = true;
           wrapFrame = startFrame + i;
@@ -263,14 +261,13 @@ void VelmorUSBAudioInputStream3::readCompletion(void* parameter, IOReturn status
     }
     if (wrappedInFrame) wrapFrameBytes = frameBytes;
   }
-  m_lastCompletedList = static_cast<SInt64>(listIndex);
+  lastCompletedList_ = static_cast<SInt64>(listIndex);
   ringPositionChanged();
-  IOLockUnlock(m_streamLock);
+  IOLockUnlock(streamLock_);
 
-  if (m_bytesPerSampleFrame && (!m_outputsFollowInput || allCarriedData)) {
-    __atomic_store_n(&m_engine->m_lastInputFrame, startFrame + kFramesPerList - 1,
-                     __ATOMIC_SEQ_CST);
-    __atomic_add_fetch(&m_engine->m_inputSamples, listBytes / m_bytesPerSampleFrame,
+  if (bytesPerSampleFrame_ && (!outputsFollowInput_ || allCarriedData)) {
+    __atomic_store_n(&m_engine->lastInputFrame_, startFrame + kFramesPerList - 1, __ATOMIC_SEQ_CST);
+    __atomic_add_fetch(&m_engine->inputSamples_, listBytes / bytesPerSampleFrame_,
                        __ATOMIC_SEQ_CST);
   }
   if (erroneous) {
@@ -281,36 +278,35 @@ void VelmorUSBAudioInputStream3::readCompletion(void* parameter, IOReturn status
     setStreamingErrorFlag();
     return;
   }
-  if (m_outputsFollowInput && state != kRunning) {
+  if (outputsFollowInput_ && state != kRunning) {
     if (state == kWaitingForData) {
       if (!allCarriedData) {
         checkStarved();
         return;
       }
-      __atomic_store_n(&m_outputStartState, kCounting, __ATOMIC_SEQ_CST);
+      __atomic_store_n(&outputStartState_, kCounting, __ATOMIC_SEQ_CST);
     }
-    m_outputStartFrames += kFramesPerList;
-    if (!m_framesPerOutputStart || m_outputStartFrames % m_framesPerOutputStart) {
+    outputStartFrames_ += kFramesPerList;
+    if (!framesPerOutputStart_ || outputStartFrames_ % framesPerOutputStart_) {
       checkStarved();
       return;
     }
-    const UInt32 n = m_outputStartFrames / m_framesPerOutputStart;
+    const UInt32 n = outputStartFrames_ / framesPerOutputStart_;
     const UInt64 frame =
-        startFrame + kFramesPerList + (m_outputListsToStart - 1) * m_framesPerOutputStart;
+        startFrame + kFramesPerList + (outputListsToStart_ - 1) * framesPerOutputStart_;
     m_engine->audioEngineOutputStartForVariPitch(frame, static_cast<SInt32>(n - 1));
-    if (n == m_outputListsToStart) {
+    if (n == outputListsToStart_) {
       m_engine->calcurateAndUpdateReferenceSampleInterval(
-          n * m_framesPerOutputStart,
-          m_bytesPerSampleFrame ? m_ringSize / m_bytesPerSampleFrame : 0);
-      __atomic_store_n(&m_outputStartState, kRunning, __ATOMIC_SEQ_CST);
+          n * framesPerOutputStart_, bytesPerSampleFrame_ ? ringSize_ / bytesPerSampleFrame_ : 0);
+      __atomic_store_n(&outputStartState_, kRunning, __ATOMIC_SEQ_CST);
     } else {
       checkStarved();
     }
     return;
   }
-  const IOReturn result = prepareAndReadStream(m_nextListIndex, 0);
+  const IOReturn result = prepareAndReadStream(nextListIndex_, 0);
   if (result != kIOReturnSuccess) {
-    IOLog("[* R I %d, 0x%x *]\n", m_places.resubmission, result);
+    IOLog("[* R I %d, 0x%x *]\n", places_.resubmission, result);
     setStreamingErrorFlag();
     return;
   }
@@ -324,41 +320,40 @@ void VelmorUSBAudioInputStream3::readCompletion(void* parameter, IOReturn status
 }
 
 UInt64 VelmorUSBAudioInputStream3::getProcessedSamples(UInt64 frameNumber) {
-  if (!m_engine || !m_bytesPerSampleFrame) return 0;
-  IOLockLock(m_streamLock);
+  if (!m_engine || !bytesPerSampleFrame_) return 0;
+  IOLockLock(streamLock_);
   UInt64 bytes = 0;
-  if (m_lastCompletedList >= 0) {
-    UInt64 end = m_startFrames[m_lastCompletedList] + kFramesPerList - 1;
-    if (m_nextFirstFrame >= frameNumber && end > frameNumber) {
+  if (lastCompletedList_ >= 0) {
+    UInt64 end = startFrames_[lastCompletedList_] + kFramesPerList - 1;
+    if (nextFirstFrame_ >= frameNumber && end > frameNumber) {
       for (; end > frameNumber; end -= kFramesPerList) {
-        bytes += static_cast<UInt64>(m_recordsPerList) * m_nominalBytesPerTransaction;
+        bytes += static_cast<UInt64>(recordsPerList_) * nominalBytesPerTransaction_;
         if (end < kFramesPerList) break;
       }
     }
   }
-  IOLockUnlock(m_streamLock);
-  return bytes / m_bytesPerSampleFrame;
+  IOLockUnlock(streamLock_);
+  return bytes / bytesPerSampleFrame_;
 }
 
 UInt64 VelmorUSBAudioInputStream3::getUnprocessedSamples(UInt64 frameNumber) {
-  if (!m_engine || !m_bytesPerSampleFrame || !m_frameRecords) return 0;
-  IOLockLock(m_streamLock);
+  if (!m_engine || !bytesPerSampleFrame_ || !frameRecords_) return 0;
+  IOLockLock(streamLock_);
   UInt64 bytes = 0;
-  UInt64 list =
-      m_lastCompletedList < 0 ? 0 : (static_cast<UInt64>(m_lastCompletedList) + 1) % kLists;
-  const bool substitute = m_recoveryFlags & kRecoverySubstituteLengths;
-  if (m_nextFirstFrame >= frameNumber && m_startFrames[list] <= frameNumber) {
-    for (UInt32 walked = 0; walked < kLists && m_startFrames[list] <= frameNumber; ++walked) {
-      const IOUSBHostIsochronousFrame* records = &m_frameRecords[list * m_recordsPerList];
-      for (UInt32 k = 0; k < m_recordsPerList; ++k) {
+  UInt64 list = lastCompletedList_ < 0 ? 0 : (static_cast<UInt64>(lastCompletedList_) + 1) % kLists;
+  const bool substitute = recoveryFlags_ & kRecoverySubstituteLengths;
+  if (nextFirstFrame_ >= frameNumber && startFrames_[list] <= frameNumber) {
+    for (UInt32 walked = 0; walked < kLists && startFrames_[list] <= frameNumber; ++walked) {
+      const IOUSBHostIsochronousFrame* records = &frameRecords_[list * recordsPerList_];
+      for (UInt32 k = 0; k < recordsPerList_; ++k) {
         const IOReturn status = __atomic_load_n(&records[k].status, __ATOMIC_RELAXED);
         const UInt32 length = __atomic_load_n(&records[k].completeCount, __ATOMIC_RELAXED) & 0xFFFF;
-        const UInt32 nominal = m_nominalBytesPerTransaction;
+        const UInt32 nominal = nominalBytesPerTransaction_;
         if (status == kIOReturnInvalid || status == kRecordPending) {
           bytes += nominal;
         } else if (substitute && status == kIOReturnUnderrun) {
           const UInt32 shorter =
-              nominal > m_bytesPerSampleFrame ? nominal - m_bytesPerSampleFrame : 0;
+              nominal > bytesPerSampleFrame_ ? nominal - bytesPerSampleFrame_ : 0;
           bytes += shorter > length ? shorter : length;
         } else if (substitute && status == kIOReturnOverrun) {
           bytes += records[k].requestCount;
@@ -369,6 +364,6 @@ UInt64 VelmorUSBAudioInputStream3::getUnprocessedSamples(UInt64 frameNumber) {
       list = (list + 1) % kLists;
     }
   }
-  IOLockUnlock(m_streamLock);
-  return bytes / m_bytesPerSampleFrame;
+  IOLockUnlock(streamLock_);
+  return bytes / bytesPerSampleFrame_;
 }

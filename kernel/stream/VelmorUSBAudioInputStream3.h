@@ -39,10 +39,10 @@ class VelmorUSBAudioInputStream3 : public VelmorUSBAudioStream3 {
                                    IOUSBHostIsochronousFrame* records);
 
   // For tests.
-  UInt32 getSlotSize() const { return m_slotSize; }
-  IOLock* getStreamLock() const { return m_streamLock; }
+  UInt32 getSlotSize() const { return slotSize_; }
+  IOLock* getStreamLock() const { return streamLock_; }
   UInt32 getOutputStartState() const {
-    return __atomic_load_n(&m_outputStartState, __ATOMIC_SEQ_CST);
+    return __atomic_load_n(&outputStartState_, __ATOMIC_SEQ_CST);
   }
 
  protected:
@@ -56,7 +56,7 @@ class VelmorUSBAudioInputStream3 : public VelmorUSBAudioStream3 {
     int record;
     int resubmission;
   };
-  Places m_places{404, 463, 593};
+  Places places_{404, 463, 593};
 
  private:
   enum : UInt32 { kWaitingForData = 0, kCounting = 1, kRunning = 2 };
@@ -64,16 +64,16 @@ class VelmorUSBAudioInputStream3 : public VelmorUSBAudioStream3 {
   void checkStarved();
   UInt32 copyIntoRing(const UInt8* source, UInt32 length);
 
-  SInt64 m_lastCompletedList = -1;
-  UInt32 m_ioBufferSize = 0;
-  UInt32 m_slotSize = 0;
-  UInt32 m_bytesPerList = 0;
-  UInt8* m_ringBytesPointer = nullptr;
-  UInt8* m_ioBytes = nullptr;
-  IOBufferMemoryDescriptor* m_ringBuffer = nullptr;
-  IOLock* m_streamLock = nullptr;
-  UInt32 m_outputStartState = kWaitingForData;
-  UInt32 m_outputStartFrames = 0;
-  UInt32 m_framesPerOutputStart = 0;
-  UInt32 m_outputListsToStart = 0;
+  SInt64 lastCompletedList_ = -1;
+  UInt32 ioBufferSize_ = 0;
+  UInt32 slotSize_ = 0;
+  UInt32 bytesPerList_ = 0;
+  UInt8* ringBytesPointer_ = nullptr;
+  UInt8* ioBytes_ = nullptr;
+  IOBufferMemoryDescriptor* ringBuffer_ = nullptr;
+  IOLock* streamLock_ = nullptr;
+  UInt32 outputStartState_ = kWaitingForData;
+  UInt32 outputStartFrames_ = 0;
+  UInt32 framesPerOutputStart_ = 0;
+  UInt32 outputListsToStart_ = 0;
 };

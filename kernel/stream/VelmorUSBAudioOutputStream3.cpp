@@ -31,95 +31,95 @@ bool VelmorUSBAudioOutputStream3::initWithAudioEngine(
 UInt32 VelmorUSBAudioOutputStream3::largestListSampleFrames() const {
   // Each record one sample frame above the nominal share, and one more per
   // frame while a start adjustment runs.
-  return static_cast<UInt32>(UInt64{kFramesPerList} * m_currentRate / 1000) + m_recordsPerList +
+  return static_cast<UInt32>(UInt64{kFramesPerList} * currentRate_ / 1000) + recordsPerList_ +
          kFramesPerList;
 }
 
 IOReturn VelmorUSBAudioOutputStream3::allocateUSBIOBuffer() {
-  m_extensionSize = std::min(largestListSampleFrames() * m_bytesPerSampleFrame, m_ringSize);
-  setProperty("SizeOfExtendSampleBuffer", m_extensionSize, 32);
-  if (!m_interface) return kIOReturnNoMemory;
-  m_ioBuffer = m_interface->createIOBuffer(kIODirectionOut | kIOMemoryKernelUserShared,
-                                           m_ringSize + m_extensionSize);
-  return m_ioBuffer ? kIOReturnSuccess : kIOReturnNoMemory;
+  extensionSize_ = std::min(largestListSampleFrames() * bytesPerSampleFrame_, ringSize_);
+  setProperty("SizeOfExtendSampleBuffer", extensionSize_, 32);
+  if (!interface_) return kIOReturnNoMemory;
+  ioBuffer_ = interface_->createIOBuffer(kIODirectionOut | kIOMemoryKernelUserShared,
+                                         ringSize_ + extensionSize_);
+  return ioBuffer_ ? kIOReturnSuccess : kIOReturnNoMemory;
 }
 
 void VelmorUSBAudioOutputStream3::freeUSBIOBuffer() {
-  OSSafeReleaseNULL(m_ioBuffer);
+  OSSafeReleaseNULL(ioBuffer_);
 }
 
 IOReturn VelmorUSBAudioOutputStream3::allocateTransferBufferDescriptors() {
-  if (!m_transferDescriptors) return kIOReturnNoMemory;
+  if (!transferDescriptors_) return kIOReturnNoMemory;
   for (UInt32 i = 0; i < kLists; ++i) {
-    if (m_transferDescriptors[i]) return kIOReturnError;
+    if (transferDescriptors_[i]) return kIOReturnError;
     auto* descriptor = new IOSubMemoryDescriptor;
     if (!descriptor->init()) {
       descriptor->release();
       return kIOReturnNoMemory;
     }
-    m_transferDescriptors[i] = descriptor;
+    transferDescriptors_[i] = descriptor;
   }
   return kIOReturnSuccess;
 }
 
 IOReturn VelmorUSBAudioOutputStream3::allocateSampleBuffer() {
-  void* bytes = m_ioBuffer ? m_ioBuffer->getBytesNoCopy() : nullptr;
+  void* bytes = ioBuffer_ ? ioBuffer_->getBytesNoCopy() : nullptr;
   if (!bytes) return kIOReturnNoMemory;
-  setSampleBuffer(bytes, m_ringSize);
-  if (VelmorUSBAudioStreamDevice* owner = device()) owner->setSampleBufferUSD(m_ioBuffer, 0);
-  m_ioBuffer->retain();
-  m_ringHeld = true;
+  setSampleBuffer(bytes, ringSize_);
+  if (VelmorUSBAudioStreamDevice* owner = device()) owner->setSampleBufferUSD(ioBuffer_, 0);
+  ioBuffer_->retain();
+  ringHeld_ = true;
   return kIOReturnSuccess;
 }
 
 void VelmorUSBAudioOutputStream3::freeSampleBuffer() {
-  if (!m_ringHeld) return;
+  if (!ringHeld_) return;
   if (VelmorUSBAudioStreamDevice* owner = device()) owner->setSampleBufferUSD(nullptr, 0);
   setSampleBuffer(nullptr, 0);
-  m_ringHeld = false;
-  m_ioBuffer->release();
+  ringHeld_ = false;
+  ioBuffer_->release();
 }
 
 void VelmorUSBAudioOutputStream3::eraseSampleBuffer() {
-  if (m_ioBuffer && m_ioBuffer->getBytesNoCopy()) {
-    std::memset(m_ioBuffer->getBytesNoCopy(), 0, m_ioBuffer->getLength());
+  if (ioBuffer_ && ioBuffer_->getBytesNoCopy()) {
+    std::memset(ioBuffer_->getBytesNoCopy(), 0, ioBuffer_->getLength());
   }
 }
 
 void VelmorUSBAudioOutputStream3::updateThresholdSamples() {
-  m_thresholdSamples = VelmorUSBAudioStreamSizing::thresholdSamples(m_currentRate);
+  thresholdSamples_ = VelmorUSBAudioStreamSizing::thresholdSamples(currentRate_);
 }
 
 void VelmorUSBAudioOutputStream3::updateMaxSamplesPerList() {
-  const bool byEntries = m_outputsFollowInput || (m_recoveryFlags & kRecoveryMaxSamplesByEntries);
-  m_maxSamplesPerList = VelmorUSBAudioStreamSizing::maxSamplesPerList(m_currentRate, kFramesPerList,
-                                                                      m_recordsPerList, byEntries);
+  const bool byEntries = outputsFollowInput_ || (recoveryFlags_ & kRecoveryMaxSamplesByEntries);
+  maxSamplesPerList_ = VelmorUSBAudioStreamSizing::maxSamplesPerList(currentRate_, kFramesPerList,
+                                                                     recordsPerList_, byEntries);
 }
 
 void VelmorUSBAudioOutputStream3::prepareIsochronousStream(bool inputAsynchronous) {
-  m_plannedOffset = 0;
-  m_clearedUpTo = 0;
-  m_nextFirstFrame = 0;
+  plannedOffset_ = 0;
+  clearedUpTo_ = 0;
+  nextFirstFrame_ = 0;
   setStarted(false);
-  m_ringPosition = 0;
-  m_nextListIndex = 0;
-  m_remainder = 0;
-  m_inputAsynchronous = inputAsynchronous;
-  m_remainingAdjust = m_adjustStartSamples;
+  ringPosition_ = 0;
+  nextListIndex_ = 0;
+  remainder_ = 0;
+  inputAsynchronous_ = inputAsynchronous;
+  remainingAdjust_ = m_adjustStartSamples;
   updateThresholdSamples();
   updateMaxSamplesPerList();
-  __atomic_store_n(&m_outstanding, 0, __ATOMIC_SEQ_CST);
+  __atomic_store_n(&outstanding_, 0, __ATOMIC_SEQ_CST);
 }
 
 IOReturn VelmorUSBAudioOutputStream3::startIsochronousStream(SInt32* listIndex,
                                                              UInt64 frameNumber) {
-  if (m_recoveryFlags & kRecoveryOutputDriftCheck) updateThresholdSamples();
+  if (recoveryFlags_ & kRecoveryOutputDriftCheck) updateThresholdSamples();
   if (*listIndex < 0 || *listIndex >= static_cast<SInt32>(kLists)) {
     *listIndex = -1;
     return kIOReturnSuccess;
   }
   const IOReturn result =
-      prepareAndWriteStream(static_cast<UInt64>(*listIndex), frameNumber, !m_outputsFollowInput);
+      prepareAndWriteStream(static_cast<UInt64>(*listIndex), frameNumber, !outputsFollowInput_);
   ++*listIndex;
   if (*listIndex == static_cast<SInt32>(kLists) ||
       *listIndex == static_cast<SInt32>(kListsAtStart)) {
@@ -130,84 +130,83 @@ IOReturn VelmorUSBAudioOutputStream3::startIsochronousStream(SInt32* listIndex,
 
 const IOUSBHostIsochronousFrame* VelmorUSBAudioOutputStream3::getListRecords(
     UInt32 listIndex) const {
-  return m_frameRecords && listIndex < kLists ? &m_frameRecords[listIndex * m_recordsPerList]
-                                              : nullptr;
+  return frameRecords_ && listIndex < kLists ? &frameRecords_[listIndex * recordsPerList_]
+                                             : nullptr;
 }
 
 IOSubMemoryDescriptor* VelmorUSBAudioOutputStream3::getListDescriptor(UInt32 listIndex) const {
-  return m_transferDescriptors && listIndex < kLists ? m_transferDescriptors[listIndex] : nullptr;
+  return transferDescriptors_ && listIndex < kLists ? transferDescriptors_[listIndex] : nullptr;
 }
 
 IOReturn VelmorUSBAudioOutputStream3::prepareAndWriteStream(UInt64 listIndex, UInt64 frameNumber,
                                                             bool useAdjustedInput) {
-  const UInt32 offset = m_plannedOffset;
-  if (!m_engine || !m_recordsPerList || !m_transactionsPerFrame || !m_bytesPerSampleFrame ||
-      m_recordsPerList > std::size(m_planned)) {
+  const UInt32 offset = plannedOffset_;
+  if (!m_engine || !recordsPerList_ || !transactionsPerFrame_ || !bytesPerSampleFrame_ ||
+      recordsPerList_ > std::size(planned_)) {
     return kIOReturnError;
   }
-  if (listIndex >= kLists || !m_frameRecords || !m_transferDescriptors[listIndex]) {
+  if (listIndex >= kLists || !frameRecords_ || !transferDescriptors_[listIndex]) {
     return kIOReturnNoMemory;
   }
-  m_completions[listIndex] = {this, writeCompletionAction, reinterpret_cast<void*>(listIndex)};
-  IOUSBHostIsochronousFrame* records = &m_frameRecords[listIndex * m_recordsPerList];
+  completions_[listIndex] = {this, writeCompletionAction, reinterpret_cast<void*>(listIndex)};
+  IOUSBHostIsochronousFrame* records = &frameRecords_[listIndex * recordsPerList_];
   const UInt64 input = useAdjustedInput
                            ? m_engine->getAdjustInputSamples(frameNumber + kFramesPerList - 1)
-                           : __atomic_load_n(&m_engine->m_inputSamples, __ATOMIC_SEQ_CST);
+                           : __atomic_load_n(&m_engine->inputSamples_, __ATOMIC_SEQ_CST);
   const UInt64 available =
-      input - __atomic_load_n(&m_engine->m_outputSamplesPrepared, __ATOMIC_SEQ_CST);
+      input - __atomic_load_n(&m_engine->outputSamplesPrepared_, __ATOMIC_SEQ_CST);
   UInt32 total = 0;
-  const bool fromInput = m_outputsFollowInput || (isStarted() && m_inputAsynchronous);
+  const bool fromInput = outputsFollowInput_ || (isStarted() && inputAsynchronous_);
   if (fromInput) {
-    const UInt64 byCapacity =
-        UInt64{m_transactionCapacity / m_bytesPerSampleFrame} * m_recordsPerList;
+    const UInt64 byCapacity = UInt64{transactionCapacity_ / bytesPerSampleFrame_} * recordsPerList_;
     const auto n =
-        static_cast<UInt32>(std::min({available, byCapacity, UInt64{m_maxSamplesPerList}}));
-    VelmorUSBAudioStreamSizing::planFromInput(n, m_recordsPerList, &m_remainder, m_planned);
+        static_cast<UInt32>(std::min({available, byCapacity, UInt64{maxSamplesPerList_}}));
+    VelmorUSBAudioStreamSizing::planFromInput(n, recordsPerList_, &remainder_, planned_);
   } else {
-    VelmorUSBAudioStreamSizing::planNominal(m_currentRate, m_transactionsPerFrame, kFramesPerList,
-                                            &m_remainder, &m_remainingAdjust, m_planned);
+    VelmorUSBAudioStreamSizing::planNominal(currentRate_, transactionsPerFrame_, kFramesPerList,
+                                            &remainder_, &remainingAdjust_, planned_);
   }
-  for (UInt32 k = 0; k < m_recordsPerList; ++k) {
-    const UInt32 bytes = m_planned[k] * m_bytesPerSampleFrame;
+  for (UInt32 k = 0; k < recordsPerList_; ++k) {
+    const UInt32 bytes = planned_[k] * bytesPerSampleFrame_;
     records[k].status = kRecordPending;
     records[k].requestCount = bytes;
     records[k].completeCount = 0;
-    m_plannedOffset += bytes;
-    if (m_plannedOffset >= m_ringSize && m_ringSize) m_plannedOffset -= m_ringSize;
+    plannedOffset_ += bytes;
+    if (plannedOffset_ >= ringSize_ && ringSize_) plannedOffset_ -= ringSize_;
     total += bytes;
   }
   if (fromInput) {
-    __atomic_add_fetch(&m_engine->m_outputSamplesPrepared, total / m_bytesPerSampleFrame,
+    __atomic_add_fetch(&m_engine->outputSamplesPrepared_, total / bytesPerSampleFrame_,
                        __ATOMIC_SEQ_CST);
   }
-  if (m_nextFirstFrame == 0) {
-    m_nextFirstFrame = m_outputsFollowInput
-                           ? frameNumber
-                           : frameNumber + kFramesAheadAtStart * m_transactionsPerFrame;
+  if (nextFirstFrame_ == 0) {
+    nextFirstFrame_ = outputsFollowInput_
+                          ? frameNumber
+                          : frameNumber + kFramesAheadAtStart * transactionsPerFrame_;
   }
-  const UInt64 firstFrame = m_nextFirstFrame;
-  m_startFrames[listIndex] = firstFrame;
+  const UInt64 firstFrame = nextFirstFrame_;
+  startFrames_[listIndex] = firstFrame;
   IOUSBHostPipe* pipe = retainPipe();
   if (!pipe) return kIOReturnAborted;
-  if (!m_ioBuffer) {
+  if (!ioBuffer_) {
     pipe->release();
     return kIOReturnNoMemory;
   }
-  IOSubMemoryDescriptor* descriptor = m_transferDescriptors[listIndex];
-  if (!descriptor->initSubRange(m_ioBuffer, offset, total, kIODirectionOut)) {
+  IOSubMemoryDescriptor* descriptor = transferDescriptors_[listIndex];
+  if (!descriptor->initSubRange(ioBuffer_, offset, total, kIODirectionOut)) {
     pipe->release();
     return kIOReturnNoMemory;
   }
-  __atomic_add_fetch(&m_outstanding, 1, __ATOMIC_SEQ_CST);
+  __atomic_add_fetch(&outstanding_, 1, __ATOMIC_SEQ_CST);
   const IOReturn result =
-      pipe->io(descriptor, records, m_recordsPerList, firstFrame, &m_completions[listIndex]);
+      pipe->io(descriptor, records, recordsPerList_, firstFrame, &completions_[listIndex]);
   pipe->release();
   if (result != kIOReturnSuccess) {
-    __atomic_sub_fetch(&m_outstanding, 1, __ATOMIC_SEQ_CST);
+    __atomic_sub_fetch(&outstanding_, 1, __ATOMIC_SEQ_CST);
     return result;
   }
-  m_nextListIndex = listIndex + 1 == kLists ? 0 : listIndex + 1;
-  m_nextFirstFrame = firstFrame + kFramesPerList;
+  nextListIndex_ = listIndex + 1 == kLists ? 0 : listIndex + 1;
+  nextFirstFrame_ = firstFrame + kFramesPerList;
   listSubmitted(offset, total);
   return kIOReturnSuccess;
 }
@@ -226,47 +225,47 @@ void VelmorUSBAudioOutputStream3::completionStarts() {
 }
 
 void VelmorUSBAudioOutputStream3::clearPlayedAudio() {
-  if (!m_ring || m_ringPosition == m_clearedUpTo) return;
-  if (m_ringPosition > m_clearedUpTo) {
-    std::memset(m_ring + m_clearedUpTo, 0, m_ringPosition - m_clearedUpTo);
+  if (!m_ring || ringPosition_ == clearedUpTo_) return;
+  if (ringPosition_ > clearedUpTo_) {
+    std::memset(m_ring + clearedUpTo_, 0, ringPosition_ - clearedUpTo_);
   } else {
-    std::memset(m_ring + m_clearedUpTo, 0, m_ringSize + m_extensionSize - m_clearedUpTo);
-    std::memset(m_ring, 0, m_ringPosition);
+    std::memset(m_ring + clearedUpTo_, 0, ringSize_ + extensionSize_ - clearedUpTo_);
+    std::memset(m_ring, 0, ringPosition_);
   }
-  m_clearedUpTo = m_ringPosition;
+  clearedUpTo_ = ringPosition_;
 }
 
 void VelmorUSBAudioOutputStream3::writeCompletion(void* parameter, IOReturn status,
                                                   IOUSBHostIsochronousFrame* records) {
-  __atomic_sub_fetch(&m_outstanding, 1, __ATOMIC_SEQ_CST);
+  __atomic_sub_fetch(&outstanding_, 1, __ATOMIC_SEQ_CST);
   const auto listIndex = reinterpret_cast<UInt64>(parameter);
   if (completionsStop() || !hasPipe() || listIndex >= kLists) return;
   bool erroneous = false;
   if (!velmorIsAcceptedStreamStatus(status)) {
-    IOLog("[* R O %d, 0x%x *]\n", m_places.list, status);
+    IOLog("[* R O %d, 0x%x *]\n", places_.list, status);
     erroneous = true;
   }
   completionStarts();
   UInt64 sent = 0;
-  for (UInt32 k = 0; k < m_recordsPerList; ++k) {
+  for (UInt32 k = 0; k < recordsPerList_; ++k) {
     const IOUSBHostIsochronousFrame& record = records[k];
-    m_ringPosition += record.requestCount;
-    if (m_ringPosition >= m_ringSize && m_ringSize) m_ringPosition -= m_ringSize;
+    ringPosition_ += record.requestCount;
+    if (ringPosition_ >= ringSize_ && ringSize_) ringPosition_ -= ringSize_;
     if (velmorIsAcceptedStreamStatus(record.status)) {
       sent += record.completeCount;
     } else {
-      IOLog("[* R O %d, 0x%x *]\n", m_places.record, record.status);
+      IOLog("[* R O %d, 0x%x *]\n", places_.record, record.status);
       erroneous = true;
     }
   }
-  const UInt64 completed = __atomic_add_fetch(&m_engine->m_outputSamplesCompleted,
-                                              sent / m_bytesPerSampleFrame, __ATOMIC_SEQ_CST);
-  if (m_recoveryFlags & kRecoveryOutputDriftCheck) {
+  const UInt64 completed = __atomic_add_fetch(&m_engine->outputSamplesCompleted_,
+                                              sent / bytesPerSampleFrame_, __ATOMIC_SEQ_CST);
+  if (recoveryFlags_ & kRecoveryOutputDriftCheck) {
     const UInt64 input =
-        m_engine->getAdjustInputSamples(m_startFrames[listIndex] + kFramesPerList - 1);
+        m_engine->getAdjustInputSamples(startFrames_[listIndex] + kFramesPerList - 1);
     const UInt64 drift = completed > input ? completed - input : input - completed;
-    if (drift > m_thresholdSamples) {
-      IOLog("[* R O %d *]\n", m_places.drift);
+    if (drift > thresholdSamples_) {
+      IOLog("[* R O %d *]\n", places_.drift);
       setStreamingErrorFlag();
     }
   }
@@ -276,9 +275,9 @@ void VelmorUSBAudioOutputStream3::writeCompletion(void* parameter, IOReturn stat
   }
   VelmorUSBAudioStreamDevice* owner = device();
   if (owner && owner->hasStreamError()) return;
-  const IOReturn result = prepareAndWriteStream(m_nextListIndex, m_startFrames[listIndex], true);
+  const IOReturn result = prepareAndWriteStream(nextListIndex_, startFrames_[listIndex], true);
   if (result != kIOReturnSuccess) {
-    IOLog("[* R O %d, 0x%x *]\n", m_places.resubmission, result);
+    IOLog("[* R O %d, 0x%x *]\n", places_.resubmission, result);
     setStreamingErrorFlag();
   }
 }

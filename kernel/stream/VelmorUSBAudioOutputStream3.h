@@ -38,16 +38,16 @@ class VelmorUSBAudioOutputStream3 : public VelmorUSBAudioStream3 {
                                          bool useAdjustedInput);
   virtual void writeCompletion(void* parameter, IOReturn status,
                                IOUSBHostIsochronousFrame* records);
-  virtual UInt32 getThresholdSamples() { return m_thresholdSamples; }
+  virtual UInt32 getThresholdSamples() { return thresholdSamples_; }
   virtual void updateThresholdSamples();
   virtual void updateMaxSamplesPerList();
   static void writeCompletionAction(void* owner, void* parameter, IOReturn status,
                                     IOUSBHostIsochronousFrame* records);
 
   // For tests.
-  UInt32 getExtensionSize() const { return m_extensionSize; }
-  UInt32 getMaxSamplesPerList() const { return m_maxSamplesPerList; }
-  UInt32 getPlannedOffset() const { return m_plannedOffset; }
+  UInt32 getExtensionSize() const { return extensionSize_; }
+  UInt32 getMaxSamplesPerList() const { return maxSamplesPerList_; }
+  UInt32 getPlannedOffset() const { return plannedOffset_; }
   // The records of a list as last planned.
   const IOUSBHostIsochronousFrame* getListRecords(UInt32 listIndex) const;
   IOSubMemoryDescriptor* getListDescriptor(UInt32 listIndex) const;
@@ -66,7 +66,7 @@ class VelmorUSBAudioOutputStream3 : public VelmorUSBAudioStream3 {
     int drift;
     int resubmission;
   };
-  Places m_places{467, 528, 558, 572};
+  Places places_{467, 528, 558, 572};
 
  private:
   // The most sample frames a list can carry under either sizing and the
@@ -74,15 +74,15 @@ class VelmorUSBAudioOutputStream3 : public VelmorUSBAudioStream3 {
   UInt32 largestListSampleFrames() const;
   void clearPlayedAudio();
 
-  UInt32 m_plannedOffset = 0;
-  UInt32 m_clearedUpTo = 0;
-  UInt32 m_remainder = 0;
-  UInt32 m_extensionSize = 0;
-  UInt32 m_thresholdSamples = 0;
-  UInt32 m_maxSamplesPerList = 0;
+  UInt32 plannedOffset_ = 0;
+  UInt32 clearedUpTo_ = 0;
+  UInt32 remainder_ = 0;
+  UInt32 extensionSize_ = 0;
+  UInt32 thresholdSamples_ = 0;
+  UInt32 maxSamplesPerList_ = 0;
   SInt32 m_adjustStartSamples = 0;
-  SInt32 m_remainingAdjust = 0;
-  bool m_ringHeld = false;
+  SInt32 remainingAdjust_ = 0;
+  bool ringHeld_ = false;
   // Sample frames per record of the list being planned.
-  UInt32 m_planned[kFramesPerList * 8] = {};
+  UInt32 planned_[kFramesPerList * 8] = {};
 };

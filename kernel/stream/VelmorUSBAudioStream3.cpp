@@ -59,32 +59,32 @@ bool VelmorUSBAudioStream3::initWithAudioEngine(VelmorUSBAudioStreamEngine* engi
                                                 OSDictionary* properties) {
   if (!engine || !interfaceDescriptor || !IOService::init(properties)) return false;
   m_engine = engine;
-  m_availableFormats = OSArray::withCapacity(1);
-  m_pipeLock = IOLockAlloc();
-  if (!m_availableFormats || !m_pipeLock) return false;
-  setProperty("IOAudioStreamAvailableFormats", m_availableFormats);
+  availableFormats_ = OSArray::withCapacity(1);
+  pipeLock_ = IOLockAlloc();
+  if (!availableFormats_ || !pipeLock_) return false;
+  setProperty("IOAudioStreamAvailableFormats", availableFormats_);
   VelmorUSBAudioStreamDevice* owner = device();
-  m_recoveryFlags = owner ? owner->getRecoveryFlags() : 0;
+  recoveryFlags_ = owner ? owner->getRecoveryFlags() : 0;
   if (allocateTransferParametersArray() != kIOReturnSuccess) return false;
-  m_outputsFollowInput = engine->isOutputsFollowInput();
+  outputsFollowInput_ = engine->isOutputsFollowInput();
   IOUSBHostDevice* usb = owner ? owner->getUSBDevice() : nullptr;
   if (!usb) {
     freeTransferParametersArray();
     return false;
   }
-  m_speed = usb->getSpeed();
-  m_interfaceNumber = interfaceDescriptor->bInterfaceNumber;
+  speed_ = usb->getSpeed();
+  interfaceNumber_ = interfaceDescriptor->bInterfaceNumber;
   OSArray* children = usb->copyChildEntries(gIOServicePlane);
-  for (unsigned int i = 0; children && i < children->getCount() && !m_interface; ++i) {
+  for (unsigned int i = 0; children && i < children->getCount() && !interface_; ++i) {
     auto* interface = OSDynamicCast(IOUSBHostInterface, children->getObject(i));
-    if (interface && interface->getInterfaceDescriptor()->bInterfaceNumber == m_interfaceNumber) {
+    if (interface && interface->getInterfaceDescriptor()->bInterfaceNumber == interfaceNumber_) {
       interface->retain();
-      m_interface = interface;
+      interface_ = interface;
     }
   }
   if (children) children->release();
-  if (!m_interface || !m_interface->open(this)) {
-    OSSafeReleaseNULL(m_interface);
+  if (!interface_ || !interface_->open(this)) {
+    OSSafeReleaseNULL(interface_);
     freeTransferParametersArray();
     return false;
   }
@@ -93,35 +93,35 @@ bool VelmorUSBAudioStream3::initWithAudioEngine(VelmorUSBAudioStreamEngine* engi
 
 IOReturn VelmorUSBAudioStream3::allocateTransferParametersArray() {
   const UInt32 lists = getNumUSBFrameLists();
-  if (!m_transferDescriptors) {
-    m_transferDescriptors =
+  if (!transferDescriptors_) {
+    transferDescriptors_ =
         static_cast<IOSubMemoryDescriptor**>(IOMallocZero(lists * sizeof(IOSubMemoryDescriptor*)));
   }
-  if (!m_completions) {
-    m_completions = static_cast<IOUSBHostIsochronousCompletion*>(
+  if (!completions_) {
+    completions_ = static_cast<IOUSBHostIsochronousCompletion*>(
         IOMallocZero(lists * sizeof(IOUSBHostIsochronousCompletion)));
   }
-  if (!m_startFrames) m_startFrames = static_cast<UInt64*>(IOMallocZero(lists * sizeof(UInt64)));
-  return m_transferDescriptors && m_completions && m_startFrames ? kIOReturnSuccess
-                                                                 : kIOReturnNoMemory;
+  if (!startFrames_) startFrames_ = static_cast<UInt64*>(IOMallocZero(lists * sizeof(UInt64)));
+  return transferDescriptors_ && completions_ && startFrames_ ? kIOReturnSuccess
+                                                              : kIOReturnNoMemory;
 }
 
 void VelmorUSBAudioStream3::freeTransferParametersArray() {
   const UInt32 lists = getNumUSBFrameLists();
-  if (m_startFrames) IOFree(m_startFrames, lists * sizeof(UInt64));
-  if (m_completions) IOFree(m_completions, lists * sizeof(IOUSBHostIsochronousCompletion));
-  m_startFrames = nullptr;
-  m_completions = nullptr;
-  if (m_transferDescriptors) {
+  if (startFrames_) IOFree(startFrames_, lists * sizeof(UInt64));
+  if (completions_) IOFree(completions_, lists * sizeof(IOUSBHostIsochronousCompletion));
+  startFrames_ = nullptr;
+  completions_ = nullptr;
+  if (transferDescriptors_) {
     freeTransferBufferDescriptors();
-    IOFree(m_transferDescriptors, lists * sizeof(IOSubMemoryDescriptor*));
-    m_transferDescriptors = nullptr;
+    IOFree(transferDescriptors_, lists * sizeof(IOSubMemoryDescriptor*));
+    transferDescriptors_ = nullptr;
   }
 }
 
 void VelmorUSBAudioStream3::freeTransferBufferDescriptors() {
-  for (UInt32 i = 0; m_transferDescriptors && i < getNumUSBFrameLists(); ++i) {
-    OSSafeReleaseNULL(m_transferDescriptors[i]);
+  for (UInt32 i = 0; transferDescriptors_ && i < getNumUSBFrameLists(); ++i) {
+    OSSafeReleaseNULL(transferDescriptors_[i]);
   }
 }
 
@@ -129,27 +129,27 @@ void VelmorUSBAudioStream3::free() {
   freeSampleBuffer();
   freeUSBIOBuffer();
   freeTransferParametersArray();
-  if (m_frameRecords) IOFree(m_frameRecords, m_frameRecordBytes);
-  m_frameRecords = nullptr;
-  OSSafeReleaseNULL(m_interface);
+  if (frameRecords_) IOFree(frameRecords_, frameRecordBytes_);
+  frameRecords_ = nullptr;
+  OSSafeReleaseNULL(interface_);
   freeCore();
-  if (m_pipeLock) IOLockFree(m_pipeLock);
-  m_pipeLock = nullptr;
+  if (pipeLock_) IOLockFree(pipeLock_);
+  pipeLock_ = nullptr;
   IOService::free();
 }
 
 void VelmorUSBAudioStream3::freeCore() {
-  OSSafeReleaseNULL(m_availableFormats);
+  OSSafeReleaseNULL(availableFormats_);
   if (formats_) IOFree(formats_, formatCount_ * sizeof(AvailableFormat));
   formats_ = nullptr;
   formatCount_ = 0;
 }
 
 bool VelmorUSBAudioStream3::willTerminate(IOService* provider, IOOptionBits options) {
-  if (m_interface) {
+  if (interface_) {
     freePipe();
-    if (m_interface->isOpen(this)) m_interface->close(this);
-    OSSafeReleaseNULL(m_interface);
+    if (interface_->isOpen(this)) interface_->close(this);
+    OSSafeReleaseNULL(interface_);
   }
   return IOService::willTerminate(provider, options);
 }
@@ -161,7 +161,7 @@ void VelmorUSBAudioStream3::stop(IOService* provider) {
 
 void VelmorUSBAudioStream3::setSampleBuffer(void* pointer, UInt32 size) {
   m_ring = static_cast<UInt8*>(pointer);
-  m_ringBytes = pointer ? size : 0;
+  ringBytes_ = pointer ? size : 0;
   if (pointer) eraseSampleBuffer();
 }
 
@@ -184,12 +184,12 @@ OSDictionary* VelmorUSBAudioStream3::dictionaryFromFormat(const IOAudioStreamFor
 IOReturn VelmorUSBAudioStream3::allocatePipe() {
   if (hasPipe()) return kIOReturnExclusiveAccess;
   VelmorUSBAudioConfiguration3* configuration = getConfiguration();
-  if (!m_interface || !device() || !configuration ||
-      !streamingInterface(m_interfaceNumber, m_alternateSetting)) {
+  if (!interface_ || !device() || !configuration ||
+      !streamingInterface(interfaceNumber_, alternateSetting_)) {
     return kIOReturnError;
   }
-  const IOUSBConfigurationDescriptor* descriptor = m_interface->getConfigurationDescriptor();
-  const IOUSBInterfaceDescriptor* setting = m_interface->getInterfaceDescriptor();
+  const IOUSBConfigurationDescriptor* descriptor = interface_->getConfigurationDescriptor();
+  const IOUSBInterfaceDescriptor* setting = interface_->getInterfaceDescriptor();
   const UInt8 wanted =
       getDirection() == kIODirectionIn ? kIOUSBEndpointDirectionIn : kIOUSBEndpointDirectionOut;
   const IOUSBEndpointDescriptor* found = nullptr;
@@ -204,28 +204,28 @@ IOReturn VelmorUSBAudioStream3::allocatePipe() {
     }
   }
   if (!found) return kIOReturnError;
-  IOUSBHostPipe* pipe = m_interface->copyPipe(StandardUSB::getEndpointAddress(found));
+  IOUSBHostPipe* pipe = interface_->copyPipe(StandardUSB::getEndpointAddress(found));
   if (!pipe) return kIOReturnError;
-  IOLockLock(m_pipeLock);
-  __atomic_store_n(&m_pipe, pipe, __ATOMIC_SEQ_CST);
-  IOLockUnlock(m_pipeLock);
+  IOLockLock(pipeLock_);
+  __atomic_store_n(&pipe_, pipe, __ATOMIC_SEQ_CST);
+  IOLockUnlock(pipeLock_);
   return kIOReturnSuccess;
 }
 
 IOUSBHostPipe* VelmorUSBAudioStream3::retainPipe() {
-  IOLockLock(m_pipeLock);
-  IOUSBHostPipe* pipe = m_pipe;
+  IOLockLock(pipeLock_);
+  IOUSBHostPipe* pipe = pipe_;
   if (pipe) pipe->retain();
-  IOLockUnlock(m_pipeLock);
+  IOLockUnlock(pipeLock_);
   return pipe;
 }
 
 void VelmorUSBAudioStream3::freePipe() {
-  if (!m_pipeLock) return;
-  IOLockLock(m_pipeLock);
-  IOUSBHostPipe* pipe = m_pipe;
-  __atomic_store_n(&m_pipe, nullptr, __ATOMIC_SEQ_CST);
-  IOLockUnlock(m_pipeLock);
+  if (!pipeLock_) return;
+  IOLockLock(pipeLock_);
+  IOUSBHostPipe* pipe = pipe_;
+  __atomic_store_n(&pipe_, nullptr, __ATOMIC_SEQ_CST);
+  IOLockUnlock(pipeLock_);
   if (!pipe) return;
   if (getDirection() != kIODirectionIn) {
     // The output lets its queued lists play out before it aborts them.
@@ -245,27 +245,27 @@ bool VelmorUSBAudioStream3::completionsStop() const {
 // Alternate settings.
 
 IOReturn VelmorUSBAudioStream3::setCurrentAlternateInterface() {
-  if (!m_interface) return kIOReturnError;
-  return m_interface->selectAlternateSetting(m_alternateSetting);
+  if (!interface_) return kIOReturnError;
+  return interface_->selectAlternateSetting(alternateSetting_);
 }
 
 IOReturn VelmorUSBAudioStream3::selectAlternateSettingReopening(UInt8 alternateSetting) {
-  IOReturn result = m_interface->selectAlternateSetting(alternateSetting);
+  IOReturn result = interface_->selectAlternateSetting(alternateSetting);
   if (result != kIOReturnExclusiveAccess) return result;
-  if (m_interface->isOpen(this)) return kIOReturnExclusiveAccess;
-  m_interface->open(this);
-  return m_interface->selectAlternateSetting(alternateSetting);
+  if (interface_->isOpen(this)) return kIOReturnExclusiveAccess;
+  interface_->open(this);
+  return interface_->selectAlternateSetting(alternateSetting);
 }
 
 IOReturn VelmorUSBAudioStream3::setRootAlternateInterface() {
-  if (!m_interface) return kIOReturnError;
+  if (!interface_) return kIOReturnError;
   return selectAlternateSettingReopening(0);
 }
 
 bool VelmorUSBAudioStream3::isValidAlternateSetting(UInt8 alternateSetting) {
-  if (!m_interface) return false;
-  const bool valid = m_interface->selectAlternateSetting(alternateSetting) == kIOReturnSuccess;
-  if (valid) m_validAlternateSetting = alternateSetting;
+  if (!interface_) return false;
+  const bool valid = interface_->selectAlternateSetting(alternateSetting) == kIOReturnSuccess;
+  if (valid) validAlternateSetting_ = alternateSetting;
   selectAlternateSettingReopening(0);
   return valid;
 }
@@ -277,11 +277,11 @@ IOReturn VelmorUSBAudioStream3::getValidAlternateSetting(UInt8* alternateSetting
   VelmorUSBAudioConfiguration3* configuration = getConfiguration();
   if (!owner || !configuration) return kIOReturnError;
   UInt8 bitmap = 0;
-  const IOReturn result = owner->getValidAlternateSettingsControl(m_interfaceNumber, 0, &bitmap);
+  const IOReturn result = owner->getValidAlternateSettingsControl(interfaceNumber_, 0, &bitmap);
   if (result != kIOReturnSuccess) return result;
   const UInt8 valid = VelmorUSBAudioStreamSizing::lowestValidAlternateSetting(
-      bitmap, configuration->getNumAlternateSettings(m_interfaceNumber));
-  if (valid) m_validAlternateSetting = valid;
+      bitmap, configuration->getNumAlternateSettings(interfaceNumber_));
+  if (valid) validAlternateSetting_ = valid;
   *alternateSetting = valid;
   return kIOReturnSuccess;
 }
@@ -292,19 +292,19 @@ IOReturn VelmorUSBAudioStream3::reallocateUSBIsochronousFrames(UInt8 interfaceNu
                                                                UInt8 alternateSetting) {
   VelmorUSBAudioStreamInterface3* streaming = streamingInterface(interfaceNumber, alternateSetting);
   if (!device() || !streaming) return kIOReturnError;
-  m_transactionsPerFrame = streaming->getTransactionsPerUSBFrame(m_speed);
-  const UInt32 records = getNumUSBFramesPerList() * m_transactionsPerFrame;
-  if ((records != m_recordsPerList || alternateSetting == 0) && m_frameRecords) {
-    IOFree(m_frameRecords, m_frameRecordBytes);
-    m_frameRecords = nullptr;
-    m_frameRecordBytes = 0;
+  transactionsPerFrame_ = streaming->getTransactionsPerUSBFrame(speed_);
+  const UInt32 records = getNumUSBFramesPerList() * transactionsPerFrame_;
+  if ((records != recordsPerList_ || alternateSetting == 0) && frameRecords_) {
+    IOFree(frameRecords_, frameRecordBytes_);
+    frameRecords_ = nullptr;
+    frameRecordBytes_ = 0;
   }
-  m_recordsPerList = records;
-  if (alternateSetting != 0 && !m_frameRecords) {
+  recordsPerList_ = records;
+  if (alternateSetting != 0 && !frameRecords_) {
     const UInt32 bytes = getNumUSBFrameLists() * records * sizeof(IOUSBHostIsochronousFrame);
-    m_frameRecords = static_cast<IOUSBHostIsochronousFrame*>(IOMallocZero(bytes));
-    if (!m_frameRecords) return kIOReturnNoMemory;
-    m_frameRecordBytes = bytes;
+    frameRecords_ = static_cast<IOUSBHostIsochronousFrame*>(IOMallocZero(bytes));
+    if (!frameRecords_) return kIOReturnNoMemory;
+    frameRecordBytes_ = bytes;
   }
   return kIOReturnSuccess;
 }
@@ -337,16 +337,16 @@ IOReturn VelmorUSBAudioStream3::performFormatChange(const IOAudioStreamFormat* f
                                                     const IOAudioSampleRate* rate,
                                                     UInt32 ringFrames) {
   if (!m_engine || !device() || !getConfiguration()) return kIOReturnError;
-  UInt8 interfaceNumber = m_interfaceNumber;
-  UInt8 alternateSetting = m_alternateSetting;
+  UInt8 interfaceNumber = interfaceNumber_;
+  UInt8 alternateSetting = alternateSetting_;
   if (format) {
     interfaceNumber = static_cast<UInt8>(format->fDriverTag & 0xFF);
     alternateSetting = static_cast<UInt8>((format->fDriverTag >> 8) & 0xFF);
     setFormat(format, false);
-    if (m_recoveryFlags & kRecoveryFormatPerAlternateSetting) {
-      m_savedFormat = *format;
-      if (m_validAlternateSetting && m_validAlternateSetting != alternateSetting) {
-        alternateSetting = m_validAlternateSetting;
+    if (recoveryFlags_ & kRecoveryFormatPerAlternateSetting) {
+      savedFormat_ = *format;
+      if (validAlternateSetting_ && validAlternateSetting_ != alternateSetting) {
+        alternateSetting = validAlternateSetting_;
       }
     }
   } else if (alternateSetting == 0) {
@@ -356,8 +356,8 @@ IOReturn VelmorUSBAudioStream3::performFormatChange(const IOAudioStreamFormat* f
     alternateSetting = static_cast<UInt8>((format_.fDriverTag >> 8) & 0xFF);
   }
   VelmorUSBAudioStreamInterface3* streaming = streamingInterface(interfaceNumber, alternateSetting);
-  UInt32 currentRate = m_currentRate;
-  if (rate && rate->whole != m_currentRate) {
+  UInt32 currentRate = currentRate_;
+  if (rate && rate->whole != currentRate_) {
     const IOReturn result = changeRate(&streaming, interfaceNumber, &alternateSetting, rate->whole);
     // A failed change keeps the rate the device still runs at.
     if (result != kIOReturnSuccess) return result;
@@ -366,18 +366,18 @@ IOReturn VelmorUSBAudioStream3::performFormatChange(const IOAudioStreamFormat* f
   if (!streaming) return kIOReturnError;
   const IOReturn frames = reallocateUSBIsochronousFrames(interfaceNumber, alternateSetting);
   if (frames != kIOReturnSuccess) return frames;
-  m_currentRate = currentRate;
-  m_interfaceNumber = interfaceNumber;
-  m_alternateSetting = alternateSetting;
-  m_alternateChannels =
-      m_ringHoldsAlternateChannels ? streaming->getChannels() : format_.fNumChannels;
-  m_bytesPerSampleFrame = (format_.fBitWidth / 8) * m_alternateChannels;
-  m_nominalBytesPerTransaction = m_transactionsPerFrame ? m_currentRate * m_bytesPerSampleFrame /
-                                                              (m_transactionsPerFrame * 1000)
-                                                        : 0;
-  m_ringSize = m_bytesPerSampleFrame * ringFrames;
-  m_transactionCapacity = VelmorUSBAudioStreamSizing::transactionCapacity(
-      streaming->getMaxPacketSize(), streaming->getBytesPerInterval(), m_speed);
+  currentRate_ = currentRate;
+  interfaceNumber_ = interfaceNumber;
+  alternateSetting_ = alternateSetting;
+  alternateChannels_ =
+      ringHoldsAlternateChannels_ ? streaming->getChannels() : format_.fNumChannels;
+  bytesPerSampleFrame_ = (format_.fBitWidth / 8) * alternateChannels_;
+  nominalBytesPerTransaction_ =
+      transactionsPerFrame_ ? currentRate_ * bytesPerSampleFrame_ / (transactionsPerFrame_ * 1000)
+                            : 0;
+  ringSize_ = bytesPerSampleFrame_ * ringFrames;
+  transactionCapacity_ = VelmorUSBAudioStreamSizing::transactionCapacity(
+      streaming->getMaxPacketSize(), streaming->getBytesPerInterval(), speed_);
   freeSampleBuffer();
   freeTransferBufferDescriptors();
   freeUSBIOBuffer();
@@ -465,12 +465,12 @@ void VelmorUSBAudioStream3::addAvailableFormat(const IOAudioStreamFormat* format
   OSSafeReleaseNULL(minimum);
   OSSafeReleaseNULL(maximum);
   OSArray* copy =
-      m_availableFormats ? OSArray::withArray(m_availableFormats) : OSArray::withCapacity(1);
+      availableFormats_ ? OSArray::withArray(availableFormats_) : OSArray::withCapacity(1);
   if (copy) {
     copy->setObject(entry);
     setProperty("IOAudioStreamAvailableFormats", copy);
-    OSSafeReleaseNULL(m_availableFormats);
-    m_availableFormats = copy;
+    OSSafeReleaseNULL(availableFormats_);
+    availableFormats_ = copy;
   }
   entry->release();
 }
@@ -479,20 +479,20 @@ void VelmorUSBAudioStream3::clearAvailableFormats() {
   OSArray* empty = OSArray::withCapacity(1);
   if (!empty) return;
   setProperty("IOAudioStreamAvailableFormats", empty);
-  OSSafeReleaseNULL(m_availableFormats);
-  m_availableFormats = empty;
+  OSSafeReleaseNULL(availableFormats_);
+  availableFormats_ = empty;
   if (formats_) IOFree(formats_, formatCount_ * sizeof(AvailableFormat));
   formats_ = nullptr;
   formatCount_ = 0;
 }
 
 void VelmorUSBAudioStream3::setSavedFormat(const IOAudioStreamFormat* format) {
-  if (format) m_savedFormat = *format;
+  if (format) savedFormat_ = *format;
 }
 
 void VelmorUSBAudioStream3::replaceAvailableFormats(UInt32 channels, UInt32 tag) {
   clearAvailableFormats();
-  IOAudioStreamFormat format = m_savedFormat;
+  IOAudioStreamFormat format = savedFormat_;
   format.fNumChannels = channels;
   format.fDriverTag = tag;
   VelmorUSBAudioStreamDevice* owner = device();
@@ -512,25 +512,25 @@ bool VelmorUSBAudioStream3::takeAlternateSettingForRate(UInt32 rate, UInt8* take
   if (auto* control = OSDynamicCast(VelmorUSBAudio0200ControlInterface3,
                                     configuration->getControlInterface())) {
     if (!control->isAvailableSampleRate(owner, rate)) return false;
-    if (rate != m_currentRate && control->setCurrentSampleRate(owner, rate) != kIOReturnSuccess) {
+    if (rate != currentRate_ && control->setCurrentSampleRate(owner, rate) != kIOReturnSuccess) {
       return false;
     }
     UInt8 alternate = 0;
     if (getValidAlternateSetting(&alternate) != kIOReturnSuccess) return false;
     if (!OSDynamicCast(VelmorUSBAudio0200StreamInterface3,
-                       streamingInterface(m_interfaceNumber, alternate))) {
+                       streamingInterface(interfaceNumber_, alternate))) {
       return false;
     }
     *taken = alternate;
     return true;
   }
   UInt8 lastEndpoint = 0;
-  const UInt32 count = configuration->getNumAlternateSettings(m_interfaceNumber);
+  const UInt32 count = configuration->getNumAlternateSettings(interfaceNumber_);
   for (UInt32 alternate = 0; alternate < count; ++alternate) {
     VelmorUSBAudioStreamInterface3* streaming =
-        streamingInterface(m_interfaceNumber, static_cast<UInt8>(alternate));
+        streamingInterface(interfaceNumber_, static_cast<UInt8>(alternate));
     if (!streaming || !streaming->isAvailableSampleRate(rate)) continue;
-    if (rate != m_currentRate) {
+    if (rate != currentRate_) {
       UInt8 endpoint = 0;
       if (!streaming->findEndpointAddress(&endpoint)) continue;
       if (endpoint != lastEndpoint) {
@@ -548,13 +548,13 @@ bool VelmorUSBAudioStream3::takeAlternateSettingForRate(UInt32 rate, UInt8* take
 
 IOReturn VelmorUSBAudioStream3::setFormat(const IOAudioStreamFormat* format,
                                           OSDictionary* dictionary, bool callDriver) {
-  if (!(m_recoveryFlags & kRecoveryFormatPerAlternateSetting)) {
+  if (!(recoveryFlags_ & kRecoveryFormatPerAlternateSetting)) {
     return setFormatCore(format, dictionary, callDriver);
   }
   if (!format || !dictionary) return kIOReturnBadArgument;
   auto* rateDictionary = OSDynamicCast(OSDictionary, dictionary->getObject("IOAudioSampleRate"));
   if (!rateDictionary) {
-    if (format->fNumChannels != m_alternateChannels) {
+    if (format->fNumChannels != alternateChannels_) {
       replaceAvailableFormats(format->fNumChannels, format->fDriverTag);
     }
     return setFormatCore(format, dictionary, callDriver);
@@ -565,11 +565,11 @@ IOReturn VelmorUSBAudioStream3::setFormat(const IOAudioStreamFormat* format,
   if (!takeAlternateSettingForRate(rate.whole, &alternate)) {
     return setFormatCore(format, dictionary, callDriver);
   }
-  VelmorUSBAudioStreamInterface3* streaming = streamingInterface(m_interfaceNumber, alternate);
+  VelmorUSBAudioStreamInterface3* streaming = streamingInterface(interfaceNumber_, alternate);
   const UInt32 channels = streaming ? streaming->getChannels() : format->fNumChannels;
-  const UInt32 tag = driverTag(alternate, m_interfaceNumber);
+  const UInt32 tag = driverTag(alternate, interfaceNumber_);
   bool change = false;
-  if (channels != m_alternateChannels || alternate != m_alternateSetting) {
+  if (channels != alternateChannels_ || alternate != alternateSetting_) {
     replaceAvailableFormats(channels, tag);
     change = true;
   } else {
@@ -591,5 +591,5 @@ void VelmorUSBAudioStream3::setStreamingErrorFlag() {
     __atomic_store_n(&block->streamingError, 1, __ATOMIC_SEQ_CST);
   }
   if (owner->raiseStreamError()) owner->eraseOutputSampleBuffer();
-  if (m_recoveryFlags & kRecoveryOneShotAfterWake) m_engine->stopAudioEngineOneShot();
+  if (recoveryFlags_ & kRecoveryOneShotAfterWake) m_engine->stopAudioEngineOneShot();
 }

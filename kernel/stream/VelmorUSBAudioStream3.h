@@ -54,9 +54,9 @@ class VelmorUSBAudioStream3 : public IOService, public VelmorUSBAudioStreamContr
   virtual void freeUSBIOBuffer() {}
   void prepareIsochronousStream(bool) override {}
   IOReturn startIsochronousStream(SInt32*, UInt64) override { return kIOReturnSuccess; }
-  virtual UInt32 getLastTransferredOffset() { return m_ringPosition; }
-  virtual UInt32 getSizeOfSample() { return m_bytesPerSampleFrame; }
-  virtual UInt32 getSizeOfSampleBuffer() { return m_ringSize; }
+  virtual UInt32 getLastTransferredOffset() { return ringPosition_; }
+  virtual UInt32 getSizeOfSample() { return bytesPerSampleFrame_; }
+  virtual UInt32 getSizeOfSampleBuffer() { return ringSize_; }
   void eraseSampleBuffer() override;
   IOReturn setFormat(const IOAudioStreamFormat* format, OSDictionary* dictionary,
                      bool callDriver) override;
@@ -82,9 +82,9 @@ class VelmorUSBAudioStream3 : public IOService, public VelmorUSBAudioStreamContr
   VelmorUSBAudioConfiguration3* getConfiguration();
 
   void setSavedFormat(const IOAudioStreamFormat* format) override;
-  void setInterfaceNumber(UInt8 interfaceNumber) override { m_interfaceNumber = interfaceNumber; }
+  void setInterfaceNumber(UInt8 interfaceNumber) override { interfaceNumber_ = interfaceNumber; }
   void setAlternateSetting(UInt8 alternateSetting) override {
-    m_alternateSetting = alternateSetting;
+    alternateSetting_ = alternateSetting;
   }
   bool isValidAlternateSetting(UInt8 alternateSetting) override;
   IOReturn getValidAlternateSetting(UInt8* alternateSetting) override;
@@ -104,14 +104,14 @@ class VelmorUSBAudioStream3 : public IOService, public VelmorUSBAudioStreamContr
   UInt64 getUnprocessedSamples(UInt64) override { return 0; }
 
   // For tests and the output stream's sizing.
-  UInt32 getTransactionCapacity() const { return m_transactionCapacity; }
-  UInt32 getRecordsPerList() const { return m_recordsPerList; }
-  UInt32 getTransactionsPerFrame() const { return m_transactionsPerFrame; }
-  UInt32 getNominalBytesPerTransaction() const { return m_nominalBytesPerTransaction; }
-  UInt32 getCurrentRate() const override { return m_currentRate; }
-  UInt8 getCurrentAlternateSetting() const { return m_alternateSetting; }
-  UInt8 getInterfaceNumber() const override { return m_interfaceNumber; }
-  SInt32 getOutstandingLists() const { return __atomic_load_n(&m_outstanding, __ATOMIC_SEQ_CST); }
+  UInt32 getTransactionCapacity() const { return transactionCapacity_; }
+  UInt32 getRecordsPerList() const { return recordsPerList_; }
+  UInt32 getTransactionsPerFrame() const { return transactionsPerFrame_; }
+  UInt32 getNominalBytesPerTransaction() const { return nominalBytesPerTransaction_; }
+  UInt32 getCurrentRate() const override { return currentRate_; }
+  UInt8 getCurrentAlternateSetting() const { return alternateSetting_; }
+  UInt8 getInterfaceNumber() const override { return interfaceNumber_; }
+  SInt32 getOutstandingLists() const { return __atomic_load_n(&outstanding_, __ATOMIC_SEQ_CST); }
 
  protected:
   void free() override;
@@ -120,9 +120,9 @@ class VelmorUSBAudioStream3 : public IOService, public VelmorUSBAudioStreamContr
   VelmorUSBAudioStreamInterface3* streamingInterface(UInt8 interfaceNumber, UInt8 alternateSetting);
   // The pipe, retained for one submission; null once freePipe began.
   IOUSBHostPipe* retainPipe();
-  bool hasPipe() const { return __atomic_load_n(&m_pipe, __ATOMIC_SEQ_CST) != nullptr; }
-  bool isStarted() const { return __atomic_load_n(&m_started, __ATOMIC_SEQ_CST); }
-  void setStarted(bool started) { __atomic_store_n(&m_started, started, __ATOMIC_SEQ_CST); }
+  bool hasPipe() const { return __atomic_load_n(&pipe_, __ATOMIC_SEQ_CST) != nullptr; }
+  bool isStarted() const { return __atomic_load_n(&started_, __ATOMIC_SEQ_CST); }
+  void setStarted(bool started) { __atomic_store_n(&started_, started, __ATOMIC_SEQ_CST); }
   // The engine's stop flag or the device's error bit: completions stop.
   bool completionsStop() const;
   IOReturn selectAlternateSettingReopening(UInt8 alternateSetting);
@@ -130,44 +130,44 @@ class VelmorUSBAudioStream3 : public IOService, public VelmorUSBAudioStreamContr
   VelmorUSBAudioStreamEngine* m_engine = nullptr;
   IOAudioStreamFormat format_{};
   AvailableFormat* formats_ = nullptr;
-  OSArray* m_availableFormats = nullptr;
+  OSArray* availableFormats_ = nullptr;
   UInt32 formatCount_ = 0;
   UInt8* m_ring = nullptr;
-  UInt32 m_ringBytes = 0;
-  bool m_started = false;
-  bool m_inputAsynchronous = true;
-  UInt8 m_speed = kUSBHostConnectionSpeedFull;
-  UInt8 m_alternateSetting = 0;
-  UInt8 m_interfaceNumber = 0;
-  SInt32 m_outstanding = 0;
-  UInt32 m_currentRate = 0;
-  UInt32 m_ringPosition = 0;
-  UInt32 m_transactionCapacity = 0;
-  UInt32 m_recordsPerList = 0;
-  UInt32 m_transactionsPerFrame = 0;
-  UInt64 m_nextListIndex = 0;
-  UInt32 m_nominalBytesPerTransaction = 0;
-  UInt32 m_bytesPerSampleFrame = 0;
-  UInt32 m_ringSize = 0;
-  UInt32 m_frameRecordBytes = 0;
-  UInt64 m_nextFirstFrame = 0;
-  UInt64* m_startFrames = nullptr;
-  IOBufferMemoryDescriptor* m_ioBuffer = nullptr;
-  IOSubMemoryDescriptor** m_transferDescriptors = nullptr;
-  IOUSBHostInterface* m_interface = nullptr;
-  IOUSBHostIsochronousCompletion* m_completions = nullptr;
-  IOUSBHostIsochronousFrame* m_frameRecords = nullptr;
-  IOUSBHostPipe* m_pipe = nullptr;
-  bool m_outputsFollowInput = false;
+  UInt32 ringBytes_ = 0;
+  bool started_ = false;
+  bool inputAsynchronous_ = true;
+  UInt8 speed_ = kUSBHostConnectionSpeedFull;
+  UInt8 alternateSetting_ = 0;
+  UInt8 interfaceNumber_ = 0;
+  SInt32 outstanding_ = 0;
+  UInt32 currentRate_ = 0;
+  UInt32 ringPosition_ = 0;
+  UInt32 transactionCapacity_ = 0;
+  UInt32 recordsPerList_ = 0;
+  UInt32 transactionsPerFrame_ = 0;
+  UInt64 nextListIndex_ = 0;
+  UInt32 nominalBytesPerTransaction_ = 0;
+  UInt32 bytesPerSampleFrame_ = 0;
+  UInt32 ringSize_ = 0;
+  UInt32 frameRecordBytes_ = 0;
+  UInt64 nextFirstFrame_ = 0;
+  UInt64* startFrames_ = nullptr;
+  IOBufferMemoryDescriptor* ioBuffer_ = nullptr;
+  IOSubMemoryDescriptor** transferDescriptors_ = nullptr;
+  IOUSBHostInterface* interface_ = nullptr;
+  IOUSBHostIsochronousCompletion* completions_ = nullptr;
+  IOUSBHostIsochronousFrame* frameRecords_ = nullptr;
+  IOUSBHostPipe* pipe_ = nullptr;
+  bool outputsFollowInput_ = false;
   // A ring frame holds every channel of the alternate setting rather than
   // the format's.
-  bool m_ringHoldsAlternateChannels = false;
-  UInt32 m_alternateChannels = 0;
-  IOAudioStreamFormat m_savedFormat{};
-  UInt8 m_validAlternateSetting = 0;
-  UInt32 m_recoveryFlags = 0;
+  bool ringHoldsAlternateChannels_ = false;
+  UInt32 alternateChannels_ = 0;
+  IOAudioStreamFormat savedFormat_{};
+  UInt8 validAlternateSetting_ = 0;
+  UInt32 recoveryFlags_ = 0;
   // Taken around handing out and dropping the pipe, never around a submission.
-  IOLock* m_pipeLock = nullptr;
+  IOLock* pipeLock_ = nullptr;
 
  private:
   IOReturn allocateTransferParametersArray();

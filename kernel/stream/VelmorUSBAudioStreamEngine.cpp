@@ -26,9 +26,9 @@ IOAudioSampleRate* VelmorUSBAudioStreamEngine::createSampleRateFromDictionary(
 
 UInt64 VelmorUSBAudioStreamEngine::adjustedInputSamples(VelmorUSBAudioStreamControl* firstInput,
                                                         UInt64 frame) const {
-  UInt64 samples = m_inputSamples;
+  UInt64 samples = inputSamples_;
   if (!firstInput) return samples;
-  const UInt64 last = m_lastInputFrame;
+  const UInt64 last = lastInputFrame_;
   if (last > frame) {
     samples -= firstInput->getProcessedSamples(frame);
   } else if (last < frame) {

@@ -54,10 +54,10 @@ class VelmorUSBAudioStreamEngine {
 
   // Each is written by one completion context and read by the other
   // without a lock.
-  volatile UInt64 m_lastInputFrame = 0;
-  volatile UInt64 m_inputSamples = 0;
-  volatile UInt64 m_outputSamplesPrepared = 0;
-  volatile UInt64 m_outputSamplesCompleted = 0;
+  volatile UInt64 lastInputFrame_ = 0;
+  volatile UInt64 inputSamples_ = 0;
+  volatile UInt64 outputSamplesPrepared_ = 0;
+  volatile UInt64 outputSamplesCompleted_ = 0;
 
  protected:
   ~VelmorUSBAudioStreamEngine() = default;

@@ -254,8 +254,8 @@ TEST_F(RecordedEngineTest, TheInputIsToldHowToStartTheOutputsAndTheirListIsQueue
 
 TEST_F(RecordedEngineTest, TheInputCountIsAdjustedByTheInputStreamsEstimates) {
   ASSERT_TRUE(plugQK10(0));
-  engine->m_inputSamples = 1000;
-  engine->m_lastInputFrame = 500;
+  engine->inputSamples_ = 1000;
+  engine->lastInputFrame_ = 500;
   RecordingStream::script().processedSamples = 48;
   RecordingStream::script().unprocessedSamples = 96;
   EXPECT_EQ(engine->getAdjustInputSamples(499), 952u);

@@ -39,7 +39,7 @@ TEST_P(StreamingTest, TheInputRingReceivesThePatternContinuouslyWithItsWritePosi
   clk::advance(50 * kMs);
   const PatternReader ring = reader();
   UInt32 position = block->inputWritePosition;
-  const UInt64 counted = engine->m_inputSamples;
+  const UInt64 counted = engine->inputSamples_;
   EXPECT_GT(position, 0u);
   EXPECT_TRUE(ring.continues(1, position));
   // Past two wraps of the ring, 10 ms at a time: every frame written
@@ -48,12 +48,12 @@ TEST_P(StreamingTest, TheInputRingReceivesThePatternContinuouslyWithItsWritePosi
     clk::advance(10 * kMs);
     const UInt32 now = block->inputWritePosition;
     ASSERT_TRUE(ring.continues(position, now)) << step;
-    EXPECT_EQ(now, (engine->m_inputSamples) % engine->getRingFrames());
+    EXPECT_EQ(now, (engine->inputSamples_) % engine->getRingFrames());
     position = now;
     EXPECT_EQ(input->getOutstandingLists(), 64);
     EXPECT_EQ(output->getOutstandingLists(), 4);
   }
-  EXPECT_GT(engine->m_inputSamples - counted, 2 * engine->getRingFrames());
+  EXPECT_GT(engine->inputSamples_ - counted, 2 * engine->getRingFrames());
   EXPECT_TRUE(streamLogLines().empty());
   EXPECT_EQ(block->streamingError, 0);
   // The Audio Class 2.0 output setting has a feedback IN endpoint: never opened.
@@ -235,10 +235,10 @@ TEST_F(StreamingFixture, ARecordClaimingMoreThanItsSlotCountsForTheSlotOnly) {
   // Every record of 200 lists, so the last slot of the I/O buffer is among them.
   simulated->isochronous().scriptRecords(
       kAudioIn, std::vector<sim::IsochronousRecordFault>(400, {kIOReturnSuccess, 0xFFFF}));
-  const UInt64 before = engine->m_inputSamples;
+  const UInt64 before = engine->inputSamples_;
   clk::advance(500 * kMs);
   const UInt32 slotFrames = input->getSlotSize() / input->getSizeOfSample();
-  EXPECT_GE(engine->m_inputSamples - before, UInt64{400} * slotFrames);
+  EXPECT_GE(engine->inputSamples_ - before, UInt64{400} * slotFrames);
   EXPECT_EQ(block->streamingError, 0);
 }
 

@@ -43,11 +43,11 @@ UInt32 nextLockOwner() {
 
 bool VQUSBAudioDriverUserClient::initWithTask(task_t owningTask, void* securityID, UInt32 type,
                                               OSDictionary* properties) {
-  m_task = owningTask;
-  m_device = nullptr;
-  m_lockOwner = nextLockOwner();
-  m_lock = IOLockAlloc();
-  return m_lock && IOUserClient::initWithTask(owningTask, securityID, type, properties);
+  task_ = owningTask;
+  device_ = nullptr;
+  lockOwner_ = nextLockOwner();
+  lock_ = IOLockAlloc();
+  return lock_ && IOUserClient::initWithTask(owningTask, securityID, type, properties);
 }
 
 bool VQUSBAudioDriverUserClient::start(IOService* provider) {
@@ -56,57 +56,57 @@ bool VQUSBAudioDriverUserClient::start(IOService* provider) {
   // Held until this client is freed: user space can call a connection
   // after the device was terminated and let go by its provider.
   device->retain();
-  m_device = device;
+  device_ = device;
   return true;
 }
 
 void VQUSBAudioDriverUserClient::free() {
-  OSSafeReleaseNULL(m_statusMemory);
-  OSSafeReleaseNULL(m_device);
-  if (m_lock) IOLockFree(m_lock);
+  OSSafeReleaseNULL(statusMemory_);
+  OSSafeReleaseNULL(device_);
+  if (lock_) IOLockFree(lock_);
   IOUserClient::free();
 }
 
 IOReturn VQUSBAudioDriverUserClient::startHardware() {
-  IOLockLock(m_lock);
-  const IOReturn result = m_device->startHardware();
+  IOLockLock(lock_);
+  const IOReturn result = device_->startHardware();
   // Only a start that took place is this connection's to give back.
-  if (result == kIOReturnSuccess) ++m_startCount;
-  IOLockUnlock(m_lock);
+  if (result == kIOReturnSuccess) ++startCount_;
+  IOLockUnlock(lock_);
   return result;
 }
 
 bool VQUSBAudioDriverUserClient::stopHardware() {
-  IOLockLock(m_lock);
-  const bool had = m_startCount > 0;
+  IOLockLock(lock_);
+  const bool had = startCount_ > 0;
   if (had) {
-    --m_startCount;
-    m_device->stopHardware();
+    --startCount_;
+    device_->stopHardware();
   }
-  IOLockUnlock(m_lock);
+  IOLockUnlock(lock_);
   return had;
 }
 
 void VQUSBAudioDriverUserClient::endConnection() {
-  if (!m_device) return;
+  if (!device_) return;
   releaseStatusReader();
   while (stopHardware()) {
   }
-  if (m_device->isOpen(this)) m_device->close(this);
-  m_device->releaseNotificationPorts(this);
+  if (device_->isOpen(this)) device_->close(this);
+  device_->releaseNotificationPorts(this);
 }
 
 void VQUSBAudioDriverUserClient::releaseStatusReader() {
-  IOLockLock(m_lock);
-  if (m_statusMemory) {
+  IOLockLock(lock_);
+  if (statusMemory_) {
     // A reader that never asked for its owner value takes the word to
     // plain user, which only such a connection gives back.
     VelmorUSBAudioStatusBlockWriter::releaseReader(
-        static_cast<USDStatusBlock*>(m_statusMemory->getBytesNoCopy()),
-        m_lockOwnerAsked ? usdUserLock(m_lockOwner) : kUSDLockUser);
-    OSSafeReleaseNULL(m_statusMemory);
+        static_cast<USDStatusBlock*>(statusMemory_->getBytesNoCopy()),
+        lockOwnerAsked_ ? usdUserLock(lockOwner_) : kUSDLockUser);
+    OSSafeReleaseNULL(statusMemory_);
   }
-  IOLockUnlock(m_lock);
+  IOLockUnlock(lock_);
 }
 
 IOReturn VQUSBAudioDriverUserClient::clientClose() {
@@ -117,7 +117,7 @@ IOReturn VQUSBAudioDriverUserClient::clientClose() {
 
 bool VQUSBAudioDriverUserClient::didTerminate(IOService* provider, IOOptionBits options,
                                               bool* defer) {
-  if (provider == m_device) endConnection();
+  if (provider == device_) endConnection();
   if (defer) *defer = false;
   return IOUserClient::didTerminate(provider, options, defer);
 }
@@ -179,10 +179,10 @@ IOReturn VQUSBAudioDriverUserClient::method_GetControlValue(OSObject* target, vo
 }
 
 UInt32 VQUSBAudioDriverUserClient::lockOwnerValue() {
-  IOLockLock(m_lock);
-  m_lockOwnerAsked = true;
-  IOLockUnlock(m_lock);
-  return usdUserLock(m_lockOwner);
+  IOLockLock(lock_);
+  lockOwnerAsked_ = true;
+  IOLockUnlock(lock_);
+  return usdUserLock(lockOwner_);
 }
 
 IOReturn VQUSBAudioDriverUserClient::method_SetControlValue(OSObject* target, void*,
@@ -207,12 +207,12 @@ IOReturn VQUSBAudioDriverUserClient::clientMemoryForType(UInt32 type, IOOptionBi
   // An area that does not exist yet is no error here; the mapping fails.
   *memory = device->getBuffer(type);
   if (type == kUSDBufferStatus && *memory) {
-    IOLockLock(m_lock);
-    if (!m_statusMemory) {
-      m_statusMemory = *memory;
-      m_statusMemory->retain();
+    IOLockLock(lock_);
+    if (!statusMemory_) {
+      statusMemory_ = *memory;
+      statusMemory_->retain();
     }
-    IOLockUnlock(m_lock);
+    IOLockUnlock(lock_);
   }
   return kIOReturnSuccess;
 }

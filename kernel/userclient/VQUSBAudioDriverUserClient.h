@@ -28,7 +28,7 @@ class VQUSBAudioDriverUserClient : public IOUserClient {
                                IOMemoryDescriptor** memory) override;
   IOReturn registerNotificationPort(mach_port_t port, UInt32 type, UInt32 refCon) override;
   using IOUserClient::registerNotificationPort;
-  VelmorUSBAudioDevice3* device() const { return m_device; }
+  VelmorUSBAudioDevice3* device() const { return device_; }
 
  protected:
   void free() override;
@@ -57,14 +57,14 @@ class VQUSBAudioDriverUserClient : public IOUserClient {
   // The value this connection's reader takes the lock word to.
   UInt32 lockOwnerValue();
 
-  task_t m_task = nullptr;
-  VelmorUSBAudioDevice3* m_device = nullptr;  // the provider, retained
-  IOLock* m_lock = nullptr;                   // guards m_startCount and m_statusMemory
-  UInt32 m_startCount = 0;
+  task_t task_ = nullptr;
+  VelmorUSBAudioDevice3* device_ = nullptr;  // the provider, retained
+  IOLock* lock_ = nullptr;                   // guards startCount_ and statusMemory_
+  UInt32 startCount_ = 0;
   // The status block as handed to this connection, held so that a lock
   // word this connection's task left taken can be freed at its end, also
-  // after the device let the block go. Under m_lock.
-  IOMemoryDescriptor* m_statusMemory = nullptr;
-  UInt32 m_lockOwner = 0;         // set at init, never changed
-  bool m_lockOwnerAsked = false;  // under m_lock
+  // after the device let the block go. Under lock_.
+  IOMemoryDescriptor* statusMemory_ = nullptr;
+  UInt32 lockOwner_ = 0;         // set at init, never changed
+  bool lockOwnerAsked_ = false;  // under lock_
 };
