@@ -20,18 +20,18 @@ constexpr uint16_t kQK20 = 0x0102;
 class Flood {
  public:
   explicit Flood(std::shared_ptr<RecordingSide> side)
-      : m_thread([this, side] {
+      : thread_([this, side] {
           const Bytes message = {0xF0, 0x7D, 0x10, 0x01, 0x02, 0x03, 0xF7};
           while (!m_stop) side->answer(message);
         }) {}
   ~Flood() {
     m_stop = true;
-    m_thread.join();
+    thread_.join();
   }
 
  private:
   std::atomic<bool> m_stop{false};
-  std::thread m_thread;
+  std::thread thread_;
 };
 
 // Fails the test when called after it was retired.
@@ -39,29 +39,29 @@ class RetiringObserver final : public TestObserver<IUsbBulkPortObserver> {
  public:
   HRESULT Event(IUsbBulkPort*, _USBBULKPORT_EVENT, unsigned long, unsigned long) override {
     EXPECT_FALSE(m_retired.load());
-    ++m_calls;
+    ++calls_;
     return S_OK;
   }
   void retire() { m_retired = true; }
-  int calls() const { return m_calls; }
+  int calls() const { return calls_; }
 
  private:
   std::atomic<bool> m_retired{false};
-  std::atomic<int> m_calls{0};
+  std::atomic<int> calls_{0};
 };
 
 // Unregisters itself from inside its first delivery, on the receive thread.
 class SelfRemovingPortObserver final : public TestObserver<IUsbBulkPortObserver> {
  public:
   HRESULT Event(IUsbBulkPort* port, _USBBULKPORT_EVENT, unsigned long, unsigned long) override {
-    if (++m_calls == 1) m_result = port->RegisterObserver(0, this);
+    if (++calls_ == 1) m_result = port->RegisterObserver(0, this);
     return S_OK;
   }
-  int calls() const { return m_calls; }
+  int calls() const { return calls_; }
   HRESULT result() const { return m_result; }
 
  private:
-  std::atomic<int> m_calls{0};
+  std::atomic<int> calls_{0};
   std::atomic<HRESULT> m_result{E_FAIL};
 };
 

@@ -46,7 +46,7 @@ std::unique_ptr<SimulatedComputer> SimulatedComputer::startFromEnvironment(Machi
 
 SimulatedComputer::~SimulatedComputer() {
   if (m_audioStart.joinable()) m_audioStart.join();
-  while (!m_devices.empty()) unplug(m_devices.begin()->first);
+  while (!devices_.empty()) unplug(devices_.begin()->first);
   // No mixer starts another reboot now: unplugging took their handlers.
   for (std::thread& reboot : m_reboots) reboot.join();
   // The driver's personalities leave with the computer that installed them.
@@ -132,7 +132,7 @@ bool SimulatedComputer::plug(const MachineDevice& device, std::string& error) {
     error = "unknown model \"" + device.model + "\"";
     return false;
   }
-  if (m_devices.count(device.locationID) != 0) {
+  if (devices_.count(device.locationID) != 0) {
     char location[16];
     std::snprintf(location, sizeof location, "0x%08x", device.locationID);
     error = std::string("a device is already at location ") + location;
@@ -156,21 +156,21 @@ bool SimulatedComputer::plug(const MachineDevice& device, std::string& error) {
   // A device whose model is not listed for the MIDI driver has no Core MIDI device.
   m_midiDriver.deviceArrived(profile, plugged.ports);
   handleReboots(plugged, device.locationID, true);
-  m_devices.emplace(device.locationID, std::move(plugged));
+  devices_.emplace(device.locationID, std::move(plugged));
   return true;
 }
 
 bool SimulatedComputer::unplug(uint32_t locationID) {
   std::lock_guard lock(m_plugMutex);
-  const auto found = m_devices.find(locationID);
-  if (found == m_devices.end()) return false;
+  const auto found = devices_.find(locationID);
+  if (found == devices_.end()) return false;
   handleReboots(found->second, locationID, false);
   // A rebooting device is off the bus already; it just does not come back.
   if (found->second.host != nullptr) {
     m_midiDriver.deviceLeft(locationID);
     m_bus.unplug(found->second.host);
   }
-  m_devices.erase(found);
+  devices_.erase(found);
   return true;
 }
 
@@ -178,8 +178,8 @@ bool SimulatedComputer::reconnect(uint32_t locationID, uint64_t offNanos) {
   std::shared_ptr<SimulatedUsbDevice> usb;
   {
     std::lock_guard lock(m_plugMutex);
-    const auto found = m_devices.find(locationID);
-    if (found == m_devices.end() || found->second.host == nullptr) return false;
+    const auto found = devices_.find(locationID);
+    if (found == devices_.end() || found->second.host == nullptr) return false;
     usb = found->second.usb;
     m_midiDriver.deviceLeft(locationID);
     m_bus.unplug(found->second.host);
@@ -187,12 +187,12 @@ bool SimulatedComputer::reconnect(uint32_t locationID, uint64_t offNanos) {
   }
   platform::clock::sleepFor(offNanos);
   std::lock_guard lock(m_plugMutex);
-  const auto found = m_devices.find(locationID);
-  if (found == m_devices.end() || found->second.usb != usb) return false;
+  const auto found = devices_.find(locationID);
+  if (found == devices_.end() || found->second.usb != usb) return false;
   Plugged& plugged = found->second;
   plugged.host = m_bus.plug(plugged.usb);
   if (plugged.host == nullptr) {
-    m_devices.erase(found);
+    devices_.erase(found);
     return false;
   }
   m_midiDriver.deviceArrived(plugged.usb->profile(), plugged.ports);
@@ -202,15 +202,15 @@ bool SimulatedComputer::reconnect(uint32_t locationID, uint64_t offNanos) {
 std::vector<std::shared_ptr<MidiDeviceSide>> SimulatedComputer::midiPorts(
     uint32_t locationID) const {
   std::lock_guard lock(m_plugMutex);
-  const auto found = m_devices.find(locationID);
-  return found == m_devices.end() ? std::vector<std::shared_ptr<MidiDeviceSide>>{}
-                                  : found->second.ports;
+  const auto found = devices_.find(locationID);
+  return found == devices_.end() ? std::vector<std::shared_ptr<MidiDeviceSide>>{}
+                                 : found->second.ports;
 }
 
 IOUSBHostDevice* SimulatedComputer::usbHostDevice(uint32_t locationID) const {
   std::lock_guard lock(m_plugMutex);
-  const auto found = m_devices.find(locationID);
-  return found == m_devices.end() ? nullptr : found->second.host;
+  const auto found = devices_.find(locationID);
+  return found == devices_.end() ? nullptr : found->second.host;
 }
 
 }  // namespace sim

@@ -19,7 +19,7 @@ std::shared_ptr<SimulationConsole> SimulationConsole::startIfAsked(
 }
 
 void SimulationConsole::stop(const std::function<void(SimulatedComputer&)>& last) {
-  std::lock_guard held(m_lock);
+  std::lock_guard held(lock_);
   if (m_computer != nullptr && last) last(*m_computer);
   std::fflush(stdout);
   m_computer = nullptr;
@@ -36,7 +36,7 @@ void SimulationConsole::answer(const std::string& line) {
   std::string locationText;
   in >> command >> locationText;
   const uint32_t location = uint32_t(std::strtoul(locationText.c_str(), nullptr, 0));
-  std::lock_guard held(m_lock);
+  std::lock_guard held(lock_);
   const auto found = m_commands.find(command);
   if (m_computer == nullptr) {
     std::printf("no device\n");

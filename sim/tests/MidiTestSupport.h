@@ -25,26 +25,26 @@ using Bytes = std::vector<uint8_t>;
 class RecordingSide : public sim::MidiDeviceSide {
  public:
   void connect(ToHost toHost) override {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(lock_);
     m_toHost = std::move(toHost);
   }
   void fromHost(std::span<const uint8_t> bytes) override {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(lock_);
     m_pieces.emplace_back(bytes.begin(), bytes.end());
   }
   std::vector<Bytes> pieces() {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(lock_);
     return m_pieces;
   }
   bool answer(const Bytes& bytes) {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(lock_);
     if (!m_toHost) return false;
     m_toHost(bytes);
     return true;
   }
 
  private:
-  std::mutex m_lock;
+  std::mutex lock_;
   ToHost m_toHost;
   std::vector<Bytes> m_pieces;
 };
@@ -76,7 +76,7 @@ class MidiClient {
   }
   // What each read callback was given: the packets of one list.
   std::vector<std::vector<Bytes>> lists() {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(lock_);
     return m_lists;
   }
 
@@ -89,14 +89,14 @@ class MidiClient {
       packets.emplace_back(packet->data, packet->data + packet->length);
       packet = MIDIPacketNext(packet);
     }
-    std::lock_guard lock(self->m_lock);
+    std::lock_guard lock(self->lock_);
     self->m_lists.push_back(std::move(packets));
   }
 
   MIDIClientRef m_client = 0;
   MIDIPortRef m_input = 0;
   MIDIPortRef m_output = 0;
-  std::mutex m_lock;
+  std::mutex lock_;
   std::vector<std::vector<Bytes>> m_lists;
 };
 

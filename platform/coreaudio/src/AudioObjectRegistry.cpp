@@ -20,15 +20,15 @@ AudioObjectRegistry& AudioObjectRegistry::shared() {
   return *registry;
 }
 
-AudioObjectRegistry::AudioObjectRegistry() : m_system(std::make_shared<AudioSystemObject>(*this)) {}
+AudioObjectRegistry::AudioObjectRegistry() : system_(std::make_shared<AudioSystemObject>(*this)) {}
 
 AudioObjectID AudioObjectRegistry::publishDevice(std::shared_ptr<AudioObjectProvider> device) {
   if (device == nullptr) return kAudioObjectUnknown;
   AudioObjectID id;
   {
-    std::lock_guard lock(m_lock);
-    id = m_nextId++;
-    m_devices.emplace_back(id, std::move(device));
+    std::lock_guard lock(lock_);
+    id = nextId_++;
+    devices_.emplace_back(id, std::move(device));
   }
   devicesChanged();
   return id;
@@ -36,78 +36,78 @@ AudioObjectID AudioObjectRegistry::publishDevice(std::shared_ptr<AudioObjectProv
 
 bool AudioObjectRegistry::unpublish(AudioObjectID id) {
   {
-    std::lock_guard lock(m_lock);
-    const auto found = std::find_if(m_devices.begin(), m_devices.end(),
+    std::lock_guard lock(lock_);
+    const auto found = std::find_if(devices_.begin(), devices_.end(),
                                     [id](const auto& entry) { return entry.first == id; });
-    if (found == m_devices.end()) return false;
-    m_devices.erase(found);
-    std::erase_if(m_refusals, [id](const Refusal& r) { return r.object == id; });
-    m_listeners.removeObject(id);
+    if (found == devices_.end()) return false;
+    devices_.erase(found);
+    std::erase_if(refusals_, [id](const Refusal& r) { return r.object == id; });
+    listeners_.removeObject(id);
   }
   devicesChanged();
   return true;
 }
 
 std::vector<AudioObjectID> AudioObjectRegistry::devices() const {
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   std::vector<AudioObjectID> ids;
-  ids.reserve(m_devices.size());
-  for (const auto& entry : m_devices) ids.push_back(entry.first);
+  ids.reserve(devices_.size());
+  for (const auto& entry : devices_) ids.push_back(entry.first);
   return ids;
 }
 
 void AudioObjectRegistry::devicesChanged() {
   {
-    std::lock_guard lock(m_lock);
-    if (m_listChanges > 0) {
-      m_listChangedMeanwhile = true;
+    std::lock_guard lock(lock_);
+    if (listChanges_ > 0) {
+      listChangedMeanwhile_ = true;
       return;
     }
   }
-  m_listeners.notify(kAudioObjectSystemObject, std::span(&kDevicesAddress, 1));
+  listeners_.notify(kAudioObjectSystemObject, std::span(&kDevicesAddress, 1));
 }
 
 AudioObjectRegistry::DeviceListChange::DeviceListChange(AudioObjectRegistry& registry)
-    : m_registry(registry) {
-  std::lock_guard lock(m_registry.m_lock);
-  ++m_registry.m_listChanges;
+    : registry_(registry) {
+  std::lock_guard lock(registry_.lock_);
+  ++registry_.listChanges_;
 }
 
 AudioObjectRegistry::DeviceListChange::~DeviceListChange() {
   bool changed = false;
   {
-    std::lock_guard lock(m_registry.m_lock);
-    if (--m_registry.m_listChanges == 0) std::swap(changed, m_registry.m_listChangedMeanwhile);
+    std::lock_guard lock(registry_.lock_);
+    if (--registry_.listChanges_ == 0) std::swap(changed, registry_.listChangedMeanwhile_);
   }
-  if (changed) m_registry.devicesChanged();
+  if (changed) registry_.devicesChanged();
 }
 
 void AudioObjectRegistry::propertiesChanged(AudioObjectID id,
                                             std::span<const AudioObjectPropertyAddress> addresses) {
-  m_listeners.notify(id, addresses);
+  listeners_.notify(id, addresses);
 }
 
 void AudioObjectRegistry::drainNotifications() {
-  m_listeners.drain();
+  listeners_.drain();
 }
 
 size_t AudioObjectRegistry::listenerCount() {
-  return m_listeners.count();
+  return listeners_.count();
 }
 
 void AudioObjectRegistry::refuseListeners(AudioObjectID id, AudioObjectPropertySelector selector,
                                           OSStatus status) {
-  std::lock_guard lock(m_lock);
-  std::erase_if(m_refusals,
+  std::lock_guard lock(lock_);
+  std::erase_if(refusals_,
                 [&](const Refusal& r) { return r.object == id && r.selector == selector; });
   if (status != kAudioHardwareNoError && isPublished(id)) {
-    m_refusals.push_back({id, selector, status});
+    refusals_.push_back({id, selector, status});
   }
 }
 
 OSStatus AudioObjectRegistry::refusal(AudioObjectID id,
                                       AudioObjectPropertySelector selector) const {
-  for (const Refusal& r : m_refusals) {
+  for (const Refusal& r : refusals_) {
     if (r.object == id &&
         (r.selector == selector || r.selector == kAudioObjectPropertySelectorWildcard)) {
       return r.status;
@@ -117,14 +117,14 @@ OSStatus AudioObjectRegistry::refusal(AudioObjectID id,
 }
 
 bool AudioObjectRegistry::isPublished(AudioObjectID id) const {
-  return std::any_of(m_devices.begin(), m_devices.end(),
+  return std::any_of(devices_.begin(), devices_.end(),
                      [id](const auto& entry) { return entry.first == id; });
 }
 
 std::shared_ptr<AudioObjectProvider> AudioObjectRegistry::find(AudioObjectID id) const {
-  if (id == kAudioObjectSystemObject) return m_system;
-  std::lock_guard lock(m_lock);
-  for (const auto& entry : m_devices) {
+  if (id == kAudioObjectSystemObject) return system_;
+  std::lock_guard lock(lock_);
+  for (const auto& entry : devices_) {
     if (entry.first == id) return entry.second;
   }
   return nullptr;
@@ -182,11 +182,11 @@ OSStatus AudioObjectRegistry::addListener(AudioObjectID id,
                                           AudioObjectPropertyListenerProc listener,
                                           void* clientData) {
   // Under the lock, so a device that goes meanwhile keeps no listener.
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   if (id != kAudioObjectSystemObject && !isPublished(id)) return kAudioHardwareBadObjectError;
   const OSStatus refused = refusal(id, address.mSelector);
   if (refused != kAudioHardwareNoError) return refused;
-  m_listeners.add(id, address, listener, clientData);
+  listeners_.add(id, address, listener, clientData);
   return kAudioHardwareNoError;
 }
 
@@ -196,7 +196,7 @@ OSStatus AudioObjectRegistry::removeListener(AudioObjectID id,
                                              void* clientData) {
   // Also for a device already gone: a call of the listener may still be in
   // progress, and the client frees its data once this returns.
-  const bool removed = m_listeners.remove(id, address, listener, clientData);
+  const bool removed = listeners_.remove(id, address, listener, clientData);
   if (find(id) == nullptr) return kAudioHardwareBadObjectError;
   return removed ? kAudioHardwareNoError : kAudioHardwareUnknownPropertyError;
 }

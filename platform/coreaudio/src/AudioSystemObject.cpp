@@ -38,7 +38,7 @@ OSStatus AudioSystemObject::getPropertyDataSize(const AudioObjectPropertyAddress
   if (!hasProperty(address)) return kAudioHardwareUnknownPropertyError;
   switch (address.mSelector) {
     case kAudioHardwarePropertyDevices:
-      dataSize = UInt32(m_registry.devices().size() * sizeof(AudioObjectID));
+      dataSize = UInt32(registry_.devices().size() * sizeof(AudioObjectID));
       break;
     case kAudioHardwarePropertyTranslateUIDToDevice:
       dataSize = sizeof(AudioObjectID);
@@ -55,7 +55,7 @@ OSStatus AudioSystemObject::getPropertyData(const AudioObjectPropertyAddress& ad
                                             UInt32& ioDataSize, void* data) const {
   if (!hasProperty(address)) return kAudioHardwareUnknownPropertyError;
   if (address.mSelector == kAudioHardwarePropertyDevices) {
-    const std::vector<AudioObjectID> ids = m_registry.devices();
+    const std::vector<AudioObjectID> ids = registry_.devices();
     const size_t count = std::min<size_t>(ids.size(), ioDataSize / sizeof(AudioObjectID));
     if (count != 0) std::memcpy(data, ids.data(), count * sizeof(AudioObjectID));
     ioDataSize = UInt32(count * sizeof(AudioObjectID));
@@ -96,10 +96,10 @@ OSStatus AudioSystemObject::setPropertyData(const AudioObjectPropertyAddress& ad
 
 AudioObjectID AudioSystemObject::deviceWithUID(const void* uid) const {
   if (uid == nullptr || CFGetTypeID(uid) != CFStringGetTypeID()) return kAudioObjectUnknown;
-  for (const AudioObjectID id : m_registry.devices()) {
+  for (const AudioObjectID id : registry_.devices()) {
     CFTypeRef deviceUID = nullptr;
     UInt32 size = sizeof deviceUID;
-    if (m_registry.getPropertyData(id, kUIDAddress, 0, nullptr, size, &deviceUID) !=
+    if (registry_.getPropertyData(id, kUIDAddress, 0, nullptr, size, &deviceUID) !=
             kAudioHardwareNoError ||
         size != sizeof deviceUID || deviceUID == nullptr) {
       continue;

@@ -10,7 +10,7 @@ class AudioObjectRegistry;
 
 class AudioSystemObject final : public AudioObjectProvider {
  public:
-  explicit AudioSystemObject(const AudioObjectRegistry& registry) : m_registry(registry) {}
+  explicit AudioSystemObject(const AudioObjectRegistry& registry) : registry_(registry) {}
 
   bool hasProperty(const AudioObjectPropertyAddress& address) const override;
   OSStatus isPropertySettable(const AudioObjectPropertyAddress& address,
@@ -34,7 +34,7 @@ class AudioSystemObject final : public AudioObjectProvider {
   // The first published device whose 'uid ' equals uid, else kAudioObjectUnknown.
   AudioObjectID deviceWithUID(const void* uid) const;
 
-  const AudioObjectRegistry& m_registry;
+  const AudioObjectRegistry& registry_;
 };
 
 }  // namespace platform::coreaudio

@@ -25,11 +25,11 @@ bool matches(const AudioObjectPropertyAddress& wanted, const AudioObjectProperty
 
 PropertyListeners::~PropertyListeners() {
   {
-    std::lock_guard lock(m_lock);
-    m_stopping = true;
-    clock::notifyAll(m_work);
+    std::lock_guard lock(lock_);
+    stopping_ = true;
+    clock::notifyAll(work_);
   }
-  if (m_thread.joinable()) m_thread.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 bool PropertyListeners::same(const Listener& listener, AudioObjectID id,
@@ -40,69 +40,69 @@ bool PropertyListeners::same(const Listener& listener, AudioObjectID id,
 }
 
 bool PropertyListeners::onNotificationThread() const {
-  return std::this_thread::get_id() == m_thread.get_id();
+  return std::this_thread::get_id() == thread_.get_id();
 }
 
 bool PropertyListeners::add(AudioObjectID id, const AudioObjectPropertyAddress& address,
                             AudioObjectPropertyListenerProc proc, void* clientData) {
-  std::lock_guard lock(m_lock);
-  for (const Listener& listener : m_listeners) {
+  std::lock_guard lock(lock_);
+  for (const Listener& listener : listeners_) {
     if (same(listener, id, address, proc, clientData)) return false;
   }
-  m_listeners.push_back({id, address, proc, clientData, m_nextSerial++});
+  listeners_.push_back({id, address, proc, clientData, nextSerial_++});
   return true;
 }
 
 bool PropertyListeners::remove(AudioObjectID id, const AudioObjectPropertyAddress& address,
                                AudioObjectPropertyListenerProc proc, void* clientData) {
-  std::unique_lock lock(m_lock);
-  const bool found = std::erase_if(m_listeners, [&](const Listener& l) {
+  std::unique_lock lock(lock_);
+  const bool found = std::erase_if(listeners_, [&](const Listener& l) {
                        return same(l, id, address, proc, clientData);
                      }) != 0;
-  if (m_calling && same(m_call, id, address, proc, clientData) && !onNotificationThread()) {
-    const std::uint64_t call = m_callCount;
-    clock::wait(lock, m_idle, [&] { return !m_calling || m_callCount != call; });
+  if (calling_ && same(call_, id, address, proc, clientData) && !onNotificationThread()) {
+    const std::uint64_t call = callCount_;
+    clock::wait(lock, idle_, [&] { return !calling_ || callCount_ != call; });
   }
   return found;
 }
 
 void PropertyListeners::removeObject(AudioObjectID id) {
-  std::lock_guard lock(m_lock);
-  std::erase_if(m_listeners, [id](const Listener& l) { return l.object == id; });
+  std::lock_guard lock(lock_);
+  std::erase_if(listeners_, [id](const Listener& l) { return l.object == id; });
 }
 
 size_t PropertyListeners::count() {
-  std::lock_guard lock(m_lock);
-  return m_listeners.size();
+  std::lock_guard lock(lock_);
+  return listeners_.size();
 }
 
 void PropertyListeners::notify(AudioObjectID id,
                                std::span<const AudioObjectPropertyAddress> changed) {
-  std::lock_guard lock(m_lock);
-  m_reports.push_back({id, {changed.begin(), changed.end()}, m_nextSerial});
-  if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
-  clock::notifyAll(m_work);
+  std::lock_guard lock(lock_);
+  reports_.push_back({id, {changed.begin(), changed.end()}, nextSerial_});
+  if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+  clock::notifyAll(work_);
 }
 
 void PropertyListeners::drain() {
-  std::unique_lock lock(m_lock);
+  std::unique_lock lock(lock_);
   if (onNotificationThread()) return;
-  clock::wait(lock, m_idle, [&] { return m_reports.empty() && !m_delivering; });
+  clock::wait(lock, idle_, [&] { return reports_.empty() && !delivering_; });
 }
 
 void PropertyListeners::run() {
-  std::unique_lock lock(m_lock);
+  std::unique_lock lock(lock_);
   for (;;) {
-    clock::wait(lock, m_work, [&] { return m_stopping || !m_reports.empty(); });
-    if (m_stopping) return;
-    const Report report = std::move(m_reports.front());
-    m_reports.pop_front();
-    m_delivering = true;
+    clock::wait(lock, work_, [&] { return stopping_ || !reports_.empty(); });
+    if (stopping_) return;
+    const Report report = std::move(reports_.front());
+    reports_.pop_front();
+    delivering_ = true;
     deliver(lock, report);
-    m_delivering = false;
+    delivering_ = false;
     // A plain notify: a waiter may hold a lock that the next listener takes,
     // so it must not queue behind this thread on the virtual clock.
-    if (m_reports.empty()) m_idle.notify_all();
+    if (reports_.empty()) idle_.notify_all();
   }
 }
 
@@ -112,10 +112,10 @@ void PropertyListeners::deliver(std::unique_lock<std::mutex>& lock, const Report
   for (;;) {
     // Listeners may come and go during each call, so look up the next one
     // afresh; registration order is serial order.
-    const auto next = std::find_if(m_listeners.begin(), m_listeners.end(), [&](const Listener& l) {
+    const auto next = std::find_if(listeners_.begin(), listeners_.end(), [&](const Listener& l) {
       return l.serial > after && l.serial < report.listenersBefore && l.object == report.object;
     });
-    if (next == m_listeners.end()) return;
+    if (next == listeners_.end()) return;
     after = next->serial;
     heard.clear();
     for (const AudioObjectPropertyAddress& address : report.addresses) {
@@ -123,14 +123,14 @@ void PropertyListeners::deliver(std::unique_lock<std::mutex>& lock, const Report
     }
     if (heard.empty()) continue;
     const Listener call = *next;
-    m_call = call;
-    m_calling = true;
-    ++m_callCount;
+    call_ = call;
+    calling_ = true;
+    ++callCount_;
     lock.unlock();
     call.proc(report.object, UInt32(heard.size()), heard.data(), call.clientData);
     lock.lock();
-    m_calling = false;
-    m_idle.notify_all();
+    calling_ = false;
+    idle_.notify_all();
   }
 }
 

@@ -20,7 +20,7 @@ void PublishedAudioObject::store(const AudioObjectPropertyAddress& address, Valu
 
 void PublishedAudioObject::setObject(const AudioObjectPropertyAddress& address, CFTypeRef value) {
   Object held(value != nullptr ? CFRetain(value) : nullptr);
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   store(address, std::move(held));
 }
 
@@ -28,12 +28,12 @@ void PublishedAudioObject::setBytes(const AudioObjectPropertyAddress& address, c
                                     UInt32 size) {
   const auto* first = static_cast<const UInt8*>(bytes);
   std::vector<UInt8> copy(first, first + size);
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   store(address, std::move(copy));
 }
 
 bool PublishedAudioObject::setSettable(const AudioObjectPropertyAddress& address, bool settable) {
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   const auto found = m_values.find(key(address));
   if (found == m_values.end()) return false;
   found->second.settable = settable;
@@ -41,18 +41,18 @@ bool PublishedAudioObject::setSettable(const AudioObjectPropertyAddress& address
 }
 
 void PublishedAudioObject::removeProperty(const AudioObjectPropertyAddress& address) {
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   m_values.erase(key(address));
 }
 
 bool PublishedAudioObject::hasProperty(const AudioObjectPropertyAddress& address) const {
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   return m_values.count(key(address)) != 0;
 }
 
 OSStatus PublishedAudioObject::isPropertySettable(const AudioObjectPropertyAddress& address,
                                                   Boolean& settable) const {
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   const auto found = m_values.find(key(address));
   if (found == m_values.end()) return kAudioHardwareUnknownPropertyError;
   settable = found->second.settable;
@@ -61,7 +61,7 @@ OSStatus PublishedAudioObject::isPropertySettable(const AudioObjectPropertyAddre
 
 OSStatus PublishedAudioObject::getPropertyDataSize(const AudioObjectPropertyAddress& address,
                                                    UInt32, const void*, UInt32& dataSize) const {
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   const auto found = m_values.find(key(address));
   if (found == m_values.end()) return kAudioHardwareUnknownPropertyError;
   dataSize = sizeOf(found->second.value);
@@ -70,7 +70,7 @@ OSStatus PublishedAudioObject::getPropertyDataSize(const AudioObjectPropertyAddr
 
 OSStatus PublishedAudioObject::getPropertyData(const AudioObjectPropertyAddress& address, UInt32,
                                                const void*, UInt32& ioDataSize, void* data) const {
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   const auto found = m_values.find(key(address));
   if (found == m_values.end()) return kAudioHardwareUnknownPropertyError;
   const Value& value = found->second.value;
@@ -89,7 +89,7 @@ OSStatus PublishedAudioObject::getPropertyData(const AudioObjectPropertyAddress&
 
 OSStatus PublishedAudioObject::setPropertyData(const AudioObjectPropertyAddress& address, UInt32,
                                                const void*, UInt32 dataSize, const void* data) {
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   const auto found = m_values.find(key(address));
   if (found == m_values.end()) return kAudioHardwareUnknownPropertyError;
   if (!found->second.settable) return kAudioHardwareUnsupportedOperationError;
@@ -107,19 +107,19 @@ OSStatus PublishedAudioObject::setPropertyData(const AudioObjectPropertyAddress&
 
 OSStatus PublishedAudioObject::createIOProcID(AudioObjectID device, AudioDeviceIOProc proc,
                                               void* clientData, AudioDeviceIOProcID& procId) {
-  return m_io.create(device, proc, clientData, procId);
+  return io_.create(device, proc, clientData, procId);
 }
 
 OSStatus PublishedAudioObject::destroyIOProcID(AudioDeviceIOProcID procId) {
-  return m_io.destroy(procId);
+  return io_.destroy(procId);
 }
 
 OSStatus PublishedAudioObject::start(AudioDeviceIOProcID procId) {
-  return m_io.start(procId);
+  return io_.start(procId);
 }
 
 OSStatus PublishedAudioObject::stop(AudioDeviceIOProcID procId) {
-  return m_io.stop(procId);
+  return io_.stop(procId);
 }
 
 }  // namespace platform::coreaudio

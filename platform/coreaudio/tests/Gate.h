@@ -11,30 +11,30 @@ class Gate {
  public:
   // Called by the thread that stops here.
   void arriveAndWait() {
-    std::unique_lock lock(m_lock);
-    ++m_arrived;
-    platform::clock::notifyAll(m_changed);
-    platform::clock::wait(lock, m_changed, [&] { return m_open; });
+    std::unique_lock lock(lock_);
+    ++arrived_;
+    platform::clock::notifyAll(changed_);
+    platform::clock::wait(lock, changed_, [&] { return open_; });
   }
   // Called by the thread that passes without stopping.
   void arrive() {
-    std::lock_guard lock(m_lock);
-    ++m_arrived;
-    platform::clock::notifyAll(m_changed);
+    std::lock_guard lock(lock_);
+    ++arrived_;
+    platform::clock::notifyAll(changed_);
   }
   void awaitArrivals(int count) {
-    std::unique_lock lock(m_lock);
-    platform::clock::wait(lock, m_changed, [&] { return m_arrived >= count; });
+    std::unique_lock lock(lock_);
+    platform::clock::wait(lock, changed_, [&] { return arrived_ >= count; });
   }
   void open() {
-    std::lock_guard lock(m_lock);
-    m_open = true;
-    platform::clock::notifyAll(m_changed);
+    std::lock_guard lock(lock_);
+    open_ = true;
+    platform::clock::notifyAll(changed_);
   }
 
  private:
-  std::mutex m_lock;
-  std::condition_variable m_changed;
-  int m_arrived = 0;
-  bool m_open = false;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  int arrived_ = 0;
+  bool open_ = false;
 };

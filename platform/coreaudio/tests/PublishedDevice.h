@@ -21,23 +21,23 @@ inline void drainNotifications() {
 class PublishedDevice {
  public:
   PublishedDevice()
-      : m_object(std::make_shared<platform::coreaudio::PublishedAudioObject>()),
-        m_id(registry().publishDevice(m_object)) {}
+      : object_(std::make_shared<platform::coreaudio::PublishedAudioObject>()),
+        id_(registry().publishDevice(object_)) {}
   explicit PublishedDevice(CFStringRef name) : PublishedDevice() {
-    m_object->setObject(kNameAddress, name);
+    object_->setObject(kNameAddress, name);
   }
-  ~PublishedDevice() { registry().unpublish(m_id); }
+  ~PublishedDevice() { registry().unpublish(id_); }
   PublishedDevice(const PublishedDevice&) = delete;
   PublishedDevice& operator=(const PublishedDevice&) = delete;
 
-  AudioObjectID id() const { return m_id; }
-  platform::coreaudio::PublishedAudioObject& properties() { return *m_object; }
+  AudioObjectID id() const { return id_; }
+  platform::coreaudio::PublishedAudioObject& properties() { return *object_; }
 
   static platform::coreaudio::AudioObjectRegistry& registry() {
     return platform::coreaudio::AudioObjectRegistry::shared();
   }
 
  private:
-  std::shared_ptr<platform::coreaudio::PublishedAudioObject> m_object;
-  AudioObjectID m_id;
+  std::shared_ptr<platform::coreaudio::PublishedAudioObject> object_;
+  AudioObjectID id_;
 };

@@ -85,7 +85,7 @@ class SimulatedComputer {
   UsbMidiDriver m_midiDriver;
   // A reboot's thread plugs the device in again while others may unplug.
   mutable std::mutex m_plugMutex;
-  std::map<uint32_t, Plugged> m_devices;  // by location
+  std::map<uint32_t, Plugged> devices_;  // by location
   std::mutex m_rebootsMutex;
   std::vector<std::thread> m_reboots;
 };

@@ -68,7 +68,7 @@ class SimulatedInterface final : public MidiDeviceSide {
 
   const std::array<bool, 6> m_carries;
   const std::string m_uid;
-  std::mutex m_lock;  // guards everything below but the outbox
+  std::mutex lock_;  // guards everything below but the outbox
   std::array<uint8_t, 6> m_values{};
   InterfaceFaults m_faults;
   std::vector<uint8_t> m_incoming;

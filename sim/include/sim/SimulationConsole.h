@@ -50,7 +50,7 @@ class SimulationConsole {
   void serve();
   void answer(const std::string& line);
 
-  std::mutex m_lock;  // guards m_computer
+  std::mutex lock_;  // guards m_computer
   SimulatedComputer* m_computer;
   const std::map<std::string, Command> m_commands;
 };

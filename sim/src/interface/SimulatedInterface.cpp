@@ -67,7 +67,7 @@ void SimulatedInterface::connect(ToHost toHost) {
 void SimulatedInterface::fromHost(std::span<const uint8_t> bytes) {
   std::vector<std::vector<uint8_t>> complete;
   {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(lock_);
     for (uint8_t byte : bytes) {
       if (byte == 0xF0) m_incoming.clear();
       if (m_incoming.empty() && byte != 0xF0) continue;
@@ -86,7 +86,7 @@ void SimulatedInterface::answer(const std::vector<uint8_t>& request) {
   bool closesPair = false;
   bool opensPair = false;
   {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(lock_);
     m_requests.push_back(request);
     if (request.size() != kMessageLength ||
         !std::equal(std::begin(kRequestStart), std::end(kRequestStart), request.begin()))
@@ -116,14 +116,14 @@ void SimulatedInterface::answer(const std::vector<uint8_t>& request) {
 
 std::optional<uint8_t> SimulatedInterface::value(const std::string& item) {
   const int index = itemIndex(item);
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   if (index < 0 || !m_carries[size_t(index)]) return std::nullopt;
   return m_values[size_t(index)];
 }
 
 bool SimulatedInterface::setValue(const std::string& item, uint8_t value) {
   const int index = itemIndex(item);
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   if (index < 0 || !m_carries[size_t(index)]) return false;
   m_values[size_t(index)] = value;
   return true;
@@ -132,7 +132,7 @@ bool SimulatedInterface::setValue(const std::string& item, uint8_t value) {
 void SimulatedInterface::setFaults(const InterfaceFaults& faults) {
   bool releasePair = false;
   {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(lock_);
     m_faults = faults;
     releasePair = m_pairOpen && !faults.joinPairs;
     if (releasePair) m_pairOpen = false;
@@ -142,7 +142,7 @@ void SimulatedInterface::setFaults(const InterfaceFaults& faults) {
 }
 
 std::vector<std::vector<uint8_t>> SimulatedInterface::requests() {
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   return m_requests;
 }
 

@@ -48,7 +48,7 @@ class AudioObjectRegistry {
     DeviceListChange& operator=(const DeviceListChange&) = delete;
 
    private:
-    AudioObjectRegistry& m_registry;
+    AudioObjectRegistry& registry_;
   };
 
   // Queues a report for the listeners of the object whose address matches
@@ -92,18 +92,18 @@ class AudioObjectRegistry {
   };
 
   std::shared_ptr<AudioObjectProvider> find(AudioObjectID id) const;
-  bool isPublished(AudioObjectID id) const;                                        // under m_lock
-  OSStatus refusal(AudioObjectID id, AudioObjectPropertySelector selector) const;  // under m_lock
+  bool isPublished(AudioObjectID id) const;                                        // under lock_
+  OSStatus refusal(AudioObjectID id, AudioObjectPropertySelector selector) const;  // under lock_
   void devicesChanged();
 
-  mutable std::mutex m_lock;  // taken before the listeners' own lock
-  std::shared_ptr<AudioObjectProvider> m_system;
-  std::vector<std::pair<AudioObjectID, std::shared_ptr<AudioObjectProvider>>> m_devices;
-  std::vector<Refusal> m_refusals;
-  AudioObjectID m_nextId = kAudioObjectSystemObject + 1;
-  int m_listChanges = 0;  // DeviceListChange objects alive
-  bool m_listChangedMeanwhile = false;
-  PropertyListeners m_listeners;
+  mutable std::mutex lock_;  // taken before the listeners' own lock
+  std::shared_ptr<AudioObjectProvider> system_;
+  std::vector<std::pair<AudioObjectID, std::shared_ptr<AudioObjectProvider>>> devices_;
+  std::vector<Refusal> refusals_;
+  AudioObjectID nextId_ = kAudioObjectSystemObject + 1;
+  int listChanges_ = 0;  // DeviceListChange objects alive
+  bool listChangedMeanwhile_ = false;
+  PropertyListeners listeners_;
 };
 
 }  // namespace platform::coreaudio

@@ -51,10 +51,10 @@ class AudioServer {
   std::thread::id ioThread(AudioObjectID device) const;
 
  private:
-  AudioObjectRegistry& m_registry;
-  std::vector<std::unique_ptr<HALPlugIn>> m_plugIns;
-  std::vector<std::string> m_loaded;  // the bundles' paths
-  bool m_manualCycles = false;
+  AudioObjectRegistry& registry_;
+  std::vector<std::unique_ptr<HALPlugIn>> plugIns_;
+  std::vector<std::string> loaded_;  // the bundles' paths
+  bool manualCycles_ = false;
 };
 
 }  // namespace platform::coreaudio

@@ -62,18 +62,18 @@ class PropertyListeners {
   void deliver(std::unique_lock<std::mutex>& lock, const Report& report);
   bool onNotificationThread() const;
 
-  std::mutex m_lock;               // guards everything below
-  std::condition_variable m_work;  // a report queued, or stopping
-  std::condition_variable m_idle;  // a call ended, or the queue ran dry
-  std::vector<Listener> m_listeners;
-  std::deque<Report> m_reports;
-  std::uint64_t m_nextSerial = 1;
-  bool m_delivering = false;
-  bool m_calling = false;
-  Listener m_call{};  // the call in progress while m_calling
-  std::uint64_t m_callCount = 0;
-  bool m_stopping = false;
-  std::thread m_thread;  // started by the first report
+  std::mutex lock_;               // guards everything below
+  std::condition_variable work_;  // a report queued, or stopping
+  std::condition_variable idle_;  // a call ended, or the queue ran dry
+  std::vector<Listener> listeners_;
+  std::deque<Report> reports_;
+  std::uint64_t nextSerial_ = 1;
+  bool delivering_ = false;
+  bool calling_ = false;
+  Listener call_{};  // the call in progress while calling_
+  std::uint64_t callCount_ = 0;
+  bool stopping_ = false;
+  std::thread thread_;  // started by the first report
 };
 
 }  // namespace platform::coreaudio

@@ -29,7 +29,7 @@ class PublishedAudioObject final : public AudioObjectProvider {
   // False for a property the table does not hold.
   bool setSettable(const AudioObjectPropertyAddress& address, bool settable);
   void removeProperty(const AudioObjectPropertyAddress& address);
-  SimulatedIOThread& io() { return m_io; }
+  SimulatedIOThread& io() { return io_; }
 
   bool hasProperty(const AudioObjectPropertyAddress& address) const override;
   OSStatus isPropertySettable(const AudioObjectPropertyAddress& address,
@@ -59,11 +59,11 @@ class PublishedAudioObject final : public AudioObjectProvider {
 
   static Key key(const AudioObjectPropertyAddress& address);
   static UInt32 sizeOf(const Value& value);
-  void store(const AudioObjectPropertyAddress& address, Value value);  // under m_lock
+  void store(const AudioObjectPropertyAddress& address, Value value);  // under lock_
 
-  mutable std::mutex m_lock;
+  mutable std::mutex lock_;
   std::map<Key, Entry> m_values;
-  SimulatedIOThread m_io;
+  SimulatedIOThread io_;
 };
 
 }  // namespace platform::coreaudio

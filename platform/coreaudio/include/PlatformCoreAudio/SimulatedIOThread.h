@@ -47,35 +47,35 @@ class SimulatedIOThread {
   };
 
   static AudioDeviceIOProcID idOf(std::uint64_t serial);
-  Proc* find(AudioDeviceIOProcID procId);  // under m_lock
-  bool running() const;                    // under m_lock
+  Proc* find(AudioDeviceIOProcID procId);  // under lock_
+  bool running() const;                    // under lock_
   // Waits for a call of the proc in progress, unless on the IO thread.
   void awaitCallOf(std::unique_lock<std::mutex>& lock, std::uint64_t serial);
-  void changed();  // under m_lock: the thread rereads the state
+  void changed();  // under lock_: the thread rereads the state
   void run();
   void cycle(std::unique_lock<std::mutex>& lock);
   // Host time when this many buffers have passed since the device started.
   std::uint64_t hostTimeAfter(std::uint64_t buffers) const;
 
-  mutable std::mutex m_lock;        // guards everything below
-  std::condition_variable m_wake;   // the IO thread: the state changed
-  std::condition_variable m_calls;  // stoppers: a call ended
-  std::vector<Proc> m_procs;        // in serial order
-  std::uint64_t m_nextSerial = 1;
-  bool m_deviceStarted = false;  // started with a null proc id
-  Float64 m_sampleRate = 48000;
-  UInt32 m_framesPerBuffer = 512;
-  std::vector<Float32> m_input;
-  std::vector<Float32> m_output;
-  UInt32 m_inputChannels = 2;
-  UInt32 m_outputChannels = 2;
-  std::uint64_t m_anchor = 0;      // host time the device started at
-  std::uint64_t m_cycle = 0;       // the next cycle
-  std::uint64_t m_calling = 0;     // serial of the proc being called, 0 when none
-  std::uint64_t m_generation = 0;  // bumped at every start from stopped
-  bool m_inCycle = false;
-  bool m_quit = false;
-  std::thread m_thread;  // made at the first start
+  mutable std::mutex lock_;        // guards everything below
+  std::condition_variable wake_;   // the IO thread: the state changed
+  std::condition_variable calls_;  // stoppers: a call ended
+  std::vector<Proc> procs_;        // in serial order
+  std::uint64_t nextSerial_ = 1;
+  bool deviceStarted_ = false;  // started with a null proc id
+  Float64 sampleRate_ = 48000;
+  UInt32 framesPerBuffer_ = 512;
+  std::vector<Float32> input_;
+  std::vector<Float32> output_;
+  UInt32 inputChannels_ = 2;
+  UInt32 outputChannels_ = 2;
+  std::uint64_t anchor_ = 0;      // host time the device started at
+  std::uint64_t cycle_ = 0;       // the next cycle
+  std::uint64_t calling_ = 0;     // serial of the proc being called, 0 when none
+  std::uint64_t generation_ = 0;  // bumped at every start from stopped
+  bool inCycle_ = false;
+  bool quit_ = false;
+  std::thread thread_;  // made at the first start
 };
 
 }  // namespace platform::coreaudio

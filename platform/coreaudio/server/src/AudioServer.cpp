@@ -8,7 +8,7 @@
 
 namespace platform::coreaudio {
 
-AudioServer::AudioServer(AudioObjectRegistry& registry) : m_registry(registry) {}
+AudioServer::AudioServer(AudioObjectRegistry& registry) : registry_(registry) {}
 
 AudioServer::~AudioServer() = default;
 
@@ -30,39 +30,39 @@ int AudioServer::loadPlugIns(const std::string& folder) {
     const std::string path = bundle.string();
     // A plug-in is initialised once: a second instance would publish its
     // devices twice.
-    if (std::find(m_loaded.begin(), m_loaded.end(), path) != m_loaded.end()) continue;
+    if (std::find(loaded_.begin(), loaded_.end(), path) != loaded_.end()) continue;
     platform::cf::CFOwned<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(
         kCFAllocatorDefault, reinterpret_cast<const UInt8*>(path.c_str()), CFIndex(path.size()),
         true));
     if (!url) continue;
-    std::unique_ptr<HALPlugIn> plugIn = HALPlugIn::load(url.get(), m_registry);
+    std::unique_ptr<HALPlugIn> plugIn = HALPlugIn::load(url.get(), registry_);
     if (!plugIn) continue;
-    plugIn->setManualCycles(m_manualCycles);
-    m_plugIns.push_back(std::move(plugIn));
-    m_loaded.push_back(path);
+    plugIn->setManualCycles(manualCycles_);
+    plugIns_.push_back(std::move(plugIn));
+    loaded_.push_back(path);
     ++loaded;
   }
   return loaded;
 }
 
 void AudioServer::drain() {
-  for (const auto& plugIn : m_plugIns) plugIn->drain();
+  for (const auto& plugIn : plugIns_) plugIn->drain();
 }
 
 bool AudioServer::runIOCycle(AudioObjectID device) {
-  for (const auto& plugIn : m_plugIns) {
+  for (const auto& plugIn : plugIns_) {
     if (auto found = plugIn->device(device)) return found->runIOCycle();
   }
   return false;
 }
 
 void AudioServer::useManualCycles(bool manual) {
-  m_manualCycles = manual;
-  for (const auto& plugIn : m_plugIns) plugIn->setManualCycles(manual);
+  manualCycles_ = manual;
+  for (const auto& plugIn : plugIns_) plugIn->setManualCycles(manual);
 }
 
 std::thread::id AudioServer::ioThread(AudioObjectID device) const {
-  for (const auto& plugIn : m_plugIns) {
+  for (const auto& plugIn : plugIns_) {
     if (auto found = plugIn->device(device)) return found->ioThread();
   }
   return {};

@@ -4,34 +4,34 @@
 
 namespace platform::coreaudio {
 
-ConfigurationChanges::ConfigurationChanges(dispatch_queue_t queue) : m_queue(queue) {
-  dispatch_retain(m_queue);
+ConfigurationChanges::ConfigurationChanges(dispatch_queue_t queue) : queue_(queue) {
+  dispatch_retain(queue_);
 }
 
 ConfigurationChanges::~ConfigurationChanges() {
-  dispatch_release(m_queue);
+  dispatch_release(queue_);
 }
 
 ConfigurationChanges::Device& ConfigurationChanges::entry(AudioObjectID device) const {
-  auto found = std::find_if(m_devices.begin(), m_devices.end(),
+  auto found = std::find_if(devices_.begin(), devices_.end(),
                             [&](const Device& known) { return known.id == device; });
-  if (found != m_devices.end()) return *found;
-  return m_devices.emplace_back(Device{device});
+  if (found != devices_.end()) return *found;
+  return devices_.emplace_back(Device{device});
 }
 
 std::uint64_t ConfigurationChanges::mark(AudioObjectID device) const {
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   return entry(device).next + 1;
 }
 
 std::uint64_t ConfigurationChanges::requested(AudioObjectID device) {
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   return ++entry(device).next;
 }
 
 void ConfigurationChanges::performed(AudioObjectID device, std::uint64_t number, OSStatus status) {
   if (status == kAudioHardwareNoError) return;
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   Device& known = entry(device);
   known.failed = number;
   known.status = status;
@@ -39,8 +39,8 @@ void ConfigurationChanges::performed(AudioObjectID device, std::uint64_t number,
 
 OSStatus ConfigurationChanges::awaitSince(AudioObjectID device, std::uint64_t mark) const {
   // The queue makes the changes in the order they were asked for.
-  dispatch_sync_f(m_queue, nullptr, [](void*) {});
-  std::lock_guard lock(m_lock);
+  dispatch_sync_f(queue_, nullptr, [](void*) {});
+  std::lock_guard lock(lock_);
   const Device& known = entry(device);
   return known.failed >= mark ? known.status : kAudioHardwareNoError;
 }

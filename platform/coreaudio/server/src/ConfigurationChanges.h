@@ -38,11 +38,11 @@ class ConfigurationChanges {
     std::uint64_t failed = 0;  // the number of the last failed change, from 1
     OSStatus status = kAudioHardwareNoError;
   };
-  Device& entry(AudioObjectID device) const;  // under m_lock
+  Device& entry(AudioObjectID device) const;  // under lock_
 
-  const dispatch_queue_t m_queue;
-  mutable std::mutex m_lock;
-  mutable std::vector<Device> m_devices;
+  const dispatch_queue_t queue_;
+  mutable std::mutex lock_;
+  mutable std::vector<Device> devices_;
 };
 
 }  // namespace platform::coreaudio

@@ -38,24 +38,24 @@ std::unique_ptr<HALPlugIn> HALPlugIn::load(CFURLRef bundle, AudioObjectRegistry&
   std::unique_ptr<HALPlugIn> loaded(
       new HALPlugIn(std::move(plugIn), static_cast<AudioServerPlugInDriverRef>(driver), registry));
   if (callPlugIn([&] {
-        return (*loaded->m_driver)->Initialize(loaded->m_driver, &loaded->m_host.table);
+        return (*loaded->driver_)->Initialize(loaded->driver_, &loaded->host_.table);
       }) != kAudioHardwareNoError) {
     return nullptr;
   }
-  dispatch_sync_f(loaded->m_queue, loaded.get(),
+  dispatch_sync_f(loaded->queue_, loaded.get(),
                   [](void* raw) { static_cast<HALPlugIn*>(raw)->refreshDevices(); });
   return loaded;
 }
 
 HALPlugIn::HALPlugIn(platform::cf::CFOwned<CFPlugInRef> plugIn, AudioServerPlugInDriverRef driver,
                      AudioObjectRegistry& registry)
-    : m_plugIn(std::move(plugIn)),
-      m_driver(driver),
-      m_registry(registry),
-      m_host{{propertiesChanged, copyFromStorage, writeToStorage, deleteFromStorage, requestChange},
-             this},
-      m_queue(dispatch_queue_create("audio server plug-in", DISPATCH_QUEUE_SERIAL)),
-      m_changes(std::make_shared<ConfigurationChanges>(m_queue)) {}
+    : plugIn_(std::move(plugIn)),
+      driver_(driver),
+      registry_(registry),
+      host_{{propertiesChanged, copyFromStorage, writeToStorage, deleteFromStorage, requestChange},
+            this},
+      queue_(dispatch_queue_create("audio server plug-in", DISPATCH_QUEUE_SERIAL)),
+      changes_(std::make_shared<ConfigurationChanges>(queue_)) {}
 
 HALPlugIn::~HALPlugIn() {
   drain();
@@ -63,14 +63,14 @@ HALPlugIn::~HALPlugIn() {
   {
     // From here the plug-in's reports and requests are refused: stopping
     // its devices must not publish them again.
-    std::lock_guard lock(m_lock);
-    m_closing = true;
-    devices.swap(m_devices);
+    std::lock_guard lock(lock_);
+    closing_ = true;
+    devices.swap(devices_);
   }
   for (const auto& device : devices) retire(*device);
   devices.clear();
-  dispatch_release(m_queue);
-  callPlugIn<ULONG>(0, [&] { return (*m_driver)->Release(m_driver); });
+  dispatch_release(queue_);
+  callPlugIn<ULONG>(0, [&] { return (*driver_)->Release(driver_); });
 }
 
 HALPlugIn& HALPlugIn::ownerOf(AudioServerPlugInHostRef host) {
@@ -78,34 +78,34 @@ HALPlugIn& HALPlugIn::ownerOf(AudioServerPlugInHostRef host) {
 }
 
 void HALPlugIn::drain() {
-  dispatch_sync_f(m_queue, nullptr, [](void*) {});
+  dispatch_sync_f(queue_, nullptr, [](void*) {});
 }
 
 std::shared_ptr<PlugInDevice> HALPlugIn::device(AudioObjectID published) const {
-  std::lock_guard lock(m_lock);
-  for (const auto& device : m_devices) {
+  std::lock_guard lock(lock_);
+  for (const auto& device : devices_) {
     if (device->publishedId() == published) return device;
   }
   return nullptr;
 }
 
 std::shared_ptr<PlugInDevice> HALPlugIn::owner(AudioObjectID driverObject) const {
-  std::lock_guard lock(m_lock);
-  for (const auto& device : m_devices) {
+  std::lock_guard lock(lock_);
+  for (const auto& device : devices_) {
     if (device->owns(driverObject)) return device;
   }
   return nullptr;
 }
 
 void HALPlugIn::setManualCycles(bool manual) {
-  m_manual = manual;
+  manual_ = manual;
   std::vector<std::shared_ptr<PlugInDevice>> devices;
   {
-    std::lock_guard lock(m_lock);
-    devices = m_devices;
+    std::lock_guard lock(lock_);
+    devices = devices_;
   }
-  // Not under m_lock: a device calls into the plug-in under its own lock,
-  // and the plug-in's reports from there take m_lock.
+  // Not under lock_: a device calls into the plug-in under its own lock,
+  // and the plug-in's reports from there take lock_.
   for (const auto& device : devices) device->manualCyclesChanged();
 }
 
@@ -117,10 +117,10 @@ OSStatus HALPlugIn::propertiesChanged(AudioServerPlugInHostRef host, AudioObject
     const bool devices = std::any_of(addresses, addresses + count, [](const auto& address) {
       return address.mSelector == kAudioPlugInPropertyDeviceList;
     });
-    std::lock_guard lock(self.m_lock);
-    if (self.m_closing) return kAudioHardwareBadObjectError;
+    std::lock_guard lock(self.lock_);
+    if (self.closing_) return kAudioHardwareBadObjectError;
     if (devices) {
-      dispatch_async_f(self.m_queue, &self,
+      dispatch_async_f(self.queue_, &self,
                        [](void* raw) { static_cast<HALPlugIn*>(raw)->refreshDevices(); });
     }
     return kAudioHardwareNoError;
@@ -128,7 +128,7 @@ OSStatus HALPlugIn::propertiesChanged(AudioServerPlugInHostRef host, AudioObject
   // A stream's or control's report is the device's to clients.
   std::shared_ptr<PlugInDevice> device = self.owner(object);
   if (!device) return kAudioHardwareBadObjectError;
-  self.m_registry.propertiesChanged(device->publishedId(), std::span(addresses, count));
+  self.registry_.propertiesChanged(device->publishedId(), std::span(addresses, count));
   return kAudioHardwareNoError;
 }
 
@@ -153,10 +153,10 @@ OSStatus HALPlugIn::requestChange(AudioServerPlugInHostRef host, AudioObjectID d
   // Only a device changes its configuration, not its streams or controls.
   const std::shared_ptr<PlugInDevice> found = self.owner(device);
   if (!found || found->driverId() != device) return kAudioHardwareBadObjectError;
-  std::lock_guard lock(self.m_lock);
-  if (self.m_closing) return kAudioHardwareBadObjectError;
-  auto* change = new Change{&self, device, action, info, self.m_changes->requested(device)};
-  dispatch_async_f(self.m_queue, change, [](void* raw) {
+  std::lock_guard lock(self.lock_);
+  if (self.closing_) return kAudioHardwareBadObjectError;
+  auto* change = new Change{&self, device, action, info, self.changes_->requested(device)};
+  dispatch_async_f(self.queue_, change, [](void* raw) {
     std::unique_ptr<Change> request(static_cast<Change*>(raw));
     request->owner->performChange(*request);
   });
@@ -168,29 +168,29 @@ void HALPlugIn::performChange(const Change& change) {
   if (!device) {
     // Gone meanwhile: the plug-in learns that its change will not be made.
     callPlugIn([&] {
-      return (*m_driver)->AbortDeviceConfigurationChange(m_driver, change.device, change.action,
-                                                         change.info);
+      return (*driver_)->AbortDeviceConfigurationChange(driver_, change.device, change.action,
+                                                        change.info);
     });
-    m_changes->performed(change.device, change.number, kAudioHardwareBadObjectError);
+    changes_->performed(change.device, change.number, kAudioHardwareBadObjectError);
     return;
   }
   device->suspendIO();
   const OSStatus status = callPlugIn([&] {
-    return (*m_driver)->PerformDeviceConfigurationChange(m_driver, change.device, change.action,
-                                                         change.info);
+    return (*driver_)->PerformDeviceConfigurationChange(driver_, change.device, change.action,
+                                                        change.info);
   });
-  m_changes->performed(change.device, change.number, status);
+  changes_->performed(change.device, change.number, status);
   device->readObjects();
   device->resumeIO();
   const AudioObjectPropertyAddress changed{kAudioDevicePropertyDeviceHasChanged,
                                            kAudioObjectPropertyScopeGlobal,
                                            kAudioObjectPropertyElementMain};
-  m_registry.propertiesChanged(device->publishedId(), std::span(&changed, 1));
+  registry_.propertiesChanged(device->publishedId(), std::span(&changed, 1));
 }
 
 void HALPlugIn::retire(PlugInDevice& device) {
-  m_published->remove(device.driverId());
-  m_registry.unpublish(device.publishedId());
+  published_->remove(device.driverId());
+  registry_.unpublish(device.publishedId());
   // Here, while the plug-in is loaded, and never on the device's own IO
   // thread, which a client call from an IO proc could otherwise leave
   // holding the last reference.
@@ -199,44 +199,44 @@ void HALPlugIn::retire(PlugInDevice& device) {
 
 void HALPlugIn::refreshDevices() {
   const auto listed =
-      readDriverIds(m_driver, kAudioObjectPlugInObject, kAudioPlugInPropertyDeviceList,
+      readDriverIds(driver_, kAudioObjectPlugInObject, kAudioPlugInPropertyDeviceList,
                     kAudioObjectPropertyScopeGlobal);
   // A list that cannot be read says nothing about the devices: keep them.
   if (!listed) return;
   // Clients hear of one refresh as one change of the device list.
-  AudioObjectRegistry::DeviceListChange change(m_registry);
+  AudioObjectRegistry::DeviceListChange change(registry_);
   std::vector<std::shared_ptr<PlugInDevice>> gone;
   std::vector<AudioObjectID> fresh;
   {
-    std::lock_guard lock(m_lock);
-    if (m_closing) return;
-    for (auto it = m_devices.begin(); it != m_devices.end();) {
+    std::lock_guard lock(lock_);
+    if (closing_) return;
+    for (auto it = devices_.begin(); it != devices_.end();) {
       if (std::find(listed->begin(), listed->end(), (*it)->driverId()) == listed->end()) {
         gone.push_back(*it);
-        it = m_devices.erase(it);
+        it = devices_.erase(it);
       } else {
         ++it;
       }
     }
     for (AudioObjectID id : *listed) {
-      const bool known = std::any_of(m_devices.begin(), m_devices.end(),
+      const bool known = std::any_of(devices_.begin(), devices_.end(),
                                      [&](const auto& device) { return device->driverId() == id; });
       if (!known && std::find(fresh.begin(), fresh.end(), id) == fresh.end()) fresh.push_back(id);
     }
   }
   for (const auto& device : gone) retire(*device);
-  // Made outside m_lock: a new device reads its objects from the plug-in,
+  // Made outside lock_: a new device reads its objects from the plug-in,
   // which may report back into the server meanwhile. Only this queue adds
   // devices, so none of these is added twice.
   for (AudioObjectID id : fresh) {
     auto device =
-        std::make_shared<PlugInDevice>(m_driver, id, m_registry, m_manual, m_published, m_changes);
+        std::make_shared<PlugInDevice>(driver_, id, registry_, manual_, published_, changes_);
     {
-      std::lock_guard lock(m_lock);
-      m_devices.push_back(device);
+      std::lock_guard lock(lock_);
+      devices_.push_back(device);
     }
-    device->setPublishedId(m_registry.publishDevice(device));
-    m_published->set(id, device->publishedId());
+    device->setPublishedId(registry_.publishDevice(device));
+    published_->set(id, device->publishedId());
   }
 }
 

@@ -68,17 +68,17 @@ class HALPlugIn {
   void retire(PlugInDevice& device);
   std::shared_ptr<PlugInDevice> owner(AudioObjectID driverObject) const;
 
-  platform::cf::CFOwned<CFPlugInRef> m_plugIn;
-  const AudioServerPlugInDriverRef m_driver;
-  AudioObjectRegistry& m_registry;
-  Host m_host;
-  dispatch_queue_t m_queue;
-  mutable std::mutex m_lock;  // guards the devices
-  std::vector<std::shared_ptr<PlugInDevice>> m_devices;
-  const std::shared_ptr<PublishedIds> m_published = std::make_shared<PublishedIds>();
-  const std::shared_ptr<ConfigurationChanges> m_changes;
-  std::atomic<bool> m_manual{false};  // read by the devices' IO threads
-  bool m_closing = false;             // the server unloads the plug-in
+  platform::cf::CFOwned<CFPlugInRef> plugIn_;
+  const AudioServerPlugInDriverRef driver_;
+  AudioObjectRegistry& registry_;
+  Host host_;
+  dispatch_queue_t queue_;
+  mutable std::mutex lock_;  // guards the devices
+  std::vector<std::shared_ptr<PlugInDevice>> devices_;
+  const std::shared_ptr<PublishedIds> published_ = std::make_shared<PublishedIds>();
+  const std::shared_ptr<ConfigurationChanges> changes_;
+  std::atomic<bool> manual_{false};  // read by the devices' IO threads
+  bool closing_ = false;             // the server unloads the plug-in
 };
 
 }  // namespace platform::coreaudio

@@ -38,12 +38,12 @@ PlugInDevice::PlugInDevice(AudioServerPlugInDriverRef driver, AudioObjectID driv
                            AudioObjectRegistry& registry, const std::atomic<bool>& manualCycles,
                            std::shared_ptr<const PublishedIds> published,
                            std::shared_ptr<ConfigurationChanges> changes)
-    : m_driver(driver),
-      m_driverId(driverId),
-      m_registry(registry),
-      m_manual(manualCycles),
-      m_published(std::move(published)),
-      m_changes(std::move(changes)) {
+    : driver_(driver),
+      driverId_(driverId),
+      registry_(registry),
+      manual_(manualCycles),
+      published_(std::move(published)),
+      changes_(std::move(changes)) {
   readObjects();
 }
 
@@ -52,48 +52,48 @@ PlugInDevice::~PlugInDevice() {
 }
 
 void PlugInDevice::shutDown() {
-  std::unique_lock lock(m_lock);
-  m_procs.clear();
-  m_deviceStarted = false;
+  std::unique_lock lock(lock_);
+  procs_.clear();
+  deviceStarted_ = false;
   updateRunning(lock);
-  m_quit = true;
-  clk::notifyAll(m_wake);
+  quit_ = true;
+  clk::notifyAll(wake_);
   // Waited for on the clock before the join: this runs on the server's
   // queue too, which the virtual clock must see waiting. Never on the IO
   // thread itself: the plug-in retires its devices before it drops them.
-  if (m_thread.joinable()) clk::wait(lock, m_wake, [&] { return m_threadEnded; });
+  if (thread_.joinable()) clk::wait(lock, wake_, [&] { return threadEnded_; });
   lock.unlock();
-  if (m_thread.joinable()) m_thread.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 void PlugInDevice::readObjects() {
-  auto input = readDriverIds(m_driver, m_driverId, kAudioDevicePropertyStreams,
-                             kAudioObjectPropertyScopeInput)
-                   .value_or(std::vector<AudioObjectID>{});
-  auto output = readDriverIds(m_driver, m_driverId, kAudioDevicePropertyStreams,
+  auto input =
+      readDriverIds(driver_, driverId_, kAudioDevicePropertyStreams, kAudioObjectPropertyScopeInput)
+          .value_or(std::vector<AudioObjectID>{});
+  auto output = readDriverIds(driver_, driverId_, kAudioDevicePropertyStreams,
                               kAudioObjectPropertyScopeOutput)
                     .value_or(std::vector<AudioObjectID>{});
-  auto controls = readDriverIds(m_driver, m_driverId, kAudioObjectPropertyControlList,
+  auto controls = readDriverIds(driver_, driverId_, kAudioObjectPropertyControlList,
                                 kAudioObjectPropertyScopeGlobal)
                       .value_or(std::vector<AudioObjectID>{});
-  std::lock_guard lock(m_objectsLock);
-  m_inputStreams = std::move(input);
-  m_outputStreams = std::move(output);
-  m_controls = std::move(controls);
+  std::lock_guard lock(objectsLock_);
+  inputStreams_ = std::move(input);
+  outputStreams_ = std::move(output);
+  controls_ = std::move(controls);
 }
 
 bool PlugInDevice::owns(AudioObjectID driverObject) const {
-  if (driverObject == m_driverId) return true;
-  std::lock_guard lock(m_objectsLock);
-  for (const auto* list : {&m_inputStreams, &m_outputStreams, &m_controls}) {
+  if (driverObject == driverId_) return true;
+  std::lock_guard lock(objectsLock_);
+  for (const auto* list : {&inputStreams_, &outputStreams_, &controls_}) {
     if (std::find(list->begin(), list->end(), driverObject) != list->end()) return true;
   }
   return false;
 }
 
 AudioObjectID PlugInDevice::firstStream(AudioObjectPropertyScope scope) const {
-  std::lock_guard lock(m_objectsLock);
-  const auto& list = scope == kAudioObjectPropertyScopeInput ? m_inputStreams : m_outputStreams;
+  std::lock_guard lock(objectsLock_);
+  const auto& list = scope == kAudioObjectPropertyScopeInput ? inputStreams_ : outputStreams_;
   if (list.empty()) return kAudioObjectUnknown;
   return list.front();
 }
@@ -131,13 +131,13 @@ bool PlugInDevice::hasProperty(const AudioObjectPropertyAddress& address) const 
       const AudioObjectID stream = firstStream(address.mScope);
       const AudioObjectPropertyAddress inStream = streamAddress(address);
       return stream != kAudioObjectUnknown && callPlugIn<Boolean>(false, [&] {
-               return (*m_driver)->HasProperty(m_driver, stream, 0, &inStream);
+               return (*driver_)->HasProperty(driver_, stream, 0, &inStream);
              });
     }
     case Kind::DeviceList:
     case Kind::Driver:
       return callPlugIn<Boolean>(
-          false, [&] { return (*m_driver)->HasProperty(m_driver, m_driverId, 0, &address); });
+          false, [&] { return (*driver_)->HasProperty(driver_, driverId_, 0, &address); });
   }
   return false;
 }
@@ -153,14 +153,14 @@ OSStatus PlugInDevice::isPropertySettable(const AudioObjectPropertyAddress& addr
     case Kind::StreamFormat: {
       const AudioObjectPropertyAddress inStream = streamAddress(address);
       return callPlugIn([&] {
-        return (*m_driver)->IsPropertySettable(m_driver, firstStream(address.mScope), 0, &inStream,
-                                               &settable);
+        return (*driver_)->IsPropertySettable(driver_, firstStream(address.mScope), 0, &inStream,
+                                              &settable);
       });
     }
     case Kind::DeviceList:
     case Kind::Driver:
       return callPlugIn([&] {
-        return (*m_driver)->IsPropertySettable(m_driver, m_driverId, 0, &address, &settable);
+        return (*driver_)->IsPropertySettable(driver_, driverId_, 0, &address, &settable);
       });
   }
   return kAudioHardwareUnknownPropertyError;
@@ -180,15 +180,15 @@ OSStatus PlugInDevice::getPropertyDataSize(const AudioObjectPropertyAddress& add
     case Kind::StreamFormat: {
       const AudioObjectPropertyAddress inStream = streamAddress(address);
       return callPlugIn([&] {
-        return (*m_driver)->GetPropertyDataSize(m_driver, firstStream(address.mScope), 0, &inStream,
-                                                qualifierSize, qualifier, &dataSize);
+        return (*driver_)->GetPropertyDataSize(driver_, firstStream(address.mScope), 0, &inStream,
+                                               qualifierSize, qualifier, &dataSize);
       });
     }
     case Kind::DeviceList:
     case Kind::Driver:
       return callPlugIn([&] {
-        return (*m_driver)->GetPropertyDataSize(m_driver, m_driverId, 0, &address, qualifierSize,
-                                                qualifier, &dataSize);
+        return (*driver_)->GetPropertyDataSize(driver_, driverId_, 0, &address, qualifierSize,
+                                               qualifier, &dataSize);
       });
   }
   return kAudioHardwareUnknownPropertyError;
@@ -214,8 +214,8 @@ OSStatus PlugInDevice::getPropertyData(const AudioObjectPropertyAddress& address
       }
       UInt32 running = 0;
       {
-        std::lock_guard lock(m_lock);
-        running = m_running ? 1 : 0;
+        std::lock_guard lock(lock_);
+        running = running_ ? 1 : 0;
       }
       std::memcpy(data, &running, sizeof running);
       ioDataSize = sizeof running;
@@ -228,12 +228,12 @@ OSStatus PlugInDevice::getPropertyData(const AudioObjectPropertyAddress& address
     }
     case Kind::DeviceList: {
       const OSStatus status =
-          readFromDriver(m_driverId, address, qualifierSize, qualifier, ioDataSize, data);
+          readFromDriver(driverId_, address, qualifierSize, qualifier, ioDataSize, data);
       if (status == kAudioHardwareNoError) ioDataSize = publishIds(ioDataSize, data);
       return status;
     }
     case Kind::Driver: {
-      return readFromDriver(m_driverId, address, qualifierSize, qualifier, ioDataSize, data);
+      return readFromDriver(driverId_, address, qualifierSize, qualifier, ioDataSize, data);
     }
   }
   return kAudioHardwareUnknownPropertyError;
@@ -245,8 +245,8 @@ OSStatus PlugInDevice::readFromDriver(AudioObjectID object,
                                       UInt32& ioDataSize, void* data) const {
   UInt32 written = 0;
   const OSStatus status = callPlugIn([&] {
-    return (*m_driver)->GetPropertyData(m_driver, object, 0, &address, qualifierSize, qualifier,
-                                        ioDataSize, &written, data);
+    return (*driver_)->GetPropertyData(driver_, object, 0, &address, qualifierSize, qualifier,
+                                       ioDataSize, &written, data);
   });
   // A plug-in that claims more than the caller's buffer holds is not
   // believed: the caller would read past its own buffer.
@@ -261,7 +261,7 @@ UInt32 PlugInDevice::publishIds(UInt32 size, void* data) const {
     AudioObjectID id;
     std::memcpy(&id, bytes + at, sizeof id);
     // A device the server has not published is none a client can reach.
-    const AudioObjectID published = m_published->find(id);
+    const AudioObjectID published = published_->find(id);
     if (published == kAudioObjectUnknown) continue;
     std::memcpy(bytes + kept, &published, sizeof published);
     kept += sizeof published;
@@ -280,16 +280,16 @@ OSStatus PlugInDevice::setPropertyData(const AudioObjectPropertyAddress& address
     case Kind::StreamFormat: {
       const AudioObjectPropertyAddress inStream = streamAddress(address);
       return callPlugIn([&] {
-        return (*m_driver)->SetPropertyData(m_driver, firstStream(address.mScope), 0, &inStream,
-                                            qualifierSize, qualifier, dataSize, data);
+        return (*driver_)->SetPropertyData(driver_, firstStream(address.mScope), 0, &inStream,
+                                           qualifierSize, qualifier, dataSize, data);
       });
     }
     case Kind::DeviceList:
     case Kind::Driver: {
-      const std::uint64_t mark = m_changes->mark(m_driverId);
+      const std::uint64_t mark = changes_->mark(driverId_);
       const OSStatus status = callPlugIn([&] {
-        return (*m_driver)->SetPropertyData(m_driver, m_driverId, 0, &address, qualifierSize,
-                                            qualifier, dataSize, data);
+        return (*driver_)->SetPropertyData(driver_, driverId_, 0, &address, qualifierSize,
+                                           qualifier, dataSize, data);
       });
       // The rate is set by the change the plug-in asks for: the client
       // hears whether the plug-in could make it.
@@ -297,7 +297,7 @@ OSStatus PlugInDevice::setPropertyData(const AudioObjectPropertyAddress& address
           address.mSelector != kAudioDevicePropertyNominalSampleRate) {
         return status;
       }
-      return m_changes->awaitSince(m_driverId, mark);
+      return changes_->awaitSince(driverId_, mark);
     }
   }
   return kAudioHardwareUnknownPropertyError;
@@ -306,34 +306,34 @@ OSStatus PlugInDevice::setPropertyData(const AudioObjectPropertyAddress& address
 OSStatus PlugInDevice::createIOProcID(AudioObjectID, AudioDeviceIOProc proc, void* clientData,
                                       AudioDeviceIOProcID& procId) {
   if (!proc) return kAudioHardwareIllegalOperationError;
-  std::lock_guard lock(m_lock);
-  const std::uintptr_t serial = m_nextSerial++;
-  m_procs.push_back({serial, proc, clientData, false});
+  std::lock_guard lock(lock_);
+  const std::uintptr_t serial = nextSerial_++;
+  procs_.push_back({serial, proc, clientData, false});
   procId = idOf(serial);
   return kAudioHardwareNoError;
 }
 
 OSStatus PlugInDevice::destroyIOProcID(AudioDeviceIOProcID procId) {
-  std::unique_lock lock(m_lock);
-  auto found = std::find_if(m_procs.begin(), m_procs.end(),
+  std::unique_lock lock(lock_);
+  auto found = std::find_if(procs_.begin(), procs_.end(),
                             [&](const Proc& p) { return idOf(p.serial) == procId; });
-  if (found == m_procs.end()) return kAudioHardwareIllegalOperationError;
+  if (found == procs_.end()) return kAudioHardwareIllegalOperationError;
   const std::uintptr_t serial = found->serial;
-  m_procs.erase(found);
+  procs_.erase(found);
   awaitCallOf(lock, serial);
   updateRunning(lock);
   return kAudioHardwareNoError;
 }
 
 OSStatus PlugInDevice::start(AudioDeviceIOProcID procId) {
-  std::unique_lock lock(m_lock);
+  std::unique_lock lock(lock_);
   // Looked up again after the start: the plug-in is called without the
   // lock, and the proc list may change meanwhile.
   auto startedFlag = [&]() -> bool* {
-    if (!procId) return &m_deviceStarted;
-    auto found = std::find_if(m_procs.begin(), m_procs.end(),
+    if (!procId) return &deviceStarted_;
+    auto found = std::find_if(procs_.begin(), procs_.end(),
                               [&](const Proc& p) { return idOf(p.serial) == procId; });
-    return found == m_procs.end() ? nullptr : &found->started;
+    return found == procs_.end() ? nullptr : &found->started;
   };
   bool* started = startedFlag();
   if (!started) return kAudioHardwareIllegalOperationError;
@@ -348,13 +348,13 @@ OSStatus PlugInDevice::start(AudioDeviceIOProcID procId) {
 }
 
 OSStatus PlugInDevice::stop(AudioDeviceIOProcID procId) {
-  std::unique_lock lock(m_lock);
+  std::unique_lock lock(lock_);
   if (!procId) {
-    m_deviceStarted = false;
+    deviceStarted_ = false;
   } else {
-    auto found = std::find_if(m_procs.begin(), m_procs.end(),
+    auto found = std::find_if(procs_.begin(), procs_.end(),
                               [&](const Proc& p) { return idOf(p.serial) == procId; });
-    if (found == m_procs.end()) return kAudioHardwareIllegalOperationError;
+    if (found == procs_.end()) return kAudioHardwareIllegalOperationError;
     found->started = false;
     awaitCallOf(lock, found->serial);
   }
@@ -363,45 +363,45 @@ OSStatus PlugInDevice::stop(AudioDeviceIOProcID procId) {
 }
 
 void PlugInDevice::awaitCallOf(std::unique_lock<std::mutex>& lock, std::uintptr_t serial) {
-  if (std::this_thread::get_id() == m_cycleThread) return;
-  clk::wait(lock, m_wake, [&] { return m_calling != serial; });
+  if (std::this_thread::get_id() == cycleThread_) return;
+  clk::wait(lock, wake_, [&] { return calling_ != serial; });
 }
 
 bool PlugInDevice::wantsIO() const {
-  return m_deviceStarted ||
-         std::any_of(m_procs.begin(), m_procs.end(), [](const Proc& p) { return p.started; });
+  return deviceStarted_ ||
+         std::any_of(procs_.begin(), procs_.end(), [](const Proc& p) { return p.started; });
 }
 
 bool PlugInDevice::suspendIO() {
-  std::unique_lock lock(m_lock);
+  std::unique_lock lock(lock_);
   awaitSettled(lock);
-  const bool wasRunning = m_running;
-  m_suspended = true;
+  const bool wasRunning = running_;
+  suspended_ = true;
   updateRunning(lock);
   return wasRunning;
 }
 
 void PlugInDevice::resumeIO() {
-  std::unique_lock lock(m_lock);
-  m_suspended = false;
+  std::unique_lock lock(lock_);
+  suspended_ = false;
   updateRunning(lock);
 }
 
 void PlugInDevice::manualCyclesChanged() {
-  std::lock_guard lock(m_lock);
-  clk::notifyAll(m_wake);
+  std::lock_guard lock(lock_);
+  clk::notifyAll(wake_);
 }
 
 std::thread::id PlugInDevice::ioThread() const {
-  std::lock_guard lock(m_lock);
-  return m_thread.get_id();
+  std::lock_guard lock(lock_);
+  return thread_.get_id();
 }
 
 UInt32 PlugInDevice::channels(AudioObjectPropertyScope scope) const {
   const AudioObjectID stream = firstStream(scope);
   if (stream == kAudioObjectUnknown) return 0;
   const auto bytes =
-      readDriverProperty(m_driver, stream,
+      readDriverProperty(driver_, stream,
                          {kAudioStreamPropertyVirtualFormat, kAudioObjectPropertyScopeGlobal,
                           kAudioObjectPropertyElementMain});
   if (!bytes || bytes->size() < sizeof(AudioStreamBasicDescription)) return 0;
@@ -412,7 +412,7 @@ UInt32 PlugInDevice::channels(AudioObjectPropertyScope scope) const {
 
 Float64 PlugInDevice::sampleRate() const {
   const auto bytes = readDriverProperty(
-      m_driver, m_driverId,
+      driver_, driverId_,
       {kNominalSampleRate, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain});
   Float64 rate = 0;
   if (bytes && bytes->size() == sizeof rate) std::memcpy(&rate, bytes->data(), sizeof rate);
@@ -420,7 +420,7 @@ Float64 PlugInDevice::sampleRate() const {
 }
 
 UInt32 PlugInDevice::safetyOffset(AudioObjectPropertyScope scope) const {
-  const auto bytes = readDriverProperty(m_driver, m_driverId,
+  const auto bytes = readDriverProperty(driver_, driverId_,
                                         {kSafetyOffset, scope, kAudioObjectPropertyElementMain});
   UInt32 frames = 0;
   if (bytes && bytes->size() == sizeof frames) std::memcpy(&frames, bytes->data(), sizeof frames);
@@ -428,16 +428,16 @@ UInt32 PlugInDevice::safetyOffset(AudioObjectPropertyScope scope) const {
 }
 
 void PlugInDevice::awaitSettled(std::unique_lock<std::mutex>& lock) {
-  clk::wait(lock, m_wake, [&] { return !m_changing; });
+  clk::wait(lock, wake_, [&] { return !changing_; });
 }
 
 OSStatus PlugInDevice::updateRunning(std::unique_lock<std::mutex>& lock) {
   // One thread at a time starts or stops the plug-in's IO; the others wait
   // for it and then compare what is wanted by then with what it left.
   awaitSettled(lock);
-  const bool want = wantsIO() && !m_suspended && !m_quit;
-  if (want == m_running) return kAudioHardwareNoError;
-  m_changing = true;
+  const bool want = wantsIO() && !suspended_ && !quit_;
+  if (want == running_) return kAudioHardwareNoError;
+  changing_ = true;
   OSStatus status = kAudioHardwareNoError;
   if (want) {
     // The new start's buffers replace those a cycle may still be using.
@@ -450,42 +450,42 @@ OSStatus PlugInDevice::updateRunning(std::unique_lock<std::mutex>& lock) {
     const Float64 rate = sampleRate();
     const UInt32 inputSafety = safetyOffset(kAudioObjectPropertyScopeInput);
     const UInt32 outputSafety = safetyOffset(kAudioObjectPropertyScopeOutput);
-    status = callPlugIn([&] { return (*m_driver)->StartIO(m_driver, m_driverId, 0); });
+    status = callPlugIn([&] { return (*driver_)->StartIO(driver_, driverId_, 0); });
     lock.lock();
     if (status == kAudioHardwareNoError) {
       // Buffers are made here, never in a cycle.
-      m_input.assign(size_t(AudioServer::kIOBufferFrames) * inputChannels, 0);
-      m_output.assign(size_t(AudioServer::kIOBufferFrames) * outputChannels, 0);
-      m_rate = rate;
-      m_inputSafety = inputSafety;
-      m_outputSafety = outputSafety;
-      m_period = std::uint64_t(double(AudioServer::kIOBufferFrames) * 1'000'000'000.0 / rate);
-      m_running = true;
-      m_startHost = clk::nowNanos();
-      m_cycles = 0;
-      ++m_starts;
-      if (!m_thread.joinable()) m_thread = clk::startThread([this] { runThread(); });
+      input_.assign(size_t(AudioServer::kIOBufferFrames) * inputChannels, 0);
+      output_.assign(size_t(AudioServer::kIOBufferFrames) * outputChannels, 0);
+      rate_ = rate;
+      inputSafety_ = inputSafety;
+      outputSafety_ = outputSafety;
+      period_ = std::uint64_t(double(AudioServer::kIOBufferFrames) * 1'000'000'000.0 / rate);
+      running_ = true;
+      startHost_ = clk::nowNanos();
+      cycles_ = 0;
+      ++starts_;
+      if (!thread_.joinable()) thread_ = clk::startThread([this] { runThread(); });
     }
   } else {
     // Not running from here on: no new cycle begins while the plug-in
     // stops. One under way may still be in the plug-in or a proc: the
     // plug-in orders its copies against its stop itself, and the cycle
     // writes no output once it finds the device stopped.
-    m_running = false;
+    running_ = false;
     lock.unlock();
-    callPlugIn([&] { return (*m_driver)->StopIO(m_driver, m_driverId, 0); });
+    callPlugIn([&] { return (*driver_)->StopIO(driver_, driverId_, 0); });
     lock.lock();
   }
-  m_changing = false;
-  clk::notifyAll(m_wake);
+  changing_ = false;
+  clk::notifyAll(wake_);
   if (status == kAudioHardwareNoError) reportRunning();
   return status;
 }
 
 void PlugInDevice::awaitCycleEnd(std::unique_lock<std::mutex>& lock) {
   // An IO proc that starts or stops the device runs inside the cycle.
-  if (std::this_thread::get_id() == m_cycleThread) return;
-  clk::wait(lock, m_wake, [&] { return !m_inCycle; });
+  if (std::this_thread::get_id() == cycleThread_) return;
+  clk::wait(lock, wake_, [&] { return !inCycle_; });
 }
 
 void PlugInDevice::reportRunning() {
@@ -494,40 +494,40 @@ void PlugInDevice::reportRunning() {
                                            kAudioObjectPropertyElementMain};
   const AudioObjectID published = publishedId();
   if (published != kAudioObjectUnknown)
-    m_registry.propertiesChanged(published, std::span(&address, 1));
+    registry_.propertiesChanged(published, std::span(&address, 1));
 }
 
 std::optional<PlugInDevice::ZeroStamp> PlugInDevice::zeroTimeStamp() const {
   ZeroStamp zero;
   UInt64 seed = 0;
   const OSStatus status = callPlugIn([&] {
-    return (*m_driver)->GetZeroTimeStamp(m_driver, m_driverId, 0, &zero.sampleTime, &zero.hostTime,
-                                         &seed);
+    return (*driver_)->GetZeroTimeStamp(driver_, driverId_, 0, &zero.sampleTime, &zero.hostTime,
+                                        &seed);
   });
   // A plug-in that fails the call is timed by the server's own clock from
   // the start of its IO; one that answers host time 0 has no clock yet.
-  if (status != kAudioHardwareNoError) return ZeroStamp{0, m_startHost.load()};
+  if (status != kAudioHardwareNoError) return ZeroStamp{0, startHost_.load()};
   if (zero.hostTime == 0) return std::nullopt;
   return zero;
 }
 
 Float64 PlugInDevice::sampleTimeAt(UInt64 hostTime, const ZeroStamp& zero) const {
   const auto since = static_cast<std::int64_t>(hostTime - zero.hostTime);
-  return zero.sampleTime + Float64(since) * m_rate / 1e9;
+  return zero.sampleTime + Float64(since) * rate_ / 1e9;
 }
 
 UInt64 PlugInDevice::hostTimeOf(Float64 sampleTime, const ZeroStamp& zero) const {
-  const Float64 nanos = std::ceil((sampleTime - zero.sampleTime) * 1e9 / m_rate);
+  const Float64 nanos = std::ceil((sampleTime - zero.sampleTime) * 1e9 / rate_);
   return zero.hostTime + static_cast<UInt64>(static_cast<std::int64_t>(nanos));
 }
 
 bool PlugInDevice::runIOCycle() {
-  std::unique_lock lock(m_lock);
-  if (!m_running) return false;
+  std::unique_lock lock(lock_);
+  if (!running_) return false;
   lock.unlock();
   const std::optional<ZeroStamp> zero = zeroTimeStamp();
   lock.lock();
-  if (!m_running) return false;
+  if (!running_) return false;
   // No time stamp yet: the device's clock has not begun, nothing to time a
   // cycle by.
   if (zero) cycle(lock, std::floor(sampleTimeAt(clk::nowNanos(), *zero)), *zero);
@@ -535,21 +535,21 @@ bool PlugInDevice::runIOCycle() {
 }
 
 void PlugInDevice::cycle(std::unique_lock<std::mutex>& lock, Float64 now, const ZeroStamp& zero) {
-  m_inCycle = true;
-  m_cycleThread = std::this_thread::get_id();
-  const std::uint64_t started = m_starts;
+  inCycle_ = true;
+  cycleThread_ = std::this_thread::get_id();
+  const std::uint64_t started = starts_;
   const UInt32 frames = AudioServer::kIOBufferFrames;
   const auto validTimes = kAudioTimeStampSampleTimeValid | kAudioTimeStampHostTimeValid;
   AudioServerPlugInIOCycleInfo info{};
-  info.mIOCycleCounter = m_cycles++;
+  info.mIOCycleCounter = cycles_++;
   info.mNominalIOBufferFrameSize = frames;
   info.mCurrentTime.mSampleTime = now;
   info.mCurrentTime.mHostTime = clk::nowNanos();
   info.mCurrentTime.mFlags = validTimes;
-  info.mInputTime.mSampleTime = now - frames - m_inputSafety;
+  info.mInputTime.mSampleTime = now - frames - inputSafety_;
   info.mInputTime.mHostTime = hostTimeOf(info.mInputTime.mSampleTime, zero);
   info.mInputTime.mFlags = validTimes;
-  info.mOutputTime.mSampleTime = now + m_outputSafety;
+  info.mOutputTime.mSampleTime = now + outputSafety_;
   info.mOutputTime.mHostTime = hostTimeOf(info.mOutputTime.mSampleTime, zero);
   info.mOutputTime.mFlags = validTimes;
 
@@ -561,60 +561,59 @@ void PlugInDevice::cycle(std::unique_lock<std::mutex>& lock, Float64 now, const 
     Boolean willDo = false;
     Boolean inPlace = false;
     const OSStatus asked = callPlugIn([&] {
-      return (*m_driver)->WillDoIOOperation(m_driver, m_driverId, 0, op, &willDo, &inPlace);
+      return (*driver_)->WillDoIOOperation(driver_, driverId_, 0, op, &willDo, &inPlace);
     });
     if (asked == kAudioHardwareNoError && willDo) {
+      callPlugIn(
+          [&] { return (*driver_)->BeginIOOperation(driver_, driverId_, 0, op, frames, &info); });
       callPlugIn([&] {
-        return (*m_driver)->BeginIOOperation(m_driver, m_driverId, 0, op, frames, &info);
-      });
-      callPlugIn([&] {
-        return (*m_driver)->DoIOOperation(m_driver, m_driverId, stream, 0, op, frames, &info,
-                                          buffer.data(), nullptr);
+        return (*driver_)->DoIOOperation(driver_, driverId_, stream, 0, op, frames, &info,
+                                         buffer.data(), nullptr);
       });
       callPlugIn(
-          [&] { return (*m_driver)->EndIOOperation(m_driver, m_driverId, 0, op, frames, &info); });
+          [&] { return (*driver_)->EndIOOperation(driver_, driverId_, 0, op, frames, &info); });
     }
     lock.lock();
   };
   // Before the device's first frames there is no input to read.
-  std::fill(m_input.begin(), m_input.end(), 0.0f);
+  std::fill(input_.begin(), input_.end(), 0.0f);
   if (info.mInputTime.mSampleTime >= 0) {
     operation(kAudioServerPlugInIOOperationReadInput, firstStream(kAudioObjectPropertyScopeInput),
-              m_input);
+              input_);
   }
-  std::fill(m_output.begin(), m_output.end(), 0.0f);
+  std::fill(output_.begin(), output_.end(), 0.0f);
   AudioBufferList input{1,
-                        {{UInt32(m_input.size() / std::max<size_t>(frames, 1)),
-                          UInt32(m_input.size() * sizeof(Float32)), m_input.data()}}};
+                        {{UInt32(input_.size() / std::max<size_t>(frames, 1)),
+                          UInt32(input_.size() * sizeof(Float32)), input_.data()}}};
   AudioBufferList output{1,
-                         {{UInt32(m_output.size() / std::max<size_t>(frames, 1)),
-                           UInt32(m_output.size() * sizeof(Float32)), m_output.data()}}};
-  for (size_t i = 0; i < m_procs.size() && m_running; ++i) {
-    if (!m_procs[i].started) continue;
-    const Proc proc = m_procs[i];
-    m_calling = proc.serial;
+                         {{UInt32(output_.size() / std::max<size_t>(frames, 1)),
+                           UInt32(output_.size() * sizeof(Float32)), output_.data()}}};
+  for (size_t i = 0; i < procs_.size() && running_; ++i) {
+    if (!procs_[i].started) continue;
+    const Proc proc = procs_[i];
+    calling_ = proc.serial;
     lock.unlock();
     proc.proc(publishedId(), &info.mCurrentTime, &input, &info.mInputTime, &output,
               &info.mOutputTime, proc.clientData);
     lock.lock();
-    m_calling = 0;
-    clk::notifyAll(m_wake);
+    calling_ = 0;
+    clk::notifyAll(wake_);
   }
   // A proc may have stopped the device, or stopped and started it again.
-  if (m_running && m_starts == started) {
+  if (running_ && starts_ == started) {
     operation(kAudioServerPlugInIOOperationWriteMix, firstStream(kAudioObjectPropertyScopeOutput),
-              m_output);
+              output_);
   }
-  m_cycleThread = std::thread::id();
-  m_inCycle = false;
-  clk::notifyAll(m_wake);
+  cycleThread_ = std::thread::id();
+  inCycle_ = false;
+  clk::notifyAll(wake_);
 }
 
 void PlugInDevice::runThread() {
   std::uint64_t period = 0;
   {
-    std::lock_guard lock(m_lock);
-    period = m_period;
+    std::lock_guard lock(lock_);
+    period = period_;
   }
   thread_time_constraint_policy_data_t policy{std::uint32_t(period), std::uint32_t(period / 4),
                                               std::uint32_t(period / 2), true};
@@ -626,26 +625,26 @@ void PlugInDevice::runThread() {
   bool anchored = false;
   Float64 next = 0;  // the present sample time of the next cycle
   std::uint64_t wake = 0;
-  std::unique_lock lock(m_lock);
-  while (!m_quit) {
-    clk::wait(lock, m_wake, [&] { return m_quit || (m_running && !m_manual); });
-    if (m_quit) break;
+  std::unique_lock lock(lock_);
+  while (!quit_) {
+    clk::wait(lock, wake_, [&] { return quit_ || (running_ && !manual_); });
+    if (quit_) break;
     // A stop and start while this thread waited (a configuration change)
     // times the cycles anew, from one period after the new start.
-    if (m_starts != started) {
-      started = m_starts;
+    if (starts_ != started) {
+      started = starts_;
       anchored = false;
-      wake = clk::deadlineAfter(m_period);
+      wake = clk::deadlineAfter(period_);
     }
-    auto interrupted = [&] { return m_quit || !m_running || m_manual || m_starts != started; };
-    if (clk::waitUntil(lock, m_wake, wake, interrupted)) continue;
+    auto interrupted = [&] { return quit_ || !running_ || manual_ || starts_ != started; };
+    if (clk::waitUntil(lock, wake_, wake, interrupted)) continue;
     lock.unlock();
     const std::optional<ZeroStamp> zero = zeroTimeStamp();
     lock.lock();
     if (interrupted()) continue;
     const std::uint64_t hostNow = clk::nowNanos();
     if (!zero) {
-      wake = hostNow + m_period;
+      wake = hostNow + period_;
       continue;
     }
     // Each cycle follows the last by one buffer; only when the device's
@@ -660,8 +659,8 @@ void PlugInDevice::runThread() {
     next += frames;
     wake = std::max(hostTimeOf(next, *zero), hostNow);
   }
-  m_threadEnded = true;
-  clk::notifyAll(m_wake);
+  threadEnded_ = true;
+  clk::notifyAll(wake_);
 }
 
 }  // namespace platform::coreaudio

@@ -41,9 +41,9 @@ class PlugInDevice final : public AudioObjectProvider {
                std::shared_ptr<ConfigurationChanges> changes);
   ~PlugInDevice() override;
 
-  AudioObjectID driverId() const { return m_driverId; }
-  AudioObjectID publishedId() const { return m_publishedId.load(std::memory_order_acquire); }
-  void setPublishedId(AudioObjectID id) { m_publishedId.store(id, std::memory_order_release); }
+  AudioObjectID driverId() const { return driverId_; }
+  AudioObjectID publishedId() const { return publishedId_.load(std::memory_order_acquire); }
+  void setPublishedId(AudioObjectID id) { publishedId_.store(id, std::memory_order_release); }
   // Whether the plug-in id is the device's own or one of its streams' or
   // controls'.
   bool owns(AudioObjectID driverObject) const;
@@ -88,13 +88,13 @@ class PlugInDevice final : public AudioObjectProvider {
   // The first stream of a device scope, 0 when there is none.
   AudioObjectID firstStream(AudioObjectPropertyScope scope) const;
   static AudioObjectPropertyAddress streamAddress(const AudioObjectPropertyAddress& address);
-  bool wantsIO() const;  // under m_lock
+  bool wantsIO() const;  // under lock_
   // Starts or stops the plug-in's IO as wanted, calling the plug-in with
   // the lock released; the plug-in's refusal to start.
   OSStatus updateRunning(std::unique_lock<std::mutex>& lock);
   // Waits until no start or stop of the plug-in's IO is in progress.
   void awaitSettled(std::unique_lock<std::mutex>& lock);
-  // One cycle at the device's present sample time `now`; under m_lock,
+  // One cycle at the device's present sample time `now`; under lock_,
   // released around every call into the plug-in and the procs.
   struct ZeroStamp {
     Float64 sampleTime = 0;
@@ -108,7 +108,7 @@ class PlugInDevice final : public AudioObjectProvider {
   // at which it reaches a sample time; at the rate of the last start.
   Float64 sampleTimeAt(UInt64 hostTime, const ZeroStamp& zero) const;
   UInt64 hostTimeOf(Float64 sampleTime, const ZeroStamp& zero) const;
-  // Waits, under m_lock, until no cycle runs on another thread.
+  // Waits, under lock_, until no cycle runs on another thread.
   void awaitCycleEnd(std::unique_lock<std::mutex>& lock);
   void runThread();
   // Waits for a call of the proc in progress, unless on the cycle's thread.
@@ -126,46 +126,46 @@ class PlugInDevice final : public AudioObjectProvider {
   void reportRunning();
   UInt32 channels(AudioObjectPropertyScope scope) const;
 
-  const AudioServerPlugInDriverRef m_driver;
-  const AudioObjectID m_driverId;
-  AudioObjectRegistry& m_registry;
-  const std::atomic<bool>& m_manual;  // the plug-in's: cycles only by runIOCycle
-  const std::shared_ptr<const PublishedIds> m_published;
-  const std::shared_ptr<ConfigurationChanges> m_changes;
+  const AudioServerPlugInDriverRef driver_;
+  const AudioObjectID driverId_;
+  AudioObjectRegistry& registry_;
+  const std::atomic<bool>& manual_;  // the plug-in's: cycles only by runIOCycle
+  const std::shared_ptr<const PublishedIds> published_;
+  const std::shared_ptr<ConfigurationChanges> changes_;
   // Set once it is published; read by reports on the plug-in's threads.
-  std::atomic<AudioObjectID> m_publishedId{kAudioObjectUnknown};
+  std::atomic<AudioObjectID> publishedId_{kAudioObjectUnknown};
 
-  // Apart from m_lock: plug-in reports look their object up here while the
-  // device may be calling into the plug-in under m_lock.
-  mutable std::mutex m_objectsLock;  // guards the three lists
-  std::vector<AudioObjectID> m_inputStreams;
-  std::vector<AudioObjectID> m_outputStreams;
-  std::vector<AudioObjectID> m_controls;
+  // Apart from lock_: plug-in reports look their object up here while the
+  // device may be calling into the plug-in under lock_.
+  mutable std::mutex objectsLock_;  // guards the three lists
+  std::vector<AudioObjectID> inputStreams_;
+  std::vector<AudioObjectID> outputStreams_;
+  std::vector<AudioObjectID> controls_;
 
-  mutable std::mutex m_lock;  // guards everything below
-  std::vector<Proc> m_procs;
-  std::uintptr_t m_nextSerial = 1;
-  bool m_deviceStarted = false;  // started with a null proc id
-  bool m_running = false;        // the driver's IO is started
-  bool m_suspended = false;      // stopped for a configuration change
-  bool m_changing = false;       // a thread is starting or stopping the plug-in's IO
-  bool m_quit = false;
-  bool m_threadEnded = false;  // the IO thread has left its loop
-  std::uint64_t m_cycles = 0;
-  std::uint64_t m_starts = 0;  // of the plug-in's IO
-  std::uint64_t m_period = 0;  // of one cycle, read from the rate at each start
-  Float64 m_rate = 48000;      // read at each start, as the two safety offsets
-  UInt32 m_inputSafety = 0;
-  UInt32 m_outputSafety = 0;
-  bool m_inCycle = false;  // a cycle runs, the lock released or not
+  mutable std::mutex lock_;  // guards everything below
+  std::vector<Proc> procs_;
+  std::uintptr_t nextSerial_ = 1;
+  bool deviceStarted_ = false;  // started with a null proc id
+  bool running_ = false;        // the driver's IO is started
+  bool suspended_ = false;      // stopped for a configuration change
+  bool changing_ = false;       // a thread is starting or stopping the plug-in's IO
+  bool quit_ = false;
+  bool threadEnded_ = false;  // the IO thread has left its loop
+  std::uint64_t cycles_ = 0;
+  std::uint64_t starts_ = 0;  // of the plug-in's IO
+  std::uint64_t period_ = 0;  // of one cycle, read from the rate at each start
+  Float64 rate_ = 48000;      // read at each start, as the two safety offsets
+  UInt32 inputSafety_ = 0;
+  UInt32 outputSafety_ = 0;
+  bool inCycle_ = false;  // a cycle runs, the lock released or not
   // When the plug-in's IO last started; read by the cycles without the lock.
-  std::atomic<std::uint64_t> m_startHost{0};
-  std::uint64_t m_calling = 0;    // serial of the proc being called, 0 when none
-  std::thread::id m_cycleThread;  // the thread in a cycle
-  std::vector<Float32> m_input;
-  std::vector<Float32> m_output;
-  std::condition_variable m_wake;
-  std::thread m_thread;
+  std::atomic<std::uint64_t> startHost_{0};
+  std::uint64_t calling_ = 0;    // serial of the proc being called, 0 when none
+  std::thread::id cycleThread_;  // the thread in a cycle
+  std::vector<Float32> input_;
+  std::vector<Float32> output_;
+  std::condition_variable wake_;
+  std::thread thread_;
 };
 
 }  // namespace platform::coreaudio

@@ -20,8 +20,8 @@ class PublishedIds {
   AudioObjectID find(AudioObjectID driverId) const;
 
  private:
-  mutable std::mutex m_lock;
-  std::vector<std::pair<AudioObjectID, AudioObjectID>> m_ids;  // driver id, published id
+  mutable std::mutex lock_;
+  std::vector<std::pair<AudioObjectID, AudioObjectID>> ids_;  // driver id, published id
 };
 
 }  // namespace platform::coreaudio
