@@ -12,7 +12,7 @@ class CComSingleEvent {
   // What Wait answers when the time passed without the event.
   static constexpr int kTimedOut = 60;  // ETIMEDOUT
 
-  explicit CComSingleEvent(bool set = false) : m_set(set) {}
+  explicit CComSingleEvent(bool set = false) : set_(set) {}
   CComSingleEvent(const CComSingleEvent&) = delete;
   CComSingleEvent& operator=(const CComSingleEvent&) = delete;
 
@@ -23,9 +23,9 @@ class CComSingleEvent {
   int Wait(uint32_t milliseconds);
 
  private:
-  bool m_set;
-  std::mutex m_mutex;
-  std::condition_variable m_signal;
+  bool set_;
+  std::mutex mutex_;
+  std::condition_variable signal_;
 };
 
 // A pause on the platform clock.

@@ -5,11 +5,11 @@
 
 class CCriticalSection {
  public:
-  void Enter() { m_mutex.lock(); }
+  void Enter() { mutex_.lock(); }
   // True when taken.
-  bool TryEnter() { return m_mutex.try_lock(); }
-  void Leave() { m_mutex.unlock(); }
+  bool TryEnter() { return mutex_.try_lock(); }
+  void Leave() { mutex_.unlock(); }
 
  private:
-  std::recursive_mutex m_mutex;
+  std::recursive_mutex mutex_;
 };

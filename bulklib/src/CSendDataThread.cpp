@@ -22,41 +22,41 @@ CSendDataThread::~CSendDataThread() {
 
 HRESULT CSendDataThread::StartThread(bool suspended, void* parameter) {
   if (suspended) {
-    m_suspended = true;
-    m_startParameter = parameter;
+    suspended_ = true;
+    startParameter_ = parameter;
     return S_OK;
   }
   return CThread::StartThread(parameter);
 }
 
 HRESULT CSendDataThread::ResumeThread() {
-  if (!m_suspended) return S_OK;
-  m_suspended = false;
-  return CThread::StartThread(m_startParameter);
+  if (!suspended_) return S_OK;
+  suspended_ = false;
+  return CThread::StartThread(startParameter_);
 }
 
 HRESULT CSendDataThread::StopThread() {
   if (IsRunning()) {
     RequestStop(true);
-    m_wake.SetEvent();
+    wake_.SetEvent();
     if (!Join()) {
       RequestStop(false);
       return E_FAIL;
     }
   }
-  m_suspended = false;
+  suspended_ = false;
   return S_OK;
 }
 
 HRESULT CSendDataThread::SetMIDIEntity(MIDIEntityRef entity) {
   if (entity == 0) return E_INVALIDARG;
-  m_entity = entity;
+  entity_ = entity;
   return S_OK;
 }
 
 void CSendDataThread::SendActiveSense(MIDIPortRef port) {
   SInt32 entityID = 0;
-  if (MIDIObjectGetIntegerProperty(m_entity, kMIDIPropertyUniqueID, &entityID) != noErr) return;
+  if (MIDIObjectGetIntegerProperty(entity_, kMIDIPropertyUniqueID, &entityID) != noErr) return;
   MIDIObjectRef destination = 0;
   MIDIObjectType type = kMIDIObjectType_Other;
   if (MIDIObjectFindByUniqueID(entityID | 2, &destination, &type) != noErr || destination == 0 ||
@@ -78,13 +78,13 @@ void* CSendDataThread::SendDataThreadProc(void* parameter) {
   if (MIDIClientCreate(CFSTR("DummyMIDIClient"), nullptr, nullptr, &client) == noErr) {
     MIDIOutputPortCreate(client, CFSTR("DummyOutputPort"), &port);
   }
-  if (client != 0 && port != 0 && self->m_entity != 0) self->SendActiveSense(port);
+  if (client != 0 && port != 0 && self->entity_ != 0) self->SendActiveSense(port);
   self->SignalStarted();
   for (;;) {
-    const int waited = self->m_wake.Wait(CComSingleEvent::kInfinite);
-    self->m_wake.ResetEvent();
+    const int waited = self->wake_.Wait(CComSingleEvent::kInfinite);
+    self->wake_.ResetEvent();
     if (self->IsRelease()) break;
-    if (waited == 0 && self->m_port != nullptr) self->m_port->SendDataToPort();
+    if (waited == 0 && self->port_ != nullptr) self->port_->SendDataToPort();
   }
   if (port != 0) MIDIPortDispose(port);
   if (client != 0) MIDIClientDispose(client);

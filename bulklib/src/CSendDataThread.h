@@ -21,17 +21,17 @@ class CSendDataThread final : public CThread {
   // Also wakes the thread so it sees the request; a pending message is dropped.
   HRESULT StopThread() override;
   // Wakes the thread to send the port's pending message.
-  void StartSendingData() { m_wake.SetEvent(); }
-  void SetUSBBulkPort(CUSBBulkPort* port) { m_port = port; }
+  void StartSendingData() { wake_.SetEvent(); }
+  void SetUSBBulkPort(CUSBBulkPort* port) { port_ = port; }
   HRESULT SetMIDIEntity(MIDIEntityRef entity);
 
  private:
   static void* SendDataThreadProc(void* parameter);
   void SendActiveSense(MIDIPortRef port);
 
-  CComSingleEvent m_wake;
-  CUSBBulkPort* m_port = nullptr;
-  bool m_suspended = false;
-  void* m_startParameter = nullptr;
-  MIDIEntityRef m_entity = 0;
+  CComSingleEvent wake_;
+  CUSBBulkPort* port_ = nullptr;
+  bool suspended_ = false;
+  void* startParameter_ = nullptr;
+  MIDIEntityRef entity_ = 0;
 };

@@ -35,67 +35,67 @@ bool schedulingFor(int level, sched_param& param) {
 }  // namespace
 
 CThread::CThread(ThreadFunction function, Priority priority)
-    : m_priority(priority), m_function(function) {}
+    : priority_(priority), function_(function) {}
 
 CThread::~CThread() {
-  if (m_running) {
-    m_stopRequested = true;
+  if (running_) {
+    stopRequested_ = true;
     Join();
   }
 }
 
 HRESULT CThread::StartThread(void* parameter) {
-  if (m_running) return S_OK;
-  m_argument = parameter != nullptr ? parameter : this;
-  m_startEvent.ResetEvent();
-  m_endEvent.ResetEvent();
+  if (running_) return S_OK;
+  argument_ = parameter != nullptr ? parameter : this;
+  startEvent_.ResetEvent();
+  endEvent_.ResetEvent();
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   sched_param param{};
-  if (m_priority != kInherit && schedulingFor(m_priority, param)) {
+  if (priority_ != kInherit && schedulingFor(priority_, param)) {
     pthread_attr_setinheritsched(&attributes, PTHREAD_EXPLICIT_SCHED);
     pthread_attr_setschedpolicy(&attributes, SCHED_OTHER);
     pthread_attr_setschedparam(&attributes, &param);
   }
-  m_clockStart = platform::clock::threadStarting();
-  int result = pthread_create(&m_thread, &attributes, &ThreadMain, this);
+  clockStart_ = platform::clock::threadStarting();
+  int result = pthread_create(&thread_, &attributes, &ThreadMain, this);
   if (result == EPERM) {
     pthread_attr_setinheritsched(&attributes, PTHREAD_INHERIT_SCHED);
-    result = pthread_create(&m_thread, &attributes, &ThreadMain, this);
+    result = pthread_create(&thread_, &attributes, &ThreadMain, this);
   }
   pthread_attr_destroy(&attributes);
   if (result != 0) {
-    platform::clock::threadNotStarted(m_clockStart);
+    platform::clock::threadNotStarted(clockStart_);
     return E_FAIL;
   }
-  m_running = true;
-  m_startEvent.Wait(CComSingleEvent::kInfinite);
+  running_ = true;
+  startEvent_.Wait(CComSingleEvent::kInfinite);
   return S_OK;
 }
 
 HRESULT CThread::StopThread() {
-  if (!m_running) return S_OK;
-  m_stopRequested = true;
+  if (!running_) return S_OK;
+  stopRequested_ = true;
   return Join() ? S_OK : E_FAIL;
 }
 
 bool CThread::IsRelease() {
-  return m_stopRequested;
+  return stopRequested_;
 }
 
 void* CThread::ThreadMain(void* self) {
   auto* thread = static_cast<CThread*>(self);
-  platform::clock::threadStarted(thread->m_clockStart);
-  void* result = thread->m_function(thread->m_argument);
-  thread->m_endEvent.SetEvent();
+  platform::clock::threadStarted(thread->clockStart_);
+  void* result = thread->function_(thread->argument_);
+  thread->endEvent_.SetEvent();
   return result;
 }
 
 bool CThread::Join() {
   if (IsCurrentThread()) return false;
-  m_endEvent.Wait(CComSingleEvent::kInfinite);
-  if (pthread_join(m_thread, nullptr) != 0) return false;
-  m_running = false;
-  m_stopRequested = false;
+  endEvent_.Wait(CComSingleEvent::kInfinite);
+  if (pthread_join(thread_, nullptr) != 0) return false;
+  running_ = false;
+  stopRequested_ = false;
   return true;
 }

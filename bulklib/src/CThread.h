@@ -29,13 +29,13 @@ class CThread {
   // Whether a stop was requested.
   virtual bool IsRelease();
   // Whether the caller runs on this object's thread.
-  bool IsCurrentThread() const { return m_running && pthread_equal(m_thread, pthread_self()); }
+  bool IsCurrentThread() const { return running_ && pthread_equal(thread_, pthread_self()); }
 
  protected:
   // For the thread function: releases StartThread.
-  void SignalStarted() { m_startEvent.SetEvent(); }
-  void RequestStop(bool requested) { m_stopRequested = requested; }
-  bool IsRunning() const { return m_running; }
+  void SignalStarted() { startEvent_.SetEvent(); }
+  void RequestStop(bool requested) { stopRequested_ = requested; }
+  bool IsRunning() const { return running_; }
   // Joins the thread; false when that fails.
   bool Join();
 
@@ -45,14 +45,14 @@ class CThread {
   // waits for its turn behind it.
   static void* ThreadMain(void* self);
 
-  pthread_t m_thread{};
-  void* m_argument = nullptr;
-  CComSingleEvent m_endEvent;
-  std::atomic<bool> m_running{false};
-  std::atomic<bool> m_stopRequested{false};
-  CComSingleEvent m_startEvent;
+  pthread_t thread_{};
+  void* argument_ = nullptr;
+  CComSingleEvent endEvent_;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> stopRequested_{false};
+  CComSingleEvent startEvent_;
   // The virtual clock counts the thread as running until its first wait.
-  platform::clock::ThreadStart m_clockStart;
-  Priority m_priority;
-  ThreadFunction m_function;
+  platform::clock::ThreadStart clockStart_;
+  Priority priority_;
+  ThreadFunction function_;
 };

@@ -33,7 +33,7 @@ HRESULT CUSBBulk::Init_CUSBBulk() {
   HRESULT result = S_OK;
   ReadModelList();
 
-  if (MIDIClientCreate(CFSTR("IUsbBulkLib"), nullptr, nullptr, &m_midiClient) == noErr) {
+  if (MIDIClientCreate(CFSTR("IUsbBulkLib"), nullptr, nullptr, &midiClient_) == noErr) {
     // The audio server's notifications then come on the audio framework's own
     // thread, which the device objects' listeners run on.
     const AudioObjectPropertyAddress runLoop = {kAudioHardwarePropertyRunLoop,
@@ -45,7 +45,7 @@ HRESULT CUSBBulk::Init_CUSBBulk() {
       result = E_FAIL;
     }
   } else {
-    m_midiClient = 0;
+    midiClient_ = 0;
     result = E_FAIL;
   }
 
@@ -53,11 +53,11 @@ HRESULT CUSBBulk::Init_CUSBBulk() {
       CFStringCreateWithCString(kCFAllocatorDefault, kUSBLibPath, kCFStringEncodingUTF8));
   const platform::cf::CFOwned<CFURLRef> url(
       CFURLCreateWithFileSystemPath(kCFAllocatorDefault, path.get(), kCFURLPOSIXPathStyle, true));
-  if (url != nullptr) m_usbLib = CFPlugInCreate(kCFAllocatorDefault, url.get());
-  if (m_usbLib != nullptr) {
-    m_usbLibInstance = CreateIUnknown(kUSBDeviceUserClientType, kUSBLibFactory);
+  if (url != nullptr) usbLib_ = CFPlugInCreate(kCFAllocatorDefault, url.get());
+  if (usbLib_ != nullptr) {
+    usbLibInstance_ = CreateIUnknown(kUSBDeviceUserClientType, kUSBLibFactory);
   }
-  if (m_usbLibInstance == nullptr) result = E_FAIL;
+  if (usbLibInstance_ == nullptr) result = E_FAIL;
 
   InterlockedIncrement(&g_cComponents);
   return result;
@@ -70,14 +70,14 @@ void CUSBBulk::ReadModelList() {
     CFRelease(models);
     return;
   }
-  m_models = static_cast<CFArrayRef>(models);
-  m_modelCount = static_cast<uint32_t>(CFArrayGetCount(m_models));
+  models_ = static_cast<CFArrayRef>(models);
+  modelCount_ = static_cast<uint32_t>(CFArrayGetCount(models_));
 }
 
 bool CUSBBulk::ModelAt(uint32_t position, uint32_t& model) const {
   // Unique ids keep position + 1 in the 8 bits above the location's low byte.
-  if (position >= m_modelCount || position >= 255) return false;
-  CFTypeRef entry = CFArrayGetValueAtIndex(m_models, position);
+  if (position >= modelCount_ || position >= 255) return false;
+  CFTypeRef entry = CFArrayGetValueAtIndex(models_, position);
   SInt64 value = 0;
   if (entry == nullptr || CFGetTypeID(entry) != CFNumberGetTypeID()) return false;
   // Vendor and product fill 32 bits, written signed or not; a number that is
@@ -92,27 +92,27 @@ bool CUSBBulk::ModelAt(uint32_t position, uint32_t& model) const {
 
 void CUSBBulk::Destroy() {
   if (t_calling == this) {
-    m_destroyedInCallbackOn = std::this_thread::get_id();
+    destroyedInCallbackOn_ = std::this_thread::get_id();
     return;
   }
   DestroyNow();
 }
 
 void CUSBBulk::DestroyNow() {
-  if (m_usbLibInstance != nullptr) {
-    auto** table = static_cast<IUnknownVTbl**>(m_usbLibInstance);
+  if (usbLibInstance_ != nullptr) {
+    auto** table = static_cast<IUnknownVTbl**>(usbLibInstance_);
     (*table)->Release(table);
   }
-  if (m_usbLib != nullptr) CFRelease(m_usbLib);
+  if (usbLib_ != nullptr) CFRelease(usbLib_);
   // The library's count is 0 now, so each device object destroys itself.
-  for (CUSBBulkDev* device : m_openedDevices) device->Release();
-  m_openedDevices.clear();
+  for (CUSBBulkDev* device : openedDevices_) device->Release();
+  openedDevices_.clear();
   ClearDeviceList();
-  m_observers.Clear();
-  for (HotPlugRecord& record : m_hotPlug) RemoveHotPlug(record);
-  m_hotPlug.clear();
-  if (m_models != nullptr) CFRelease(m_models);
-  if (m_midiClient != 0) MIDIClientDispose(m_midiClient);
+  observers_.Clear();
+  for (HotPlugRecord& record : hotPlug_) RemoveHotPlug(record);
+  hotPlug_.clear();
+  if (models_ != nullptr) CFRelease(models_);
+  if (midiClient_ != 0) MIDIClientDispose(midiClient_);
   delete this;
   InterlockedDecrement(&g_cComponents);
 }
@@ -121,13 +121,13 @@ HRESULT CUSBBulk::GetDevs(tagUBDEVDATA* data) {
   if (data == nullptr) return E_POINTER;
   const HRESULT updated = UpdateDeviceList();
   if (FAILED(updated)) return updated;
-  const size_t count = m_devices.size();
+  const size_t count = devices_.size();
   data->count = 0;
   data->devices = nullptr;
   if (count == 0) return E_FAIL;
   auto* devices = static_cast<tagUBDEVINFO*>(std::malloc(count * sizeof(tagUBDEVINFO)));
   if (devices == nullptr) return E_OUTOFMEMORY;
-  for (size_t i = 0; i < count; ++i) devices[i] = m_devices[i]->info;
+  for (size_t i = 0; i < count; ++i) devices[i] = devices_[i]->info;
   data->count = static_cast<uint32_t>(count);
   data->devices = devices;
   return S_OK;
@@ -136,32 +136,32 @@ HRESULT CUSBBulk::GetDevs(tagUBDEVDATA* data) {
 HRESULT CUSBBulk::OpenDev(uint32_t index, IUsbBulkDev** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
-  if (!m_listValid) {
+  if (!listValid_) {
     const HRESULT updated = UpdateDeviceList();
     if (FAILED(updated)) return updated;
   }
-  if (index >= m_devices.size()) return E_FAIL;
+  if (index >= devices_.size()) return E_FAIL;
   auto* device = new (std::nothrow) CUSBBulkDev(this);
   if (device == nullptr) return E_OUTOFMEMORY;
   device->Init_CUSBBulkDev();
-  const HRESULT copied = device->SetUSBBulkDeviceInfo(m_devices[index]);
+  const HRESULT copied = device->SetUSBBulkDeviceInfo(devices_[index]);
   if (FAILED(copied)) {
     device->Destroy();
     return copied;
   }
   // Counts on the library object, which keeps the device until it goes.
   device->AddRef();
-  m_openedDevices.push_back(device);
+  openedDevices_.push_back(device);
   *out = device;
   return S_OK;
 }
 
 HRESULT CUSBBulk::RegisterObserver(uint32_t mask, IUsbBulkObserver* observer) {
-  if (!m_observing) {
+  if (!observing_) {
     const HRESULT started = StartObservation();
     if (FAILED(started)) return started;
   }
   if (mask > 1 || observer == nullptr) return E_INVALIDARG;
-  m_observers.Register(mask, observer);
+  observers_.Register(mask, observer);
   return S_OK;
 }

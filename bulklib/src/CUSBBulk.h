@@ -36,7 +36,7 @@ class CUSBBulk final : public TComObject<CUSBBulk, IUsbBulk> {
   HRESULT OpenDev(uint32_t index, IUsbBulkDev** device) override;
   HRESULT RegisterObserver(uint32_t mask, IUsbBulkObserver* observer) override;
 
-  MIDIClientRef GetMIDIClient() const { return m_midiClient; }
+  MIDIClientRef GetMIDIClient() const { return midiClient_; }
 
   // Runs a callback of the library or of one of its device objects. A last
   // Release from inside it destroys the library once the outermost one on
@@ -47,7 +47,7 @@ class CUSBBulk final : public TComObject<CUSBBulk, IUsbBulk> {
     t_calling = this;
     callback();
     t_calling = outer;
-    if (outer != this && m_destroyedInCallbackOn.load() == std::this_thread::get_id()) {
+    if (outer != this && destroyedInCallbackOn_.load() == std::this_thread::get_id()) {
       DestroyNow();
     }
   }
@@ -86,25 +86,25 @@ class CUSBBulk final : public TComObject<CUSBBulk, IUsbBulk> {
   static void DeviceChanged(void* library, io_iterator_t iterator);
   void HotPlugEvent();
 
-  std::vector<CUSBBulkDev*> m_openedDevices;
-  std::vector<_DEVICE_INFO*> m_devices;
-  bool m_listValid = false;
+  std::vector<CUSBBulkDev*> openedDevices_;
+  std::vector<_DEVICE_INFO*> devices_;
+  bool listValid_ = false;
   // The identifiers whose audio device did not appear within the tries of a
   // listing: later listings ask for each once, so that a device without audio
   // does not hold up every listing (the controller lists on its main thread).
   // A hot-plug event forgets them: an arriving device gets the whole wait.
-  std::set<std::string> m_audioMissing;
-  bool m_observing = false;
+  std::set<std::string> audioMissing_;
+  bool observing_ = false;
   // The thread whose callback took the last reference; it destroys the
   // library when that callback returns.
-  std::atomic<std::thread::id> m_destroyedInCallbackOn{};
-  bulklib::ObserverList<IUsbBulkObserver> m_observers;
-  CFArrayRef m_models = nullptr;
-  uint32_t m_modelCount = 0;
-  std::vector<HotPlugRecord> m_hotPlug;
-  MIDIClientRef m_midiClient = 0;
-  CFPlugInRef m_usbLib = nullptr;
+  std::atomic<std::thread::id> destroyedInCallbackOn_{};
+  bulklib::ObserverList<IUsbBulkObserver> observers_;
+  CFArrayRef models_ = nullptr;
+  uint32_t modelCount_ = 0;
+  std::vector<HotPlugRecord> hotPlug_;
+  MIDIClientRef midiClient_ = 0;
+  CFPlugInRef usbLib_ = nullptr;
   // An IOCFPlugInInterface**: its C table begins with a reserved slot, so it
   // is released through that table, never as a C++ IUnknown.
-  void* m_usbLibInstance = nullptr;
+  void* usbLibInstance_ = nullptr;
 };

@@ -30,21 +30,21 @@ class CUSBBulkDev final : public TComObject<CUSBBulkDev, IUsbBulkDev> {
  private:
   // "BulkPorts" read, listeners installed.
   HRESULT Initialize();
-  HRESULT InitializeWhenNeeded() { return m_initialised ? S_OK : Initialize(); }
+  HRESULT InitializeWhenNeeded() { return initialised_ ? S_OK : Initialize(); }
   bool AddListeners();
   void RemoveListeners();
   MIDIClientRef GetMIDIClient() const;
   static OSStatus ParameterChanged(AudioObjectID object, UInt32 count,
                                    const AudioObjectPropertyAddress* addresses, void* device);
 
-  CUSBBulk* const m_library;
-  bulklib::ObserverList<IUsbBulkDevObserver> m_observers;
-  MIDIDeviceRef m_midiDevice = 0;
-  AudioObjectID m_audioDevice = 0;
-  int32_t m_uniqueID = 0;
-  tagUBDEVINFO m_info{};
-  uint32_t m_portCount = 0;
-  std::atomic<bool> m_initialised{false};
-  bool m_infoSet = false;
-  bool m_listening = false;
+  CUSBBulk* const library_;
+  bulklib::ObserverList<IUsbBulkDevObserver> observers_;
+  MIDIDeviceRef midiDevice_ = 0;
+  AudioObjectID audioDevice_ = 0;
+  int32_t uniqueID_ = 0;
+  tagUBDEVINFO info_{};
+  uint32_t portCount_ = 0;
+  std::atomic<bool> initialised_{false};
+  bool infoSet_ = false;
+  bool listening_ = false;
 };

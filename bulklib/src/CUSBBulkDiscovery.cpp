@@ -57,8 +57,8 @@ IOUSBDeviceInterface** deviceInterface(io_service_t service) {
 }  // namespace
 
 void CUSBBulk::ClearDeviceList() {
-  for (_DEVICE_INFO* record : m_devices) std::free(record);
-  m_devices.clear();
+  for (_DEVICE_INFO* record : devices_) std::free(record);
+  devices_.clear();
 }
 
 HRESULT CUSBBulk::UpdateDeviceList() {
@@ -92,13 +92,13 @@ HRESULT CUSBBulk::UpdateDeviceList() {
   }
   IOObjectRelease(services);
   if (FAILED(result)) return result;
-  m_listValid = true;
+  listValid_ = true;
   return S_OK;
 }
 
 HRESULT CUSBBulk::ListDevice(uint16_t vendorID, uint16_t productID, uint32_t locationID) {
   const uint32_t wanted = (uint32_t{vendorID} << 16) | productID;
-  for (uint32_t position = 0; position < m_modelCount; ++position) {
+  for (uint32_t position = 0; position < modelCount_; ++position) {
     uint32_t model = 0;
     if (!ModelAt(position, model) || model != wanted) continue;
     const auto uniqueID = static_cast<MIDIUniqueID>(locationID | ((position + 1) << 8));
@@ -117,7 +117,7 @@ HRESULT CUSBBulk::ListDevice(uint16_t vendorID, uint16_t productID, uint32_t loc
     _DEVICE_INFO* record = nullptr;
     const HRESULT built = GetUSBBulkDeviceInfo(found, record);
     if (FAILED(built)) return built;
-    m_devices.push_back(record);
+    devices_.push_back(record);
     return S_OK;
   }
   return S_OK;
@@ -171,7 +171,7 @@ void CUSBBulk::FindAudioDevice(_DEVICE_INFO& record, CFStringRef deviceUID) {
                                                 kAudioObjectPropertyElementMain};
   AudioObjectID device = kAudioObjectUnknown;
   const std::string uid = platform::cf::utf8Text(deviceUID);
-  const int tries = m_audioMissing.count(uid) != 0 ? 1 : kAudioTries;
+  const int tries = audioMissing_.count(uid) != 0 ? 1 : kAudioTries;
   for (int attempt = 0; attempt < tries; ++attempt) {
     UInt32 size = sizeof device;
     if (AudioObjectGetPropertyData(kAudioObjectSystemObject, &translate, sizeof deviceUID,
@@ -182,10 +182,10 @@ void CUSBBulk::FindAudioDevice(_DEVICE_INFO& record, CFStringRef deviceUID) {
     if (attempt + 1 < tries) SleepMilliseconds(kAudioRetryMs);
   }
   if (device == kAudioObjectUnknown) {
-    m_audioMissing.insert(uid);
+    audioMissing_.insert(uid);
     return;
   }
-  m_audioMissing.erase(uid);
+  audioMissing_.erase(uid);
   record.audioDevice = device;
   tagUBDEVINFO& info = record.info;
   uint32_t running = 0;

@@ -21,9 +21,9 @@ void setNumber(CFMutableDictionaryRef dictionary, const char* key, SInt32 value)
 }  // namespace
 
 HRESULT CUSBBulk::StartObservation() {
-  if (m_modelCount == 0) return E_FAIL;
-  std::vector<HotPlugRecord> records(m_modelCount);
-  for (uint32_t position = 0; position < m_modelCount; ++position) {
+  if (modelCount_ == 0) return E_FAIL;
+  std::vector<HotPlugRecord> records(modelCount_);
+  for (uint32_t position = 0; position < modelCount_; ++position) {
     uint32_t model = 0;
     // An entry that lists nothing has nothing to watch.
     if (!ModelAt(position, model)) continue;
@@ -32,8 +32,8 @@ HRESULT CUSBBulk::StartObservation() {
       return E_FAIL;
     }
   }
-  m_hotPlug = std::move(records);
-  m_observing = true;
+  hotPlug_ = std::move(records);
+  observing_ = true;
   return S_OK;
 }
 
@@ -94,10 +94,10 @@ void CUSBBulk::DeviceChanged(void* library, io_iterator_t iterator) {
 
 void CUSBBulk::HotPlugEvent() {
   // Arming drains the iterators before the observation counts as started.
-  if (!m_observing) return;
-  m_listValid = false;
-  m_audioMissing.clear();
-  m_observers.Notify(USBBULK_EVENT_DEVICE_CHANGED, [](IUsbBulkObserver* observer) {
+  if (!observing_) return;
+  listValid_ = false;
+  audioMissing_.clear();
+  observers_.Notify(USBBULK_EVENT_DEVICE_CHANGED, [](IUsbBulkObserver* observer) {
     observer->Event(USBBULK_EVENT_DEVICE_CHANGED);
   });
 }

@@ -25,14 +25,14 @@ constexpr uint32_t kReceiveBytes = 2048;
 CUSBBulkPort* CUSBBulkPort::Create() {
   auto* port = new (std::nothrow) CUSBBulkPort;
   if (port == nullptr) return nullptr;
-  port->m_inFlight.reset(new (std::nothrow) Message);
-  port->m_pending.reset(new (std::nothrow) Message);
-  if (!port->m_inFlight || !port->m_pending) {
+  port->inFlight_.reset(new (std::nothrow) Message);
+  port->pending_.reset(new (std::nothrow) Message);
+  if (!port->inFlight_ || !port->pending_) {
     delete port;
     return nullptr;
   }
-  port->m_sendThread.SetUSBBulkPort(port);
-  port->m_sendThread.StartThread(true, nullptr);
+  port->sendThread_.SetUSBBulkPort(port);
+  port->sendThread_.StartThread(true, nullptr);
   return port;
 }
 
@@ -40,8 +40,8 @@ void CUSBBulkPort::Destroy() {
   // Released from inside one of its own callbacks: the send thread cannot
   // join itself and Core MIDI's receive thread cannot wait for its own
   // callback, so another thread closes the port once the callback returns.
-  if (m_sendThread.IsCurrentThread() || m_observers.IsCalling()) {
-    m_closing = true;
+  if (sendThread_.IsCurrentThread() || observers_.IsCalling()) {
+    closing_ = true;
     try {
       platform::clock::startThread([this] { Close(); }).detach();
     } catch (const std::system_error&) {
@@ -54,30 +54,30 @@ void CUSBBulkPort::Destroy() {
 }
 
 void CUSBBulkPort::Close() {
-  m_closing = true;
-  while (m_inFlight->length != 0) SleepMilliseconds(100);
-  m_sendThread.StopThread();
+  closing_ = true;
+  while (inFlight_->length != 0) SleepMilliseconds(100);
+  sendThread_.StopThread();
   DisposeMIDIPorts();
-  if (m_client != 0) MIDIClientDispose(m_client);
-  m_observers.Clear();
+  if (client_ != 0) MIDIClientDispose(client_);
+  observers_.Clear();
   delete this;
 }
 
 HRESULT CUSBBulkPort::RegisterObserver(uint32_t mask, IUsbBulkPortObserver* observer) {
   if (mask > 7 || observer == nullptr) return E_INVALIDARG;
-  m_observers.Register(mask, observer);
+  observers_.Register(mask, observer);
   return S_OK;
 }
 
 HRESULT CUSBBulkPort::SetUSBBulkPortInfoAndConnect(MIDIEntityRef entity,
                                                    MIDIClientRef libraryClient) {
   if (entity == 0) return E_INVALIDARG;
-  if (!m_entitySet) {
-    m_entity = entity;
-    m_entitySet = true;
+  if (!entitySet_) {
+    entity_ = entity;
+    entitySet_ = true;
   }
-  m_sendThread.SetMIDIEntity(m_entity);
-  const HRESULT resumed = m_sendThread.ResumeThread();
+  sendThread_.SetMIDIEntity(entity_);
+  const HRESULT resumed = sendThread_.ResumeThread();
   if (FAILED(resumed)) return resumed;
   // Gives the device time to take the greeting before the first message.
   SleepMilliseconds(500);
@@ -86,9 +86,9 @@ HRESULT CUSBBulkPort::SetUSBBulkPortInfoAndConnect(MIDIEntityRef entity,
 }
 
 HRESULT CUSBBulkPort::Connect() {
-  if (m_client == 0 &&
-      MIDIClientCreate(CFSTR("MIDIClientMain"), nullptr, nullptr, &m_client) != noErr) {
-    m_client = 0;
+  if (client_ == 0 &&
+      MIDIClientCreate(CFSTR("MIDIClientMain"), nullptr, nullptr, &client_) != noErr) {
+    client_ = 0;
     return E_FAIL;
   }
   SInt32 entityID = 0;
@@ -97,28 +97,27 @@ HRESULT CUSBBulkPort::Connect() {
   MIDIObjectType sourceType = kMIDIObjectType_Other;
   MIDIObjectType destinationType = kMIDIObjectType_Other;
   const bool connected =
-      MIDIInputPortCreate(m_client, CFSTR("Input port"), &ReceiveProc, this, &m_inputPort) ==
-          noErr &&
-      MIDIOutputPortCreate(m_client, CFSTR("Output port"), &m_outputPort) == noErr &&
-      MIDIObjectGetIntegerProperty(m_entity, kMIDIPropertyUniqueID, &entityID) == noErr &&
+      MIDIInputPortCreate(client_, CFSTR("Input port"), &ReceiveProc, this, &inputPort_) == noErr &&
+      MIDIOutputPortCreate(client_, CFSTR("Output port"), &outputPort_) == noErr &&
+      MIDIObjectGetIntegerProperty(entity_, kMIDIPropertyUniqueID, &entityID) == noErr &&
       MIDIObjectFindByUniqueID(entityID | 1, &source, &sourceType) == noErr &&
       sourceType == kMIDIObjectType_Source &&
-      MIDIPortConnectSource(m_inputPort, source, nullptr) == noErr &&
+      MIDIPortConnectSource(inputPort_, source, nullptr) == noErr &&
       MIDIObjectFindByUniqueID(entityID | 2, &destination, &destinationType) == noErr &&
       destination != 0 && destinationType == kMIDIObjectType_Destination;
   if (!connected) {
     DisposeMIDIPorts();
     return E_FAIL;
   }
-  m_destination = destination;
+  destination_ = destination;
   return S_OK;
 }
 
 void CUSBBulkPort::DisposeMIDIPorts() {
-  if (m_outputPort != 0) MIDIPortDispose(m_outputPort);
-  if (m_inputPort != 0) MIDIPortDispose(m_inputPort);
-  m_outputPort = 0;
-  m_inputPort = 0;
+  if (outputPort_ != 0) MIDIPortDispose(outputPort_);
+  if (inputPort_ != 0) MIDIPortDispose(inputPort_);
+  outputPort_ = 0;
+  inputPort_ = 0;
 }
 
 HRESULT CUSBBulkPort::Output(uint32_t kind, uint32_t length, uint8_t* bytes, unsigned long cookie) {
@@ -134,43 +133,43 @@ HRESULT CUSBBulkPort::Output(uint32_t kind, uint32_t length, uint8_t* bytes, uns
   // writers never fill the slot together.
   for (;;) {
     m_lock.Enter();
-    if (m_pending->length == 0) {
-      m_pending->kind = kind;
-      m_pending->cookie = cookie;
-      std::memcpy(m_pending->bytes, bytes, length);
-      m_pending->length = length;
-      const bool inFlight = m_inFlight->length != 0;
+    if (pending_->length == 0) {
+      pending_->kind = kind;
+      pending_->cookie = cookie;
+      std::memcpy(pending_->bytes, bytes, length);
+      pending_->length = length;
+      const bool inFlight = inFlight_->length != 0;
       m_lock.Leave();
-      m_sendThread.StartSendingData();
+      sendThread_.StartSendingData();
       return inFlight ? E_PENDING : S_OK;
     }
     m_lock.Leave();
     // From a send-done observer: only this thread frees the slot, so waiting
     // for it would never end.
-    if (m_sendThread.IsCurrentThread()) return E_FAIL;
+    if (sendThread_.IsCurrentThread()) return E_FAIL;
     SleepMilliseconds(10);
   }
 }
 
 void CUSBBulkPort::SendDataToPort() {
-  Message& message = *m_inFlight;
+  Message& message = *inFlight_;
   m_lock.Enter();
-  const uint32_t length = m_pending->length;
-  message.kind = m_pending->kind;
-  message.cookie = m_pending->cookie;
-  std::memcpy(message.bytes, m_pending->bytes, length);
+  const uint32_t length = pending_->length;
+  message.kind = pending_->kind;
+  message.cookie = pending_->cookie;
+  std::memcpy(message.bytes, pending_->bytes, length);
   message.length = length;
-  m_pending->length = 0;
+  pending_->length = 0;
   m_lock.Leave();
 
   bool sent = false;
-  if (!m_closing) {
+  if (!closing_) {
     sent = SendPieces(message.bytes, length);
     if (sent) SleepMilliseconds(1);
   }
   if (message.kind == OUTPUT_ASYNC_NOTIFY) {
     const unsigned long cookie = message.cookie;
-    m_observers.Notify(USBBULKPORT_EVENT_SEND_DONE, [&](IUsbBulkPortObserver* observer) {
+    observers_.Notify(USBBULKPORT_EVENT_SEND_DONE, [&](IUsbBulkPortObserver* observer) {
       observer->Event(this, USBBULKPORT_EVENT_SEND_DONE, sent ? 1 : 0, cookie);
     });
   }
@@ -183,16 +182,16 @@ bool CUSBBulkPort::SendPieces(const uint8_t* bytes, uint32_t length) {
   auto* list = reinterpret_cast<MIDIPacketList*>(storage);
   // A sync message from a client thread and the send thread's message would
   // otherwise mix their pieces in the device's stream.
-  m_sendLock.Enter();
+  sendLock_.Enter();
   bool sent = true;
   for (uint32_t at = 0; sent && at < length; at += kPieceBytes) {
     const uint32_t piece = length - at < kPieceBytes ? length - at : kPieceBytes;
     MIDIPacket* packet = MIDIPacketListInit(list);
     packet = MIDIPacketListAdd(list, sizeof storage, packet, AudioGetCurrentHostTime(), piece,
                                bytes + at);
-    sent = packet != nullptr && MIDISend(m_outputPort, m_destination, list) == noErr;
+    sent = packet != nullptr && MIDISend(outputPort_, destination_, list) == noErr;
   }
-  m_sendLock.Leave();
+  sendLock_.Leave();
   return sent;
 }
 
@@ -206,7 +205,7 @@ void CUSBBulkPort::Received(const MIDIPacketList& list) {
   const MIDIPacket* packet = &list.packet[0];
   for (UInt32 i = 0; i < list.numPackets; ++i) {
     if (packet->length > kReceiveBytes - total) {
-      m_observers.Notify(USBBULKPORT_EVENT_RECEIVE_ERROR, [&](IUsbBulkPortObserver* observer) {
+      observers_.Notify(USBBULKPORT_EVENT_RECEIVE_ERROR, [&](IUsbBulkPortObserver* observer) {
         observer->Event(this, USBBULKPORT_EVENT_RECEIVE_ERROR, 0, 0);
       });
       return;
@@ -215,9 +214,9 @@ void CUSBBulkPort::Received(const MIDIPacketList& list) {
     total += packet->length;
     packet = MIDIPacketNext(packet);
   }
-  if (m_closing) return;
+  if (closing_) return;
   tagUBPDATA data{total, buffer};
-  m_observers.Notify(USBBULKPORT_EVENT_DATA_RECEIVED, [&](IUsbBulkPortObserver* observer) {
+  observers_.Notify(USBBULKPORT_EVENT_DATA_RECEIVED, [&](IUsbBulkPortObserver* observer) {
     observer->Event(this, USBBULKPORT_EVENT_DATA_RECEIVED, reinterpret_cast<unsigned long>(&data),
                     0);
   });

@@ -50,17 +50,17 @@ class CUSBBulkPort final : public TComObject<CUSBBulkPort, IUsbBulkPort> {
   void Received(const MIDIPacketList& list);
   static void ReceiveProc(const MIDIPacketList* list, void* readRefCon, void* sourceRefCon);
 
-  bulklib::ObserverList<IUsbBulkPortObserver> m_observers;
-  MIDIEntityRef m_entity = 0;
-  MIDIPortRef m_inputPort = 0;
-  MIDIPortRef m_outputPort = 0;
-  MIDIEndpointRef m_destination = 0;
-  std::unique_ptr<Message> m_inFlight;  // the send thread's
-  std::unique_ptr<Message> m_pending;   // under m_lock
-  bool m_entitySet = false;
+  bulklib::ObserverList<IUsbBulkPortObserver> observers_;
+  MIDIEntityRef entity_ = 0;
+  MIDIPortRef inputPort_ = 0;
+  MIDIPortRef outputPort_ = 0;
+  MIDIEndpointRef destination_ = 0;
+  std::unique_ptr<Message> inFlight_;  // the send thread's
+  std::unique_ptr<Message> pending_;   // under m_lock
+  bool entitySet_ = false;
   CCriticalSection m_lock;
-  CCriticalSection m_sendLock;  // one message's pieces at a time
-  CSendDataThread m_sendThread;
-  std::atomic<bool> m_closing{false};
-  MIDIClientRef m_client = 0;
+  CCriticalSection sendLock_;  // one message's pieces at a time
+  CSendDataThread sendThread_;
+  std::atomic<bool> closing_{false};
+  MIDIClientRef client_ = 0;
 };

@@ -42,7 +42,7 @@ class ObserverList {
     if (entry == nullptr) {
       if (mask == 0) return;
       observer->AddRef();
-      m_entries.push_back({observer, mask, ++m_lastSerial, 0});
+      entries_.push_back({observer, mask, ++lastSerial_, 0});
     } else if (mask != 0) {
       entry->mask = mask;
     } else {
@@ -60,7 +60,7 @@ class ObserverList {
       uint64_t serial = 0;
       {
         std::lock_guard lock(m_lock);
-        for (Entry& entry : m_entries) {
+        for (Entry& entry : entries_) {
           if (entry.serial > after && (entry.mask & value) != 0) {
             observer = entry.observer;
             serial = entry.serial;
@@ -79,7 +79,7 @@ class ObserverList {
       {
         std::lock_guard lock(m_lock);
         if (Entry* entry = bySerial(serial)) --entry->calls;
-        platform::clock::notifyAll(m_idle);
+        platform::clock::notifyAll(idle_);
       }
       observer->Release();
     }
@@ -91,7 +91,7 @@ class ObserverList {
   // Removes and releases every observer.
   void Clear() {
     std::unique_lock lock(m_lock);
-    while (!m_entries.empty()) remove(lock, m_entries.front());
+    while (!entries_.empty()) remove(lock, entries_.front());
   }
 
  private:
@@ -103,13 +103,13 @@ class ObserverList {
   };
 
   Entry* find(Observer* observer) {
-    for (Entry& entry : m_entries) {
+    for (Entry& entry : entries_) {
       if (entry.observer == observer) return &entry;
     }
     return nullptr;
   }
   Entry* bySerial(uint64_t serial) {
-    for (Entry& entry : m_entries) {
+    for (Entry& entry : entries_) {
       if (entry.serial == serial) return &entry;
     }
     return nullptr;
@@ -122,20 +122,20 @@ class ObserverList {
     found.mask = 0;
     // Its own call on this thread, if any, cannot end before this returns.
     const int own = t_calledObserver.list == this && t_calledObserver.observer == observer ? 1 : 0;
-    platform::clock::wait(lock, m_idle, [&] {
+    platform::clock::wait(lock, idle_, [&] {
       const Entry* entry = bySerial(serial);
       return entry == nullptr || entry->calls <= own;
     });
-    std::erase_if(m_entries, [&](const Entry& entry) { return entry.serial == serial; });
+    std::erase_if(entries_, [&](const Entry& entry) { return entry.serial == serial; });
     lock.unlock();
     observer->Release();
     lock.lock();
   }
 
   std::mutex m_lock;
-  std::condition_variable m_idle;
-  std::vector<Entry> m_entries;
-  uint64_t m_lastSerial = 0;
+  std::condition_variable idle_;
+  std::vector<Entry> entries_;
+  uint64_t lastSerial_ = 0;
 };
 
 }  // namespace bulklib

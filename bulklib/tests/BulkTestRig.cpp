@@ -142,21 +142,21 @@ std::unique_ptr<PublishedDevice> BulkTest::publishAudio(const std::string& uid, 
 }
 
 IUsbBulk* BulkTest::library() {
-  if (m_library != nullptr) return m_library;
+  if (library_ != nullptr) return library_;
   IUnknown* instance = CreateIUnknown(IID_IUsbBulk, CLSID_UsbBulk);
   EXPECT_NE(instance, nullptr);
   if (instance == nullptr) return nullptr;
   LPVOID answer = nullptr;
   EXPECT_EQ(instance->QueryInterface(IID_IUsbBulk.cfBytes(), &answer), S_OK);
   instance->Release();
-  m_library = static_cast<IUsbBulk*>(answer);
-  return m_library;
+  library_ = static_cast<IUsbBulk*>(answer);
+  return library_;
 }
 
 void BulkTest::releaseLibrary() {
-  if (m_library == nullptr) return;
-  IUsbBulk* library = m_library;
-  m_library = nullptr;
+  if (library_ == nullptr) return;
+  IUsbBulk* library = library_;
+  library_ = nullptr;
   runAdvancing([&] { library->Release(); });
 }
 

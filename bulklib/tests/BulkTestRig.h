@@ -82,7 +82,7 @@ class BulkTest : public testing::Test {
 
  private:
   std::map<uint32_t, IOUSBHostDevice*> m_plugged;
-  IUsbBulk* m_library = nullptr;
+  IUsbBulk* library_ = nullptr;
 };
 
 }  // namespace bulktest

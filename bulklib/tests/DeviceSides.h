@@ -24,20 +24,20 @@ struct Delivery {
 class RecordingSide : public sim::MidiDeviceSide {
  public:
   explicit RecordingSide(std::shared_ptr<sim::MidiDeviceSide> inner = nullptr)
-      : m_inner(std::move(inner)) {}
+      : inner_(std::move(inner)) {}
 
   void connect(ToHost toHost) override {
     {
       std::lock_guard lock(m_lock);
-      m_toHost = toHost;
+      toHost_ = toHost;
     }
-    if (!m_inner) return;
+    if (!inner_) return;
     if (!toHost) {
-      m_inner->connect({});
+      inner_->connect({});
       return;
     }
     // The log outlives this side, should the inner one call late.
-    m_inner->connect([toHost, sent = m_sent](std::span<const uint8_t> bytes) {
+    inner_->connect([toHost, sent = sent_](std::span<const uint8_t> bytes) {
       {
         std::lock_guard lock(sent->lock);
         sent->deliveries.push_back(
@@ -49,13 +49,13 @@ class RecordingSide : public sim::MidiDeviceSide {
   void fromHost(std::span<const uint8_t> bytes) override {
     {
       std::lock_guard lock(m_lock);
-      m_pieces.emplace_back(bytes.begin(), bytes.end());
+      pieces_.emplace_back(bytes.begin(), bytes.end());
     }
-    if (m_inner) m_inner->fromHost(bytes);
+    if (inner_) inner_->fromHost(bytes);
   }
   std::vector<Bytes> pieces() {
     std::lock_guard lock(m_lock);
-    return m_pieces;
+    return pieces_;
   }
   Bytes joined() {
     Bytes all;
@@ -64,15 +64,15 @@ class RecordingSide : public sim::MidiDeviceSide {
   }
   // What the inner side sent to the computer, delivery by delivery.
   std::vector<Delivery> sent() {
-    std::lock_guard lock(m_sent->lock);
-    return m_sent->deliveries;
+    std::lock_guard lock(sent_->lock);
+    return sent_->deliveries;
   }
   // Sends bytes to the computer as one delivery; false when not connected.
   bool answer(const Bytes& bytes) {
     ToHost toHost;
     {
       std::lock_guard lock(m_lock);
-      toHost = m_toHost;
+      toHost = toHost_;
     }
     if (!toHost) return false;
     toHost(bytes);
@@ -80,50 +80,50 @@ class RecordingSide : public sim::MidiDeviceSide {
   }
 
  private:
-  std::shared_ptr<sim::MidiDeviceSide> m_inner;
+  std::shared_ptr<sim::MidiDeviceSide> inner_;
   std::mutex m_lock;
-  ToHost m_toHost;
-  std::vector<Bytes> m_pieces;
+  ToHost toHost_;
+  std::vector<Bytes> pieces_;
   struct SentLog {
     std::mutex lock;
     std::vector<Delivery> deliveries;
   };
-  std::shared_ptr<SentLog> m_sent = std::make_shared<SentLog>();
+  std::shared_ptr<SentLog> sent_ = std::make_shared<SentLog>();
 };
 
 // Every piece after the first `free` ones waits in fromHost until released.
 class GatedSide : public sim::MidiDeviceSide {
  public:
-  explicit GatedSide(size_t free) : m_released(free) {}
+  explicit GatedSide(size_t free) : released_(free) {}
 
   void connect(ToHost) override {}
   void fromHost(std::span<const uint8_t> bytes) override {
     std::unique_lock lock(m_lock);
-    m_pieces.emplace_back(bytes.begin(), bytes.end());
-    const size_t mine = m_pieces.size();
-    platform::clock::notifyAll(m_changed);
-    platform::clock::wait(lock, m_changed, [&] { return mine <= m_released; });
+    pieces_.emplace_back(bytes.begin(), bytes.end());
+    const size_t mine = pieces_.size();
+    platform::clock::notifyAll(changed_);
+    platform::clock::wait(lock, changed_, [&] { return mine <= released_; });
   }
   // Waits until `count` pieces have arrived.
   void waitForPieces(size_t count) {
     std::unique_lock lock(m_lock);
-    platform::clock::wait(lock, m_changed, [&] { return m_pieces.size() >= count; });
+    platform::clock::wait(lock, changed_, [&] { return pieces_.size() >= count; });
   }
   void release(size_t count) {
     std::lock_guard lock(m_lock);
-    m_released += count;
-    platform::clock::notifyAll(m_changed);
+    released_ += count;
+    platform::clock::notifyAll(changed_);
   }
   std::vector<Bytes> pieces() {
     std::lock_guard lock(m_lock);
-    return m_pieces;
+    return pieces_;
   }
 
  private:
   std::mutex m_lock;
-  std::condition_variable m_changed;
-  size_t m_released;
-  std::vector<Bytes> m_pieces;
+  std::condition_variable changed_;
+  size_t released_;
+  std::vector<Bytes> pieces_;
 };
 
 }  // namespace bulktest

@@ -18,21 +18,21 @@ class HandMadeMidiDevice : public platform::coremidi::MidiDriver {
   HandMadeMidiDevice(MIDIUniqueID uniqueID, const std::string& model,
                      const std::map<std::string, SInt32>& integers) {
     Owned<CFStringRef> name = makeString(model);
-    MIDIDeviceCreate(this, name.get(), name.get(), name.get(), &m_device);
-    MIDIObjectSetIntegerProperty(m_device, kMIDIPropertyUniqueID, uniqueID);
+    MIDIDeviceCreate(this, name.get(), name.get(), name.get(), &device_);
+    MIDIObjectSetIntegerProperty(device_, kMIDIPropertyUniqueID, uniqueID);
     for (const auto& [key, value] : integers) {
-      MIDIObjectSetIntegerProperty(m_device, makeString(key).get(), value);
+      MIDIObjectSetIntegerProperty(device_, makeString(key).get(), value);
     }
-    MIDISetupAddDevice(m_device);
+    MIDISetupAddDevice(device_);
   }
-  ~HandMadeMidiDevice() override { MIDISetupRemoveDevice(m_device); }
+  ~HandMadeMidiDevice() override { MIDISetupRemoveDevice(device_); }
   HandMadeMidiDevice(const HandMadeMidiDevice&) = delete;
   HandMadeMidiDevice& operator=(const HandMadeMidiDevice&) = delete;
 
   void send(MIDIEndpointRef, const MIDIPacketList&) override {}
 
  private:
-  MIDIDeviceRef m_device = 0;
+  MIDIDeviceRef device_ = 0;
 };
 
 }  // namespace bulktest

@@ -31,20 +31,20 @@ struct RemovalRecord {
 class SelfRemovingObserver final : public TestObserver<IUsbBulkObserver> {
  public:
   SelfRemovingObserver(IUsbBulk* library, RemovalRecord& record)
-      : m_library(library), m_record(record) {}
-  ~SelfRemovingObserver() override { m_record.destroyed = true; }
+      : library_(library), record_(record) {}
+  ~SelfRemovingObserver() override { record_.destroyed = true; }
   HRESULT Event(_USBBULK_EVENT) override {
-    const HRESULT result = m_library->RegisterObserver(0, this);
+    const HRESULT result = library_->RegisterObserver(0, this);
     // Members are still there after the removal.
-    m_record.result = result;
-    m_record.events = ++m_events;
+    record_.result = result;
+    record_.events = ++events_;
     return S_OK;
   }
 
  private:
-  IUsbBulk* m_library;
-  RemovalRecord& m_record;
-  int m_events = 0;
+  IUsbBulk* library_;
+  RemovalRecord& record_;
+  int events_ = 0;
 };
 
 class HotPlugTest : public BulkTest {

@@ -22,63 +22,63 @@ class TestObserver : public Interface {
     *ppv = nullptr;
     return E_NOINTERFACE;
   }
-  ULONG AddRef() override { return ULONG(++m_count); }
+  ULONG AddRef() override { return ULONG(++count_); }
   ULONG Release() override {
-    const int32_t count = --m_count;
+    const int32_t count = --count_;
     if (count == 0) delete this;
     return ULONG(count);
   }
-  int32_t references() const { return m_count; }
+  int32_t references() const { return count_; }
 
  protected:
   virtual ~TestObserver() = default;
 
  private:
-  std::atomic<int32_t> m_count{1};
+  std::atomic<int32_t> count_{1};
 };
 
 class ListObserver final : public TestObserver<IUsbBulkObserver> {
  public:
   HRESULT Event(_USBBULK_EVENT event) override {
     std::lock_guard lock(m_lock);
-    m_events.push_back(event);
+    events_.push_back(event);
     return S_OK;
   }
   std::vector<uint32_t> events() {
     std::lock_guard lock(m_lock);
-    return m_events;
+    return events_;
   }
 
  private:
   std::mutex m_lock;
-  std::vector<uint32_t> m_events;
+  std::vector<uint32_t> events_;
 };
 
 class DevObserver final : public TestObserver<IUsbBulkDevObserver> {
  public:
   HRESULT Event(_USBBULKDEV_EVENT event) override {
-    if (event == USBBULKDEV_EVENT_PARAMETER_CHANGED) ++m_changes;
+    if (event == USBBULKDEV_EVENT_PARAMETER_CHANGED) ++changes_;
     return S_OK;
   }
-  int changes() const { return m_changes; }
+  int changes() const { return changes_; }
 
  private:
-  std::atomic<int> m_changes{0};
+  std::atomic<int> changes_{0};
 };
 
 // Drops a reference to the object it observes from inside its first event.
 template <class Interface, class EventKind>
 class ReleasingObserver final : public TestObserver<Interface> {
  public:
-  explicit ReleasingObserver(IUnknown* observed) : m_observed(observed) {}
+  explicit ReleasingObserver(IUnknown* observed) : observed_(observed) {}
   HRESULT Event(EventKind) override {
-    if (++m_calls == 1) m_observed->Release();
+    if (++m_calls == 1) observed_->Release();
     return S_OK;
   }
   int calls() const { return m_calls; }
 
  private:
-  IUnknown* m_observed;
+  IUnknown* observed_;
   std::atomic<int> m_calls{0};
 };
 
@@ -105,26 +105,26 @@ class PortObserver final : public TestObserver<IUsbBulkPortObserver> {
     }
     {
       std::lock_guard lock(m_lock);
-      m_events.push_back(recorded);
+      events_.push_back(recorded);
     }
     if (onEvent) onEvent(recorded);
     return S_OK;
   }
   std::vector<PortEvent> events() {
     std::lock_guard lock(m_lock);
-    return m_events;
+    return events_;
   }
   // The received bytes, joined.
   Bytes received() {
     std::lock_guard lock(m_lock);
     Bytes all;
-    for (const PortEvent& e : m_events) all.insert(all.end(), e.data.begin(), e.data.end());
+    for (const PortEvent& e : events_) all.insert(all.end(), e.data.begin(), e.data.end());
     return all;
   }
 
  private:
   std::mutex m_lock;
-  std::vector<PortEvent> m_events;
+  std::vector<PortEvent> events_;
 };
 
 }  // namespace bulktest

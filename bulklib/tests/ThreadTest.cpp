@@ -22,15 +22,15 @@ class Flood {
   explicit Flood(std::shared_ptr<RecordingSide> side)
       : thread_([this, side] {
           const Bytes message = {0xF0, 0x7D, 0x10, 0x01, 0x02, 0x03, 0xF7};
-          while (!m_stop) side->answer(message);
+          while (!stop_) side->answer(message);
         }) {}
   ~Flood() {
-    m_stop = true;
+    stop_ = true;
     thread_.join();
   }
 
  private:
-  std::atomic<bool> m_stop{false};
+  std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 
@@ -38,15 +38,15 @@ class Flood {
 class RetiringObserver final : public TestObserver<IUsbBulkPortObserver> {
  public:
   HRESULT Event(IUsbBulkPort*, _USBBULKPORT_EVENT, unsigned long, unsigned long) override {
-    EXPECT_FALSE(m_retired.load());
+    EXPECT_FALSE(retired_.load());
     ++calls_;
     return S_OK;
   }
-  void retire() { m_retired = true; }
+  void retire() { retired_ = true; }
   int calls() const { return calls_; }
 
  private:
-  std::atomic<bool> m_retired{false};
+  std::atomic<bool> retired_{false};
   std::atomic<int> calls_{0};
 };
 
@@ -54,15 +54,15 @@ class RetiringObserver final : public TestObserver<IUsbBulkPortObserver> {
 class SelfRemovingPortObserver final : public TestObserver<IUsbBulkPortObserver> {
  public:
   HRESULT Event(IUsbBulkPort* port, _USBBULKPORT_EVENT, unsigned long, unsigned long) override {
-    if (++calls_ == 1) m_result = port->RegisterObserver(0, this);
+    if (++calls_ == 1) result_ = port->RegisterObserver(0, this);
     return S_OK;
   }
   int calls() const { return calls_; }
-  HRESULT result() const { return m_result; }
+  HRESULT result() const { return result_; }
 
  private:
   std::atomic<int> calls_{0};
-  std::atomic<HRESULT> m_result{E_FAIL};
+  std::atomic<HRESULT> result_{E_FAIL};
 };
 
 class ThreadTest : public BulkTest {
