@@ -27,7 +27,7 @@ std::unique_ptr<SimulatedComputer> SimulatedComputer::start(const Machine& machi
   if (machine.writesBulkModels && !writeBulkModels(machine.bulkModels, error)) return nullptr;
   std::unique_ptr<SimulatedComputer> computer(new SimulatedComputer);
   if (audio == Audio::Served && !computer->serveAudio(error)) return nullptr;
-  computer->m_midiDriver.setPublishDelay(machine.midiPublishDelayNanos);
+  computer->midiDriver_.setPublishDelay(machine.midiPublishDelayNanos);
   for (const MachineDevice& device : machine.devices) {
     if (!computer->plug(device, error)) return nullptr;
   }
@@ -45,12 +45,12 @@ std::unique_ptr<SimulatedComputer> SimulatedComputer::startFromEnvironment(Machi
 }
 
 SimulatedComputer::~SimulatedComputer() {
-  if (m_audioStart.joinable()) m_audioStart.join();
+  if (audioStart_.joinable()) audioStart_.join();
   while (!devices_.empty()) unplug(devices_.begin()->first);
   // No mixer starts another reboot now: unplugging took their handlers.
   for (std::thread& reboot : m_reboots) reboot.join();
   // The driver's personalities leave with the computer that installed them.
-  if (m_audioServer) gIOCatalogue->removeAllDrivers();
+  if (audioServer_) gIOCatalogue->removeAllDrivers();
 }
 
 bool SimulatedComputer::serveAudio(std::string& error) {
@@ -60,11 +60,11 @@ bool SimulatedComputer::serveAudio(std::string& error) {
     error = std::string("the kernel extension ") + kKernelExtension + " cannot be loaded";
     return false;
   }
-  m_audioServer = std::make_unique<platform::coreaudio::AudioServer>(
+  audioServer_ = std::make_unique<platform::coreaudio::AudioServer>(
       platform::coreaudio::AudioObjectRegistry::shared());
   // The server starts beside the application, as the system's runs beside
   // it: its plug-in waits a few seconds before it looks for devices.
-  m_audioStart = platform::clock::startThread([this] { m_audioServer->loadPlugIns(); });
+  audioStart_ = platform::clock::startThread([this] { audioServer_->loadPlugIns(); });
   return true;
 }
 
@@ -77,7 +77,7 @@ void SimulatedComputer::handleReboots(const Plugged& plugged, uint32_t locationI
       continue;
     }
     mixer->setBusDropHandler([this, locationID] {
-      std::lock_guard lock(m_rebootsMutex);
+      std::lock_guard lock(rebootsMutex_);
       // Started in line with the clock, so virtual time cannot pass the
       // reboot before it has left the bus.
       m_reboots.push_back(platform::clock::startThread(
@@ -126,7 +126,7 @@ UsbDeviceProfile SimulatedComputer::profileOf(const MachineDevice& device) {
 }
 
 bool SimulatedComputer::plug(const MachineDevice& device, std::string& error) {
-  std::lock_guard lock(m_plugMutex);
+  std::lock_guard lock(plugMutex_);
   const DeviceModel* model = findDeviceModel(device.model);
   if (model == nullptr) {
     error = "unknown model \"" + device.model + "\"";
@@ -148,27 +148,27 @@ bool SimulatedComputer::plug(const MachineDevice& device, std::string& error) {
     if (device.edition) mixer->setModelId(*device.edition);
     if (device.firmwareVersion) mixer->setFirmwareVersion(*device.firmwareVersion);
   }
-  plugged.host = m_bus.plug(plugged.usb);
+  plugged.host = bus_.plug(plugged.usb);
   if (plugged.host == nullptr) {
     error = "the " + device.model + " could not be plugged in";
     return false;
   }
   // A device whose model is not listed for the MIDI driver has no Core MIDI device.
-  m_midiDriver.deviceArrived(profile, plugged.ports);
+  midiDriver_.deviceArrived(profile, plugged.ports);
   handleReboots(plugged, device.locationID, true);
   devices_.emplace(device.locationID, std::move(plugged));
   return true;
 }
 
 bool SimulatedComputer::unplug(uint32_t locationID) {
-  std::lock_guard lock(m_plugMutex);
+  std::lock_guard lock(plugMutex_);
   const auto found = devices_.find(locationID);
   if (found == devices_.end()) return false;
   handleReboots(found->second, locationID, false);
   // A rebooting device is off the bus already; it just does not come back.
   if (found->second.host != nullptr) {
-    m_midiDriver.deviceLeft(locationID);
-    m_bus.unplug(found->second.host);
+    midiDriver_.deviceLeft(locationID);
+    bus_.unplug(found->second.host);
   }
   devices_.erase(found);
   return true;
@@ -177,38 +177,38 @@ bool SimulatedComputer::unplug(uint32_t locationID) {
 bool SimulatedComputer::reconnect(uint32_t locationID, uint64_t offNanos) {
   std::shared_ptr<SimulatedUsbDevice> usb;
   {
-    std::lock_guard lock(m_plugMutex);
+    std::lock_guard lock(plugMutex_);
     const auto found = devices_.find(locationID);
     if (found == devices_.end() || found->second.host == nullptr) return false;
     usb = found->second.usb;
-    m_midiDriver.deviceLeft(locationID);
-    m_bus.unplug(found->second.host);
+    midiDriver_.deviceLeft(locationID);
+    bus_.unplug(found->second.host);
     found->second.host = nullptr;
   }
   platform::clock::sleepFor(offNanos);
-  std::lock_guard lock(m_plugMutex);
+  std::lock_guard lock(plugMutex_);
   const auto found = devices_.find(locationID);
   if (found == devices_.end() || found->second.usb != usb) return false;
   Plugged& plugged = found->second;
-  plugged.host = m_bus.plug(plugged.usb);
+  plugged.host = bus_.plug(plugged.usb);
   if (plugged.host == nullptr) {
     devices_.erase(found);
     return false;
   }
-  m_midiDriver.deviceArrived(plugged.usb->profile(), plugged.ports);
+  midiDriver_.deviceArrived(plugged.usb->profile(), plugged.ports);
   return true;
 }
 
 std::vector<std::shared_ptr<MidiDeviceSide>> SimulatedComputer::midiPorts(
     uint32_t locationID) const {
-  std::lock_guard lock(m_plugMutex);
+  std::lock_guard lock(plugMutex_);
   const auto found = devices_.find(locationID);
   return found == devices_.end() ? std::vector<std::shared_ptr<MidiDeviceSide>>{}
                                  : found->second.ports;
 }
 
 IOUSBHostDevice* SimulatedComputer::usbHostDevice(uint32_t locationID) const {
-  std::lock_guard lock(m_plugMutex);
+  std::lock_guard lock(plugMutex_);
   const auto found = devices_.find(locationID);
   return found == devices_.end() ? nullptr : found->second.host;
 }

@@ -20,9 +20,9 @@ std::shared_ptr<SimulationConsole> SimulationConsole::startIfAsked(
 
 void SimulationConsole::stop(const std::function<void(SimulatedComputer&)>& last) {
   std::lock_guard held(lock_);
-  if (m_computer != nullptr && last) last(*m_computer);
+  if (computer_ != nullptr && last) last(*computer_);
   std::fflush(stdout);
-  m_computer = nullptr;
+  computer_ = nullptr;
 }
 
 void SimulationConsole::serve() {
@@ -37,12 +37,12 @@ void SimulationConsole::answer(const std::string& line) {
   in >> command >> locationText;
   const uint32_t location = uint32_t(std::strtoul(locationText.c_str(), nullptr, 0));
   std::lock_guard held(lock_);
-  const auto found = m_commands.find(command);
-  if (m_computer == nullptr) {
+  const auto found = commands_.find(command);
+  if (computer_ == nullptr) {
     std::printf("no device\n");
-  } else if (found == m_commands.end()) {
+  } else if (found == commands_.end()) {
     std::printf("unknown command\n");
-  } else if (!found->second(*m_computer, location, in)) {
+  } else if (!found->second(*computer_, location, in)) {
     std::printf("no device\n");
   }
   std::fflush(stdout);

@@ -47,11 +47,11 @@ UsbMidiDriver::UsbMidiDriver() = default;
 UsbMidiDriver::~UsbMidiDriver() {
   {
     std::unique_lock lock(m_lock);
-    m_stopping = true;
-    clk::notifyAll(m_changed);
-    if (m_publisher.joinable()) clk::wait(lock, m_changed, [&] { return m_publisherEnded; });
+    stopping_ = true;
+    clk::notifyAll(changed_);
+    if (publisher_.joinable()) clk::wait(lock, changed_, [&] { return publisherEnded_; });
   }
-  if (m_publisher.joinable()) m_publisher.join();
+  if (publisher_.joinable()) publisher_.join();
   std::vector<uint32_t> locations;
   {
     std::lock_guard lock(m_lock);
@@ -62,7 +62,7 @@ UsbMidiDriver::~UsbMidiDriver() {
 
 void UsbMidiDriver::setPublishDelay(uint64_t nanos) {
   std::lock_guard lock(m_lock);
-  m_publishDelay = nanos;
+  publishDelay_ = nanos;
 }
 
 int UsbMidiDriver::modelPosition(const UsbDeviceProfile& profile) {
@@ -94,12 +94,12 @@ bool UsbMidiDriver::deviceArrived(const UsbDeviceProfile& profile,
   const auto id = static_cast<MIDIUniqueID>(profile.locationID | ((position + 1u) << 8));
   Device& device = m_devices
                        .emplace(profile.locationID, Device{profile, std::move(ports), id,
-                                                           clk::deadlineAfter(m_publishDelay)})
+                                                           clk::deadlineAfter(publishDelay_)})
                        .first->second;
-  ++m_generation;
-  if (m_publishDelay != 0) {
+  ++generation_;
+  if (publishDelay_ != 0) {
     startPublisher(lock);
-    clk::notifyAll(m_changed);
+    clk::notifyAll(changed_);
     return true;
   }
   if (publish(device)) return true;
@@ -145,7 +145,7 @@ bool UsbMidiDriver::publish(Device& device) {
   }
   device.published = published;
   for (size_t p = 0; p < device.ports.size(); ++p) {
-    m_destinations[destinations[p]] = device.ports[p];
+    destinations_[destinations[p]] = device.ports[p];
     const MIDIEndpointRef source = MIDIEntityGetSource(MIDIDeviceGetEntity(published, p), 0);
     device.ports[p]->connect([source](std::span<const uint8_t> bytes) { deliver(source, bytes); });
   }
@@ -160,12 +160,12 @@ void UsbMidiDriver::deviceLeft(uint32_t locationID) {
     if (found == m_devices.end()) return;
     published = found->second.published;
     for (const std::shared_ptr<MidiDeviceSide>& port : found->second.ports) {
-      std::erase_if(m_destinations, [&](const auto& entry) { return entry.second == port; });
+      std::erase_if(destinations_, [&](const auto& entry) { return entry.second == port; });
       if (published != 0) port->connect({});
     }
     m_devices.erase(found);
-    ++m_generation;
-    clk::notifyAll(m_changed);
+    ++generation_;
+    clk::notifyAll(changed_);
   }
   // Outside the lock: removal waits for sends in progress, which take it.
   if (published != 0) MIDISetupRemoveDevice(published);
@@ -181,8 +181,8 @@ void UsbMidiDriver::send(MIDIEndpointRef destination, const MIDIPacketList& list
   std::shared_ptr<MidiDeviceSide> port;
   {
     std::lock_guard lock(m_lock);
-    const auto found = m_destinations.find(destination);
-    if (found == m_destinations.end()) return;
+    const auto found = destinations_.find(destination);
+    if (found == destinations_.end()) return;
     port = found->second;
   }
   // Each packet goes to the device as it came, in USB pieces of at most
@@ -199,23 +199,23 @@ void UsbMidiDriver::send(MIDIEndpointRef destination, const MIDIPacketList& list
 }
 
 void UsbMidiDriver::startPublisher(std::unique_lock<std::mutex>& lock) {
-  if (m_publisher.joinable()) return;
-  m_publisher = clk::startThread([this] { runPublisher(); });
-  clk::wait(lock, m_changed, [&] { return m_publisherStarted; });
+  if (publisher_.joinable()) return;
+  publisher_ = clk::startThread([this] { runPublisher(); });
+  clk::wait(lock, changed_, [&] { return publisherStarted_; });
 }
 
 void UsbMidiDriver::runPublisher() {
   std::unique_lock lock(m_lock);
-  m_publisherStarted = true;
-  clk::notifyAll(m_changed);
-  while (!m_stopping) {
+  publisherStarted_ = true;
+  clk::notifyAll(changed_);
+  while (!stopping_) {
     uint64_t due = clk::kNever;
     for (const auto& [location, device] : m_devices) {
       if (device.published == 0) due = std::min(due, device.publishAt);
     }
-    const uint64_t generation = m_generation;
-    clk::waitUntil(lock, m_changed, due, [&] { return m_stopping || m_generation != generation; });
-    if (m_stopping) break;
+    const uint64_t generation = generation_;
+    clk::waitUntil(lock, changed_, due, [&] { return stopping_ || generation_ != generation; });
+    if (stopping_) break;
     const uint64_t now = clk::nowNanos();
     for (auto it = m_devices.begin(); it != m_devices.end();) {
       Device& device = it->second;
@@ -226,8 +226,8 @@ void UsbMidiDriver::runPublisher() {
       }
     }
   }
-  m_publisherEnded = true;
-  clk::notifyAll(m_changed);
+  publisherEnded_ = true;
+  clk::notifyAll(changed_);
 }
 
 }  // namespace sim

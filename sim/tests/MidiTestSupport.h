@@ -26,43 +26,43 @@ class RecordingSide : public sim::MidiDeviceSide {
  public:
   void connect(ToHost toHost) override {
     std::lock_guard lock(lock_);
-    m_toHost = std::move(toHost);
+    toHost_ = std::move(toHost);
   }
   void fromHost(std::span<const uint8_t> bytes) override {
     std::lock_guard lock(lock_);
-    m_pieces.emplace_back(bytes.begin(), bytes.end());
+    pieces_.emplace_back(bytes.begin(), bytes.end());
   }
   std::vector<Bytes> pieces() {
     std::lock_guard lock(lock_);
-    return m_pieces;
+    return pieces_;
   }
   bool answer(const Bytes& bytes) {
     std::lock_guard lock(lock_);
-    if (!m_toHost) return false;
-    m_toHost(bytes);
+    if (!toHost_) return false;
+    toHost_(bytes);
     return true;
   }
 
  private:
   std::mutex lock_;
-  ToHost m_toHost;
-  std::vector<Bytes> m_pieces;
+  ToHost toHost_;
+  std::vector<Bytes> pieces_;
 };
 
 // A client with an input port on one source and an output port.
 class MidiClient {
  public:
   MidiClient() {
-    MIDIClientCreate(CFSTR("test"), nullptr, nullptr, &m_client);
-    MIDIInputPortCreate(m_client, CFSTR("in"), &MidiClient::read, this, &m_input);
-    MIDIOutputPortCreate(m_client, CFSTR("out"), &m_output);
+    MIDIClientCreate(CFSTR("test"), nullptr, nullptr, &client_);
+    MIDIInputPortCreate(client_, CFSTR("in"), &MidiClient::read, this, &input_);
+    MIDIOutputPortCreate(client_, CFSTR("out"), &output_);
   }
-  ~MidiClient() { MIDIClientDispose(m_client); }
+  ~MidiClient() { MIDIClientDispose(client_); }
 
   OSStatus listen(MIDIUniqueID sourceID) {
     MIDIObjectRef source = 0;
     const OSStatus found = MIDIObjectFindByUniqueID(sourceID, &source, nullptr);
-    return found != noErr ? found : MIDIPortConnectSource(m_input, source, nullptr);
+    return found != noErr ? found : MIDIPortConnectSource(input_, source, nullptr);
   }
   OSStatus send(MIDIUniqueID destinationID, const Bytes& bytes) {
     MIDIObjectRef destination = 0;
@@ -72,12 +72,12 @@ class MidiClient {
     auto* list = reinterpret_cast<MIDIPacketList*>(words.data());
     MIDIPacketListAdd(list, words.size() * 4, MIDIPacketListInit(list), 0, bytes.size(),
                       bytes.data());
-    return MIDISend(m_output, destination, list);
+    return MIDISend(output_, destination, list);
   }
   // What each read callback was given: the packets of one list.
   std::vector<std::vector<Bytes>> lists() {
     std::lock_guard lock(lock_);
-    return m_lists;
+    return lists_;
   }
 
  private:
@@ -90,14 +90,14 @@ class MidiClient {
       packet = MIDIPacketNext(packet);
     }
     std::lock_guard lock(self->lock_);
-    self->m_lists.push_back(std::move(packets));
+    self->lists_.push_back(std::move(packets));
   }
 
-  MIDIClientRef m_client = 0;
-  MIDIPortRef m_input = 0;
-  MIDIPortRef m_output = 0;
+  MIDIClientRef client_ = 0;
+  MIDIPortRef input_ = 0;
+  MIDIPortRef output_ = 0;
   std::mutex lock_;
-  std::vector<std::vector<Bytes>> m_lists;
+  std::vector<std::vector<Bytes>> lists_;
 };
 
 struct VirtualTimeAndRoot : testing::Test {

@@ -79,14 +79,14 @@ class SimulatedComputer {
   void handleReboots(const Plugged& plugged, uint32_t locationID, bool handle);
 
   // Goes after the devices: it has seen their audio devices go by then.
-  std::unique_ptr<platform::coreaudio::AudioServer> m_audioServer;
-  std::thread m_audioStart;  // loads the server's plug-ins
-  UsbBus m_bus;
-  UsbMidiDriver m_midiDriver;
+  std::unique_ptr<platform::coreaudio::AudioServer> audioServer_;
+  std::thread audioStart_;  // loads the server's plug-ins
+  UsbBus bus_;
+  UsbMidiDriver midiDriver_;
   // A reboot's thread plugs the device in again while others may unplug.
-  mutable std::mutex m_plugMutex;
+  mutable std::mutex plugMutex_;
   std::map<uint32_t, Plugged> devices_;  // by location
-  std::mutex m_rebootsMutex;
+  std::mutex rebootsMutex_;
   std::vector<std::thread> m_reboots;
 };
 

@@ -55,7 +55,7 @@ class SimulatedInterface final : public MidiDeviceSide {
 
   // The audio device.
   AudioObjectID audioDevice() const;
-  const std::string& audioUID() const { return m_uid; }
+  const std::string& audioUID() const { return uid_; }
   void setAudioRunning(bool running);
   // The input format's non-mixable (integer) state, as a client chose it.
   void setMixable(bool mixable);
@@ -66,17 +66,17 @@ class SimulatedInterface final : public MidiDeviceSide {
  private:
   void answer(const std::vector<uint8_t>& request);
 
-  const std::array<bool, 6> m_carries;
-  const std::string m_uid;
+  const std::array<bool, 6> carries_;
+  const std::string uid_;
   std::mutex lock_;  // guards everything below but the outbox
-  std::array<uint8_t, 6> m_values{};
-  InterfaceFaults m_faults;
-  std::vector<uint8_t> m_incoming;
-  std::vector<std::vector<uint8_t>> m_requests;
-  bool m_pairOpen = false;
-  std::shared_ptr<InterfaceAudioDevice> m_audio;
+  std::array<uint8_t, 6> values_{};
+  InterfaceFaults faults_;
+  std::vector<uint8_t> incoming_;
+  std::vector<std::vector<uint8_t>> requests_;
+  bool pairOpen_ = false;
+  std::shared_ptr<InterfaceAudioDevice> audio_;
   // Last: its thread delivers until it is gone.
-  std::unique_ptr<mixer::ReplyOutbox> m_outbox;
+  std::unique_ptr<mixer::ReplyOutbox> outbox_;
 };
 
 }  // namespace sim

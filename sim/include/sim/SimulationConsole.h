@@ -31,7 +31,7 @@ class SimulationConsole {
   static std::shared_ptr<SimulationConsole> startIfAsked(SimulatedComputer* computer,
                                                          std::map<std::string, Command> commands);
   SimulationConsole(SimulatedComputer* computer, std::map<std::string, Command> commands)
-      : m_computer(computer), m_commands(std::move(commands)) {}
+      : computer_(computer), commands_(std::move(commands)) {}
 
   // After the application, before the computer goes: last has the computer
   // one more time; commands after it get no device.
@@ -50,9 +50,9 @@ class SimulationConsole {
   void serve();
   void answer(const std::string& line);
 
-  std::mutex lock_;  // guards m_computer
-  SimulatedComputer* m_computer;
-  const std::map<std::string, Command> m_commands;
+  std::mutex lock_;  // guards computer_
+  SimulatedComputer* computer_;
+  const std::map<std::string, Command> commands_;
 };
 
 }  // namespace sim

@@ -71,15 +71,15 @@ class UsbMidiDriver : public platform::coremidi::MidiDriver {
   void runPublisher();
 
   std::mutex m_lock;
-  std::condition_variable m_changed;
-  uint64_t m_publishDelay = 0;
+  std::condition_variable changed_;
+  uint64_t publishDelay_ = 0;
   std::map<uint32_t, Device> m_devices;  // by location
-  std::map<MIDIEndpointRef, std::shared_ptr<MidiDeviceSide>> m_destinations;
-  uint64_t m_generation = 0;  // counts arrivals and departures
-  std::thread m_publisher;
-  bool m_publisherStarted = false;
-  bool m_stopping = false;
-  bool m_publisherEnded = false;
+  std::map<MIDIEndpointRef, std::shared_ptr<MidiDeviceSide>> destinations_;
+  uint64_t generation_ = 0;  // counts arrivals and departures
+  std::thread publisher_;
+  bool publisherStarted_ = false;
+  bool stopping_ = false;
+  bool publisherEnded_ = false;
 };
 
 }  // namespace sim

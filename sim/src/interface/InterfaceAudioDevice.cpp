@@ -40,39 +40,39 @@ AudioStreamBasicDescription format(UInt32 flags) {
 }  // namespace
 
 InterfaceAudioDevice::InterfaceAudioDevice(const std::string& uid, const std::string& name) {
-  m_table.setObject({kAudioDevicePropertyDeviceUID, kAudioObjectPropertyScopeGlobal, 0},
-                    platform::cf::makeString(uid).get());
-  m_table.setObject({kAudioObjectPropertyName, kAudioObjectPropertyScopeGlobal, 0},
-                    platform::cf::makeString(name).get());
+  table_.setObject({kAudioDevicePropertyDeviceUID, kAudioObjectPropertyScopeGlobal, 0},
+                   platform::cf::makeString(uid).get());
+  table_.setObject({kAudioObjectPropertyName, kAudioObjectPropertyScopeGlobal, 0},
+                   platform::cf::makeString(name).get());
   writeInputFormat(true);
-  m_table.setSettable(kInputFormat, true);
+  table_.setSettable(kInputFormat, true);
   const AudioStreamBasicDescription output = format(kMixableFlags);
-  m_table.setBytes(kOutputFormat, &output, sizeof output);
+  table_.setBytes(kOutputFormat, &output, sizeof output);
   const UInt32 idle = 0;
-  m_table.setBytes(kRunning, &idle, sizeof idle);
+  table_.setBytes(kRunning, &idle, sizeof idle);
   setHogModeOwner(-1);
 }
 
 void InterfaceAudioDevice::setHogModeOwner(pid_t owner) {
-  m_table.setBytes(kHogMode, &owner, sizeof owner);
+  table_.setBytes(kHogMode, &owner, sizeof owner);
 }
 
 void InterfaceAudioDevice::writeInputFormat(bool mixable) {
   const AudioStreamBasicDescription input = format(mixable ? kMixableFlags : kNonMixableFlags);
-  m_table.setBytes(kInputFormat, &input, sizeof input);
+  table_.setBytes(kInputFormat, &input, sizeof input);
 }
 
 void InterfaceAudioDevice::changed(AudioObjectPropertySelector selector) {
-  if (m_id == kAudioObjectUnknown) return;
+  if (id_ == kAudioObjectUnknown) return;
   const AudioObjectPropertyAddress addresses[] = {
       {selector, kAudioObjectPropertyScopeGlobal, 0},
       {kAudioDevicePropertyDeviceHasChanged, kAudioObjectPropertyScopeGlobal, 0}};
-  platform::coreaudio::AudioObjectRegistry::shared().propertiesChanged(m_id, addresses);
+  platform::coreaudio::AudioObjectRegistry::shared().propertiesChanged(id_, addresses);
 }
 
 void InterfaceAudioDevice::setRunning(bool running) {
   const UInt32 value = running ? 1 : 0;
-  m_table.setBytes(kRunning, &value, sizeof value);
+  table_.setBytes(kRunning, &value, sizeof value);
   changed(kAudioDevicePropertyDeviceIsRunningSomewhere);
 }
 
@@ -84,29 +84,29 @@ void InterfaceAudioDevice::setMixable(bool mixable) {
 bool InterfaceAudioDevice::isMixable() const {
   AudioStreamBasicDescription input{};
   UInt32 size = sizeof input;
-  if (m_table.getPropertyData(kInputFormat, 0, nullptr, size, &input) != noErr) return false;
+  if (table_.getPropertyData(kInputFormat, 0, nullptr, size, &input) != noErr) return false;
   return (input.mFormatFlags & kAudioFormatFlagIsNonMixable) == 0;
 }
 
 bool InterfaceAudioDevice::hasProperty(const AudioObjectPropertyAddress& address) const {
-  return m_table.hasProperty(address);
+  return table_.hasProperty(address);
 }
 
 OSStatus InterfaceAudioDevice::isPropertySettable(const AudioObjectPropertyAddress& address,
                                                   Boolean& settable) const {
-  return m_table.isPropertySettable(address, settable);
+  return table_.isPropertySettable(address, settable);
 }
 
 OSStatus InterfaceAudioDevice::getPropertyDataSize(const AudioObjectPropertyAddress& address,
                                                    UInt32 qualifierSize, const void* qualifier,
                                                    UInt32& dataSize) const {
-  return m_table.getPropertyDataSize(address, qualifierSize, qualifier, dataSize);
+  return table_.getPropertyDataSize(address, qualifierSize, qualifier, dataSize);
 }
 
 OSStatus InterfaceAudioDevice::getPropertyData(const AudioObjectPropertyAddress& address,
                                                UInt32 qualifierSize, const void* qualifier,
                                                UInt32& ioDataSize, void* data) const {
-  return m_table.getPropertyData(address, qualifierSize, qualifier, ioDataSize, data);
+  return table_.getPropertyData(address, qualifierSize, qualifier, ioDataSize, data);
 }
 
 OSStatus InterfaceAudioDevice::setPropertyData(const AudioObjectPropertyAddress& address,
@@ -114,7 +114,7 @@ OSStatus InterfaceAudioDevice::setPropertyData(const AudioObjectPropertyAddress&
                                                UInt32 dataSize, const void* data) {
   if (address.mSelector != kAudioDevicePropertyStreamFormat ||
       address.mScope != kAudioDevicePropertyScopeInput) {
-    return m_table.setPropertyData(address, qualifierSize, qualifier, dataSize, data);
+    return table_.setPropertyData(address, qualifierSize, qualifier, dataSize, data);
   }
   if (dataSize != sizeof(AudioStreamBasicDescription) || data == nullptr)
     return kAudioHardwareBadPropertySizeError;
@@ -127,19 +127,19 @@ OSStatus InterfaceAudioDevice::setPropertyData(const AudioObjectPropertyAddress&
 
 OSStatus InterfaceAudioDevice::createIOProcID(AudioObjectID device, AudioDeviceIOProc proc,
                                               void* clientData, AudioDeviceIOProcID& procId) {
-  return m_table.createIOProcID(device, proc, clientData, procId);
+  return table_.createIOProcID(device, proc, clientData, procId);
 }
 
 OSStatus InterfaceAudioDevice::destroyIOProcID(AudioDeviceIOProcID procId) {
-  return m_table.destroyIOProcID(procId);
+  return table_.destroyIOProcID(procId);
 }
 
 OSStatus InterfaceAudioDevice::start(AudioDeviceIOProcID procId) {
-  return m_table.start(procId);
+  return table_.start(procId);
 }
 
 OSStatus InterfaceAudioDevice::stop(AudioDeviceIOProcID procId) {
-  return m_table.stop(procId);
+  return table_.stop(procId);
 }
 
 }  // namespace sim

@@ -18,8 +18,8 @@ class InterfaceAudioDevice final : public platform::coreaudio::AudioObjectProvid
   InterfaceAudioDevice(const std::string& uid, const std::string& name);
 
   // The id it is published under; its listeners hear of changes from then on.
-  void setObjectID(AudioObjectID id) { m_id = id; }
-  AudioObjectID id() const { return m_id; }
+  void setObjectID(AudioObjectID id) { id_ = id; }
+  AudioObjectID id() const { return id_; }
   void setRunning(bool running);
   void setMixable(bool mixable);
   bool isMixable() const;
@@ -45,8 +45,8 @@ class InterfaceAudioDevice final : public platform::coreaudio::AudioObjectProvid
   void writeInputFormat(bool mixable);
   void changed(AudioObjectPropertySelector selector);
 
-  platform::coreaudio::PublishedAudioObject m_table;
-  AudioObjectID m_id = kAudioObjectUnknown;
+  platform::coreaudio::PublishedAudioObject table_;
+  AudioObjectID id_ = kAudioObjectUnknown;
 };
 
 }  // namespace sim

@@ -48,20 +48,20 @@ int itemIndex(const std::string& item) {
 }  // namespace
 
 SimulatedInterface::SimulatedInterface(const UsbDeviceProfile& profile, std::array<bool, 6> carries)
-    : m_carries(carries),
-      m_uid(deviceUID(profile)),
-      m_audio(std::make_shared<InterfaceAudioDevice>(m_uid, profile.product)),
-      m_outbox(std::make_unique<mixer::ReplyOutbox>([] {})) {
-  m_audio->setObjectID(platform::coreaudio::AudioObjectRegistry::shared().publishDevice(m_audio));
+    : carries_(carries),
+      uid_(deviceUID(profile)),
+      audio_(std::make_shared<InterfaceAudioDevice>(uid_, profile.product)),
+      outbox_(std::make_unique<mixer::ReplyOutbox>([] {})) {
+  audio_->setObjectID(platform::coreaudio::AudioObjectRegistry::shared().publishDevice(audio_));
 }
 
 SimulatedInterface::~SimulatedInterface() {
-  m_outbox.reset();
-  platform::coreaudio::AudioObjectRegistry::shared().unpublish(m_audio->id());
+  outbox_.reset();
+  platform::coreaudio::AudioObjectRegistry::shared().unpublish(audio_->id());
 }
 
 void SimulatedInterface::connect(ToHost toHost) {
-  m_outbox->connect(std::move(toHost));
+  outbox_->connect(std::move(toHost));
 }
 
 void SimulatedInterface::fromHost(std::span<const uint8_t> bytes) {
@@ -69,12 +69,12 @@ void SimulatedInterface::fromHost(std::span<const uint8_t> bytes) {
   {
     std::lock_guard lock(lock_);
     for (uint8_t byte : bytes) {
-      if (byte == 0xF0) m_incoming.clear();
-      if (m_incoming.empty() && byte != 0xF0) continue;
-      m_incoming.push_back(byte);
+      if (byte == 0xF0) incoming_.clear();
+      if (incoming_.empty() && byte != 0xF0) continue;
+      incoming_.push_back(byte);
       if (byte == 0xF7) {
-        complete.push_back(m_incoming);
-        m_incoming.clear();
+        complete.push_back(incoming_);
+        incoming_.clear();
       }
     }
   }
@@ -87,45 +87,45 @@ void SimulatedInterface::answer(const std::vector<uint8_t>& request) {
   bool opensPair = false;
   {
     std::lock_guard lock(lock_);
-    m_requests.push_back(request);
+    requests_.push_back(request);
     if (request.size() != kMessageLength ||
         !std::equal(std::begin(kRequestStart), std::end(kRequestStart), request.begin()))
       return;
     const int item = itemIndex(request[10], request[11]);
-    if (item < 0 || !m_carries[size_t(item)]) return;
+    if (item < 0 || !carries_[size_t(item)]) return;
     const bool isGet = request[12] == kGet;
     if (!isGet && (request[12] & 0xF0) != 0x30) return;
-    if (!isGet) m_values[size_t(item)] = request[12] & 0x0F;
-    if (m_faults.silent || (!isGet && m_faults.ignoreSets)) return;
+    if (!isGet) values_[size_t(item)] = request[12] & 0x0F;
+    if (faults_.silent || (!isGet && faults_.ignoreSets)) return;
     reply.assign(std::begin(kReplyStart), std::end(kReplyStart));
-    const std::string named = m_faults.wrongItem.value_or(kItems[size_t(item)]);
+    const std::string named = faults_.wrongItem.value_or(kItems[size_t(item)]);
     reply.push_back(uint8_t(named[0]));
     reply.push_back(uint8_t(named.size() > 1 ? named[1] : ' '));
-    reply.push_back(m_values[size_t(item)]);
+    reply.push_back(values_[size_t(item)]);
     reply.push_back(0xF7);
-    if (m_faults.joinPairs) {
-      opensPair = !m_pairOpen;
-      closesPair = m_pairOpen;
-      m_pairOpen = !m_pairOpen;
+    if (faults_.joinPairs) {
+      opensPair = !pairOpen_;
+      closesPair = pairOpen_;
+      pairOpen_ = !pairOpen_;
     }
   }
-  if (opensPair) m_outbox->hold();
-  m_outbox->post(std::move(reply), true);
-  if (closesPair) m_outbox->release();
+  if (opensPair) outbox_->hold();
+  outbox_->post(std::move(reply), true);
+  if (closesPair) outbox_->release();
 }
 
 std::optional<uint8_t> SimulatedInterface::value(const std::string& item) {
   const int index = itemIndex(item);
   std::lock_guard lock(lock_);
-  if (index < 0 || !m_carries[size_t(index)]) return std::nullopt;
-  return m_values[size_t(index)];
+  if (index < 0 || !carries_[size_t(index)]) return std::nullopt;
+  return values_[size_t(index)];
 }
 
 bool SimulatedInterface::setValue(const std::string& item, uint8_t value) {
   const int index = itemIndex(item);
   std::lock_guard lock(lock_);
-  if (index < 0 || !m_carries[size_t(index)]) return false;
-  m_values[size_t(index)] = value;
+  if (index < 0 || !carries_[size_t(index)]) return false;
+  values_[size_t(index)] = value;
   return true;
 }
 
@@ -133,37 +133,37 @@ void SimulatedInterface::setFaults(const InterfaceFaults& faults) {
   bool releasePair = false;
   {
     std::lock_guard lock(lock_);
-    m_faults = faults;
-    releasePair = m_pairOpen && !faults.joinPairs;
-    if (releasePair) m_pairOpen = false;
+    faults_ = faults;
+    releasePair = pairOpen_ && !faults.joinPairs;
+    if (releasePair) pairOpen_ = false;
   }
-  m_outbox->setFaults(faults.delivery);
-  if (releasePair) m_outbox->release();
+  outbox_->setFaults(faults.delivery);
+  if (releasePair) outbox_->release();
 }
 
 std::vector<std::vector<uint8_t>> SimulatedInterface::requests() {
   std::lock_guard lock(lock_);
-  return m_requests;
+  return requests_;
 }
 
 AudioObjectID SimulatedInterface::audioDevice() const {
-  return m_audio->id();
+  return audio_->id();
 }
 
 void SimulatedInterface::setAudioRunning(bool running) {
-  m_audio->setRunning(running);
+  audio_->setRunning(running);
 }
 
 void SimulatedInterface::setMixable(bool mixable) {
-  m_audio->setMixable(mixable);
+  audio_->setMixable(mixable);
 }
 
 void SimulatedInterface::setHogModeOwner(pid_t owner) {
-  m_audio->setHogModeOwner(owner);
+  audio_->setHogModeOwner(owner);
 }
 
 bool SimulatedInterface::isMixable() const {
-  return m_audio->isMixable();
+  return audio_->isMixable();
 }
 
 }  // namespace sim
