@@ -15,15 +15,15 @@ namespace {
 
 class ProtocolCommand : public testing::Test {
  protected:
-  ~ProtocolCommand() override { m_protocol->Release(); }
+  ~ProtocolCommand() override { protocol_->Release(); }
 
   // The message, or nothing when write refuses; a refusal must leave out and
   // length as they were.
   bool write(Bytes& bytes, uint16_t command, const void* data, int size) {
-    uint8_t* const untouched = reinterpret_cast<uint8_t*>(&m_sentinel);
+    uint8_t* const untouched = reinterpret_cast<uint8_t*>(&sentinel_);
     uint8_t* out = untouched;
     uint32_t length = 0xA5A5;
-    if (!m_protocol->write(out, length, command, data, size)) {
+    if (!protocol_->write(out, length, command, data, size)) {
       EXPECT_EQ(out, untouched);
       EXPECT_EQ(length, 0xA5A5u);
       return false;
@@ -39,8 +39,8 @@ class ProtocolCommand : public testing::Test {
     return bytes;
   }
 
-  IModelProtocol* m_protocol = new ModelProtocol;
-  int m_sentinel = 0;
+  IModelProtocol* protocol_ = new ModelProtocol;
+  int sentinel_ = 0;
 };
 
 TEST_F(ProtocolCommand, EveryCommandGivesItsBytes) {

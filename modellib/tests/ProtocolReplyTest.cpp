@@ -95,7 +95,7 @@ void expectDecoded(CommandData& out, const ReplyExample& example) {
 
 class ProtocolReply : public testing::Test {
  protected:
-  ~ProtocolReply() override { m_protocol->Release(); }
+  ~ProtocolReply() override { protocol_->Release(); }
 
   // Each message in a block of its own size, so ASan sees any read past it.
   bool read(CommandData& out, const Bytes& message) {
@@ -103,12 +103,12 @@ class ProtocolReply : public testing::Test {
     out.bulk.reqId = 0xBEEF;  // only the request-id forms write it
     auto* copy = static_cast<uint8_t*>(std::malloc(message.size() + 1));
     if (!message.empty()) std::memcpy(copy, message.data(), message.size());
-    const bool decoded = m_protocol->read(out, copy, int(message.size()));
+    const bool decoded = protocol_->read(out, copy, int(message.size()));
     std::free(copy);
     return decoded;
   }
 
-  IModelProtocol* m_protocol = new ModelProtocol;
+  IModelProtocol* protocol_ = new ModelProtocol;
 };
 
 TEST_F(ProtocolReply, EveryReplyFormDecodes) {
@@ -252,7 +252,7 @@ TEST_F(ProtocolReply, LargeDumpBeyondSixteenBitsRoundTrips) {
   for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = uint8_t(i * 131 + 7);
   uint8_t* bytes = nullptr;
   uint32_t length = 0;
-  ASSERT_TRUE(m_protocol->write(bytes, length, CMD_SCENE_DATA, chunk.data(), int(chunk.size())));
+  ASSERT_TRUE(protocol_->write(bytes, length, CMD_SCENE_DATA, chunk.data(), int(chunk.size())));
   const Bytes message(bytes, bytes + length);
   std::free(bytes);
   EXPECT_EQ(message[2], 0x40);
@@ -273,7 +273,7 @@ TEST_F(ProtocolReply, ChunkDumpsRoundTripOverLengths) {
     for (uint16_t command : {CMD_SCENE_DATA, CMD_CHUNK2_DATA}) {
       uint8_t* bytes = nullptr;
       uint32_t length = 0;
-      ASSERT_TRUE(m_protocol->write(bytes, length, command, chunk.data(), int(size)));
+      ASSERT_TRUE(protocol_->write(bytes, length, command, chunk.data(), int(size)));
       const Bytes message(bytes, bytes + length);
       std::free(bytes);
       CommandData out;

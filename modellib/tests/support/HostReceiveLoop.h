@@ -14,10 +14,10 @@ class HostReceiveLoop {
  public:
   template <typename OnMessage>
   void deliver(const uint8_t* data, uint32_t length, OnMessage&& onMessage) {
-    const bool buffered = !m_kept.empty();
-    if (buffered) m_kept.insert(m_kept.end(), data, data + length);
-    const uint8_t* bytes = buffered ? m_kept.data() : data;
-    const uint32_t total = buffered ? uint32_t(m_kept.size()) : length;
+    const bool buffered = !kept_.empty();
+    if (buffered) kept_.insert(kept_.end(), data, data + length);
+    const uint8_t* bytes = buffered ? kept_.data() : data;
+    const uint32_t total = buffered ? uint32_t(kept_.size()) : length;
     uint32_t position = 0;
     while (position < total) {
       uint32_t start = 0;
@@ -31,18 +31,18 @@ class HostReceiveLoop {
     }
     if (buffered && position == 0) return;
     if (position >= total) {
-      m_kept.clear();
+      kept_.clear();
     } else if (buffered) {
-      m_kept.erase(m_kept.begin(), m_kept.begin() + position);
+      kept_.erase(kept_.begin(), kept_.begin() + position);
     } else {
-      m_kept.assign(bytes + position, bytes + total);
+      kept_.assign(bytes + position, bytes + total);
     }
   }
 
-  const std::vector<uint8_t>& kept() const { return m_kept; }
+  const std::vector<uint8_t>& kept() const { return kept_; }
 
  private:
-  std::vector<uint8_t> m_kept;
+  std::vector<uint8_t> kept_;
 };
 
 }  // namespace protocoltest
