@@ -21,17 +21,17 @@ namespace {
 class QueueHold {
  public:
   QueueHold() {
-    CADispatchQueue::GetGlobalSerialQueue().Dispatch(false, [this] { m_gate.arriveAndWait(); });
-    m_gate.awaitArrivals(1);
+    CADispatchQueue::GetGlobalSerialQueue().Dispatch(false, [this] { gate_.arriveAndWait(); });
+    gate_.awaitArrivals(1);
   }
   ~QueueHold() { open(); }
   void open() {
-    m_gate.open();
+    gate_.open();
     DrainGlobalSerialQueue();
   }
 
  private:
-  Gate m_gate;
+  Gate gate_;
 };
 
 class ObjectMapTest : public testing::Test {
