@@ -95,24 +95,24 @@ bool eventually(Predicate pred, std::chrono::milliseconds patience = kPatience) 
 // A text line from a pipe, within the patience.
 class LineReader {
  public:
-  explicit LineReader(int fd) : m_fd(fd) {}
-  ~LineReader() { ::close(m_fd); }
+  explicit LineReader(int fd) : fd_(fd) {}
+  ~LineReader() { ::close(fd_); }
   std::optional<std::string> next() {
     const auto end = Clock::now() + kPatience;
     for (;;) {
-      const size_t newline = m_buffer.find('\n');
+      const size_t newline = buffer_.find('\n');
       if (newline != std::string::npos) {
-        std::string line = m_buffer.substr(0, newline);
-        m_buffer.erase(0, newline + 1);
+        std::string line = buffer_.substr(0, newline);
+        buffer_.erase(0, newline + 1);
         return line;
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-      pollfd ready{m_fd, POLLIN, 0};
+      pollfd ready{fd_, POLLIN, 0};
       if (left.count() <= 0 || ::poll(&ready, 1, int(left.count())) <= 0) return std::nullopt;
       char chunk[512];
-      const ssize_t got = ::read(m_fd, chunk, sizeof chunk);
+      const ssize_t got = ::read(fd_, chunk, sizeof chunk);
       if (got <= 0) return std::nullopt;
-      m_buffer.append(chunk, size_t(got));
+      buffer_.append(chunk, size_t(got));
     }
   }
   // The lines up to "end" (or the pipe's end).
@@ -126,8 +126,8 @@ class LineReader {
   }
 
  private:
-  int m_fd;
-  std::string m_buffer;
+  int fd_;
+  std::string buffer_;
 };
 
 struct Started {
@@ -197,23 +197,23 @@ class RunningController {
                                               {"ASAN_OPTIONS", asan},
                                               {"QSG_RENDER_LOOP", "basic"},
                                               {"LIBGL_ALWAYS_SOFTWARE", "1"}});
-    m_pid = started.pid;
-    m_toApp = started.toChild;
-    m_fromApp = std::make_unique<LineReader>(started.fromChild);
+    pid_ = started.pid;
+    toApp_ = started.toChild;
+    fromApp_ = std::make_unique<LineReader>(started.fromChild);
   }
   ~RunningController() {
-    if (m_pid > 0 && !m_ended) {
-      ::kill(m_pid, SIGKILL);
-      ::waitpid(m_pid, nullptr, 0);
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
     }
-    ::close(m_toApp);
+    ::close(toApp_);
   }
 
   // A console command's one-line answer.
   std::string ask(const std::string& command) {
     const std::string line = command + "\n";
-    EXPECT_EQ(::write(m_toApp, line.data(), line.size()), ssize_t(line.size()));
-    return m_fromApp->next().value_or("(no answer)");
+    EXPECT_EQ(::write(toApp_, line.data(), line.size()), ssize_t(line.size()));
+    return fromApp_->next().value_or("(no answer)");
   }
   std::optional<int> parameter(int id) {
     const std::string answer =
@@ -223,17 +223,17 @@ class RunningController {
     return std::stoi(answer);
   }
   // What the console reports once the application has ended.
-  std::vector<std::string> lastWords() { return m_fromApp->untilEnd(); }
+  std::vector<std::string> lastWords() { return fromApp_->untilEnd(); }
   int exitStatus() {
-    m_ended = true;
-    return exitStatusOf(m_pid);
+    ended_ = true;
+    return exitStatusOf(pid_);
   }
 
  private:
-  pid_t m_pid = -1;
-  bool m_ended = false;
-  int m_toApp = -1;
-  std::unique_ptr<LineReader> m_fromApp;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int toApp_ = -1;
+  std::unique_ptr<LineReader> fromApp_;
 };
 
 // A plug-in's turn: the client's exit status and every message it received.
@@ -297,10 +297,10 @@ class Tour : public testing::TestWithParam<const char*> {
   void SetUp() override {
     char folder[] = "/tmp/qk-tour-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
-    m_folder = folder;
-    root = m_folder / "root";
-    home = m_folder / "home";
-    runtime = m_folder / "runtime";
+    folder_ = folder;
+    root = folder_ / "root";
+    home = folder_ / "home";
+    runtime = folder_ / "runtime";
     fs::create_directories(home);
     fs::create_directories(root);
     fs::create_directories(runtime);
@@ -313,7 +313,7 @@ class Tour : public testing::TestWithParam<const char*> {
     stageBefore = stageListing();
     ASSERT_TRUE(x.isConnected());
   }
-  void TearDown() override { fs::remove_all(m_folder); }
+  void TearDown() override { fs::remove_all(folder_); }
 
   std::string model() const { return GetParam(); }
   fs::path userLibrary() const { return root / "Users/user/Library"; }
@@ -370,13 +370,13 @@ class Tour : public testing::TestWithParam<const char*> {
   bool selectPage(int index) {
     const QPoint at = kPages[index].menuButton;
     const QRect button(at - QPoint(20, 20), QSize(40, 40));
-    bool shown = index == m_page;
+    bool shown = index == page_;
     for (int attempt = 0; !shown && attempt < 5; ++attempt) {
       const QImage before = pixels().copy(button);
       click(at);
       shown = eventually([&] { return pixels().copy(button) != before; }, std::chrono::seconds(5));
     }
-    m_page = index;
+    page_ = index;
     settled();
     return shown;
   }
@@ -403,8 +403,8 @@ class Tour : public testing::TestWithParam<const char*> {
   uint32_t window = 0;
 
  private:
-  fs::path m_folder;
-  int m_page = 0;  // the home page comes first
+  fs::path folder_;
+  int page_ = 0;  // the home page comes first
 };
 
 TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
