@@ -73,7 +73,7 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice, public VelmorUSBAudioStreamD
   void eraseOutputSampleBuffer() override;
   USDStatusBlock* getStatusBlock() const override { return nullptr; }
   void setSampleBufferUSD(IOBufferMemoryDescriptor*, UInt32) override {}
-  SInt32 getAdjustStartSamples() const { return m_adjustStartSamples; }
+  SInt32 getAdjustStartSamples() const { return adjustStartSamples_; }
   bool isFullSpeedBehindHighSpeedHub() const { return fullSpeedBehindHighSpeedHub_; }
 
   VelmorUSBAudioVendorRequests requests() { return {usbDevice_, this}; }
@@ -151,5 +151,5 @@ class VelmorUSBAudioDevice2 : public IOAudioDevice, public VelmorUSBAudioStreamD
   IOTimerEventSource* timer_ = nullptr;
   VelmorUSBAudioConfiguration3* configuration_ = nullptr;
   bool fullSpeedBehindHighSpeedHub_ = false;
-  SInt32 m_adjustStartSamples = 0;
+  SInt32 adjustStartSamples_ = 0;
 };

@@ -9,7 +9,7 @@
 IOReturn VelmorUSBAudioDevice2::configureDevice() {
   const IOReturn result = VelmorUSBAudioConfigurationSetUp::run(
       usbDevice_, requests(), &configuration_, &fullSpeedBehindHighSpeedHub_);
-  m_adjustStartSamples = VelmorUSBAudioConfigurationSetUp::adjustStartSamples(this);
+  adjustStartSamples_ = VelmorUSBAudioConfigurationSetUp::adjustStartSamples(this);
   return result;
 }
 

@@ -9,12 +9,12 @@
 VelmorUSBAudioStream2* VelmorUSBAudioEngine2Creation::streamOf(
     VelmorUSBAudioStreamControl* transfers) const {
   if (building_ && building_->getTransfers() == transfers) return building_;
-  return m_engine->streamOfTransfers(transfers);
+  return engine_->streamOfTransfers(transfers);
 }
 
 VelmorUSBAudioStreamControl* VelmorUSBAudioEngine2Creation::createStream(
     const IOUSBInterfaceDescriptor* interfaceDescriptor, bool isInput, UInt32 startingChannel) {
-  building_ = m_engine->createAudioStream(
+  building_ = engine_->createAudioStream(
       interfaceDescriptor, isInput ? kIOAudioStreamDirectionInput : kIOAudioStreamDirectionOutput,
       startingChannel);
   return building_ ? building_->getTransfers() : nullptr;
@@ -24,7 +24,7 @@ IOReturn VelmorUSBAudioEngine2Creation::addStream(VelmorUSBAudioStreamControl* t
   VelmorUSBAudioStream2* stream = streamOf(transfers);
   building_ = nullptr;
   if (!stream) return kIOReturnBadArgument;
-  const IOReturn result = m_engine->addAudioStream(stream);
+  const IOReturn result = engine_->addAudioStream(stream);
   stream->release();  // the engine holds it
   return result;
 }
@@ -37,8 +37,8 @@ void VelmorUSBAudioEngine2Creation::releaseStream(VelmorUSBAudioStreamControl* t
 VelmorUSBAudioStreamControl* VelmorUSBAudioEngine2Creation::getStream(bool isInput, UInt32 index) {
   const IOAudioStreamDirection direction =
       isInput ? kIOAudioStreamDirectionInput : kIOAudioStreamDirectionOutput;
-  for (UInt32 i = 0; i < m_engine->getNumAudioStreams(); ++i) {
-    auto* stream = OSDynamicCast(VelmorUSBAudioStream2, m_engine->getAudioStream(i));
+  for (UInt32 i = 0; i < engine_->getNumAudioStreams(); ++i) {
+    auto* stream = OSDynamicCast(VelmorUSBAudioStream2, engine_->getAudioStream(i));
     if (!stream || !stream->getTransfers() || stream->getDirection() != direction) continue;
     if (index-- == 0) return stream->getTransfers();
   }
@@ -46,7 +46,7 @@ VelmorUSBAudioStreamControl* VelmorUSBAudioEngine2Creation::getStream(bool isInp
 }
 
 void VelmorUSBAudioEngine2Creation::setInputAsynchronous(bool asynchronous) {
-  m_engine->setInputAsynchronous(asynchronous);
+  engine_->setInputAsynchronous(asynchronous);
 }
 
 void VelmorUSBAudioEngine2Creation::addAvailableFormat(VelmorUSBAudioStreamControl* transfers,
@@ -78,7 +78,7 @@ bool VelmorUSBAudioEngine2Creation::formatsPerAlternateSetting() const {
 
 IOReturn VelmorUSBAudioEngine2Creation::takeFormat(VelmorUSBAudioStream2* stream,
                                                    const IOAudioStreamFormat& format) {
-  return stream->takeFormat(m_engine->withVirtualChannels(stream, format),
+  return stream->takeFormat(engine_->withVirtualChannels(stream, format),
                             device_->getSampleRateArray());
 }
 
@@ -101,17 +101,17 @@ IOReturn VelmorUSBAudioEngine2Creation::performFormatChange(VelmorUSBAudioStream
   if (stream && format && formatsPerAlternateSetting()) {
     const IOReturn result = takeFormat(stream, *format);
     if (result != kIOReturnSuccess) return result;
-    return m_engine->performFormatChange(stream, stream->getFormat(), rate);
+    return engine_->performFormatChange(stream, stream->getFormat(), rate);
   }
-  return m_engine->performFormatChange(stream, format, rate);
+  return engine_->performFormatChange(stream, format, rate);
 }
 
 void VelmorUSBAudioEngine2Creation::setSampleRate(const IOAudioSampleRate* rate) {
-  m_engine->setSampleRate(rate);
+  engine_->setSampleRate(rate);
 }
 
 void VelmorUSBAudioEngine2Creation::updateChannelNames() {
-  m_engine->updateChannelNames();
+  engine_->updateChannelNames();
 }
 
 VelmorUSBAudioConfiguration3* VelmorUSBAudioEngine2Creation::getConfiguration() {

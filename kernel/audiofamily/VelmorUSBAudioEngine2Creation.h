@@ -16,7 +16,7 @@ class VelmorUSBAudioEngine2Creation : public VelmorUSBAudioStreamCreationEngine,
                                       public VelmorUSBAudioStreamCreationDevice {
  public:
   VelmorUSBAudioEngine2Creation(VelmorUSBAudioEngine2* engine, VelmorUSBAudioDevice2* device)
-      : m_engine(engine), device_(device) {}
+      : engine_(engine), device_(device) {}
 
   VelmorUSBAudioStreamControl* createStream(const IOUSBInterfaceDescriptor* interfaceDescriptor,
                                             bool isInput, UInt32 startingChannel) override;
@@ -56,7 +56,7 @@ class VelmorUSBAudioEngine2Creation : public VelmorUSBAudioStreamCreationEngine,
   // as its current one.
   IOReturn takeFormat(VelmorUSBAudioStream2* stream, const IOAudioStreamFormat& format);
 
-  VelmorUSBAudioEngine2* m_engine;
+  VelmorUSBAudioEngine2* engine_;
   VelmorUSBAudioDevice2* device_;
   VelmorUSBAudioStream2* building_ = nullptr;
 };

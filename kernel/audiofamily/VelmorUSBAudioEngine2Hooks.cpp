@@ -7,7 +7,7 @@
 #include "VelmorUSBAudioStream2.h"
 
 VelmorUSBAudioStreamDevice* VelmorUSBAudioEngine2Hooks::streamDevice() const {
-  return OSDynamicCast(VelmorUSBAudioDevice2, m_engine->getProvider());
+  return OSDynamicCast(VelmorUSBAudioDevice2, engine_->getProvider());
 }
 
 void VelmorUSBAudioEngine2Hooks::setStopping(bool stopping) {
@@ -36,22 +36,22 @@ void VelmorUSBAudioEngine2Hooks::resetForStart() {
 }
 
 bool VelmorUSBAudioEngine2Hooks::isOutputsFollowInput() const {
-  return m_engine->isOutputsFollowInput();
+  return engine_->isOutputsFollowInput();
 }
 
 const IOAudioSampleRate* VelmorUSBAudioEngine2Hooks::getSampleRate() {
-  return m_engine->getSampleRate();
+  return engine_->getSampleRate();
 }
 
 void VelmorUSBAudioEngine2Hooks::setSampleRate(const IOAudioSampleRate* rate) {
-  m_engine->setSampleRate(rate);
+  engine_->setSampleRate(rate);
 }
 
 IOReturn VelmorUSBAudioEngine2Hooks::performFormatChange(VelmorUSBAudioStreamControl* stream,
                                                          const IOAudioStreamFormat* format,
                                                          const IOAudioSampleRate* rate) {
-  VelmorUSBAudioStream2* owner = m_engine->streamOfTransfers(stream);
-  return owner ? m_engine->performFormatChange(owner, format, rate) : kIOReturnBadArgument;
+  VelmorUSBAudioStream2* owner = engine_->streamOfTransfers(stream);
+  return owner ? engine_->performFormatChange(owner, format, rate) : kIOReturnBadArgument;
 }
 
 void VelmorUSBAudioEngine2Hooks::takeTimeStamp(bool wrapped, UInt64 frame, UInt32 position,
@@ -71,26 +71,26 @@ void VelmorUSBAudioEngine2Hooks::calcurateAndUpdateReferenceSampleInterval(UInt6
 }
 
 UInt64 VelmorUSBAudioEngine2Hooks::getAdjustInputSamples(UInt64 frame) {
-  return adjustedInputSamples(m_engine->firstInputTransfers(), frame);
+  return adjustedInputSamples(engine_->firstInputTransfers(), frame);
 }
 
 IOReturn VelmorUSBAudioEngine2Hooks::audioEngineOutputStartForVariPitch(UInt64 startFrame,
                                                                         SInt32 listIndex) {
-  return m_engine->audioEngineOutputStartForVariPitch(startFrame, listIndex);
+  return engine_->audioEngineOutputStartForVariPitch(startFrame, listIndex);
 }
 
 UInt64 VelmorUSBAudioEngine2Hooks::calcTimeStamp(UInt64 frame, UInt32 position, UInt32 units) {
-  auto* owner = OSDynamicCast(VelmorUSBAudioDevice2, m_engine->getProvider());
+  auto* owner = OSDynamicCast(VelmorUSBAudioDevice2, engine_->getProvider());
   return owner ? owner->calcTimeStamp(frame, position, units) : 0;
 }
 
 bool VelmorUSBAudioEngine2Hooks::writeTimeStamp(bool wrapped, UInt64 hostTime) {
   AbsoluteTime time = 0;
   nanoseconds_to_absolutetime(hostTime, &time);
-  m_engine->takeTimeStamp(wrapped, &time);
+  engine_->takeTimeStamp(wrapped, &time);
   return true;
 }
 
 void VelmorUSBAudioEngine2Hooks::stopAudioEngineOneShot() {
-  m_engine->stopAudioEngineOneShot();
+  engine_->stopAudioEngineOneShot();
 }

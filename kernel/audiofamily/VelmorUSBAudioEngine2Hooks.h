@@ -16,7 +16,7 @@ class VelmorUSBAudioEngine2;
 class VelmorUSBAudioEngine2Hooks : public VelmorUSBAudioStreamEngine,
                                    private VelmorUSBAudioRingStamps::Writer {
  public:
-  explicit VelmorUSBAudioEngine2Hooks(VelmorUSBAudioEngine2* engine) : m_engine(engine) {}
+  explicit VelmorUSBAudioEngine2Hooks(VelmorUSBAudioEngine2* engine) : engine_(engine) {}
 
   // The time-stamp lock; false when it cannot be had.
   bool init() { return stamps_.init(); }
@@ -49,7 +49,7 @@ class VelmorUSBAudioEngine2Hooks : public VelmorUSBAudioStreamEngine,
   // Into the family's stamp, whose loop count a wrap advances.
   bool writeTimeStamp(bool wrapped, UInt64 hostTime) override;
 
-  VelmorUSBAudioEngine2* m_engine;
+  VelmorUSBAudioEngine2* engine_;
   volatile UInt32 flags_ = 0;
   VelmorUSBAudioRingStamps stamps_;
 };

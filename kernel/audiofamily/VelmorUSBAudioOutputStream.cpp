@@ -18,7 +18,7 @@ bool VelmorUSBAudioOutputStream::allocateSampleBuffer(UInt32 ringBytes, UInt32 e
 }
 
 void VelmorUSBAudioOutputStream::listSubmitted(UInt32 listStart, UInt32 listBytes) {
-  extension_.listSubmitted(m_ring, ringSize_, listStart, listBytes);
+  extension_.listSubmitted(ring_, ringSize_, listStart, listBytes);
 }
 
 void VelmorUSBAudioOutputStream::setTransferredPosition(UInt32 position) {

@@ -79,20 +79,20 @@ void VelmorUSBAudioStream2::releaseTransfers() {
 
 void VelmorUSBAudioStream2::free() {
   releaseTransfers();
-  if (ringAllocation_) IOFree(m_ring, ringAllocation_);
+  if (ringAllocation_) IOFree(ring_, ringAllocation_);
   IOAudioStream::free();
 }
 
 void VelmorUSBAudioStream2::transfersRing(UInt8* ring, UInt32 ringSize, UInt32 bytesPerFrame,
                                           UInt32 ringChannels, UInt32 extensionBytes) {
-  if (ringAllocation_) IOFree(m_ring, ringAllocation_);
+  if (ringAllocation_) IOFree(ring_, ringAllocation_);
   ringAllocation_ = 0;
-  m_ring = ring;
+  ring_ = ring;
   ringSize_ = ring ? ringSize : 0;
   bytesPerSampleFrame_ = bytesPerFrame;
   ringChannels_ = ringChannels;
   ringReplaced(ring ? extensionBytes : 0);
-  setSampleBuffer(m_ring, ringSize_);
+  setSampleBuffer(ring_, ringSize_);
 }
 
 VelmorUSBAudioEngine2* VelmorUSBAudioStream2::engine() const {
@@ -100,7 +100,7 @@ VelmorUSBAudioEngine2* VelmorUSBAudioStream2::engine() const {
 }
 
 VelmorUSBAudioStreamConversion::Ring VelmorUSBAudioStream2::ring() const {
-  return {m_ring, ringSize_, bytesPerSampleFrame_};
+  return {ring_, ringSize_, bytesPerSampleFrame_};
 }
 
 void VelmorUSBAudioStream2::setRingLayout(UInt32 ringChannels, UInt32 bitWidth) {
@@ -109,20 +109,20 @@ void VelmorUSBAudioStream2::setRingLayout(UInt32 ringChannels, UInt32 bitWidth) 
 }
 
 bool VelmorUSBAudioStream2::allocateRing(UInt32 ringBytes, UInt32 extraBytes) {
-  if (ringAllocation_) IOFree(m_ring, ringAllocation_);
+  if (ringAllocation_) IOFree(ring_, ringAllocation_);
   ringAllocation_ = ringBytes + extraBytes;
-  m_ring = static_cast<UInt8*>(IOMallocZero(ringAllocation_));
-  ringSize_ = m_ring ? ringBytes : 0;
-  if (!m_ring) ringAllocation_ = 0;
-  setSampleBuffer(m_ring, ringSize_);
-  return m_ring != nullptr;
+  ring_ = static_cast<UInt8*>(IOMallocZero(ringAllocation_));
+  ringSize_ = ring_ ? ringBytes : 0;
+  if (!ring_) ringAllocation_ = 0;
+  setSampleBuffer(ring_, ringSize_);
+  return ring_ != nullptr;
 }
 
 void VelmorUSBAudioStream2::eraseSampleBuffer() {
   if (transfers_) {
     transfers_->eraseSampleBuffer();
-  } else if (m_ring) {
-    std::memset(m_ring, 0, ringAllocation_);
+  } else if (ring_) {
+    std::memset(ring_, 0, ringAllocation_);
   }
 }
 

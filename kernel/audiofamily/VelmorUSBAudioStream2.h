@@ -95,7 +95,7 @@ class VelmorUSBAudioStream2 : public IOAudioStream {
   UInt32 ringChannels_ = 0;
   UInt32 bytesPerSampleFrame_ = 0;
   UInt32 ringSize_ = 0;
-  UInt8* m_ring = nullptr;
+  UInt8* ring_ = nullptr;
   UInt32 ringAllocation_ = 0;
   IOAudioStreamFormat savedFormat_{};
   VelmorUSBAudioStream3* transfers_ = nullptr;

@@ -96,7 +96,7 @@ bool VelmorUSBAudioDevice3::initHardware(IOService*) {
 
   IOReturn result = configureDevice();
   if (result == kIOReturnSuccess) {
-    m_adjustStartSamples = VelmorUSBAudioConfigurationSetUp::adjustStartSamples(this);
+    adjustStartSamples_ = VelmorUSBAudioConfigurationSetUp::adjustStartSamples(this);
     result = createAudioEngine();
   }
   if (result == kIOReturnSuccess) result = startTimer();
@@ -161,7 +161,7 @@ IOReturn VelmorUSBAudioDevice3::activateAudioEngine(VelmorUSBAudioEngine3* engin
     engine->detach(this);
     return kIOReturnError;
   }
-  m_engine = engine;
+  engine_ = engine;
   if (OSString* uid = engine->getGlobalUniqueID()) {
     setProperty("device UID", uid);
     uid->release();
@@ -183,9 +183,9 @@ void VelmorUSBAudioDevice3::cancelTimer() {
 }
 
 void VelmorUSBAudioDevice3::releaseEngine() {
-  if (!m_engine) return;
-  VelmorUSBAudioEngine3* engine = m_engine;
-  m_engine = nullptr;
+  if (!engine_) return;
+  VelmorUSBAudioEngine3* engine = engine_;
+  engine_ = nullptr;
   engine->terminate();
 }
 
@@ -234,7 +234,7 @@ void VelmorUSBAudioDevice3::stop(IOService* provider) {
     OSSafeReleaseNULL(commandGate_);
   }
   usbDevice_ = nullptr;
-  m_engine = nullptr;
+  engine_ = nullptr;
   frameClock_.clear();
   __atomic_store_n(&errorWord_, 0, __ATOMIC_SEQ_CST);
 }
@@ -287,11 +287,11 @@ UInt32 VelmorUSBAudioDevice3::getNumSpecifiedSamples(const char* key, UInt32 ind
 }
 
 void VelmorUSBAudioDevice3::eraseInputSampleBuffer() {
-  if (m_engine) m_engine->eraseInputSampleBuffer();
+  if (engine_) engine_->eraseInputSampleBuffer();
 }
 
 void VelmorUSBAudioDevice3::eraseOutputSampleBuffer() {
-  if (m_engine) m_engine->eraseOutputSampleBuffer();
+  if (engine_) engine_->eraseOutputSampleBuffer();
 }
 
 USDStatusBlock* VelmorUSBAudioDevice3::getStatusBlock() const {

@@ -176,7 +176,7 @@ class VelmorUSBAudioDevice3 : public IOService,
   void copyUSBString(UInt8 index, char* text, UInt32 capacity);
   void copyProductString(char* text, UInt32 capacity);
   // For the output streams and the sample offsets.
-  SInt32 getAdjustStartSamples() const override { return m_adjustStartSamples; }
+  SInt32 getAdjustStartSamples() const override { return adjustStartSamples_; }
   bool isFullSpeedBehindHighSpeedHub() const { return fullSpeedBehindHighSpeedHub_; }
   // Bit 0: a stream reported an error; set by the streams atomically.
   void setStreamError() { __atomic_or_fetch(&errorWord_, 1, __ATOMIC_SEQ_CST); }
@@ -242,14 +242,14 @@ class VelmorUSBAudioDevice3 : public IOService,
   bool startingUp_ = false;
   UInt32 currentPowerState_ = kVelmorAudioPowerIdle;
   UInt32 pendingPowerState_ = kVelmorAudioPowerIdle;
-  VelmorUSBAudioEngine3* m_engine = nullptr;  // held by its registry attachment
+  VelmorUSBAudioEngine3* engine_ = nullptr;  // held by its registry attachment
   VelmorUSBAudioFrameClock frameClock_;
   UInt32 errorCheckTicks_ = 0;
   UInt32 statusPollTicks_ = 0;
   volatile UInt64 errorWord_ = 0;
   bool fullSpeedBehindHighSpeedHub_ = false;
   UInt32 recoveryFlags_ = 0;
-  SInt32 m_adjustStartSamples = 0;
+  SInt32 adjustStartSamples_ = 0;
   OSArray* clockSourceNames_ = nullptr;
   UInt32 clockSourceIndex_ = 0;
   VelmorUSBAudioConfiguration3* configuration_ = nullptr;

@@ -7,7 +7,7 @@
 
 IOReturn VelmorUSBAudioDevice3::setSampleRateU2K(UInt32 rate) {
   if (rate == 0) return kIOReturnSuccess;
-  if (!m_engine) return kIOReturnError;
+  if (!engine_) return kIOReturnError;
   const IOReturn result = changeEngineSampleRate(rate);
   if (result != kIOReturnSuccess) return result;
   sendNotificationK2U(kK2UNotificationConfigurationChanged, rate);

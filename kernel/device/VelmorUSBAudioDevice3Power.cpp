@@ -69,7 +69,7 @@ IOReturn VelmorUSBAudioDevice3::performPowerStateChange(UInt32 oldState, UInt32 
     if (oldState == kVelmorAudioPowerActive) {
       sendNotificationK2U(kK2UNotificationPowerState, 0);
       streamingStoppedSent_ = true;
-      if (m_engine) m_engine->performAudioEngineStop();
+      if (engine_) engine_->performAudioEngineStop();
       currentPowerState_ = kVelmorAudioPowerIdle;
     }
     timer_->cancelTimeout();
@@ -80,10 +80,10 @@ IOReturn VelmorUSBAudioDevice3::performPowerStateChange(UInt32 oldState, UInt32 
   if (oldState != kVelmorAudioPowerSleep) return kIOReturnSuccess;
   timerFiredFunction();
   IOReturn result = timer_->setTimeoutMS(kTimerPeriodMs);
-  if ((recoveryFlags_ & kRecoveryOneShotAfterWake) && m_engine) {
-    result = m_engine->startAudioEngineOneShot(kOneShotMs, kOneShotMs);
+  if ((recoveryFlags_ & kRecoveryOneShotAfterWake) && engine_) {
+    result = engine_->startAudioEngineOneShot(kOneShotMs, kOneShotMs);
   }
-  if (newState == kVelmorAudioPowerActive && m_engine) {
+  if (newState == kVelmorAudioPowerActive && engine_) {
     startEngineWithClearedStatus();
     sendStreamingRunning();
   }
@@ -102,7 +102,7 @@ bool VelmorUSBAudioDevice3::isHardwareRunning() const {
 IOReturn VelmorUSBAudioDevice3::startEngineWithClearedStatus() {
   USDStatusBlock* block = getStatusBlock();
   if (block && !VelmorUSBAudioStatusBlockWriter::clearForStart(block)) return kIOReturnBusy;
-  return m_engine->performAudioEngineStart();
+  return engine_->performAudioEngineStart();
 }
 
 IOReturn VelmorUSBAudioDevice3::startHardware() {
@@ -124,7 +124,7 @@ IOReturn VelmorUSBAudioDevice3::startHardwareAction(OSObject* owner, void*, void
   if (!device->inputRing_ || !device->outputRing_ || !device->statusBlock_) {
     return kIOReturnNoResources;
   }
-  if (!device->m_engine) return kIOReturnNotReady;
+  if (!device->engine_) return kIOReturnNotReady;
   // Asleep, the start is only remembered: the wake starts the engine and
   // goes active, and the power state must still read asleep until then.
   if (device->currentPowerState_ != kVelmorAudioPowerSleep) {
@@ -153,7 +153,7 @@ IOReturn VelmorUSBAudioDevice3::stopHardwareAction(OSObject* owner, void*, void*
   // Asleep, the engine was stopped when the device went to sleep; the wake
   // then comes up idle.
   if (device->currentPowerState_ == kVelmorAudioPowerSleep) return kIOReturnSuccess;
-  if (device->m_engine) device->m_engine->performAudioEngineStop();
+  if (device->engine_) device->engine_->performAudioEngineStop();
   device->currentPowerState_ = kVelmorAudioPowerIdle;
   return kIOReturnSuccess;
 }

@@ -128,7 +128,7 @@ IOReturn VelmorUSBAudioDevice3::updateClockSourceNames() {
     OSSafeReleaseNULL(clockSourceNames_);
     clockSourceNames_ = names;
     names = nullptr;
-    if (m_engine) publishClockSource();
+    if (engine_) publishClockSource();
   }
   OSSafeReleaseNULL(names);
   return kIOReturnSuccess;

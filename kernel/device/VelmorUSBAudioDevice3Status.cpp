@@ -36,15 +36,15 @@ void VelmorUSBAudioDevice3::statusChanged(IOService* owner, UInt8 code) {
 
 bool VelmorUSBAudioDevice3::beginEngineChange() {
   const bool running = isHardwareRunning();
-  if (running && m_engine) {
-    m_engine->performAudioEngineStop();
+  if (running && engine_) {
+    engine_->performAudioEngineStop();
     currentPowerState_ = kVelmorAudioPowerIdle;
   }
   return running;
 }
 
 void VelmorUSBAudioDevice3::endEngineChange(bool running) {
-  if (!running || !m_engine) return;
+  if (!running || !engine_) return;
   if (startEngineWithClearedStatus() == kIOReturnSuccess) {
     currentPowerState_ = kVelmorAudioPowerActive;
   }
@@ -52,7 +52,7 @@ void VelmorUSBAudioDevice3::endEngineChange(bool running) {
 
 IOReturn VelmorUSBAudioDevice3::changeEngineSampleRate(UInt32 rate) {
   const bool running = beginEngineChange();
-  const IOReturn result = m_engine->performSampleRateChange(rate);
+  const IOReturn result = engine_->performSampleRateChange(rate);
   endEngineChange(running);
   return result;
 }
@@ -60,8 +60,8 @@ IOReturn VelmorUSBAudioDevice3::changeEngineSampleRate(UInt32 rate) {
 IOReturn VelmorUSBAudioDevice3::updatedSampleRate() {
   UInt32 rate = 0;
   getDeviceCurrentSampleRate(&rate, true);
-  if (rate == 0 || !m_engine) return kIOReturnError;
-  if (rate != m_engine->getSampleRate()->whole) {
+  if (rate == 0 || !engine_) return kIOReturnError;
+  if (rate != engine_->getSampleRate()->whole) {
     const IOReturn result = changeEngineSampleRate(rate);
     if (result != kIOReturnSuccess) return result;
   }
@@ -91,14 +91,14 @@ IOReturn VelmorUSBAudioDevice3::updatedClockSource() {
   endEngineChange(running);
   if (!taken) return kIOReturnBadArgument;
   sendNotificationK2U(kK2UNotificationConfigurationChanged,
-                      m_engine ? m_engine->getSampleRate()->whole : 0);
+                      engine_ ? engine_->getSampleRate()->whole : 0);
   return kIOReturnSuccess;
 }
 
 IOReturn VelmorUSBAudioDevice3::refreshEngine(void (VelmorUSBAudioEngine3::*refresh)()) {
-  if (!m_engine) return kIOReturnSuccess;
+  if (!engine_) return kIOReturnSuccess;
   const bool running = beginEngineChange();
-  (m_engine->*refresh)();
+  (engine_->*refresh)();
   endEngineChange(running);
   sendNotificationK2U(kK2UNotificationConfigurationChanged, 0);
   return kIOReturnSuccess;
@@ -143,8 +143,8 @@ IOReturn VelmorUSBAudioDevice3::errorCheckTimerFired() {
   const UInt64 previous = __atomic_fetch_and(&errorWord_, ~UInt64{1}, __ATOMIC_SEQ_CST);
   // An error reported while no client runs the hardware has nothing to
   // restart: the bit is only cleared.
-  if (!(previous & 1) || !isHardwareRunning() || !m_engine) return kIOReturnSuccess;
-  m_engine->performAudioEngineStop();
+  if (!(previous & 1) || !isHardwareRunning() || !engine_) return kIOReturnSuccess;
+  engine_->performAudioEngineStop();
   currentPowerState_ = kVelmorAudioPowerIdle;
   const IOReturn result = startEngineWithClearedStatus();
   if (result != kIOReturnSuccess) {
@@ -173,8 +173,8 @@ IOReturn VelmorUSBAudioDevice3::checkDeviceStatusChangeHandler(bool retryOnStall
   UInt32 rate = 0;
   result = getDeviceCurrentSampleRate(&rate, retryOnStall);
   if (result != kIOReturnSuccess) return result;
-  if (!m_engine || !m_engine->isAvailableSampleRate(rate)) return kIOReturnSuccess;
-  const bool rateChanged = rate != m_engine->getSampleRate()->whole;
+  if (!engine_ || !engine_->isAvailableSampleRate(rate)) return kIOReturnSuccess;
+  const bool rateChanged = rate != engine_->getSampleRate()->whole;
   // An index that cannot be taken (255 for none, or beyond the names) is no
   // change: the engine would be restarted on every poll for nothing.
   const bool clockChanged =
@@ -183,10 +183,10 @@ IOReturn VelmorUSBAudioDevice3::checkDeviceStatusChangeHandler(bool retryOnStall
   const bool running = beginEngineChange();
   if (clockChanged) adoptClockSource(index);
   if (rateChanged) {
-    if (recoveryFlags_ & kRecoveryDeviceRateOnly) m_engine->limitAvailableFormats(rate);
+    if (recoveryFlags_ & kRecoveryDeviceRateOnly) engine_->limitAvailableFormats(rate);
     const IOAudioSampleRate pair{rate, 0};
-    m_engine->performFormatChange(nullptr, nullptr, &pair);
-    m_engine->setSampleRate(&pair);
+    engine_->performFormatChange(nullptr, nullptr, &pair);
+    engine_->setSampleRate(&pair);
   }
   endEngineChange(running);
   sendNotificationK2U(kK2UNotificationConfigurationChanged, rate);

@@ -44,8 +44,8 @@ IOReturn VelmorUSBAudioStatusInterrupt::openPipe() {
   if (!pipe_) return kIOReturnNoResources;
   buffer_ = controlInterface_->createIOBuffer(kIODirectionIn, kBufferSize);
   if (!buffer_) return kIOReturnNoMemory;
-  m_bytes = static_cast<UInt8*>(buffer_->getBytesNoCopy());
-  std::memset(m_bytes, 0, kBufferSize);
+  bytes_ = static_cast<UInt8*>(buffer_->getBytesNoCopy());
+  std::memset(bytes_, 0, kBufferSize);
   completion_ = {this, completion, nullptr};
   return armRead();
 }
@@ -84,8 +84,8 @@ void VelmorUSBAudioStatusInterrupt::task() {
     pipe_->clearStall(true);
     pipeStalled_ = false;
   }
-  handler_(owner_, m_bytes[0]);
-  std::memset(m_bytes, 0, kBufferSize);
+  handler_(owner_, bytes_[0]);
+  std::memset(bytes_, 0, kBufferSize);
   // One attempt: after unplug the read fails at once, and trying again
   // would never end.
   armRead();
@@ -115,5 +115,5 @@ void VelmorUSBAudioStatusInterrupt::stop() {
 
 void VelmorUSBAudioStatusInterrupt::releaseBuffer() {
   OSSafeReleaseNULL(buffer_);
-  m_bytes = nullptr;
+  bytes_ = nullptr;
 }

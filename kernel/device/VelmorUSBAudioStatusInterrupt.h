@@ -41,7 +41,7 @@ class VelmorUSBAudioStatusInterrupt {
   IOUSBHostInterface* controlInterface_ = nullptr;
   IOUSBHostPipe* pipe_ = nullptr;
   IOBufferMemoryDescriptor* buffer_ = nullptr;
-  UInt8* m_bytes = nullptr;
+  UInt8* bytes_ = nullptr;
   volatile bool pipeStalled_ = false;
   IOUSBHostCompletion completion_{};
 };

@@ -85,11 +85,11 @@ VelmorUSBAudioStreamControl* VelmorUSBAudioStreamCreation::openStream(
     const VelmorUSBAudioStreamInterface3* streaming, const UInt32* startChannel) {
   const bool isInput = streaming->isInput();
   if (isInput) {
-    m_engine->setInputAsynchronous(streaming->getSynchronizationType() ==
-                                   kSynchronizationAsynchronous);
+    engine_->setInputAsynchronous(streaming->getSynchronizationType() ==
+                                  kSynchronizationAsynchronous);
   }
   VelmorUSBAudioStreamControl* stream =
-      m_engine->createStream(streaming->getInterfaceDescriptor(), isInput, startChannel[isInput]);
+      engine_->createStream(streaming->getInterfaceDescriptor(), isInput, startChannel[isInput]);
   if (stream && !isInput) stream->setAdjustStartSamples(device_->getAdjustStartSamples());
   return stream;
 }
@@ -98,33 +98,33 @@ IOReturn VelmorUSBAudioStreamCreation::closeAlternateSetting(
     VelmorUSBAudioStreamControl* stream, const VelmorUSBAudioStreamInterface3* streaming,
     const IOAudioStreamFormat& format, UInt32* startChannel) {
   startChannel[streaming->isInput()] += streaming->getChannels();
-  const IOReturn result = m_engine->setCurrentFormat(stream, format);
+  const IOReturn result = engine_->setCurrentFormat(stream, format);
   // A stream not yet added is held by this walk alone.
-  if (result != kIOReturnSuccess) m_engine->releaseStream(stream);
+  if (result != kIOReturnSuccess) engine_->releaseStream(stream);
   return result;
 }
 
 IOReturn VelmorUSBAudioStreamCreation::finishInterfaceStream(VelmorUSBAudioStreamControl** stream) {
   VelmorUSBAudioStreamControl* made = *stream;
   *stream = nullptr;
-  return made ? m_engine->addStream(made) : kIOReturnSuccess;
+  return made ? engine_->addStream(made) : kIOReturnSuccess;
 }
 
 IOReturn VelmorUSBAudioStreamCreation::finishStreamCreation(const Choice& choice) {
-  VelmorUSBAudioStreamControl* output = m_engine->getStream(false, 0);
-  if (!m_engine->getStream(true, 0) || !output) return kIOReturnNoDevice;
+  VelmorUSBAudioStreamControl* output = engine_->getStream(false, 0);
+  if (!engine_->getStream(true, 0) || !output) return kIOReturnNoDevice;
   const UInt32 flags = device_->getRecoveryFlags();
   IOReturn result = kIOReturnSuccess;
   if (flags & kRecoveryFormatPerAlternateSetting) {
-    result = m_engine->performFormatChange(output, &choice.format, &choice.rate);
+    result = engine_->performFormatChange(output, &choice.format, &choice.rate);
   } else {
-    result = m_engine->performFormatChange(output, nullptr, &choice.rate);
+    result = engine_->performFormatChange(output, nullptr, &choice.rate);
     if (result == kIOReturnSuccess && (flags & kRecoveryChannelNames)) {
-      m_engine->updateChannelNames();
+      engine_->updateChannelNames();
     }
   }
   if (result != kIOReturnSuccess) return result;
-  m_engine->setSampleRate(&choice.rate);
+  engine_->setSampleRate(&choice.rate);
   return kIOReturnSuccess;
 }
 
@@ -166,14 +166,13 @@ IOReturn VelmorUSBAudioStreamCreation::createAudioStreams() {
         if (selectable || atDeviceRate) streamDefault = {pair, format, true};
         if ((selectable && !choice.chosen) || atDeviceRate) choice = {pair, format, true};
       } else {
-        m_engine->addAvailableFormat(stream, format, pair);
+        engine_->addAvailableFormat(stream, format, pair);
         if (!choice.chosen || atDeviceRate) choice = {pair, format, true};
       }
       passed = true;
     }
     if (!passed) return kIOReturnSuccess;
-    if (perAlternate && streamDefault.chosen)
-      m_engine->setSavedFormat(stream, streamDefault.format);
+    if (perAlternate && streamDefault.chosen) engine_->setSavedFormat(stream, streamDefault.format);
     return closeAlternateSetting(stream, streaming, format, startChannel);
   };
   if (configuration && rates && bits) {
@@ -240,7 +239,7 @@ IOReturn VelmorUSBAudioStreamCreation::createAudioStreamsADCV2() {
         if (!choice.chosen || valid) choice = {pair, format, true};
         if (!streamDefault.chosen || valid) streamDefault = {pair, format, true};
       } else {
-        m_engine->addAvailableFormat(stream, format, pair);
+        engine_->addAvailableFormat(stream, format, pair);
         if (!choice.chosen) choice = {pair, format, true};
         if (rate == deviceRate && !atDeviceRate.chosen) atDeviceRate = {pair, format, true};
       }
@@ -248,7 +247,7 @@ IOReturn VelmorUSBAudioStreamCreation::createAudioStreamsADCV2() {
     }
     if (!passed) return kIOReturnSuccess;
     if (perAlternate) {
-      m_engine->setSavedFormat(stream, streamDefault.format);
+      engine_->setSavedFormat(stream, streamDefault.format);
       stream->setAlternateSetting(static_cast<UInt8>(streamDefault.format.fDriverTag >> 8));
     }
     return closeAlternateSetting(stream, streaming, format, startChannel);
@@ -293,15 +292,15 @@ IOReturn VelmorUSBAudioStreamCreation::limitAvailableFormats(UInt32 rate) {
   // Each stream is refilled from its own interface: an interface that made
   // no stream (no rate passed at creation) hands its formats to no other.
   for (bool isInput : {true, false}) {
-    for (UInt32 i = 0; VelmorUSBAudioStreamControl* stream = m_engine->getStream(isInput, i); ++i) {
-      m_engine->clearAvailableFormats(stream);
+    for (UInt32 i = 0; VelmorUSBAudioStreamControl* stream = engine_->getStream(isInput, i); ++i) {
+      engine_->clearAvailableFormats(stream);
       auto visit = [&](UInt8, unsigned int, const VelmorUSBAudioStreamInterface3* streaming,
                        const IOAudioStreamFormat& format) -> IOReturn {
         for (unsigned int r = 0; r < rates->getCount(); ++r) {
           const UInt32 listed = numberAt(rates, r);
           if (!streaming->isAvailableSampleRate(listed)) continue;
           if (onlyThisRate && listed != rate) continue;
-          m_engine->addAvailableFormat(stream, format, IOAudioSampleRate{listed, 0});
+          engine_->addAvailableFormat(stream, format, IOAudioSampleRate{listed, 0});
         }
         return kIOReturnSuccess;
       };

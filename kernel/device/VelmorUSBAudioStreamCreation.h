@@ -18,7 +18,7 @@ class VelmorUSBAudioStreamCreation {
  public:
   VelmorUSBAudioStreamCreation(VelmorUSBAudioStreamCreationEngine* engine,
                                VelmorUSBAudioStreamCreationDevice* device)
-      : m_engine(engine), device_(device) {}
+      : engine_(engine), device_(device) {}
 
   // Audio Class 1.0.
   IOReturn createAudioStreams();
@@ -51,6 +51,6 @@ class VelmorUSBAudioStreamCreation {
   IOReturn finishInterfaceStream(VelmorUSBAudioStreamControl** stream);
   IOReturn finishStreamCreation(const Choice& choice);
 
-  VelmorUSBAudioStreamCreationEngine* m_engine;
+  VelmorUSBAudioStreamCreationEngine* engine_;
   VelmorUSBAudioStreamCreationDevice* device_;
 };

@@ -206,7 +206,7 @@ void VelmorUSBAudioInputStream3::readCompletion(void* parameter, IOReturn status
   const UInt32 head = envelope ? kEnvelopeHead : 0;
   UInt32 source = static_cast<UInt32>(listIndex) * bytesPerList_ + head;
   const UInt64 startFrame = startFrames_[listIndex];
-  m_engine->checkAndTakeDelayedTimeStamp();
+  engine_->checkAndTakeDelayedTimeStamp();
 
   IOLockLock(streamLock_);
   const UInt32 state = __atomic_load_n(&outputStartState_, __ATOMIC_SEQ_CST);
@@ -266,9 +266,8 @@ void VelmorUSBAudioInputStream3::readCompletion(void* parameter, IOReturn status
   IOLockUnlock(streamLock_);
 
   if (bytesPerSampleFrame_ && (!outputsFollowInput_ || allCarriedData)) {
-    __atomic_store_n(&m_engine->lastInputFrame_, startFrame + kFramesPerList - 1, __ATOMIC_SEQ_CST);
-    __atomic_add_fetch(&m_engine->inputSamples_, listBytes / bytesPerSampleFrame_,
-                       __ATOMIC_SEQ_CST);
+    __atomic_store_n(&engine_->lastInputFrame_, startFrame + kFramesPerList - 1, __ATOMIC_SEQ_CST);
+    __atomic_add_fetch(&engine_->inputSamples_, listBytes / bytesPerSampleFrame_, __ATOMIC_SEQ_CST);
   }
   if (erroneous) {
     setStreamingErrorFlag();
@@ -294,9 +293,9 @@ void VelmorUSBAudioInputStream3::readCompletion(void* parameter, IOReturn status
     const UInt32 n = outputStartFrames_ / framesPerOutputStart_;
     const UInt64 frame =
         startFrame + kFramesPerList + (outputListsToStart_ - 1) * framesPerOutputStart_;
-    m_engine->audioEngineOutputStartForVariPitch(frame, static_cast<SInt32>(n - 1));
+    engine_->audioEngineOutputStartForVariPitch(frame, static_cast<SInt32>(n - 1));
     if (n == outputListsToStart_) {
-      m_engine->calcurateAndUpdateReferenceSampleInterval(
+      engine_->calcurateAndUpdateReferenceSampleInterval(
           n * framesPerOutputStart_, bytesPerSampleFrame_ ? ringSize_ / bytesPerSampleFrame_ : 0);
       __atomic_store_n(&outputStartState_, kRunning, __ATOMIC_SEQ_CST);
     } else {
@@ -312,15 +311,15 @@ void VelmorUSBAudioInputStream3::readCompletion(void* parameter, IOReturn status
   }
   if (!isStarted()) {
     const UInt32 w = wrapped ? wrapFrameBytes : 0;
-    m_engine->takeTimeStamp(false, (wrapped ? wrapFrame : startFrame) + 1, w, w);
+    engine_->takeTimeStamp(false, (wrapped ? wrapFrame : startFrame) + 1, w, w);
   } else if (wrapped) {
-    m_engine->takeTimeStamp(true, wrapFrame + 2, bytesBeforeWrap, wrapFrameBytes);
+    engine_->takeTimeStamp(true, wrapFrame + 2, bytesBeforeWrap, wrapFrameBytes);
   }
   setStarted(true);
 }
 
 UInt64 VelmorUSBAudioInputStream3::getProcessedSamples(UInt64 frameNumber) {
-  if (!m_engine || !bytesPerSampleFrame_) return 0;
+  if (!engine_ || !bytesPerSampleFrame_) return 0;
   IOLockLock(streamLock_);
   UInt64 bytes = 0;
   if (lastCompletedList_ >= 0) {
@@ -337,7 +336,7 @@ UInt64 VelmorUSBAudioInputStream3::getProcessedSamples(UInt64 frameNumber) {
 }
 
 UInt64 VelmorUSBAudioInputStream3::getUnprocessedSamples(UInt64 frameNumber) {
-  if (!m_engine || !bytesPerSampleFrame_ || !frameRecords_) return 0;
+  if (!engine_ || !bytesPerSampleFrame_ || !frameRecords_) return 0;
   IOLockLock(streamLock_);
   UInt64 bytes = 0;
   UInt64 list = lastCompletedList_ < 0 ? 0 : (static_cast<UInt64>(lastCompletedList_) + 1) % kLists;

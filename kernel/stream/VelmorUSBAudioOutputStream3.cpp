@@ -105,7 +105,7 @@ void VelmorUSBAudioOutputStream3::prepareIsochronousStream(bool inputAsynchronou
   nextListIndex_ = 0;
   remainder_ = 0;
   inputAsynchronous_ = inputAsynchronous;
-  remainingAdjust_ = m_adjustStartSamples;
+  remainingAdjust_ = adjustStartSamples_;
   updateThresholdSamples();
   updateMaxSamplesPerList();
   __atomic_store_n(&outstanding_, 0, __ATOMIC_SEQ_CST);
@@ -141,7 +141,7 @@ IOSubMemoryDescriptor* VelmorUSBAudioOutputStream3::getListDescriptor(UInt32 lis
 IOReturn VelmorUSBAudioOutputStream3::prepareAndWriteStream(UInt64 listIndex, UInt64 frameNumber,
                                                             bool useAdjustedInput) {
   const UInt32 offset = plannedOffset_;
-  if (!m_engine || !recordsPerList_ || !transactionsPerFrame_ || !bytesPerSampleFrame_ ||
+  if (!engine_ || !recordsPerList_ || !transactionsPerFrame_ || !bytesPerSampleFrame_ ||
       recordsPerList_ > std::size(planned_)) {
     return kIOReturnError;
   }
@@ -151,10 +151,10 @@ IOReturn VelmorUSBAudioOutputStream3::prepareAndWriteStream(UInt64 listIndex, UI
   completions_[listIndex] = {this, writeCompletionAction, reinterpret_cast<void*>(listIndex)};
   IOUSBHostIsochronousFrame* records = &frameRecords_[listIndex * recordsPerList_];
   const UInt64 input = useAdjustedInput
-                           ? m_engine->getAdjustInputSamples(frameNumber + kFramesPerList - 1)
-                           : __atomic_load_n(&m_engine->inputSamples_, __ATOMIC_SEQ_CST);
+                           ? engine_->getAdjustInputSamples(frameNumber + kFramesPerList - 1)
+                           : __atomic_load_n(&engine_->inputSamples_, __ATOMIC_SEQ_CST);
   const UInt64 available =
-      input - __atomic_load_n(&m_engine->outputSamplesPrepared_, __ATOMIC_SEQ_CST);
+      input - __atomic_load_n(&engine_->outputSamplesPrepared_, __ATOMIC_SEQ_CST);
   UInt32 total = 0;
   const bool fromInput = outputsFollowInput_ || (isStarted() && inputAsynchronous_);
   if (fromInput) {
@@ -176,7 +176,7 @@ IOReturn VelmorUSBAudioOutputStream3::prepareAndWriteStream(UInt64 listIndex, UI
     total += bytes;
   }
   if (fromInput) {
-    __atomic_add_fetch(&m_engine->outputSamplesPrepared_, total / bytesPerSampleFrame_,
+    __atomic_add_fetch(&engine_->outputSamplesPrepared_, total / bytesPerSampleFrame_,
                        __ATOMIC_SEQ_CST);
   }
   if (nextFirstFrame_ == 0) {
@@ -225,12 +225,12 @@ void VelmorUSBAudioOutputStream3::completionStarts() {
 }
 
 void VelmorUSBAudioOutputStream3::clearPlayedAudio() {
-  if (!m_ring || ringPosition_ == clearedUpTo_) return;
+  if (!ring_ || ringPosition_ == clearedUpTo_) return;
   if (ringPosition_ > clearedUpTo_) {
-    std::memset(m_ring + clearedUpTo_, 0, ringPosition_ - clearedUpTo_);
+    std::memset(ring_ + clearedUpTo_, 0, ringPosition_ - clearedUpTo_);
   } else {
-    std::memset(m_ring + clearedUpTo_, 0, ringSize_ + extensionSize_ - clearedUpTo_);
-    std::memset(m_ring, 0, ringPosition_);
+    std::memset(ring_ + clearedUpTo_, 0, ringSize_ + extensionSize_ - clearedUpTo_);
+    std::memset(ring_, 0, ringPosition_);
   }
   clearedUpTo_ = ringPosition_;
 }
@@ -258,11 +258,11 @@ void VelmorUSBAudioOutputStream3::writeCompletion(void* parameter, IOReturn stat
       erroneous = true;
     }
   }
-  const UInt64 completed = __atomic_add_fetch(&m_engine->outputSamplesCompleted_,
+  const UInt64 completed = __atomic_add_fetch(&engine_->outputSamplesCompleted_,
                                               sent / bytesPerSampleFrame_, __ATOMIC_SEQ_CST);
   if (recoveryFlags_ & kRecoveryOutputDriftCheck) {
     const UInt64 input =
-        m_engine->getAdjustInputSamples(startFrames_[listIndex] + kFramesPerList - 1);
+        engine_->getAdjustInputSamples(startFrames_[listIndex] + kFramesPerList - 1);
     const UInt64 drift = completed > input ? completed - input : input - completed;
     if (drift > thresholdSamples_) {
       IOLog("[* R O %d *]\n", places_.drift);

@@ -32,7 +32,7 @@ class VelmorUSBAudioOutputStream3 : public VelmorUSBAudioStream3 {
   void eraseSampleBuffer() override;
   void prepareIsochronousStream(bool inputAsynchronous) override;
   IOReturn startIsochronousStream(SInt32* listIndex, UInt64 frameNumber) override;
-  void setAdjustStartSamples(SInt32 samples) override { m_adjustStartSamples = samples; }
+  void setAdjustStartSamples(SInt32 samples) override { adjustStartSamples_ = samples; }
 
   virtual IOReturn prepareAndWriteStream(UInt64 listIndex, UInt64 frameNumber,
                                          bool useAdjustedInput);
@@ -80,7 +80,7 @@ class VelmorUSBAudioOutputStream3 : public VelmorUSBAudioStream3 {
   UInt32 extensionSize_ = 0;
   UInt32 thresholdSamples_ = 0;
   UInt32 maxSamplesPerList_ = 0;
-  SInt32 m_adjustStartSamples = 0;
+  SInt32 adjustStartSamples_ = 0;
   SInt32 remainingAdjust_ = 0;
   bool ringHeld_ = false;
   // Sample frames per record of the list being planned.

@@ -36,7 +36,7 @@ bool velmorIsAcceptedStreamStatus(IOReturn status) {
 }
 
 VelmorUSBAudioStreamDevice* VelmorUSBAudioStream3::device() const {
-  return m_engine ? m_engine->streamDevice() : nullptr;
+  return engine_ ? engine_->streamDevice() : nullptr;
 }
 
 VelmorUSBAudioConfiguration3* VelmorUSBAudioStream3::getConfiguration() {
@@ -58,7 +58,7 @@ bool VelmorUSBAudioStream3::initWithAudioEngine(VelmorUSBAudioStreamEngine* engi
                                                 UInt32, UInt32, const char*,
                                                 OSDictionary* properties) {
   if (!engine || !interfaceDescriptor || !IOService::init(properties)) return false;
-  m_engine = engine;
+  engine_ = engine;
   availableFormats_ = OSArray::withCapacity(1);
   pipeLock_ = IOLockAlloc();
   if (!availableFormats_ || !pipeLock_) return false;
@@ -160,13 +160,13 @@ void VelmorUSBAudioStream3::stop(IOService* provider) {
 }
 
 void VelmorUSBAudioStream3::setSampleBuffer(void* pointer, UInt32 size) {
-  m_ring = static_cast<UInt8*>(pointer);
+  ring_ = static_cast<UInt8*>(pointer);
   ringBytes_ = pointer ? size : 0;
   if (pointer) eraseSampleBuffer();
 }
 
 void VelmorUSBAudioStream3::eraseSampleBuffer() {
-  if (m_ring && getSizeOfSampleBuffer()) std::memset(m_ring, 0, getSizeOfSampleBuffer());
+  if (ring_ && getSizeOfSampleBuffer()) std::memset(ring_, 0, getSizeOfSampleBuffer());
 }
 
 OSDictionary* VelmorUSBAudioStream3::createDictionaryFromFormat(const IOAudioStreamFormat* format,
@@ -237,7 +237,7 @@ void VelmorUSBAudioStream3::freePipe() {
 }
 
 bool VelmorUSBAudioStream3::completionsStop() const {
-  if (!m_engine || (m_engine->getFlags() & kVelmorEngineStopping)) return true;
+  if (!engine_ || (engine_->getFlags() & kVelmorEngineStopping)) return true;
   VelmorUSBAudioStreamDevice* owner = device();
   return owner && owner->hasStreamError();
 }
@@ -336,7 +336,7 @@ IOReturn VelmorUSBAudioStream3::changeRate(VelmorUSBAudioStreamInterface3** stre
 IOReturn VelmorUSBAudioStream3::performFormatChange(const IOAudioStreamFormat* format,
                                                     const IOAudioSampleRate* rate,
                                                     UInt32 ringFrames) {
-  if (!m_engine || !device() || !getConfiguration()) return kIOReturnError;
+  if (!engine_ || !device() || !getConfiguration()) return kIOReturnError;
   UInt8 interfaceNumber = interfaceNumber_;
   UInt8 alternateSetting = alternateSetting_;
   if (format) {
@@ -403,15 +403,15 @@ IOReturn VelmorUSBAudioStream3::setFormatCore(const IOAudioStreamFormat* format,
                                               OSDictionary* dictionary, bool callDriver) {
   if (!format || !dictionary) return kIOReturnBadArgument;
   IOAudioStreamFormat copy = *format;
-  const IOAudioSampleRate* engineRate = m_engine->getSampleRate();
+  const IOAudioSampleRate* engineRate = engine_->getSampleRate();
   IOAudioSampleRate rate = *engineRate;
   auto* rateDictionary = OSDynamicCast(OSDictionary, dictionary->getObject("IOAudioSampleRate"));
-  if (rateDictionary) m_engine->createSampleRateFromDictionary(rateDictionary, &rate);
+  if (rateDictionary) engine_->createSampleRateFromDictionary(rateDictionary, &rate);
   if (!validateFormat(&copy, &rate)) return kIOReturnBadArgument;
   const bool newRate =
       rateDictionary && (rate.whole != engineRate->whole || rate.fraction != engineRate->fraction);
   if (callDriver) {
-    const IOReturn result = m_engine->performFormatChange(this, &copy, newRate ? &rate : nullptr);
+    const IOReturn result = engine_->performFormatChange(this, &copy, newRate ? &rate : nullptr);
     if (result != kIOReturnSuccess) return result;
   }
   format_ = copy;
@@ -419,7 +419,7 @@ IOReturn VelmorUSBAudioStream3::setFormatCore(const IOAudioStreamFormat* format,
   if (!published) return kIOReturnError;
   setProperty("IOAudioStreamFormat", published);
   published->release();
-  if (newRate) m_engine->setSampleRate(&rate);
+  if (newRate) engine_->setSampleRate(&rate);
   return kIOReturnSuccess;
 }
 
@@ -560,7 +560,7 @@ IOReturn VelmorUSBAudioStream3::setFormat(const IOAudioStreamFormat* format,
     return setFormatCore(format, dictionary, callDriver);
   }
   IOAudioSampleRate rate{0, 0};
-  m_engine->createSampleRateFromDictionary(rateDictionary, &rate);
+  engine_->createSampleRateFromDictionary(rateDictionary, &rate);
   UInt8 alternate = 0;
   if (!takeAlternateSettingForRate(rate.whole, &alternate)) {
     return setFormatCore(format, dictionary, callDriver);
@@ -591,5 +591,5 @@ void VelmorUSBAudioStream3::setStreamingErrorFlag() {
     __atomic_store_n(&block->streamingError, 1, __ATOMIC_SEQ_CST);
   }
   if (owner->raiseStreamError()) owner->eraseOutputSampleBuffer();
-  if (recoveryFlags_ & kRecoveryOneShotAfterWake) m_engine->stopAudioEngineOneShot();
+  if (recoveryFlags_ & kRecoveryOneShotAfterWake) engine_->stopAudioEngineOneShot();
 }

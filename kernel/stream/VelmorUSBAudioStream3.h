@@ -70,7 +70,7 @@ class VelmorUSBAudioStream3 : public IOService, public VelmorUSBAudioStreamContr
   virtual bool validateFormat(IOAudioStreamFormat* format, const IOAudioSampleRate* rate);
   virtual void freeCore();
   virtual void setSampleBuffer(void* pointer, UInt32 size);
-  virtual void* getSampleBuffer() { return m_ring; }
+  virtual void* getSampleBuffer() { return ring_; }
   const IOAudioStreamFormat* getFormat() override { return &format_; }
   UInt32 getDirection() override { return kIODirectionIn; }
   virtual void replaceAvailableFormats(UInt32 channels, UInt32 driverTag);
@@ -127,12 +127,12 @@ class VelmorUSBAudioStream3 : public IOService, public VelmorUSBAudioStreamContr
   bool completionsStop() const;
   IOReturn selectAlternateSettingReopening(UInt8 alternateSetting);
 
-  VelmorUSBAudioStreamEngine* m_engine = nullptr;
+  VelmorUSBAudioStreamEngine* engine_ = nullptr;
   IOAudioStreamFormat format_{};
   AvailableFormat* formats_ = nullptr;
   OSArray* availableFormats_ = nullptr;
   UInt32 formatCount_ = 0;
-  UInt8* m_ring = nullptr;
+  UInt8* ring_ = nullptr;
   UInt32 ringBytes_ = 0;
   bool started_ = false;
   bool inputAsynchronous_ = true;
