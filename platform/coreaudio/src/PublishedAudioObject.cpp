@@ -15,7 +15,7 @@ UInt32 PublishedAudioObject::sizeOf(const Value& value) {
 }
 
 void PublishedAudioObject::store(const AudioObjectPropertyAddress& address, Value value) {
-  m_values[key(address)].value = std::move(value);
+  values_[key(address)].value = std::move(value);
 }
 
 void PublishedAudioObject::setObject(const AudioObjectPropertyAddress& address, CFTypeRef value) {
@@ -34,27 +34,27 @@ void PublishedAudioObject::setBytes(const AudioObjectPropertyAddress& address, c
 
 bool PublishedAudioObject::setSettable(const AudioObjectPropertyAddress& address, bool settable) {
   std::lock_guard lock(lock_);
-  const auto found = m_values.find(key(address));
-  if (found == m_values.end()) return false;
+  const auto found = values_.find(key(address));
+  if (found == values_.end()) return false;
   found->second.settable = settable;
   return true;
 }
 
 void PublishedAudioObject::removeProperty(const AudioObjectPropertyAddress& address) {
   std::lock_guard lock(lock_);
-  m_values.erase(key(address));
+  values_.erase(key(address));
 }
 
 bool PublishedAudioObject::hasProperty(const AudioObjectPropertyAddress& address) const {
   std::lock_guard lock(lock_);
-  return m_values.count(key(address)) != 0;
+  return values_.count(key(address)) != 0;
 }
 
 OSStatus PublishedAudioObject::isPropertySettable(const AudioObjectPropertyAddress& address,
                                                   Boolean& settable) const {
   std::lock_guard lock(lock_);
-  const auto found = m_values.find(key(address));
-  if (found == m_values.end()) return kAudioHardwareUnknownPropertyError;
+  const auto found = values_.find(key(address));
+  if (found == values_.end()) return kAudioHardwareUnknownPropertyError;
   settable = found->second.settable;
   return kAudioHardwareNoError;
 }
@@ -62,8 +62,8 @@ OSStatus PublishedAudioObject::isPropertySettable(const AudioObjectPropertyAddre
 OSStatus PublishedAudioObject::getPropertyDataSize(const AudioObjectPropertyAddress& address,
                                                    UInt32, const void*, UInt32& dataSize) const {
   std::lock_guard lock(lock_);
-  const auto found = m_values.find(key(address));
-  if (found == m_values.end()) return kAudioHardwareUnknownPropertyError;
+  const auto found = values_.find(key(address));
+  if (found == values_.end()) return kAudioHardwareUnknownPropertyError;
   dataSize = sizeOf(found->second.value);
   return kAudioHardwareNoError;
 }
@@ -71,8 +71,8 @@ OSStatus PublishedAudioObject::getPropertyDataSize(const AudioObjectPropertyAddr
 OSStatus PublishedAudioObject::getPropertyData(const AudioObjectPropertyAddress& address, UInt32,
                                                const void*, UInt32& ioDataSize, void* data) const {
   std::lock_guard lock(lock_);
-  const auto found = m_values.find(key(address));
-  if (found == m_values.end()) return kAudioHardwareUnknownPropertyError;
+  const auto found = values_.find(key(address));
+  if (found == values_.end()) return kAudioHardwareUnknownPropertyError;
   const Value& value = found->second.value;
   const UInt32 size = sizeOf(value);
   if (ioDataSize < size) return kAudioHardwareBadPropertySizeError;
@@ -90,8 +90,8 @@ OSStatus PublishedAudioObject::getPropertyData(const AudioObjectPropertyAddress&
 OSStatus PublishedAudioObject::setPropertyData(const AudioObjectPropertyAddress& address, UInt32,
                                                const void*, UInt32 dataSize, const void* data) {
   std::lock_guard lock(lock_);
-  const auto found = m_values.find(key(address));
-  if (found == m_values.end()) return kAudioHardwareUnknownPropertyError;
+  const auto found = values_.find(key(address));
+  if (found == values_.end()) return kAudioHardwareUnknownPropertyError;
   if (!found->second.settable) return kAudioHardwareUnsupportedOperationError;
   Value& value = found->second.value;
   if (dataSize != sizeOf(value)) return kAudioHardwareBadPropertySizeError;

@@ -62,7 +62,7 @@ class PublishedAudioObject final : public AudioObjectProvider {
   void store(const AudioObjectPropertyAddress& address, Value value);  // under lock_
 
   mutable std::mutex lock_;
-  std::map<Key, Entry> m_values;
+  std::map<Key, Entry> values_;
   SimulatedIOThread io_;
 };
 
