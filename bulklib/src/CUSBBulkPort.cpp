@@ -132,18 +132,18 @@ HRESULT CUSBBulkPort::Output(uint32_t kind, uint32_t length, uint8_t* bytes, uns
   // The free-slot check and the fill are one step under the lock, so two
   // writers never fill the slot together.
   for (;;) {
-    m_lock.Enter();
+    lock_.Enter();
     if (pending_->length == 0) {
       pending_->kind = kind;
       pending_->cookie = cookie;
       std::memcpy(pending_->bytes, bytes, length);
       pending_->length = length;
       const bool inFlight = inFlight_->length != 0;
-      m_lock.Leave();
+      lock_.Leave();
       sendThread_.StartSendingData();
       return inFlight ? E_PENDING : S_OK;
     }
-    m_lock.Leave();
+    lock_.Leave();
     // From a send-done observer: only this thread frees the slot, so waiting
     // for it would never end.
     if (sendThread_.IsCurrentThread()) return E_FAIL;
@@ -153,14 +153,14 @@ HRESULT CUSBBulkPort::Output(uint32_t kind, uint32_t length, uint8_t* bytes, uns
 
 void CUSBBulkPort::SendDataToPort() {
   Message& message = *inFlight_;
-  m_lock.Enter();
+  lock_.Enter();
   const uint32_t length = pending_->length;
   message.kind = pending_->kind;
   message.cookie = pending_->cookie;
   std::memcpy(message.bytes, pending_->bytes, length);
   message.length = length;
   pending_->length = 0;
-  m_lock.Leave();
+  lock_.Leave();
 
   bool sent = false;
   if (!closing_) {

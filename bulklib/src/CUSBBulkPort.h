@@ -56,9 +56,9 @@ class CUSBBulkPort final : public TComObject<CUSBBulkPort, IUsbBulkPort> {
   MIDIPortRef outputPort_ = 0;
   MIDIEndpointRef destination_ = 0;
   std::unique_ptr<Message> inFlight_;  // the send thread's
-  std::unique_ptr<Message> pending_;   // under m_lock
+  std::unique_ptr<Message> pending_;   // under lock_
   bool entitySet_ = false;
-  CCriticalSection m_lock;
+  CCriticalSection lock_;
   CCriticalSection sendLock_;  // one message's pieces at a time
   CSendDataThread sendThread_;
   std::atomic<bool> closing_{false};

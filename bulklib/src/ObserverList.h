@@ -37,7 +37,7 @@ class ObserverList {
   // A registered observer takes the new mask, and mask 0 removes and releases
   // it; a new one with mask 0 is ignored, otherwise added and AddRef'ed.
   void Register(uint32_t mask, Observer* observer) {
-    std::unique_lock lock(m_lock);
+    std::unique_lock lock(lock_);
     Entry* entry = find(observer);
     if (entry == nullptr) {
       if (mask == 0) return;
@@ -59,7 +59,7 @@ class ObserverList {
       Observer* observer = nullptr;
       uint64_t serial = 0;
       {
-        std::lock_guard lock(m_lock);
+        std::lock_guard lock(lock_);
         for (Entry& entry : entries_) {
           if (entry.serial > after && (entry.mask & value) != 0) {
             observer = entry.observer;
@@ -77,7 +77,7 @@ class ObserverList {
       call(observer);
       t_calledObserver = outer;
       {
-        std::lock_guard lock(m_lock);
+        std::lock_guard lock(lock_);
         if (Entry* entry = bySerial(serial)) --entry->calls;
         platform::clock::notifyAll(idle_);
       }
@@ -90,7 +90,7 @@ class ObserverList {
 
   // Removes and releases every observer.
   void Clear() {
-    std::unique_lock lock(m_lock);
+    std::unique_lock lock(lock_);
     while (!entries_.empty()) remove(lock, entries_.front());
   }
 
@@ -132,7 +132,7 @@ class ObserverList {
     lock.lock();
   }
 
-  std::mutex m_lock;
+  std::mutex lock_;
   std::condition_variable idle_;
   std::vector<Entry> entries_;
   uint64_t lastSerial_ = 0;

@@ -61,8 +61,8 @@ void BulkTest::SetUp() {
 void BulkTest::TearDown() {
   releaseLibrary();
   midiDriver.reset();
-  for (const auto& [location, host] : m_plugged) bus.unplug(host);
-  m_plugged.clear();
+  for (const auto& [location, host] : plugged_) bus.unplug(host);
+  plugged_.clear();
   platform::clock::useRealClock();
 }
 
@@ -95,7 +95,7 @@ sim::UsbDeviceProfile BulkTest::profile(uint16_t productID, uint32_t location,
 IOUSBHostDevice* BulkTest::plugUsbOnly(const sim::UsbDeviceProfile& device) {
   IOUSBHostDevice* host = bus.plug(std::make_shared<sim::SimulatedUsbDevice>(device));
   EXPECT_NE(host, nullptr);
-  if (host != nullptr) m_plugged[device.locationID] = host;
+  if (host != nullptr) plugged_[device.locationID] = host;
   return host;
 }
 
@@ -108,10 +108,10 @@ IOUSBHostDevice* BulkTest::plug(const sim::UsbDeviceProfile& device,
 
 void BulkTest::unplug(uint32_t location) {
   midiDriver->deviceLeft(location);
-  const auto found = m_plugged.find(location);
-  if (found == m_plugged.end()) return;
+  const auto found = plugged_.find(location);
+  if (found == plugged_.end()) return;
   bus.unplug(found->second);
-  m_plugged.erase(found);
+  plugged_.erase(found);
 }
 
 std::unique_ptr<PublishedDevice> BulkTest::publishAudio(const std::string& uid, double rate,

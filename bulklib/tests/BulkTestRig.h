@@ -81,7 +81,7 @@ class BulkTest : public testing::Test {
   std::unique_ptr<sim::UsbMidiDriver> midiDriver;
 
  private:
-  std::map<uint32_t, IOUSBHostDevice*> m_plugged;
+  std::map<uint32_t, IOUSBHostDevice*> plugged_;
   IUsbBulk* library_ = nullptr;
 };
 

@@ -28,7 +28,7 @@ class RecordingSide : public sim::MidiDeviceSide {
 
   void connect(ToHost toHost) override {
     {
-      std::lock_guard lock(m_lock);
+      std::lock_guard lock(lock_);
       toHost_ = toHost;
     }
     if (!inner_) return;
@@ -48,13 +48,13 @@ class RecordingSide : public sim::MidiDeviceSide {
   }
   void fromHost(std::span<const uint8_t> bytes) override {
     {
-      std::lock_guard lock(m_lock);
+      std::lock_guard lock(lock_);
       pieces_.emplace_back(bytes.begin(), bytes.end());
     }
     if (inner_) inner_->fromHost(bytes);
   }
   std::vector<Bytes> pieces() {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(lock_);
     return pieces_;
   }
   Bytes joined() {
@@ -71,7 +71,7 @@ class RecordingSide : public sim::MidiDeviceSide {
   bool answer(const Bytes& bytes) {
     ToHost toHost;
     {
-      std::lock_guard lock(m_lock);
+      std::lock_guard lock(lock_);
       toHost = toHost_;
     }
     if (!toHost) return false;
@@ -81,7 +81,7 @@ class RecordingSide : public sim::MidiDeviceSide {
 
  private:
   std::shared_ptr<sim::MidiDeviceSide> inner_;
-  std::mutex m_lock;
+  std::mutex lock_;
   ToHost toHost_;
   std::vector<Bytes> pieces_;
   struct SentLog {
@@ -98,7 +98,7 @@ class GatedSide : public sim::MidiDeviceSide {
 
   void connect(ToHost) override {}
   void fromHost(std::span<const uint8_t> bytes) override {
-    std::unique_lock lock(m_lock);
+    std::unique_lock lock(lock_);
     pieces_.emplace_back(bytes.begin(), bytes.end());
     const size_t mine = pieces_.size();
     platform::clock::notifyAll(changed_);
@@ -106,21 +106,21 @@ class GatedSide : public sim::MidiDeviceSide {
   }
   // Waits until `count` pieces have arrived.
   void waitForPieces(size_t count) {
-    std::unique_lock lock(m_lock);
+    std::unique_lock lock(lock_);
     platform::clock::wait(lock, changed_, [&] { return pieces_.size() >= count; });
   }
   void release(size_t count) {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(lock_);
     released_ += count;
     platform::clock::notifyAll(changed_);
   }
   std::vector<Bytes> pieces() {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(lock_);
     return pieces_;
   }
 
  private:
-  std::mutex m_lock;
+  std::mutex lock_;
   std::condition_variable changed_;
   size_t released_;
   std::vector<Bytes> pieces_;

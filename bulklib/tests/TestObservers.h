@@ -40,17 +40,17 @@ class TestObserver : public Interface {
 class ListObserver final : public TestObserver<IUsbBulkObserver> {
  public:
   HRESULT Event(_USBBULK_EVENT event) override {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(lock_);
     events_.push_back(event);
     return S_OK;
   }
   std::vector<uint32_t> events() {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(lock_);
     return events_;
   }
 
  private:
-  std::mutex m_lock;
+  std::mutex lock_;
   std::vector<uint32_t> events_;
 };
 
@@ -72,14 +72,14 @@ class ReleasingObserver final : public TestObserver<Interface> {
  public:
   explicit ReleasingObserver(IUnknown* observed) : observed_(observed) {}
   HRESULT Event(EventKind) override {
-    if (++m_calls == 1) observed_->Release();
+    if (++calls_ == 1) observed_->Release();
     return S_OK;
   }
-  int calls() const { return m_calls; }
+  int calls() const { return calls_; }
 
  private:
   IUnknown* observed_;
-  std::atomic<int> m_calls{0};
+  std::atomic<int> calls_{0};
 };
 
 // One event a port observer was told of; data holds the received bytes.
@@ -104,26 +104,26 @@ class PortObserver final : public TestObserver<IUsbBulkPortObserver> {
       recorded.first = 0;
     }
     {
-      std::lock_guard lock(m_lock);
+      std::lock_guard lock(lock_);
       events_.push_back(recorded);
     }
     if (onEvent) onEvent(recorded);
     return S_OK;
   }
   std::vector<PortEvent> events() {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(lock_);
     return events_;
   }
   // The received bytes, joined.
   Bytes received() {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(lock_);
     Bytes all;
     for (const PortEvent& e : events_) all.insert(all.end(), e.data.begin(), e.data.end());
     return all;
   }
 
  private:
-  std::mutex m_lock;
+  std::mutex lock_;
   std::vector<PortEvent> events_;
 };
 
