@@ -48,7 +48,7 @@ SimulatedComputer::~SimulatedComputer() {
   if (audioStart_.joinable()) audioStart_.join();
   while (!devices_.empty()) unplug(devices_.begin()->first);
   // No mixer starts another reboot now: unplugging took their handlers.
-  for (std::thread& reboot : m_reboots) reboot.join();
+  for (std::thread& reboot : reboots_) reboot.join();
   // The driver's personalities leave with the computer that installed them.
   if (audioServer_) gIOCatalogue->removeAllDrivers();
 }
@@ -80,7 +80,7 @@ void SimulatedComputer::handleReboots(const Plugged& plugged, uint32_t locationI
       std::lock_guard lock(rebootsMutex_);
       // Started in line with the clock, so virtual time cannot pass the
       // reboot before it has left the bus.
-      m_reboots.push_back(platform::clock::startThread(
+      reboots_.push_back(platform::clock::startThread(
           [this, locationID] { reconnect(locationID, kRebootNanos); }));
     });
   }

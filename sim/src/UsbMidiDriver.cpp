@@ -46,7 +46,7 @@ UsbMidiDriver::UsbMidiDriver() = default;
 
 UsbMidiDriver::~UsbMidiDriver() {
   {
-    std::unique_lock lock(m_lock);
+    std::unique_lock lock(lock_);
     stopping_ = true;
     clk::notifyAll(changed_);
     if (publisher_.joinable()) clk::wait(lock, changed_, [&] { return publisherEnded_; });
@@ -54,14 +54,14 @@ UsbMidiDriver::~UsbMidiDriver() {
   if (publisher_.joinable()) publisher_.join();
   std::vector<uint32_t> locations;
   {
-    std::lock_guard lock(m_lock);
-    for (const auto& [location, device] : m_devices) locations.push_back(location);
+    std::lock_guard lock(lock_);
+    for (const auto& [location, device] : devices_) locations.push_back(location);
   }
   for (uint32_t location : locations) deviceLeft(location);
 }
 
 void UsbMidiDriver::setPublishDelay(uint64_t nanos) {
-  std::lock_guard lock(m_lock);
+  std::lock_guard lock(lock_);
   publishDelay_ = nanos;
 }
 
@@ -89,10 +89,10 @@ bool UsbMidiDriver::deviceArrived(const UsbDeviceProfile& profile,
   const int position = modelPosition(profile);
   // Unique ids keep the model position in bits 8 to 11.
   if (position < 0 || position > 14 || ports.size() > kMostPorts) return false;
-  std::unique_lock lock(m_lock);
-  if (m_devices.count(profile.locationID) != 0) return false;
+  std::unique_lock lock(lock_);
+  if (devices_.count(profile.locationID) != 0) return false;
   const auto id = static_cast<MIDIUniqueID>(profile.locationID | ((position + 1u) << 8));
-  Device& device = m_devices
+  Device& device = devices_
                        .emplace(profile.locationID, Device{profile, std::move(ports), id,
                                                            clk::deadlineAfter(publishDelay_)})
                        .first->second;
@@ -103,7 +103,7 @@ bool UsbMidiDriver::deviceArrived(const UsbDeviceProfile& profile,
     return true;
   }
   if (publish(device)) return true;
-  m_devices.erase(profile.locationID);
+  devices_.erase(profile.locationID);
   return false;
 }
 
@@ -155,15 +155,15 @@ bool UsbMidiDriver::publish(Device& device) {
 void UsbMidiDriver::deviceLeft(uint32_t locationID) {
   MIDIDeviceRef published = 0;
   {
-    std::lock_guard lock(m_lock);
-    const auto found = m_devices.find(locationID);
-    if (found == m_devices.end()) return;
+    std::lock_guard lock(lock_);
+    const auto found = devices_.find(locationID);
+    if (found == devices_.end()) return;
     published = found->second.published;
     for (const std::shared_ptr<MidiDeviceSide>& port : found->second.ports) {
       std::erase_if(destinations_, [&](const auto& entry) { return entry.second == port; });
       if (published != 0) port->connect({});
     }
-    m_devices.erase(found);
+    devices_.erase(found);
     ++generation_;
     clk::notifyAll(changed_);
   }
@@ -172,15 +172,15 @@ void UsbMidiDriver::deviceLeft(uint32_t locationID) {
 }
 
 MIDIDeviceRef UsbMidiDriver::publishedDevice(uint32_t locationID) {
-  std::lock_guard lock(m_lock);
-  const auto found = m_devices.find(locationID);
-  return found == m_devices.end() ? 0 : found->second.published;
+  std::lock_guard lock(lock_);
+  const auto found = devices_.find(locationID);
+  return found == devices_.end() ? 0 : found->second.published;
 }
 
 void UsbMidiDriver::send(MIDIEndpointRef destination, const MIDIPacketList& list) {
   std::shared_ptr<MidiDeviceSide> port;
   {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(lock_);
     const auto found = destinations_.find(destination);
     if (found == destinations_.end()) return;
     port = found->second;
@@ -205,22 +205,22 @@ void UsbMidiDriver::startPublisher(std::unique_lock<std::mutex>& lock) {
 }
 
 void UsbMidiDriver::runPublisher() {
-  std::unique_lock lock(m_lock);
+  std::unique_lock lock(lock_);
   publisherStarted_ = true;
   clk::notifyAll(changed_);
   while (!stopping_) {
     uint64_t due = clk::kNever;
-    for (const auto& [location, device] : m_devices) {
+    for (const auto& [location, device] : devices_) {
       if (device.published == 0) due = std::min(due, device.publishAt);
     }
     const uint64_t generation = generation_;
     clk::waitUntil(lock, changed_, due, [&] { return stopping_ || generation_ != generation; });
     if (stopping_) break;
     const uint64_t now = clk::nowNanos();
-    for (auto it = m_devices.begin(); it != m_devices.end();) {
+    for (auto it = devices_.begin(); it != devices_.end();) {
       Device& device = it->second;
       if (device.published == 0 && device.publishAt <= now && !publish(device)) {
-        it = m_devices.erase(it);
+        it = devices_.erase(it);
       } else {
         ++it;
       }

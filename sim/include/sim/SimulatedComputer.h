@@ -87,7 +87,7 @@ class SimulatedComputer {
   mutable std::mutex plugMutex_;
   std::map<uint32_t, Plugged> devices_;  // by location
   std::mutex rebootsMutex_;
-  std::vector<std::thread> m_reboots;
+  std::vector<std::thread> reboots_;
 };
 
 }  // namespace sim

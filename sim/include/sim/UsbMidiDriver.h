@@ -70,10 +70,10 @@ class UsbMidiDriver : public platform::coremidi::MidiDriver {
   void startPublisher(std::unique_lock<std::mutex>& lock);
   void runPublisher();
 
-  std::mutex m_lock;
+  std::mutex lock_;
   std::condition_variable changed_;
   uint64_t publishDelay_ = 0;
-  std::map<uint32_t, Device> m_devices;  // by location
+  std::map<uint32_t, Device> devices_;  // by location
   std::map<MIDIEndpointRef, std::shared_ptr<MidiDeviceSide>> destinations_;
   uint64_t generation_ = 0;  // counts arrivals and departures
   std::thread publisher_;
