@@ -564,50 +564,9 @@ ContentView {
         property url exportGameUrl
     }
 
-    Rectangle {
-        id: frame
+    GameFxFrame {
         objectName: "frame"
-        x: gameFxView.qk20 ? 160 : 92
-        y: 68
-        width: gameFxView.qk20 ? 648 : 786
-        height: 440
-        radius: 10
-        color: Style.current.functionBackColor
-        border.color: Style.current.functionBorderColor
-
-        component Line: Rectangle {
-            color: frame.border.color
-        }
-
-        Line {
-            visible: !gameFxView.qk20
-            x: 111
-            width: 1
-            height: frame.height
-        }
-        Line {
-            visible: !gameFxView.qk20
-            x: 111
-            y: 75
-            width: frame.width - x
-            height: 1
-        }
-        Line {
-            x: gameFxView.qk20 ? 0 : 111
-            y: 220
-            width: frame.width - x
-            height: 1
-        }
-
-        Rectangle {
-            objectName: "nameArea"
-            x: gameFxView.qk20 ? 88 : 156
-            y: 18
-            width: gameFxView.qk20 ? 545 : 581
-            height: 46
-            radius: 30
-            color: "#252525"
-        }
+        qk20: gameFxView.qk20
     }
 
     Repeater {
