@@ -9,859 +9,370 @@ import "qrc:/view"
 import "qrc:/view/common/style"
 import "qrc:/view/common/Utf8.js" as Utf8
 
-// The headphone monitor page on the display over a simulated QK10 and QK20,
-// with the factory presets installed and the user presets written from the
-// mixer: each model's layout, which preset the page picks for what the
-// mixer reports, choosing with the EQ off, the editor's name rules, RESET's
-// category, and the edit list's actions on this page, judged by the files
-// and by what the mixer received.
-Item {
+// The headphone monitor page: each model's layout, which preset the page
+// picks for what the mixer reports, choosing with the EQ off, and the
+// editor's name rules and authoring dialog.
+HeadPhoneMonitorTestCase {
     id: root
-    width: 960
-    height: 540
+    name: "HeadPhoneMonitorView"
 
-    readonly property int eqOnf: VXParamID.PARAM_MONITOR_EQ_ONF
-    readonly property int gain1: VXParamID.PARAM_MONITOR_EQ_V2_1_G
-    readonly property int dirtyMonitor: VXParamID.PARAM_DIRTY_FLAG_MONITOR
-    readonly property var factoryNames: ["Gaming Headphones", "Headphones", "Earphones", "Studio Reference"]
-    // The first band's gain each factory preset carries (the factory writer's).
-    readonly property var factoryGains: [190, 200, 210, 220]
-
-    Model0000Style { id: qk10 }
-    Model0001Style { id: qk20 }
-
-    Rectangle {
-        anchors.fill: parent
-        color: "#203040"
+    function test_theLayoutByModel_data() {
+        return [
+            { tag: "QK10", model: "QK10", frameHeight: 352, separatorY: 198, plus: Qt.point(343, 281),
+              vender: Qt.point(149, 126), user: Qt.point(149, 265), userHeight: 115, rows: 1,
+              editList: Qt.point(551, 266), micRow: true },
+            { tag: "QK20", model: "QK20", frameHeight: 440, separatorY: 220, plus: Qt.point(352, 304),
+              vender: Qt.point(149, 146), user: Qt.point(149, 288), userHeight: 230, rows: 2,
+              editList: Qt.point(551, 288), micRow: false }
+        ]
     }
 
-    ParameterModelBridge { id: bridge }
-    FileAccessor { id: files }
-    FunctionAccessor { id: functions }
-    PresetNameAccessor {
-        id: mixerName
-        paramID: PresetNameID.PARAM_MONITOR_EQ_NAME
+    function test_theLayoutByModel(data) {
+        use(data.model)
+        for (const name of ["Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta"])
+            makeUserPreset(name, 150)
+        open(data.model)
+        mouseClick(buttonOf(view.userGrid, "Beta"))
+        compare(view.name, "HEADPHONE MONITOR SETTINGS")
+        compare(view.markParamID, dirtyMonitor)
+        compare(view.presetPass, "/Velmor/QK/Presets/01 Monitor EQ")
+        verify(!view.presetDialog)
+        const frame = child(view, "mainFrame")
+        compare([frame.x, frame.y, frame.width, frame.height], [160, 68, 648, data.frameHeight])
+        compare(position(child(view, "eqSwitch")), Qt.point(187 + 160, 25 + 68))
+        compare(position(child(view, "nameBox")), Qt.point(285 + 160, 18 + 68))
+        compare(child(view, "separator").y, data.separatorY)
+        compare(position(child(view, "newButton")), data.plus)
+        compare(position(view.venderGrid), data.vender)
+        compare(position(view.userGrid), data.user)
+        compare(view.userGrid.height, data.userHeight)
+        compare(view.userGrid.rowCount, data.rows)
+        compare(view.venderGrid.rowCount, 1)
+        compare([view.venderGrid.labelText, view.userGrid.labelText], ["PRESETS", "USER PRESETS"])
+        compare(position(view.editList), data.editList)
+        compare([view.editList.width, view.editList.height], [225, 44])
+        compare(child(view, "micMonitorRow").visible, data.micRow)
+        compare(keys(view.venderGrid), factoryNames)
+        compare(QKApplication.hpVenderPresetList.map(p => p.key), factoryNames)
+        compare(view.userGrid.count(), 6)
+        compare(child(view, "presetName").opacity, 1.0)
+        waitForRendering(view)
+        QKTestRig.saveScreenshot(view, "HeadPhoneMonitorView_" + data.model)
     }
-    VXParameterAccessor {
-        id: localGain
-        paramID: VXParamID.PARAM_MONITOR_EQ_V2_1_G
-        channelNo: 0
+
+    function test_theMicMonitorLevelOnTheQK10() {
+        open("QK10")
+        const slider = child(view, "micMonitorLevel")
+        compare(slider.paramID, VXParamID.PARAM_MIC_MONITOR_LEVEL)
+        compare([slider.sliderX, slider.sliderY], [319, 22])
+        verify(slider.lineOn)
+        verify(slider.levelSlider)
+        compare(child(view, "micMonitorRow").title, "MIC MONITOR LEVEL")
     }
 
-    Component {
-        id: viewComponent
-        HeadPhoneMonitorView {}
+    // The mixer's names are UTF-8 bytes; what is not a name reads as
+    // none, a broken sequence as the replacement character.
+    function test_theMixerNameDecoded_data() {
+        return [
+            { tag: "plain", bytes: [0x4d, 0x69, 0x6e, 0x65], text: "Mine" },
+            { tag: "two-byte", bytes: [0x43, 0x61, 0x66, 0xc3, 0xa9], text: "Caf\u00e9" },
+            { tag: "three-byte", bytes: [0xe6, 0x97, 0xa5, 0xe6, 0x9c, 0xac], text: "\u65e5\u672c" },
+            { tag: "four-byte", bytes: [0xf0, 0x9f, 0x8e, 0xa7], text: "\ud83c\udfa7" },
+            { tag: "a lone continuation byte", bytes: [0x41, 0x80, 0x42], text: "A\ufffdB" },
+            { tag: "cut at the end", bytes: [0x41, 0xe6, 0x97], text: "A\ufffd\ufffd" },
+            { tag: "overlong", bytes: [0xc0, 0xaf], text: "\ufffd\ufffd" },
+            { tag: "a surrogate", bytes: [0xed, 0xa0, 0x80], text: "\ufffd\ufffd\ufffd" },
+            { tag: "beyond the code points", bytes: [0xf4, 0x90, 0x80, 0x80], text: "\ufffd\ufffd\ufffd\ufffd" },
+            { tag: "empty", bytes: [], text: "" },
+            { tag: "no mixer (0)", bytes: null, text: "" }
+        ]
     }
 
-    Component {
-        id: spyComponent
-        SignalSpy { signalName: "openSaveToPopup_Setting" }
+    function test_theMixerNameDecoded(data) {
+        compare(Utf8.decode(data.bytes === null ? 0 : new Uint8Array(data.bytes).buffer), data.text)
     }
 
-    TestCase {
-        name: "HeadPhoneMonitorView"
-        when: windowShown
+    // A mixer as it comes reports the first factory preset. The writers
+    // give every preset a name; one that is a lone NUL reaches the
+    // mixer as no name.
+    function test_noNameSelectsTheFirstFactoryPreset() {
+        use("QK10")
+        const nameless = makeUserPreset("Soon nameless", localGain.value())
+        verify(GmPreset.setFrieandName(nameless, "\u0000", false))
+        loadIntoMixer(nameless, localGain.value())
+        verify(GmPreset.deleteFile(nameless))
+        compare(Utf8.decode(mixerName.name(0)), "")
+        open("QK10")
+        compare(view.venderGrid.checkedIndex, 0)
+        compare(view.venderGrid.presetName(), "Gaming Headphones")
+        compare(view.userGrid.checkedIndex, -1)
+        compare(child(view, "presetName").text, "Gaming Headphones")
+        compare(QKApplication.hpMonitorCurrentPreset, "Gaming Headphones")
+        tryVerify(() => QKTestRig.parameter(gain1, 0) === factoryGains[0], 5000)
+    }
 
-        property var view
-        property string plugged: ""
+    // The mixer reports a user preset that no file has: one is written
+    // from the mixer's settings and chosen; the mixer keeps its EQ.
+    function test_aMixerNamedUserPresetMissingOnDiskIsCreated() {
+        use("QK10")
+        const path = makeUserPreset("Night Owl", 150)
+        loadIntoMixer(path, 150)
+        verify(GmPreset.deleteFile(path))
+        compare(userKeys(), [])
+        setOnMixer(eqOnf, 0)
+        const from = writes(eqOnf, 0).length
+        open("QK10")
+        compare(userKeys(), ["Night Owl"])
+        compare(view.userGrid.presetName(), "Night Owl")
+        compare(view.venderGrid.checkedIndex, -1)
+        compare(child(view, "presetName").text, "Night Owl")
+        barrier()
+        compare(writes(eqOnf, from), [], "the EQ stays off")
+    }
 
-        function initTestCase() {
-            QKTestRig.clearSettings()
-            verify(QKTestRig.installFactoryPresets())
-            compare(GmPreset.presetList(GmPreset.PresetType_HeadphoneVender).map(p => p.key).sort(),
-                    factoryNames.slice().sort())
+    function test_choosingWhileTheEqIsOffSwitchesItOn_data() {
+        return [
+            { tag: "user preset", loading: false, grid: "userGrid", key: "Mine", gain: 160, eq: [1] },
+            { tag: "user preset while loading", loading: true, grid: "userGrid", key: "Mine", gain: 160, eq: [] },
+            { tag: "factory preset", loading: false, grid: "venderGrid", key: "Earphones", gain: 210, eq: [1] }
+        ]
+    }
+
+    function test_choosingWhileTheEqIsOffSwitchesItOn(data) {
+        use("QK10")
+        makeUserPreset("Mine", 160)
+        mixerOnFactory(1)
+        open("QK10")
+        compare(view.venderGrid.presetName(), "Headphones")
+        setOnMixer(eqOnf, 0)
+        tryVerify(() => !view.eqOn, 5000)
+        const from = writes(eqOnf, 0).length
+        QKApplication.loadingPreset = data.loading
+        mouseClick(buttonOf(view[data.grid], data.key))
+        compare(view[data.grid].presetName(), data.key)
+        compare(child(view, "presetName").text, data.key)
+        tryVerify(() => QKTestRig.parameter(gain1, 0) === data.gain, 5000)
+        barrier()
+        compare(writes(eqOnf, from), data.eq)
+    }
+
+    // A user preset whose data the mixer's model refuses: the mixer keeps
+    // its name, the file stays as it was, and the page says so.
+    function test_aPresetTheModelRefusesIsReported() {
+        use("QK10")
+        const path = makeUserPreset("Broken", 160)
+        mixerOnFactory(1)
+        verify(QKTestRig.halvePresetData(path))
+        const file = QKTestRig.fileContent(path)
+        open("QK10")
+        const held = QKTestRig.presetName(PresetNameID.PARAM_MONITOR_EQ_NAME, 0)
+        mouseClick(buttonOf(view.userGrid, "Broken"))
+        const popup = child(view, "presetNotLoaded")
+        tryVerify(() => popup.opened, 5000, "the page tells that the preset was not loaded")
+        compare(popup.upperText, "The preset could not be loaded")
+        compare(QKTestRig.fileContent(path), file)
+        barrier()
+        compare(QKTestRig.presetName(PresetNameID.PARAM_MONITOR_EQ_NAME, 0), held)
+        compare(QKTestRig.parameter(gain1, 0), factoryGains[1])
+        QKTestRig.saveScreenshot(root, "headphone_monitor_preset_not_loaded")
+        mouseClick(popup.buttonAt(2))
+        tryVerify(() => !popup.visible, 5000)
+    }
+
+    // The Stream Deck names a preset: the user one of that name, else
+    // the factory one; an unknown name is taken back.
+    function test_theStreamDeckChoosesByName() {
+        use("QK10")
+        makeUserPreset("Mine", 170)
+        open("QK10")
+        QKApplication.hpMonitorCurrentPreset = "Mine"
+        compare(view.userGrid.presetName(), "Mine")
+        compare(view.venderGrid.checkedIndex, -1)
+        tryVerify(() => QKTestRig.parameter(gain1, 0) === 170, 5000)
+        QKApplication.hpMonitorCurrentPreset = "Headphones"
+        compare(view.venderGrid.presetName(), "Headphones")
+        compare(view.userGrid.checkedIndex, -1)
+        tryVerify(() => QKTestRig.parameter(gain1, 0) === factoryGains[1], 5000)
+        QKApplication.hpMonitorCurrentPreset = "Nowhere"
+        compare(QKApplication.hpMonitorCurrentPreset, "")
+        compare(view.venderGrid.presetName(), "Headphones")
+    }
+
+    // A new preset takes the mixer's settings under the typed name, is
+    // chosen and loaded, and the mixer is asked for its changed flags.
+    function test_theEditorSavesANewPreset() {
+        open("QK10")
+        setOnMixer(eqOnf, 0)
+        tryVerify(() => !view.eqOn, 5000)
+        openEditor("newButton")
+        compare(view.editor.title, "MONITOR EQ")
+        compare(view.editor.editText, "")
+        verify(view.eqOn, "the EQ goes on before the editor opens")
+        setOnMixer(gain1, 180)
+        typeName("Deep Bass")
+        waitForRendering(view.editor.contentItem)
+        QKTestRig.saveScreenshot(view, "HeadPhoneMonitorView_QK10_editor")
+        const dirtyChecks = QKTestRig.received().filter(r => r.kind === QKTestRig.CheckDirty).length
+        clickEditorOk()
+        tryVerify(() => !view.editor.visible, 5000)
+        compare(userKeys(), ["Deep Bass"])
+        compare(view.userGrid.presetName(), "Deep Bass")
+        compare(view.venderGrid.checkedIndex, -1)
+        compare(child(view, "presetName").text, "Deep Bass")
+        compare(QKApplication.hpMonitorCurrentPreset, "Deep Bass")
+        compare(QKApplication.hpUserPresetList.map(p => p.key), ["Deep Bass"])
+        tryVerify(() => QKTestRig.received().filter(r => r.kind === QKTestRig.CheckDirty)
+                                            .slice(dirtyChecks).some(r => r.number === 8), 5000)
+        tryVerify(() => QKTestRig.parameter(gain1, 0) === 180, 5000)
+        compare(Utf8.decode(mixerName.name(0)), "Deep Bass")
+        compare(mixerName.type(0), 2)
+    }
+
+    // In the authoring mode OK of the editor asks the dialog: Overwrite
+    // renames the edited preset, writes the mixer's EQ into it and gives
+    // it the typed UUID; Create writes a new preset beside it.
+    function test_theAuthoringDialogOverwritesOrCreates_data() {
+        return [
+            { tag: "overwrite", create: false, name: "Mine Again", uuid: "0B0B0B0B-1111-2222-3333-444455556666",
+              keys: ["Mine Again"] },
+            { tag: "create", create: true, name: "Planned", keys: ["Mine", "Planned"] },
+        ]
+    }
+
+    function test_theAuthoringDialogOverwritesOrCreates(data) {
+        use("QK10")
+        const mine = makeUserPreset("Mine", 150)
+        open("QK10")
+        const authoring = child(view, "presetAuthoring")
+        verify(!authoring.on)
+        authoring.on = true
+        mouseClick(buttonOf(view.userGrid, "Mine"))
+        tryVerify(() => QKTestRig.parameter(gain1, 0) === 150, 5000)
+        openEditor("editButton")
+        setOnMixer(gain1, 170)
+        tryVerify(() => localGain.value() === 170, 5000)
+        clickEditorOk()
+        const dialog = authoring.dialog
+        tryVerify(() => dialog.opened, 5000, "the authoring dialog opens")
+        compare([dialog.fileName, dialog.friendName], [GmPreset.uuid(mine), "Mine"])
+        if (data.create)
+            mouseClick(child(dialog.contentItem, "createButton"))
+        dialog.friendName = data.name
+        if (data.uuid)
+            dialog.fileName = data.uuid
+        mouseClick(dialog.standardButton(Dialog.Ok))
+        tryVerify(() => !view.editor.visible, 5000)
+        compare(userKeys().sort(), data.keys)
+        const written = userPresets().find(p => p.key === data.name)
+        compare(written.type, 1, "Vender is chosen at first")
+        if (data.uuid) {
+            compare(written.path.substring(written.path.lastIndexOf("/") + 1), data.uuid + ".qkpreset")
+            compare(GmPreset.uuid(written.path), data.uuid)
         }
+        compare(view.userGrid.presetName(), data.name)
+        setOnMixer(gain1, 100)
+        files.setMonitorEqPreset(written.path)
+        tryVerify(() => QKTestRig.parameter(gain1, 0) === 170, 5000, "the preset holds the edit")
+    }
 
-        function cleanupTestCase() {
-            QKTestRig.unplug()
-            Style.current = Style.backup
-        }
+    // Taken names are compared without regard to case; an edited user
+    // preset does not collide with itself.
+    function test_theEditorRefusesATakenName_data() {
+        return [
+            { tag: "a factory name", button: "newButton", name: "headphones", taken: true },
+            { tag: "another user preset's name", button: "newButton", name: "MINE", taken: true },
+            { tag: "the edited preset's own name", button: "editButton", name: "mine", taken: false },
+            { tag: "a factory name for the edited preset", button: "editButton", name: "Earphones", taken: true }
+        ]
+    }
 
-        // The next test's mixer reports a factory preset, not one whose
-        // file this test made.
-        function cleanup() {
-            // A batch left waiting by a failed check ends here.
-            GmPreset.setOverWrite(false)
-            GmPreset.setSkip(true)
-            GmPreset.wakeApp()
-            awaitNoBatch()
-            mouseMove(root, 5, 5)
-            if (plugged !== "")
-                mixerOnFactory(0)
-            QKApplication.loadingPreset = false
-            QKApplication.hpMonitorCurrentPreset = ""
-            for (const preset of userPresets())
-                GmPreset.deleteFile(preset.path)
-        }
-
-        function use(model) {
-            if (plugged === model)
-                return
-            QKTestRig.unplug()
-            plugged = ""
-            verify(QKTestRig.plug(model))
-            verify(QKTestRig.waitUntilReady())
-            plugged = model
-        }
-
-        function open(model) {
-            use(model)
-            Style.current = model === "QK20" ? qk20 : qk10
-            view = createTemporaryObject(viewComponent, root, { backImage: "qrc:/images/back.svg" })
-            verify(view)
-            view.notNextCopyChangeState(true)
-            view.notNextDeleteChangeState(true)
-            view.notNextExportChangeState(true)
-            waitForRendering(view)
-        }
-
-        function userPresets() {
-            return GmPreset.presetList(GmPreset.PresetType_HeadphoneUser)
-        }
-
-        function userKeys() {
-            return userPresets().map(p => p.key)
-        }
-
-        function setOnMixer(id, value) {
-            if (QKTestRig.parameter(id, 0) !== value)
-                verify(QKTestRig.turnKnob(id, 0, value))
-            tryVerify(() => QKTestRig.parameter(id, 0) === value, 5000)
-        }
-
-        // A user preset written from the mixer with that gain in band 1.
-        function makeUserPreset(name, gain) {
-            setOnMixer(gain1, gain)
-            tryVerify(() => localGain.value() === gain, 5000)
-            verify(GmPreset.createPreset(GmPreset.PresetType_Headphone, 1, 0, name, false))
-            const made = userPresets().find(p => p.key === name)
-            verify(made, name)
-            return made.path
-        }
-
-        // The mixer takes the preset and reports its name.
-        function loadIntoMixer(path, gain) {
-            mixerName.setName(path, 0)
-            files.setMonitorEqPreset(path)
-            tryVerify(() => QKTestRig.parameter(gain1, 0) === gain, 5000)
-        }
-
-        // The mixer holds the factory preset, as after choosing it; the
-        // factory file carries its name already.
-        function mixerOnFactory(index) {
-            const preset = GmPreset.presetList(GmPreset.PresetType_HeadphoneVender)
-                                   .find(p => p.key === factoryNames[index])
-            files.setMonitorEqPreset(preset.path)
-            tryVerify(() => QKTestRig.parameter(gain1, 0) === factoryGains[index], 5000)
-        }
-
-        function writes(id, from) {
-            return QKTestRig.received().filter(r => r.kind === QKTestRig.SetParameter && r.id === id)
-                                       .slice(from).map(r => r.value)
-        }
-
-        function count(kind) {
-            return QKTestRig.received().filter(r => r.kind === kind).length
-        }
-
-        // Everything sent before the check-dirty request has reached the
-        // mixer once the request has.
-        function barrier() {
-            const before = count(QKTestRig.CheckDirty)
-            functions.sendCheckDirty(8)
-            tryVerify(() => count(QKTestRig.CheckDirty) > before, 5000)
-        }
-
-        function child(parent, name) {
-            const found = findChild(parent, name)
-            verify(found, name)
-            return found
-        }
-
-        function keys(grid) {
-            return grid.getListObjectsOfCurrentSort().map(element => element.key)
-        }
-
-        function buttonOf(grid, key) {
-            const index = keys(grid).indexOf(key)
-            verify(index >= 0, key)
-            const gridView = child(grid, "grid")
-            gridView.positionViewAtIndex(index, GridView.Contain)
-            const cell = gridView.itemAtIndex(index)
-            verify(cell, key)
-            return child(cell, "presetButton")
-        }
-
-        function position(item) {
-            return item.mapToItem(view, 0, 0)
-        }
-
-        function editorPart(name) {
-            return child(view.editor.contentItem, name)
-        }
-
-        function openEditor(button) {
-            mouseClick(child(view, button))
-            tryVerify(() => view.editor.opened, 5000, "the editor opens")
-        }
-
-        function typeName(text) {
-            const field = editorPart("nameField")
-            mouseClick(field, 10, 15)
-            keyClick(Qt.Key_A, Qt.ControlModifier)
-            keyClick(Qt.Key_Delete)
-            for (const character of text)
-                keyClick(character)
-        }
-
-        function clickEditorOk() {
-            mouseClick(findChild(editorPart("okCancel"), "ok"), 32, 20)
-        }
-
-        function clickEditorCancel() {
-            mouseClick(findChild(editorPart("okCancel"), "cancel"), 32, 20)
-        }
-
-        function nameTakenPopup() {
-            return child(view.actions, "nameTaken")
-        }
-
-        function chooseMode(mode) {
-            mouseClick(view.editList, 60, 22)
-            const popup = child(view.editList, "editModePopup")
-            tryVerify(() => popup.opened, 5000, "the edit-mode popup opens")
-            mouseClick(child(popup.contentItem, "item" + mode))
-            tryVerify(() => !popup.visible, 5000)
-            compare(view.editIndex, mode)
-        }
-
-        function pairButton(name) {
-            return child(child(view.editList, "okCancel"), name)
-        }
-
-        function answer(popup, index) {
-            tryVerify(() => popup.opened, 10000, popup.objectName + " opens")
-            mouseClick(popup.buttonAt(index))
-            tryVerify(() => !popup.visible, 5000)
-        }
-
-        function clickHoldingControl(button) {
-            view.forceActiveFocus()
-            keyPress(Qt.Key_Control, Qt.ControlModifier)
-            mouseClick(button, 54, 22, Qt.LeftButton, Qt.ControlModifier)
-            keyRelease(Qt.Key_Control, Qt.NoModifier)
-        }
-
-        // A batch is refused while another runs, and an empty one asks
-        // nothing: accepted means the last one has ended.
-        function awaitNoBatch() {
-            tryVerify(() => GmPreset.exportFiles([], [], false), 10000, "the export batch ended")
-        }
-
-        // A preset file of the kind in the folder, named after the preset,
-        // made from the mixer's data outside the user folder.
-        function presetFileIn(folderUrl, name, gameEffect) {
-            const kind = gameEffect ? GmPreset.PresetType_GameFx : GmPreset.PresetType_Headphone
-            const list = gameEffect ? GmPreset.PresetType_GameFxUser : GmPreset.PresetType_HeadphoneUser
-            verify(GmPreset.createPreset(kind, 1, 0, name, false))
-            const source = GmPreset.presetList(list).find(p => p.key === name).path
-            verify(GmPreset.exportFile(source, GmPreset.pass(folderUrl) + "/x.qkpreset"))
-            verify(GmPreset.deleteFile(source))
-            return folderUrl + "/" + name + ".qkpreset"
-        }
-
-        function test_theLayoutByModel_data() {
-            return [
-                { tag: "QK10", model: "QK10", frameHeight: 352, separatorY: 198, plus: Qt.point(343, 281),
-                  vender: Qt.point(149, 126), user: Qt.point(149, 265), userHeight: 115, rows: 1,
-                  editList: Qt.point(551, 266), micRow: true },
-                { tag: "QK20", model: "QK20", frameHeight: 440, separatorY: 220, plus: Qt.point(352, 304),
-                  vender: Qt.point(149, 146), user: Qt.point(149, 288), userHeight: 230, rows: 2,
-                  editList: Qt.point(551, 288), micRow: false }
-            ]
-        }
-
-        function test_theLayoutByModel(data) {
-            use(data.model)
-            for (const name of ["Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta"])
-                makeUserPreset(name, 150)
-            open(data.model)
-            mouseClick(buttonOf(view.userGrid, "Beta"))
-            compare(view.name, "HEADPHONE MONITOR SETTINGS")
-            compare(view.markParamID, dirtyMonitor)
-            compare(view.presetPass, "/Velmor/QK/Presets/01 Monitor EQ")
-            verify(!view.presetDialog)
-            const frame = child(view, "mainFrame")
-            compare([frame.x, frame.y, frame.width, frame.height], [160, 68, 648, data.frameHeight])
-            compare(position(child(view, "eqSwitch")), Qt.point(187 + 160, 25 + 68))
-            compare(position(child(view, "nameBox")), Qt.point(285 + 160, 18 + 68))
-            compare(child(view, "separator").y, data.separatorY)
-            compare(position(child(view, "newButton")), data.plus)
-            compare(position(view.venderGrid), data.vender)
-            compare(position(view.userGrid), data.user)
-            compare(view.userGrid.height, data.userHeight)
-            compare(view.userGrid.rowCount, data.rows)
-            compare(view.venderGrid.rowCount, 1)
-            compare([view.venderGrid.labelText, view.userGrid.labelText], ["PRESETS", "USER PRESETS"])
-            compare(position(view.editList), data.editList)
-            compare([view.editList.width, view.editList.height], [225, 44])
-            compare(child(view, "micMonitorRow").visible, data.micRow)
-            compare(keys(view.venderGrid), factoryNames)
-            compare(QKApplication.hpVenderPresetList.map(p => p.key), factoryNames)
-            compare(view.userGrid.count(), 6)
-            compare(child(view, "presetName").opacity, 1.0)
-            waitForRendering(view)
-            QKTestRig.saveScreenshot(view, "HeadPhoneMonitorView_" + data.model)
-        }
-
-        function test_theMicMonitorLevelOnTheQK10() {
-            open("QK10")
-            const slider = child(view, "micMonitorLevel")
-            compare(slider.paramID, VXParamID.PARAM_MIC_MONITOR_LEVEL)
-            compare([slider.sliderX, slider.sliderY], [319, 22])
-            verify(slider.lineOn)
-            verify(slider.levelSlider)
-            compare(child(view, "micMonitorRow").title, "MIC MONITOR LEVEL")
-        }
-
-        // The mixer's names are UTF-8 bytes; what is not a name reads as
-        // none, a broken sequence as the replacement character.
-        function test_theMixerNameDecoded_data() {
-            return [
-                { tag: "plain", bytes: [0x4d, 0x69, 0x6e, 0x65], text: "Mine" },
-                { tag: "two-byte", bytes: [0x43, 0x61, 0x66, 0xc3, 0xa9], text: "Caf\u00e9" },
-                { tag: "three-byte", bytes: [0xe6, 0x97, 0xa5, 0xe6, 0x9c, 0xac], text: "\u65e5\u672c" },
-                { tag: "four-byte", bytes: [0xf0, 0x9f, 0x8e, 0xa7], text: "\ud83c\udfa7" },
-                { tag: "a lone continuation byte", bytes: [0x41, 0x80, 0x42], text: "A\ufffdB" },
-                { tag: "cut at the end", bytes: [0x41, 0xe6, 0x97], text: "A\ufffd\ufffd" },
-                { tag: "overlong", bytes: [0xc0, 0xaf], text: "\ufffd\ufffd" },
-                { tag: "a surrogate", bytes: [0xed, 0xa0, 0x80], text: "\ufffd\ufffd\ufffd" },
-                { tag: "beyond the code points", bytes: [0xf4, 0x90, 0x80, 0x80], text: "\ufffd\ufffd\ufffd\ufffd" },
-                { tag: "empty", bytes: [], text: "" },
-                { tag: "no mixer (0)", bytes: null, text: "" }
-            ]
-        }
-
-        function test_theMixerNameDecoded(data) {
-            compare(Utf8.decode(data.bytes === null ? 0 : new Uint8Array(data.bytes).buffer), data.text)
-        }
-
-        // A mixer as it comes reports the first factory preset. The writers
-        // give every preset a name; one that is a lone NUL reaches the
-        // mixer as no name.
-        function test_noNameSelectsTheFirstFactoryPreset() {
-            use("QK10")
-            const nameless = makeUserPreset("Soon nameless", localGain.value())
-            verify(GmPreset.setFrieandName(nameless, "\u0000", false))
-            loadIntoMixer(nameless, localGain.value())
-            verify(GmPreset.deleteFile(nameless))
-            compare(Utf8.decode(mixerName.name(0)), "")
-            open("QK10")
-            compare(view.venderGrid.checkedIndex, 0)
-            compare(view.venderGrid.presetName(), "Gaming Headphones")
-            compare(view.userGrid.checkedIndex, -1)
-            compare(child(view, "presetName").text, "Gaming Headphones")
-            compare(QKApplication.hpMonitorCurrentPreset, "Gaming Headphones")
-            tryVerify(() => QKTestRig.parameter(gain1, 0) === factoryGains[0], 5000)
-        }
-
-        // The mixer reports a user preset that no file has: one is written
-        // from the mixer's settings and chosen; the mixer keeps its EQ.
-        function test_aMixerNamedUserPresetMissingOnDiskIsCreated() {
-            use("QK10")
-            const path = makeUserPreset("Night Owl", 150)
-            loadIntoMixer(path, 150)
-            verify(GmPreset.deleteFile(path))
-            compare(userKeys(), [])
-            setOnMixer(eqOnf, 0)
-            const from = writes(eqOnf, 0).length
-            open("QK10")
-            compare(userKeys(), ["Night Owl"])
-            compare(view.userGrid.presetName(), "Night Owl")
-            compare(view.venderGrid.checkedIndex, -1)
-            compare(child(view, "presetName").text, "Night Owl")
-            barrier()
-            compare(writes(eqOnf, from), [], "the EQ stays off")
-        }
-
-        function test_choosingWhileTheEqIsOffSwitchesItOn_data() {
-            return [
-                { tag: "user preset", loading: false, grid: "userGrid", key: "Mine", gain: 160, eq: [1] },
-                { tag: "user preset while loading", loading: true, grid: "userGrid", key: "Mine", gain: 160, eq: [] },
-                { tag: "factory preset", loading: false, grid: "venderGrid", key: "Earphones", gain: 210, eq: [1] }
-            ]
-        }
-
-        function test_choosingWhileTheEqIsOffSwitchesItOn(data) {
-            use("QK10")
-            makeUserPreset("Mine", 160)
-            mixerOnFactory(1)
-            open("QK10")
-            compare(view.venderGrid.presetName(), "Headphones")
-            setOnMixer(eqOnf, 0)
-            tryVerify(() => !view.eqOn, 5000)
-            const from = writes(eqOnf, 0).length
-            QKApplication.loadingPreset = data.loading
-            mouseClick(buttonOf(view[data.grid], data.key))
-            compare(view[data.grid].presetName(), data.key)
-            compare(child(view, "presetName").text, data.key)
-            tryVerify(() => QKTestRig.parameter(gain1, 0) === data.gain, 5000)
-            barrier()
-            compare(writes(eqOnf, from), data.eq)
-        }
-
-        // A user preset whose data the mixer's model refuses: the mixer keeps
-        // its name, the file stays as it was, and the page says so.
-        function test_aPresetTheModelRefusesIsReported() {
-            use("QK10")
-            const path = makeUserPreset("Broken", 160)
-            mixerOnFactory(1)
-            verify(QKTestRig.halvePresetData(path))
-            const file = QKTestRig.fileContent(path)
-            open("QK10")
-            const held = QKTestRig.presetName(PresetNameID.PARAM_MONITOR_EQ_NAME, 0)
-            mouseClick(buttonOf(view.userGrid, "Broken"))
-            const popup = child(view, "presetNotLoaded")
-            tryVerify(() => popup.opened, 5000, "the page tells that the preset was not loaded")
-            compare(popup.upperText, "The preset could not be loaded")
-            compare(QKTestRig.fileContent(path), file)
-            barrier()
-            compare(QKTestRig.presetName(PresetNameID.PARAM_MONITOR_EQ_NAME, 0), held)
-            compare(QKTestRig.parameter(gain1, 0), factoryGains[1])
-            QKTestRig.saveScreenshot(root, "headphone_monitor_preset_not_loaded")
-            mouseClick(popup.buttonAt(2))
-            tryVerify(() => !popup.visible, 5000)
-        }
-
-        // The Stream Deck names a preset: the user one of that name, else
-        // the factory one; an unknown name is taken back.
-        function test_theStreamDeckChoosesByName() {
-            use("QK10")
-            makeUserPreset("Mine", 170)
-            open("QK10")
-            QKApplication.hpMonitorCurrentPreset = "Mine"
-            compare(view.userGrid.presetName(), "Mine")
-            compare(view.venderGrid.checkedIndex, -1)
-            tryVerify(() => QKTestRig.parameter(gain1, 0) === 170, 5000)
-            QKApplication.hpMonitorCurrentPreset = "Headphones"
-            compare(view.venderGrid.presetName(), "Headphones")
-            compare(view.userGrid.checkedIndex, -1)
-            tryVerify(() => QKTestRig.parameter(gain1, 0) === factoryGains[1], 5000)
-            QKApplication.hpMonitorCurrentPreset = "Nowhere"
-            compare(QKApplication.hpMonitorCurrentPreset, "")
-            compare(view.venderGrid.presetName(), "Headphones")
-        }
-
-        // A new preset takes the mixer's settings under the typed name, is
-        // chosen and loaded, and the mixer is asked for its changed flags.
-        function test_theEditorSavesANewPreset() {
-            open("QK10")
-            setOnMixer(eqOnf, 0)
-            tryVerify(() => !view.eqOn, 5000)
-            openEditor("newButton")
-            compare(view.editor.title, "MONITOR EQ")
-            compare(view.editor.editText, "")
-            verify(view.eqOn, "the EQ goes on before the editor opens")
-            setOnMixer(gain1, 180)
-            typeName("Deep Bass")
-            waitForRendering(view.editor.contentItem)
-            QKTestRig.saveScreenshot(view, "HeadPhoneMonitorView_QK10_editor")
-            const dirtyChecks = QKTestRig.received().filter(r => r.kind === QKTestRig.CheckDirty).length
-            clickEditorOk()
+    function test_theEditorRefusesATakenName(data) {
+        use("QK10")
+        makeUserPreset("Mine", 150)
+        open("QK10")
+        mouseClick(buttonOf(view.userGrid, "Mine"))
+        openEditor(data.button)
+        typeName(data.name)
+        clickEditorOk()
+        if (!data.taken) {
             tryVerify(() => !view.editor.visible, 5000)
-            compare(userKeys(), ["Deep Bass"])
-            compare(view.userGrid.presetName(), "Deep Bass")
-            compare(view.venderGrid.checkedIndex, -1)
-            compare(child(view, "presetName").text, "Deep Bass")
-            compare(QKApplication.hpMonitorCurrentPreset, "Deep Bass")
-            compare(QKApplication.hpUserPresetList.map(p => p.key), ["Deep Bass"])
-            tryVerify(() => QKTestRig.received().filter(r => r.kind === QKTestRig.CheckDirty)
-                                                .slice(dirtyChecks).some(r => r.number === 8), 5000)
-            tryVerify(() => QKTestRig.parameter(gain1, 0) === 180, 5000)
-            compare(Utf8.decode(mixerName.name(0)), "Deep Bass")
-            compare(mixerName.type(0), 2)
-        }
-
-        // In the authoring mode OK of the editor asks the dialog: Overwrite
-        // renames the edited preset, writes the mixer's EQ into it and gives
-        // it the typed UUID; Create writes a new preset beside it.
-        function test_theAuthoringDialogOverwritesOrCreates_data() {
-            return [
-                { tag: "overwrite", create: false, name: "Mine Again", uuid: "0B0B0B0B-1111-2222-3333-444455556666",
-                  keys: ["Mine Again"] },
-                { tag: "create", create: true, name: "Planned", keys: ["Mine", "Planned"] },
-            ]
-        }
-
-        function test_theAuthoringDialogOverwritesOrCreates(data) {
-            use("QK10")
-            const mine = makeUserPreset("Mine", 150)
-            open("QK10")
-            const authoring = child(view, "presetAuthoring")
-            verify(!authoring.on)
-            authoring.on = true
-            mouseClick(buttonOf(view.userGrid, "Mine"))
-            tryVerify(() => QKTestRig.parameter(gain1, 0) === 150, 5000)
-            openEditor("editButton")
-            setOnMixer(gain1, 170)
-            tryVerify(() => localGain.value() === 170, 5000)
-            clickEditorOk()
-            const dialog = authoring.dialog
-            tryVerify(() => dialog.opened, 5000, "the authoring dialog opens")
-            compare([dialog.fileName, dialog.friendName], [GmPreset.uuid(mine), "Mine"])
-            if (data.create)
-                mouseClick(child(dialog.contentItem, "createButton"))
-            dialog.friendName = data.name
-            if (data.uuid)
-                dialog.fileName = data.uuid
-            mouseClick(dialog.standardButton(Dialog.Ok))
-            tryVerify(() => !view.editor.visible, 5000)
-            compare(userKeys().sort(), data.keys)
-            const written = userPresets().find(p => p.key === data.name)
-            compare(written.type, 1, "Vender is chosen at first")
-            if (data.uuid) {
-                compare(written.path.substring(written.path.lastIndexOf("/") + 1), data.uuid + ".qkpreset")
-                compare(GmPreset.uuid(written.path), data.uuid)
-            }
+            compare(userKeys(), [data.name])
             compare(view.userGrid.presetName(), data.name)
-            setOnMixer(gain1, 100)
-            files.setMonitorEqPreset(written.path)
-            tryVerify(() => QKTestRig.parameter(gain1, 0) === 170, 5000, "the preset holds the edit")
+            return
         }
+        const popup = nameTakenPopup()
+        tryVerify(() => popup.opened, 5000, "the name-taken error")
+        compare(popup.upperText, "Unable to store because a Preset with the same name already exists.\nChange the Preset name.")
+        compare(popup.specified, 4)
+        verify(view.confirmationOpeneds)
+        QKTestRig.saveScreenshot(view, "HeadPhoneMonitorView_QK10_nameTaken")
+        mouseClick(popup.buttonAt(2))
+        tryVerify(() => !popup.visible, 5000)
+        verify(view.editor.opened, "the editor stays open")
+        compare(userKeys(), ["Mine"])
+        view.editor.close()
+    }
 
-        // Taken names are compared without regard to case; an edited user
-        // preset does not collide with itself.
-        function test_theEditorRefusesATakenName_data() {
-            return [
-                { tag: "a factory name", button: "newButton", name: "headphones", taken: true },
-                { tag: "another user preset's name", button: "newButton", name: "MINE", taken: true },
-                { tag: "the edited preset's own name", button: "editButton", name: "mine", taken: false },
-                { tag: "a factory name for the edited preset", button: "editButton", name: "Earphones", taken: true }
-            ]
-        }
+    // Without a name a new preset is not saved: the name field takes
+    // the keys.
+    function test_aNewPresetNeedsAName() {
+        open("QK10")
+        openEditor("newButton")
+        clickEditorOk()
+        verify(view.editor.opened)
+        tryVerify(() => editorPart("nameField").activeFocus, 5000)
+        compare(userKeys(), [])
+        view.editor.close()
+    }
 
-        function test_theEditorRefusesATakenName(data) {
-            use("QK10")
-            makeUserPreset("Mine", 150)
-            open("QK10")
-            mouseClick(buttonOf(view.userGrid, "Mine"))
-            openEditor(data.button)
-            typeName(data.name)
-            clickEditorOk()
-            if (!data.taken) {
-                tryVerify(() => !view.editor.visible, 5000)
-                compare(userKeys(), [data.name])
-                compare(view.userGrid.presetName(), data.name)
-                return
-            }
-            const popup = nameTakenPopup()
-            tryVerify(() => popup.opened, 5000, "the name-taken error")
-            compare(popup.upperText, "Unable to store because a Preset with the same name already exists.\nChange the Preset name.")
-            compare(popup.specified, 4)
-            verify(view.confirmationOpeneds)
-            QKTestRig.saveScreenshot(view, "HeadPhoneMonitorView_QK10_nameTaken")
-            mouseClick(popup.buttonAt(2))
-            tryVerify(() => !popup.visible, 5000)
-            verify(view.editor.opened, "the editor stays open")
-            compare(userKeys(), ["Mine"])
-            view.editor.close()
-        }
+    // CANCEL after a change gives the mixer back the chosen preset.
+    function test_cancelLoadsTheChosenPresetBack() {
+        use("QK10")
+        makeUserPreset("Mine", 150)
+        open("QK10")
+        mouseClick(buttonOf(view.userGrid, "Mine"))
+        tryVerify(() => QKTestRig.parameter(gain1, 0) === 150, 5000)
+        openEditor("editButton")
+        compare(view.editor.editText, "Mine")
+        setOnMixer(gain1, 120)
+        tryVerify(() => view.editor.localDirty, 5000)
+        clickEditorCancel()
+        const question = editorPart("confirmation")
+        tryVerify(() => question.opened, 5000)
+        mouseClick(question.buttonAt(2))
+        tryVerify(() => !view.editor.visible, 5000)
+        tryVerify(() => QKTestRig.parameter(gain1, 0) === 150, 5000)
+    }
 
-        // Without a name a new preset is not saved: the name field takes
-        // the keys.
-        function test_aNewPresetNeedsAName() {
-            open("QK10")
-            openEditor("newButton")
-            clickEditorOk()
-            verify(view.editor.opened)
-            tryVerify(() => editorPart("nameField").activeFocus, 5000)
-            compare(userKeys(), [])
-            view.editor.close()
-        }
+    // The EQ turned off on the mixer ends the edit: the editor's file
+    // goes back into the mixer.
+    function test_theEqTurnedOffDiscardsTheEdit() {
+        use("QK10")
+        makeUserPreset("Mine", 150)
+        open("QK10")
+        mouseClick(buttonOf(view.userGrid, "Mine"))
+        tryVerify(() => QKTestRig.parameter(gain1, 0) === 150, 5000)
+        openEditor("editButton")
+        setOnMixer(gain1, 120)
+        setOnMixer(eqOnf, 0)
+        const message = editorPart("terminationMessage")
+        tryVerify(() => message.opened, 5000)
+        compare(message.upperText, "HEADPHONE MONITOR SETTINGS was changed while editing the Effect, and the edit was discarded.")
+        mouseClick(message.buttonAt(2))
+        tryVerify(() => !view.editor.visible, 5000)
+        tryVerify(() => QKTestRig.parameter(gain1, 0) === 150, 5000)
+        compare(userKeys(), ["Mine"])
+    }
 
-        // CANCEL after a change gives the mixer back the chosen preset.
-        function test_cancelLoadsTheChosenPresetBack() {
-            use("QK10")
-            makeUserPreset("Mine", 150)
-            open("QK10")
-            mouseClick(buttonOf(view.userGrid, "Mine"))
-            tryVerify(() => QKTestRig.parameter(gain1, 0) === 150, 5000)
-            openEditor("editButton")
-            compare(view.editor.editText, "Mine")
-            setOnMixer(gain1, 120)
-            tryVerify(() => view.editor.localDirty, 5000)
-            clickEditorCancel()
-            const question = editorPart("confirmation")
-            tryVerify(() => question.opened, 5000)
-            mouseClick(question.buttonAt(2))
-            tryVerify(() => !view.editor.visible, 5000)
-            tryVerify(() => QKTestRig.parameter(gain1, 0) === 150, 5000)
-        }
-
-        // The EQ turned off on the mixer ends the edit: the editor's file
-        // goes back into the mixer.
-        function test_theEqTurnedOffDiscardsTheEdit() {
-            use("QK10")
-            makeUserPreset("Mine", 150)
-            open("QK10")
-            mouseClick(buttonOf(view.userGrid, "Mine"))
-            tryVerify(() => QKTestRig.parameter(gain1, 0) === 150, 5000)
-            openEditor("editButton")
-            setOnMixer(gain1, 120)
-            setOnMixer(eqOnf, 0)
-            const message = editorPart("terminationMessage")
-            tryVerify(() => message.opened, 5000)
-            compare(message.upperText, "HEADPHONE MONITOR SETTINGS was changed while editing the Effect, and the edit was discarded.")
-            mouseClick(message.buttonAt(2))
-            tryVerify(() => !view.editor.visible, 5000)
-            tryVerify(() => QKTestRig.parameter(gain1, 0) === 150, 5000)
-            compare(userKeys(), ["Mine"])
-        }
-
-        // The application's close cancels an open editor and goes on with
-        // its store question.
-        function test_closingTheApplicationCancelsTheEditor() {
-            open("QK10")
-            const spy = createTemporaryObject(spyComponent, root, { target: view })
-            verify(!view.closeSetting(), "no editor open")
-            openEditor("editButton")
-            verify(view.closeSetting())
-            tryVerify(() => !view.editor.visible, 5000)
-            compare(spy.count, 1)
-        }
-
-        // With the EQ off the first factory preset is chosen without
-        // switching it on.
-        function test_deletingTheCheckedUserPresetChoosesTheFirstFactoryPreset_data() {
-            return [
-                { tag: "EQ on", eqOn: 1 },
-                { tag: "EQ off", eqOn: 0 }
-            ]
-        }
-
-        function test_deletingTheCheckedUserPresetChoosesTheFirstFactoryPreset(data) {
-            use("QK10")
-            makeUserPreset("Mine", 150)
-            makeUserPreset("Other", 155)
-            open("QK10")
-            mouseClick(buttonOf(view.userGrid, "Mine"))
-            tryVerify(() => QKTestRig.parameter(gain1, 0) === 150, 5000)
-            setOnMixer(eqOnf, data.eqOn)
-            tryVerify(() => view.eqOn === (data.eqOn === 1), 5000)
-            const from = writes(eqOnf, 0).length
-            chooseMode(4)
-            mouseClick(buttonOf(view.userGrid, "Mine"))
-            mouseClick(pairButton("ok"))
-            answer(child(view.actions, "deleteQuestion"), 2)
-            compare(userKeys(), ["Other"])
-            compare(view.venderGrid.presetName(), "Gaming Headphones")
-            compare(view.userGrid.checkedIndex, -1)
-            compare(child(view, "presetName").text, "Gaming Headphones")
-            compare(QKApplication.hpUserPresetList.map(p => p.key), ["Other"])
-            verify(!QKApplication.loadingPreset)
-            tryVerify(() => QKTestRig.parameter(gain1, 0) === factoryGains[0], 5000)
-            barrier()
-            compare(writes(eqOnf, from), [])
-        }
-
-        // Only monitor EQ presets come in; a name already taken gets a
-        // number.
-        function test_importThroughTheDialog() {
-            use("QK10")
-            const gameFolder = QKTestRig.scratchFolder("game effect")
-            presetFileIn(gameFolder, "Night", true)
-            const monitorFolder = QKTestRig.scratchFolder("monitor")
-            presetFileIn(monitorFolder, "Mine")
-            makeUserPreset("Mine", 150)
-            open("QK10")
-            const dialog = child(view.actions, "importDialog")
-            for (const folder of [gameFolder, monitorFolder]) {
-                view.settings.importUrl = folder
-                chooseMode(1)
-                tryCompare(dialog, "visible", true, 5000)
-                compare(dialog.currentFolder.toString(), folder.toString())
-                let file = null
-                tryVerify(() => (file = findChild(root.Overlay.overlay, "fileDialogDelegate0")) !== null, 5000,
-                          "the preset file listed")
-                mouseClick(file)
-                if (folder === gameFolder) {
-                    QKTestRig.saveScreenshot(view, "HeadPhoneMonitorView_QK10_import")
-                }
-                mouseDoubleClickSequence(file)
-                tryCompare(dialog, "visible", false, 5000)
-                compare(view.editIndex, -1)
-                if (folder === gameFolder) {
-                    compare(userKeys(), ["Mine"], "the game effect preset is not imported")
-                    const refused = child(view.actions, "importRefused")
-                    tryVerify(() => refused.opened, 5000, "the refused file is named")
-                    verify(refused.upperText.indexOf("Night.qkpreset") !== -1, refused.upperText)
-                    mouseClick(refused.buttonAt(2))
-                    tryVerify(() => !refused.visible, 5000)
-                }
-            }
-            compare(userKeys().sort(), ["Mine", "Mine(1)"])
-            compare(keys(view.userGrid), ["Mine", "Mine(1)"])
-            compare(QKApplication.hpUserPresetList.map(p => p.key), ["Mine", "Mine(1)"])
-            compare(view.settings.importUrl.toString(), monitorFolder.toString())
-        }
-
-        // The marked presets of both grids are copied into the user folder.
-        function test_copyFromBothGrids() {
-            use("QK10")
-            makeUserPreset("Mine", 150)
-            open("QK10")
-            chooseMode(0)
-            mouseClick(buttonOf(view.venderGrid, "Headphones"))
-            clickHoldingControl(buttonOf(view.userGrid, "Mine"))
-            compare([view.venderGrid.selectedCount(), view.userGrid.selectedCount()], [1, 1])
-            QKTestRig.saveScreenshot(view, "HeadPhoneMonitorView_QK10_copy")
-            mouseClick(pairButton("ok"))
-            compare(view.editIndex, -1)
-            compare(keys(view.userGrid)[0], "Mine")
-            compare(keys(view.userGrid).slice(1).sort(), ["Copy - Headphones", "Copy - Mine"])
-            compare(QKApplication.hpUserPresetList.map(p => p.key), keys(view.userGrid))
-            compare(keys(view.venderGrid), factoryNames, "nothing is written into the factory folder")
-        }
-
-        // The answers reach the batch on the pool thread; the check box
-        // applies the answer to the conflicts after it.
-        function test_exportAsksAboutConflicts_data() {
-            return [
-                { tag: "OK", answers: [{ ok: true }, { ok: false }], replaced: [true, false] },
-                { tag: "SKIP", answers: [{ ok: false }, { ok: true }], replaced: [false, true] },
-                { tag: "OK for all", answers: [{ ok: true, all: true }], replaced: [true, true] }
-            ]
-        }
-
-        function test_exportAsksAboutConflicts(data) {
-            use("QK10")
-            makeUserPreset("One", 150)
-            makeUserPreset("Two", 155)
-            const target = QKTestRig.scratchFolder("export")
-            const folder = GmPreset.pass(target)
-            // Files of both names there already, holding a factory preset.
-            const stale = GmPreset.presetList(GmPreset.PresetType_HeadphoneVender)[0]
-            for (const name of ["One", "Two"]) {
-                verify(GmPreset.exportFile(stale.path, folder + "/x.qkpreset"))
-                verify(GmPreset.renameFile(folder + "/" + stale.key + ".qkpreset", name))
-            }
-            open("QK10")
-            const order = keys(view.userGrid)
-            chooseMode(2)
-            mouseClick(buttonOf(view.userGrid, order[0]))
-            clickHoldingControl(buttonOf(view.userGrid, order[1]))
-            mouseClick(pairButton("ok"))
-            const dialog = child(view.actions, "exportDialog")
-            tryCompare(dialog, "visible", true, 5000)
-            dialog.selectedFolder = target
-            dialog.accept()
-            const popup = child(view.actions, "overwriteQuestion")
-            for (let i = 0; i < data.answers.length; ++i) {
-                tryVerify(() => popup.opened, 10000, "question " + i)
-                compare(popup.upperText, order[i] + " already exists here")
-                if (i === 0)
-                    QKTestRig.saveScreenshot(view, "HeadPhoneMonitorView_QK10_overwrite")
-                if (data.answers[i].all)
-                    mouseClick(popup.getCheckBox())
-                answer(popup, data.answers[i].ok ? 2 : 1)
-            }
-            awaitNoBatch()
-            verify(!popup.visible, "no further question")
-            // Asked in the grid's order.
-            compare(order.map(name => GmPreset.friendlyName(folder + "/" + name + ".qkpreset")),
-                    order.map((name, i) => data.replaced[i] ? name : stale.key))
-            compare(view.settings.exportUrl.toString(), target.toString())
-        }
-
-        // The order left by Sort is the order of the next page made.
-        function test_theSortedOrderOutlivesThePage() {
-            use("QK10")
-            for (const name of ["A", "B", "C"])
-                makeUserPreset(name, 150)
-            open("QK10")
-            const before = keys(view.userGrid)
-            chooseMode(3)
-            verify(!pairButton("ok").visible)
-            const button = buttonOf(view.userGrid, before[0])
-            const area = child(button, "sortArea")
-            const start = button.mapToItem(root, 54, 22)
-            const end = buttonOf(view.userGrid, before[2]).mapToItem(root, 44, 22)
-            mousePress(area, 54, 22)
-            tryVerify(() => area.pressed, 5000, "the press reaches the button")
-            for (let i = 1; i <= 12; ++i)
-                mouseMove(root, start.x + (end.x - start.x) * i / 12, start.y)
-            mouseRelease(root, end.x, end.y)
-            const sorted = keys(view.userGrid)
-            verify(sorted[0] !== before[0], "the drag moved the first preset")
-            QKTestRig.saveScreenshot(view, "HeadPhoneMonitorView_QK10_sort")
-            // EXIT takes a marked preset.
-            mouseClick(buttonOf(view.userGrid, sorted[0]))
-            tryVerify(() => pairButton("cancel").enabled, 5000)
-            compare(keys(view.userGrid), sorted)
-            mouseClick(pairButton("cancel"))
-            compare(view.editIndex, -1)
-            compare(QKApplication.hpUserPresetList.map(p => p.key), sorted)
-            // Its settings are written as it goes.
-            const items = root.children.length
-            view.destroy()
-            tryVerify(() => root.children.length === items - 1, 5000)
-            open("QK10")
-            compare(keys(view.userGrid), sorted)
-        }
-
-        // Each mode on each model, for the eye.
-        function test_theEditModesByModel_data() {
-            const rows = []
-            for (const model of ["QK10", "QK20"]) {
-                for (const mode of [0, 2, 3, 4])
-                    rows.push({ tag: model + " mode " + mode, model: model, mode: mode })
-            }
-            return rows
-        }
-
-        function test_theEditModesByModel(data) {
-            use(data.model)
-            for (const name of ["Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta"])
-                makeUserPreset(name, 150)
-            open(data.model)
-            chooseMode(data.mode)
-            mouseClick(buttonOf(view.userGrid, "Beta"))
-            compare(child(view, "presetName").opacity, 0.3)
-            compare(child(view, "editButton").enabled, false)
-            compare(child(view, "newButton").enabled, false)
-            waitForRendering(view)
-            QKTestRig.saveScreenshot(view, "HeadPhoneMonitorView_" + data.model + "_mode" + data.mode)
-            mouseClick(pairButton("cancel"))
-            compare(view.editIndex, -1)
-        }
-
-        function test_resetDiscardsTheMonitorArea_data() {
-            return [
-                { tag: "flag set", clearedWhileAsking: false, sent: [8] },
-                { tag: "flag cleared while asking", clearedWhileAsking: true, sent: [0] }
-            ]
-        }
-
-        function test_resetDiscardsTheMonitorArea(data) {
-            open("QK10")
-            setOnMixer(dirtyMonitor, 1)
-            const resetButton = child(view, "resetButton")
-            tryVerify(() => resetButton.visible, 5000, "RESET shown with the changed mark")
-            child(view, "resetPopup").notNext = false
-            const discards = () => QKTestRig.received().filter(r => r.kind === QKTestRig.DiscardConfig)
-                                                       .map(r => r.number)
-            const from = discards().length
-            mouseClick(resetButton)
-            const popup = child(view, "resetPopup")
-            tryVerify(() => popup.opened, 5000)
-            if (data.clearedWhileAsking) {
-                setOnMixer(dirtyMonitor, 0)
-                tryVerify(() => !child(view, "changedMark").visible, 5000)
-            }
-            mouseClick(popup.buttonAt(2))
-            tryVerify(() => discards().length > from, 5000)
-            barrier()
-            compare(discards().slice(from), data.sent)
-        }
+    // The application's close cancels an open editor and goes on with
+    // its store question.
+    function test_closingTheApplicationCancelsTheEditor() {
+        open("QK10")
+        const spy = createTemporaryObject(spyComponent, root, { target: view })
+        verify(!view.closeSetting(), "no editor open")
+        openEditor("editButton")
+        verify(view.closeSetting())
+        tryVerify(() => !view.editor.visible, 5000)
+        compare(spy.count, 1)
     }
 }
