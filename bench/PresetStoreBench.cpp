@@ -174,7 +174,7 @@ FileFacts factsInOnePass(const QString& path) {
   return facts;
 }
 
-void BM_PresetList_SpecLiteral(benchmark::State& state) {
+void BM_PresetList_LiteralWalk(benchmark::State& state) {
   UserPresets rig(int(state.range(0)));
   if (!rig.ok || rig.literalPresetList() != rig.storePresetList()) {
     state.SkipWithError("the literal walk and the store list differently");
@@ -182,7 +182,7 @@ void BM_PresetList_SpecLiteral(benchmark::State& state) {
   }
   for (auto _ : state) benchmark::DoNotOptimize(rig.literalPresetList());
 }
-BENCHMARK(BM_PresetList_SpecLiteral)->Arg(50)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresetList_LiteralWalk)->Arg(50)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 
 void BM_PresetList_Store(benchmark::State& state) {
   UserPresets rig(int(state.range(0)));
