@@ -59,15 +59,19 @@ bool VelmorUSBAudioDevice3::start(IOService* provider) {
     return false;
   }
   commandGate_ = IOCommandGate::commandGate(this);
+  IOBufferMemoryDescriptor* block = nullptr;
   if (commandGate_ && workLoop_->addEventSource(commandGate_) == kIOReturnSuccess) {
-    statusBlock_ = IOBufferMemoryDescriptor::withOptions(
-        kIODirectionInOut | kIOMemoryKernelUserShared, kStatusBlockSize);
+    block = IOBufferMemoryDescriptor::withOptions(kIODirectionInOut | kIOMemoryKernelUserShared,
+                                                  kStatusBlockSize);
   }
-  if (!statusBlock_) {
+  if (!block) {
     undoStart();
     return false;
   }
-  std::memset(statusBlock_->getBytesNoCopy(), 0, kStatusBlockSize);
+  std::memset(block->getBytesNoCopy(), 0, kStatusBlockSize);
+  // The service timer already runs on the work loop's thread and reads the
+  // block: it is published whole.
+  __atomic_store_n(&statusBlock_, block, __ATOMIC_RELEASE);
   return true;
 }
 
@@ -295,7 +299,8 @@ void VelmorUSBAudioDevice3::eraseOutputSampleBuffer() {
 }
 
 USDStatusBlock* VelmorUSBAudioDevice3::getStatusBlock() const {
-  return statusBlock_ ? static_cast<USDStatusBlock*>(statusBlock_->getBytesNoCopy()) : nullptr;
+  IOBufferMemoryDescriptor* block = __atomic_load_n(&statusBlock_, __ATOMIC_ACQUIRE);
+  return block ? static_cast<USDStatusBlock*>(block->getBytesNoCopy()) : nullptr;
 }
 
 void VelmorUSBAudioDevice3::copyUSBString(UInt8 index, char* text, UInt32 capacity) {
