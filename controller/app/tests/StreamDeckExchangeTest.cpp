@@ -519,7 +519,12 @@ TEST_F(StreamDeck, AFloodOfRegistrationsCostsAFewRefreshesAndHoldsNobodyUp) {
     return !client->received().isEmpty() &&
            client->received().last().contains(QLatin1String(".mainout\""));
   };
-  ASSERT_TRUE(pumpUntil([&] { return answered(client_) && answered(other); }));
+  // Each refresh also tells mainout, and arrives over several reads: the
+  // flood is answered once whole refreshes stand before that answer.
+  const auto floodAnswered = [&] {
+    return answered(client_) && (client_->received().size() - 1) % refresh.size() == 0;
+  };
+  ASSERT_TRUE(pumpUntil([&] { return floodAnswered() && answered(other); }));
   EXPECT_EQ(other->received().size(), 1);
   const QList<QJsonObject> flooded = answersSince(client_);
   const qsizetype refreshes = (flooded.size() - 1) / refresh.size();
