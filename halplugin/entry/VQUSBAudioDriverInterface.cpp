@@ -194,7 +194,7 @@ ULONG VQUSBAudio_Release(void* inDriver) {
   // The host has let go of the driver: nothing is reported to it any more.
   // Signed: a host loading the plug-in again starts from the count the one
   // before it left.
-  if (SInt32(count) <= 0) VQUSBAudioPlugIn::sHost = nullptr;
+  if (SInt32(count) <= 0) VQUSBAudioPlugIn::DetachHost();
   return count;
 }
 

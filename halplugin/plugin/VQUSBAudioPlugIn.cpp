@@ -127,7 +127,7 @@ bool ReEnumerateIfListed(IOUSBDeviceInterface** inDevice, CFArrayRef inList, UIn
 
 }  // namespace
 
-AudioServerPlugInHostRef VQUSBAudioPlugIn::sHost = nullptr;
+std::atomic<AudioServerPlugInHostRef> VQUSBAudioPlugIn::sHost = nullptr;
 VQUSBAudioPlugIn* VQUSBAudioPlugIn::sInstance = nullptr;
 pthread_once_t VQUSBAudioPlugIn::sStaticInitializer = PTHREAD_ONCE_INIT;
 
@@ -137,6 +137,12 @@ VQUSBAudioPlugIn::VQUSBAudioPlugIn()
 
 VQUSBAudioPlugIn::~VQUSBAudioPlugIn() {
   if (mMultiConfigList) CFRelease(mMultiConfigList);
+}
+
+void VQUSBAudioPlugIn::DetachHost() {
+  sHost = nullptr;
+  if (sInstance) sInstance->mNotificationQueue.Dispatch(true, [] {});
+  CADispatchQueue::GetGlobalSerialQueue().Dispatch(true, [] {});
 }
 
 VQUSBAudioPlugIn* VQUSBAudioPlugIn::GetInstance() {

@@ -16,6 +16,7 @@
 #include <IOKit/IOKitLib.h>
 #include <pthread.h>
 
+#include <atomic>
 #include <vector>
 
 #include "VQUSBAudioObject.h"
@@ -64,7 +65,12 @@ class VQUSBAudioPlugIn : public VQUSBAudioObject {
   static void IOServiceInterestHandler(void* inReference, io_service_t inService,
                                        uint32_t inMessageType, void* inMessageArgument);
 
-  static AudioServerPlugInHostRef sHost;
+  // Read on the notification and global queues, cleared by the host's
+  // last release on its own thread.
+  static std::atomic<AudioServerPlugInHostRef> sHost;
+  // Clears sHost; when it returns, no call to the old host is still queued
+  // or running on either queue, so the host may go.
+  static void DetachHost();
 
  private:
   struct DeviceEntry {

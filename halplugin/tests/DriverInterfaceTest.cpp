@@ -355,11 +355,11 @@ TEST_F(DriverInterfaceTest, QueryInterface_AnswersIUnknownAndTheDriverInterface)
 TEST_F(DriverInterfaceTest, HostAndDeviceLifecycleEntries) {
   AudioServerPlugInHostInterface host{};
   EXPECT_EQ((*driver)->Initialize(driver, &host), 0);
-  EXPECT_EQ(VQUSBAudioPlugIn::sHost, &host);
+  EXPECT_EQ(VQUSBAudioPlugIn::sHost.load(), &host);
   int foreign = 0;
   EXPECT_EQ((*driver)->Initialize(reinterpret_cast<AudioServerPlugInDriverRef>(&foreign), nullptr),
             kAudioHardwareBadObjectError);
-  EXPECT_EQ(VQUSBAudioPlugIn::sHost, &host);
+  EXPECT_EQ(VQUSBAudioPlugIn::sHost.load(), &host);
   AudioObjectID created = 0;
   EXPECT_EQ((*driver)->CreateDevice(driver, nullptr, nullptr, &created),
             kAudioHardwareUnsupportedOperationError);

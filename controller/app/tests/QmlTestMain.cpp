@@ -44,16 +44,6 @@ class QmlTestSetup : public QObject {
   std::unique_ptr<QKTestRig> rig_;
 };
 
-#if defined(__SANITIZE_THREAD__)
-// The whole shell takes about a gigabyte under the thread checker, most of
-// it the checker's shadow of memory long freed: past this resident size it
-// drops that shadow (TSAN_OPTIONS can still override it), so that a
-// parallel run fits the machine.
-extern "C" const char* __tsan_default_options() {
-  return "memory_limit_mb=768";
-}
-#endif
-
 int main(int argc, char** argv) {
   runWithTheGlDriverPreloaded(argv);
   QCoreApplication::setEventDispatcher(new platform::qt::ClockEventDispatcher);
