@@ -21,9 +21,20 @@
 //   start to first frame: main window 4,280 ms (mapped 1,530), empty window
 //   186 ms (mapped 160); the splash not seen (the first frame is drawn once
 //   every page is made, by when the splash is over)
-//   share of a core, process / main thread: home page idle 7.1 % / 4.1 %,
-//   meter tab 7.8 % / 4.8 %, meter window 7.7 % / 4.6 %, empty window
-//   2.0 % / 0 % (the simulated computer's own threads)
+//   share of a core, process / main thread, two runs at a load average of
+//   3 to 15: home page idle 2.8 - 3.5 % / 1.5 - 1.9 %, meter tab 3.8 -
+//   4.2 % / 2.4 - 2.6 %, meter window 4.2 - 4.3 % / 2.6 - 2.7 %, empty window
+//   0.7 % / 0 % (the simulated computer's own threads). Before, in one run:
+//   7.2 / 3.7, 8.0 / 4.5, 7.9 / 4.3 and 2.2 %: the kernel driver's frame
+//   clock sample failed at every tick (the simulated read slept, and woke
+//   past the driver's read limit), so its timer retried every 16 ms instead
+//   of 128, each time waiting up to a frame for an edge; and the chat-space
+//   editor's selected point pulsed while the editor was closed, ticking the
+//   animation timer. What is left: the driver's wait for a frame edge at
+//   each 128 ms sample (some 0.6 %), and on the main thread the meter ticks'
+//   QML (the bridge's 50 ms, the bar meters' 40 ms) and the simulated
+//   mixer's meter reports through the device layer, some 100 wake-ups a
+//   second.
 //
 // Baseline note (Debug build with sanitizers, 15-core development machine
 // shared with other builds, load average 4 to 7; three runs of five starts):

@@ -18,16 +18,19 @@
 // Run: scripts/with-xvfb <test stage>/Applications/DeviceTest.app/Contents/MacOS/meter_view_bench
 //
 // Baseline note (Release; 15-core development machine shared with other
-// builds, figures moving by up to a half with its load; ranges over three to
-// six runs; CPU seconds per second, so 10 ms is 1 % of one core; the mixer's
-// levels move at every tick):
+// builds, figures moving by up to a half with its load; CPU seconds per
+// second, so 10 ms is 1 % of one core; the mixer's levels move at every
+// tick). The frames, over three to six runs:
 //   frame, 14 ripples        1.8 - 2.4 ms
 //   frame, empty canvas      1.45 - 2.05 ms
-//   tab, window, six bars     740 - 810 ms   55 frames a second
-//   meter tab                 158 - 172 ms   20 frames
-//   meter window               91 - 104 ms   20 frames
-//   six bar meters            160 - 172 ms   20 frames
-//   meter path alone         12.8 - 15.4 ms
+// The CPU a second, two runs at a load average of 3 to 7 (a run of the
+// code before the frame clock's and the chat-space pulse's mends, in the
+// same hour, lay within their spread):
+//   tab, window, six bars     623 - 768 ms   56 - 58 frames a second
+//   meter tab                 113 - 132 ms   20 frames
+//   meter window              111 - 114 ms   20 frames
+//   six bar meters            135 - 141 ms   20 frames
+//   meter path alone         21.1 - 21.8 ms
 // A canvas painted in the window's polish step (as a requested paint is)
 // asks for one more frame when its texture changes, so each repaint drew its
 // window twice: 40 frames a second, the tab 190 - 260 ms, the window 110 -

@@ -58,13 +58,27 @@ uint64_t FrameClock::timeOf(uint64_t frame, uint64_t offsetNanos) {
   return static_cast<uint64_t>(static_cast<int64_t>(baseTime_) + step);
 }
 
+// A register read busies the reader for a moment. On the real clock a
+// sleep that short wakes tens of microseconds late, past what the driver
+// allows a read, so every frame edge it samples would fail and its timer
+// would retry at its short period.
+void FrameClock::readTakes(uint64_t nanos) {
+  if (clk::isVirtual()) {
+    clk::sleepFor(nanos);
+    return;
+  }
+  const uint64_t end = clk::nowNanos() + nanos;
+  while (clk::nowNanos() < end) {
+  }
+}
+
 uint64_t FrameClock::frameNumber(uint64_t* time) {
   uint64_t delay;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     delay = readDelayNanos_;
   }
-  if (delay) clk::sleepFor(delay);
+  if (delay) readTakes(delay);
   std::lock_guard<std::mutex> lock(mutex_);
   const uint64_t now = clk::nowNanos();
   startIfNew(now);

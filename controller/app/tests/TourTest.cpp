@@ -79,6 +79,7 @@ constexpr QPoint kSave{472, 373};
 constexpr QPoint kFirmwareCancel{394, 373};
 constexpr QPoint kFirmwareInstall{414, 453};
 constexpr QPoint kFirmwareOk{474, 373};
+constexpr QPoint kFirmwareStart{553, 373};
 constexpr QRect kHomeLevelSlider{700, 480, 240, 35};
 constexpr QRect kStoreButton{816, 8, 98, 34};
 
@@ -569,6 +570,35 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
   settled();
   passFirmwareCheck("firmware-check-again");
   save(window, "bound-again");
+
+  // A firmware update run from the firmware view, where the mixer's is older
+  // than the one the application carries: the mixer reboots, is bound again
+  // and its meters move again.
+  if (model() != "QK20") {
+    ASSERT_TRUE(selectPage(6));
+    click(kSettingsHardware);
+    settled();
+    click(kFirmwareInstall);
+    ASSERT_TRUE(eventually([&] { return firmwarePanelShows(); }));
+    settled();
+    // START and CANCEL leave a gap where OK shows at the end.
+    const QRgb noOk = pixels().pixel(kFirmwareOk);
+    click(kFirmwareStart);
+    ASSERT_TRUE(
+        eventually([&] { return pixels().pixel(kFirmwareOk) != noOk; }, std::chrono::minutes(3)));
+    settled();
+    save(window, "firmware-updated");
+    click(kFirmwareOk);
+    ASSERT_TRUE(eventually([&] { return !firmwarePanelShows() && pageShows(); }));
+    // Bound again the shell shows the home page; the tour goes there through
+    // the menu whatever it shows.
+    ASSERT_TRUE(selectPage(1));
+    ASSERT_TRUE(selectPage(0));
+    const QImage barBefore = pixels().copy(kHomeMicInputMeter);
+    EXPECT_EQ(app.ask("meter " + std::string(kMixer) + " meter_mic_input -20"), "ok");
+    EXPECT_TRUE(eventually([&] { return pixels().copy(kHomeMicInputMeter) != barBefore; }));
+    save(window, "meter-level-after-the-update");
+  }
 
   // An unstored change on the mixer; closing asks, SAVE stores and ends.
   ASSERT_TRUE(selectPage(0));

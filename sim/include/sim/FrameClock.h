@@ -35,6 +35,7 @@ class FrameClock {
   uint64_t timeOf(uint64_t frame, uint64_t offsetNanos = 0);
 
  private:
+  static void readTakes(uint64_t nanos);
   // Under the lock.
   void startIfNew(uint64_t now);
   uint64_t elapsedDeviceNanos(uint64_t now) const;

@@ -127,6 +127,7 @@ Item {
 
         SpacialAudioScene {
             id: audioScene
+            shown: view3d.visible
             eulerRotation: Qt.vector3d(0, root.sceneAngle, 0)
             spacialWireColor: Qt.rgba(0.5, 0.5, 0.5, 0.6)
             soundPointBaseColor: root.opaque(Style.current.qk3dPointColor)

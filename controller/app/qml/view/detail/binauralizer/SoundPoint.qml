@@ -14,6 +14,9 @@ Model {
     property color baseColor: "white"
     property color lightColor: "white"
     property bool highlighted: false
+    // The view showing the point is on screen: a hidden view's pulse would
+    // drive the animation timer for nothing.
+    property bool shown: true
     property real brightness: 0
     readonly property alias pulsing: pulse.running
 
@@ -52,7 +55,7 @@ Model {
 
     SequentialAnimation on brightness {
         id: pulse
-        running: point.highlighted
+        running: point.highlighted && point.shown
         loops: Animation.Infinite
 
         NumberAnimation { from: 0; to: 1; duration: 800; easing.type: Easing.InOutQuad }

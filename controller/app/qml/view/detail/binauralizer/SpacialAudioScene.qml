@@ -12,6 +12,8 @@ Node {
     property color soundPointLightColor
     property real modelMetalness: 0
     property real modelRoughness: 0
+    // The view showing the scene is on screen.
+    property bool shown: true
     property SoundPoint selected: fmc
     // By location number; the locations without a point hold null.
     readonly property var locationList: [fmc, fhc, fml, fhl, null, null, bml, bhl, null, null,
@@ -73,6 +75,7 @@ Node {
         baseColor: scene.soundPointBaseColor
         lightColor: scene.soundPointLightColor
         highlighted: scene.selected === point
+        shown: scene.shown
     }
 
     Point { id: fmc; objectName: "fmc"; theta: 90; phi: 0 }
