@@ -335,6 +335,94 @@ void BM_MeterCpu_MeterWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_MeterCpu_MeterWindow)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// What a click on the settings page's hardware section shows: the firmware
+// view from INSTALL, or, as the baseline, the application section from its
+// tab.
+enum class SettingsClick { FirmwareView, ApplicationSection };
+
+constexpr QPoint kSettingsPage{25, 413};
+constexpr QPoint kSettingsHardware{338, 104};
+constexpr QPoint kSettingsApplication{509, 104};
+constexpr QPoint kFirmwareInstall{414, 453};
+constexpr QPoint kFirmwareOk{474, 373};
+
+// The firmware view's grey panel.
+bool firmwarePanelShows(XServerProbe& x, uint32_t window) {
+  const QImage pixels = x.windowPixels(window);
+  return !pixels.isNull() && qGray(pixels.pixel(200, 120)) > 100;
+}
+
+// From the click to the frame that answers it, on the staged executable with
+// the QK20 bound: the firmware view's panel drawn, or any change of the
+// picture for the section. The view's check of the mixer runs once the view
+// is drawn; each iteration then closes the view with OK.
+void settingsClickToFrame(benchmark::State& state, SettingsClick what) {
+  XServerProbe x;
+  if (!rootPainted(state, x)) return;
+  FreshRoot computer;
+  const Clock::time_point start = Clock::now();
+  const pid_t child = launch(QKCONTROLLER_EXECUTABLE, computer);
+  uint32_t window = 0;
+  while ((window == 0 || !painted(x, window)) && Clock::now() < start + kPatience) {
+    window = x.findWindow(kTitle);
+    std::this_thread::sleep_for(kPoll);
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(8));
+  const QPoint origin = x.windowOrigin(window);
+  // The home page's guide closed, then the settings page.
+  x.click(origin + QPoint(600, 530));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  x.click(origin + kSettingsPage);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  bool answered = window != 0;
+  for (auto _ : state) {
+    if (!answered) break;
+    x.click(origin + kSettingsHardware);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const QImage before = x.windowPixels(window);
+    const Clock::time_point clicked = Clock::now();
+    const Clock::time_point giveUp = clicked + std::chrono::seconds(20);
+    if (what == SettingsClick::FirmwareView) {
+      x.click(origin + kFirmwareInstall);
+      while (!(answered = firmwarePanelShows(x, window)) && Clock::now() < giveUp)
+        std::this_thread::sleep_for(kPoll);
+    } else {
+      x.click(origin + kSettingsApplication);
+      while (!(answered = x.windowPixels(window) != before) && Clock::now() < giveUp)
+        std::this_thread::sleep_for(kPoll);
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - clicked).count());
+    if (what == SettingsClick::FirmwareView && answered) {
+      // The check's answer: the QK20 has the application's firmware.
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      x.click(origin + kFirmwareOk);
+      const Clock::time_point closeBy = Clock::now() + std::chrono::seconds(10);
+      while ((answered = !firmwarePanelShows(x, window)) == false && Clock::now() < closeBy)
+        std::this_thread::sleep_for(kPoll);
+    }
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  if (!answered) state.SkipWithError("the click was not answered as expected");
+  while (x.findWindow(kTitle) != 0) std::this_thread::sleep_for(kPoll);
+}
+
+void BM_ClickToFrame_FirmwareView(benchmark::State& state) {
+  settingsClickToFrame(state, SettingsClick::FirmwareView);
+}
+BENCHMARK(BM_ClickToFrame_FirmwareView)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ClickToFrame_SettingsSectionBaseline(benchmark::State& state) {
+  settingsClickToFrame(state, SettingsClick::ApplicationSection);
+}
+BENCHMARK(BM_ClickToFrame_SettingsSectionBaseline)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
