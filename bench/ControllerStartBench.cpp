@@ -11,16 +11,29 @@
 // milliseconds to the window's mapping.
 //
 // Also the controller's processor use over 30 s with a QK20 bound (see
-// meterCpu), beside the same main over the empty root; and "splash", the
-// milliseconds to the splash's logo being drawn when it is seen at all.
+// meterCpu), beside the same main over the empty root; "splash", the
+// milliseconds to the splash's logo being drawn when it is seen at all; and
+// the time from a click on the settings page to the frame that answers it:
+// the firmware view from INSTALL, beside the application section from its
+// tab (settingsClickToFrame).
 //
 // Run: scripts/with-xvfb build/bench/controller_start_bench
 //
 // Release, -DVELMOR_SANITIZE=none, on the shared machine at a load average
-// of 13 to 22 (one run each), the figures to read beside each other:
-//   start to first frame: main window 4,280 ms (mapped 1,530), empty window
-//   186 ms (mapped 160); the splash not seen (the first frame is drawn once
-//   every page is made, by when the splash is over)
+// of 13 to 22, the fastest of three runs with their range, the figures to
+// read beside each other:
+//   start to first frame: main window 3,946 ms (3,946 - 4,361; mapped 962 -
+//   1,404), empty window 138 ms (138 - 165; mapped 121 - 144); the splash
+//   not seen (0 of 15 starts): the first frame waits for the main thread's
+//   first device listings, in which the bulk plug-in looks 2 s for the
+//   QK20's audio device while the audio server's plug-in makes its start's
+//   3 s wait, and the port's opening waits 500 ms; by then the splash is
+//   over
+//   click to frame: firmware view 13.3 ms (13.3 - 16.4), application section
+//   13.8 ms (13.8 - 18.2); before the view's check waited for its first
+//   frame, 577 - 587 ms (the check opens the mixer's port, 500 ms of it)
+// From an earlier build (one run each, at the same load), before the
+// figures above:
 //   share of a core, process / main thread: home page idle 7.1 % / 4.1 %,
 //   meter tab 7.8 % / 4.8 %, meter window 7.7 % / 4.6 %, empty window
 //   2.0 % / 0 % (the simulated computer's own threads)
@@ -29,12 +42,13 @@
 // shared with other builds, load average 4 to 7; three runs of five starts):
 //   main window     mapped after 1,160 - 1,280 ms, first frame at 4,340 - 4,530 ms
 //   empty window    mapped after   200 -   250 ms, first frame at   250 -   310 ms
-// The main window is mapped once the shell's objects are made, and shows
-// nothing of its own for three seconds more: its first frame draws every
-// page's visible items under the splash (then still transparent, as it fades
-// in from nothing) and decodes their images, GmImage's at 8 times their size
-// (see gm_image_texture_bench). The sanitizers' start-up and the model
-// plug-ins' loading are in both figures.
+// The main window is mapped once the shell's objects are made (every page
+// and editor, with their images decoded, GmImage's at 8 times their size:
+// see gm_image_texture_bench), and shows nothing of its own for three
+// seconds more: samples of the main thread then find it in the device
+// listings' waits named above, and last in the software renderer's first
+// frame. The sanitizers' start-up and the model plug-ins' loading are in
+// both figures.
 #include <PlatformQtTesting/XServerProbe.h>
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -219,6 +233,24 @@ BENCHMARK(BM_StartToFirstFrame_EmptyWindowBaseline)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
+// The window of the executable just launched, once its painted window has
+// bound the QK20, the splash is gone, the start-up's work done and the home
+// page's guide closed; 0 when no window came.
+uint32_t homePageShown(XServerProbe& x) {
+  const Clock::time_point start = Clock::now();
+  uint32_t window = 0;
+  while ((window == 0 || !painted(x, window)) && Clock::now() < start + kPatience) {
+    window = x.findWindow(kTitle);
+    std::this_thread::sleep_for(kPoll);
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(8));
+  // The first start shows the home page's guide; a click away from the
+  // controls closes it.
+  x.click(x.windowOrigin(window) + QPoint(600, 530));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  return window;
+}
+
 // What is on screen while the CPU is measured.
 enum class MeterShown { None, Tab, Window };
 
@@ -266,20 +298,9 @@ void meterCpu(benchmark::State& state, MeterShown shown,
   double guiPercent = 0;
   for (auto _ : state) {
     FreshRoot computer;
-    const Clock::time_point start = Clock::now();
     const pid_t child = launch(executable, computer);
-    uint32_t window = 0;
-    while ((window == 0 || !painted(x, window)) && Clock::now() < start + kPatience) {
-      window = x.findWindow(kTitle);
-      std::this_thread::sleep_for(kPoll);
-    }
-    // Bound, the splash gone and the start-up's work done.
-    std::this_thread::sleep_for(std::chrono::seconds(8));
+    const uint32_t window = homePageShown(x);
     const QPoint origin = x.windowOrigin(window);
-    // The first start shows the home page's guide; a click away from the
-    // controls closes it.
-    x.click(origin + QPoint(600, 530));
-    std::this_thread::sleep_for(std::chrono::seconds(2));
     if (shown != MeterShown::None) x.click(origin + QPoint(29, 512));
     std::this_thread::sleep_for(std::chrono::seconds(2));
     // The pop-out of the open tab; the window is looked for a while.
@@ -360,18 +381,9 @@ void settingsClickToFrame(benchmark::State& state, SettingsClick what) {
   XServerProbe x;
   if (!rootPainted(state, x)) return;
   FreshRoot computer;
-  const Clock::time_point start = Clock::now();
   const pid_t child = launch(QKCONTROLLER_EXECUTABLE, computer);
-  uint32_t window = 0;
-  while ((window == 0 || !painted(x, window)) && Clock::now() < start + kPatience) {
-    window = x.findWindow(kTitle);
-    std::this_thread::sleep_for(kPoll);
-  }
-  std::this_thread::sleep_for(std::chrono::seconds(8));
+  const uint32_t window = homePageShown(x);
   const QPoint origin = x.windowOrigin(window);
-  // The home page's guide closed, then the settings page.
-  x.click(origin + QPoint(600, 530));
-  std::this_thread::sleep_for(std::chrono::seconds(2));
   x.click(origin + kSettingsPage);
   std::this_thread::sleep_for(std::chrono::seconds(2));
   bool answered = window != 0;
