@@ -11,16 +11,27 @@
 // milliseconds to the window's mapping.
 //
 // Also the controller's processor use over 30 s with a QK20 bound (see
-// meterCpu), beside the same main over the empty root; and "splash", the
-// milliseconds to the splash's logo being drawn when it is seen at all.
+// meterCpu), beside the same main over the empty root; "splash", the
+// milliseconds to the splash's logo being drawn when it is seen at all; and
+// the time from a click on the settings page to the frame that answers it:
+// the firmware view from INSTALL, beside the application section from its
+// tab (settingsClickToFrame).
 //
 // Run: scripts/with-xvfb build/bench/controller_start_bench
 //
 // Release, -DVELMOR_SANITIZE=none, on the shared machine at a load average
-// of 13 to 22 (one run each), the figures to read beside each other:
-//   start to first frame: main window 4,280 ms (mapped 1,530), empty window
-//   186 ms (mapped 160); the splash not seen (the first frame is drawn once
-//   every page is made, by when the splash is over)
+// of 13 to 22, the fastest of three runs with their range, the figures to
+// read beside each other:
+//   start to first frame: main window 3,946 ms (3,946 - 4,361; mapped 962 -
+//   1,404), empty window 138 ms (138 - 165; mapped 121 - 144); the splash
+//   not seen (0 of 15 starts): the first frame waits for the main thread's
+//   first device listings, in which the bulk plug-in looks 2 s for the
+//   QK20's audio device while the audio server's plug-in makes its start's
+//   3 s wait, and the port's opening waits 500 ms; by then the splash is
+//   over
+//   click to frame: firmware view 13.3 ms (13.3 - 16.4), application section
+//   13.8 ms (13.8 - 18.2); before the view's check waited for its first
+//   frame, 577 - 587 ms (the check opens the mixer's port, 500 ms of it)
 //   share of a core, process / main thread, two runs at a load average of
 //   3 to 15: home page idle 2.8 - 3.5 % / 1.5 - 1.9 %, meter tab 3.8 -
 //   4.2 % / 2.4 - 2.6 %, meter window 4.2 - 4.3 % / 2.6 - 2.7 %, empty window
@@ -40,12 +51,13 @@
 // shared with other builds, load average 4 to 7; three runs of five starts):
 //   main window     mapped after 1,160 - 1,280 ms, first frame at 4,340 - 4,530 ms
 //   empty window    mapped after   200 -   250 ms, first frame at   250 -   310 ms
-// The main window is mapped once the shell's objects are made, and shows
-// nothing of its own for three seconds more: its first frame draws every
-// page's visible items under the splash (then still transparent, as it fades
-// in from nothing) and decodes their images, GmImage's at 8 times their size
-// (see gm_image_texture_bench). The sanitizers' start-up and the model
-// plug-ins' loading are in both figures.
+// The main window is mapped once the shell's objects are made (every page
+// and editor, with their images decoded, GmImage's at 8 times their size:
+// see gm_image_texture_bench), and shows nothing of its own for three
+// seconds more: samples of the main thread then find it in the device
+// listings' waits named above, and last in the software renderer's first
+// frame. The sanitizers' start-up and the model plug-ins' loading are in
+// both figures.
 #include <PlatformQtTesting/XServerProbe.h>
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -230,6 +242,24 @@ BENCHMARK(BM_StartToFirstFrame_EmptyWindowBaseline)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
+// The window of the executable just launched, once its painted window has
+// bound the QK20, the splash is gone, the start-up's work done and the home
+// page's guide closed; 0 when no window came.
+uint32_t homePageShown(XServerProbe& x) {
+  const Clock::time_point start = Clock::now();
+  uint32_t window = 0;
+  while ((window == 0 || !painted(x, window)) && Clock::now() < start + kPatience) {
+    window = x.findWindow(kTitle);
+    std::this_thread::sleep_for(kPoll);
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(8));
+  // The first start shows the home page's guide; a click away from the
+  // controls closes it.
+  x.click(x.windowOrigin(window) + QPoint(600, 530));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  return window;
+}
+
 // What is on screen while the CPU is measured.
 enum class MeterShown { None, Tab, Window };
 
@@ -277,20 +307,9 @@ void meterCpu(benchmark::State& state, MeterShown shown,
   double guiPercent = 0;
   for (auto _ : state) {
     FreshRoot computer;
-    const Clock::time_point start = Clock::now();
     const pid_t child = launch(executable, computer);
-    uint32_t window = 0;
-    while ((window == 0 || !painted(x, window)) && Clock::now() < start + kPatience) {
-      window = x.findWindow(kTitle);
-      std::this_thread::sleep_for(kPoll);
-    }
-    // Bound, the splash gone and the start-up's work done.
-    std::this_thread::sleep_for(std::chrono::seconds(8));
+    const uint32_t window = homePageShown(x);
     const QPoint origin = x.windowOrigin(window);
-    // The first start shows the home page's guide; a click away from the
-    // controls closes it.
-    x.click(origin + QPoint(600, 530));
-    std::this_thread::sleep_for(std::chrono::seconds(2));
     if (shown != MeterShown::None) x.click(origin + QPoint(29, 512));
     std::this_thread::sleep_for(std::chrono::seconds(2));
     // The pop-out of the open tab; the window is looked for a while.
@@ -345,6 +364,85 @@ void BM_MeterCpu_MeterWindow(benchmark::State& state) {
   meterCpu(state, MeterShown::Window);
 }
 BENCHMARK(BM_MeterCpu_MeterWindow)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// What a click on the settings page's hardware section shows: the firmware
+// view from INSTALL, or, as the baseline, the application section from its
+// tab.
+enum class SettingsClick { FirmwareView, ApplicationSection };
+
+constexpr QPoint kSettingsPage{25, 413};
+constexpr QPoint kSettingsHardware{338, 104};
+constexpr QPoint kSettingsApplication{509, 104};
+constexpr QPoint kFirmwareInstall{414, 453};
+constexpr QPoint kFirmwareOk{474, 373};
+
+// The firmware view's grey panel.
+bool firmwarePanelShows(XServerProbe& x, uint32_t window) {
+  const QImage pixels = x.windowPixels(window);
+  return !pixels.isNull() && qGray(pixels.pixel(200, 120)) > 100;
+}
+
+// From the click to the frame that answers it, on the staged executable with
+// the QK20 bound: the firmware view's panel drawn, or any change of the
+// picture for the section. The view's check of the mixer runs once the view
+// is drawn; each iteration then closes the view with OK.
+void settingsClickToFrame(benchmark::State& state, SettingsClick what) {
+  XServerProbe x;
+  if (!rootPainted(state, x)) return;
+  FreshRoot computer;
+  const pid_t child = launch(QKCONTROLLER_EXECUTABLE, computer);
+  const uint32_t window = homePageShown(x);
+  const QPoint origin = x.windowOrigin(window);
+  x.click(origin + kSettingsPage);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  bool answered = window != 0;
+  for (auto _ : state) {
+    if (!answered) break;
+    x.click(origin + kSettingsHardware);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const QImage before = x.windowPixels(window);
+    const Clock::time_point clicked = Clock::now();
+    const Clock::time_point giveUp = clicked + std::chrono::seconds(20);
+    if (what == SettingsClick::FirmwareView) {
+      x.click(origin + kFirmwareInstall);
+      while (!(answered = firmwarePanelShows(x, window)) && Clock::now() < giveUp)
+        std::this_thread::sleep_for(kPoll);
+    } else {
+      x.click(origin + kSettingsApplication);
+      while (!(answered = x.windowPixels(window) != before) && Clock::now() < giveUp)
+        std::this_thread::sleep_for(kPoll);
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - clicked).count());
+    if (what == SettingsClick::FirmwareView && answered) {
+      // The check's answer: the QK20 has the application's firmware.
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      x.click(origin + kFirmwareOk);
+      const Clock::time_point closeBy = Clock::now() + std::chrono::seconds(10);
+      while ((answered = !firmwarePanelShows(x, window)) == false && Clock::now() < closeBy)
+        std::this_thread::sleep_for(kPoll);
+    }
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  if (!answered) state.SkipWithError("the click was not answered as expected");
+  while (x.findWindow(kTitle) != 0) std::this_thread::sleep_for(kPoll);
+}
+
+void BM_ClickToFrame_FirmwareView(benchmark::State& state) {
+  settingsClickToFrame(state, SettingsClick::FirmwareView);
+}
+BENCHMARK(BM_ClickToFrame_FirmwareView)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ClickToFrame_SettingsSectionBaseline(benchmark::State& state) {
+  settingsClickToFrame(state, SettingsClick::ApplicationSection);
+}
+BENCHMARK(BM_ClickToFrame_SettingsSectionBaseline)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

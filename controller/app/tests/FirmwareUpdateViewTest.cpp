@@ -116,6 +116,8 @@ class FirmwareUpdateView : public updatertest::MixerLoopRig {
   QString statusLine() const { return part("statusText")->property("text").toString(); }
   QString row(const char* name) const { return part(name)->property("value").toString(); }
   bool isOpen() const { return view_->property("opened").toBool(); }
+  // Open, and its check started, which waits for the view's first frame.
+  bool isChecked() const { return isOpen() && !view_->property("checkPending").toBool(); }
   // The buttons and the bar that are shown, in a fixed order.
   QStringList visibleParts() const {
     QStringList found;
@@ -267,14 +269,14 @@ TEST_F(FirmwareUpdateView, FailedUpdateOffersTheUpdateAgain) {
 TEST_F(FirmwareUpdateView, ReopeningAfterAnErrorGoesStraightToOk) {
   model.clear();
   runSteps({{"the window", [] { return true; }, [this] { open(); }},
-            {"the error", [this] { return isOpen(); },
+            {"the error", [this] { return isChecked(); },
              [this] {
                EXPECT_EQ(stateName(), "isNotHaveToUpdate");
                EXPECT_EQ(statusLine(), "Update data is corrupted.");
                click("okButton");
              }},
             {"closed", [this] { return !isOpen(); }, [this] { open(); }},
-            {"opened again", [this] { return isOpen(); },
+            {"opened again", [this] { return isChecked(); },
              [this] {
                EXPECT_EQ(stateName(), "isNotHaveToUpdate");
                EXPECT_TRUE(view().property("errorStatus").toBool());

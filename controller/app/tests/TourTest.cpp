@@ -9,6 +9,7 @@
 // within a bounded real time. The pictures are left in tour_screenshots/.
 
 #include <PlatformQtTesting/XServerProbe.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -442,6 +443,7 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
   click(kSettingsApplication);
   settled();
   save(window, "settings-application");
+  const QImage applicationSection = pixels();
 
   // The firmware update view from the settings page's INSTALL: how long it
   // takes to show is recorded (the figure goes to the test's report).
@@ -462,6 +464,14 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
   click(model() == "QK20" ? kFirmwareOk : kFirmwareCancel);
   ASSERT_TRUE(eventually([&] { return !firmwarePanelShows(); }));
   settled();
+  // What the user does while the view is on its way is not lost: Escape,
+  // typed at once after INSTALL, closes the view, and the click that
+  // follows shows the application section.
+  click(kFirmwareInstall);
+  x.typeKey(XK_Escape);
+  click(kSettingsApplication);
+  ASSERT_TRUE(eventually([&] { return pixels() == applicationSection; }));
+  save(window, "firmware-view-escaped");
 
   // The editors, from their EDIT buttons.
   ASSERT_TRUE(selectPage(3));

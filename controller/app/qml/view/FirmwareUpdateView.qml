@@ -20,6 +20,11 @@ Popup {
     property bool openedFlag: false
     property bool errorStatus: false
     property alias deviceID: vxFirmwareUpdater.deviceID
+    // The check holds the main thread while the engine opens the mixer's
+    // port, so it starts once the open popup is in a frame: the view shows
+    // at once, and input given meanwhile waits for it rather than for the
+    // port.
+    property bool checkPending: false
 
     readonly property string alreadyUpdated: "Already updated."
 
@@ -76,20 +81,35 @@ Popup {
             okButton.forceActiveFocus()
     }
 
-    onAboutToShow: {
-        stateName = "unknownUpdatable"
-        vxFirmwareUpdater.deviceID = "QK"
-        vxFirmwareUpdater.options = { "modifierPressed": modifierPressed }
-    }
-    onOpened: {
+    // The opening's state and focus, settled again after the check as when
+    // the check ran before the opening.
+    function settleOpening() {
         stateName = errorStatus ? "isNotHaveToUpdate" : "unknownUpdatable"
-        openedFlag = true
         if (cancelButton.visible)
             cancelButton.forceActiveFocus()
         if (okButton.visible)
             okButton.forceActiveFocus()
     }
+
+    function startCheck() {
+        if (!checkPending)
+            return
+        checkPending = false
+        vxFirmwareUpdater.deviceID = "QK"
+        vxFirmwareUpdater.options = { "modifierPressed": modifierPressed }
+        settleOpening()
+    }
+
+    onAboutToShow: {
+        stateName = "unknownUpdatable"
+        checkPending = true
+    }
+    onOpened: {
+        openedFlag = true
+        settleOpening()
+    }
     onAboutToHide: {
+        checkPending = false
         vxFirmwareUpdater.deviceID = ""
         vxFirmwareUpdater.options = { "modifierPressed": false }
         modifierPressed = false
@@ -124,6 +144,14 @@ Popup {
             firmwareUpdateView.stateName = firmwareUpdateView.modifierPressed || vxFirmwareUpdater.updateAvailable
                                            ? "updatable" : "isNotHaveToUpdate"
             firmwareUpdateView.setFocus()
+        }
+    }
+
+    // Emitted on the main thread as a frame starts; the check runs after it.
+    Connections {
+        target: firmwareUpdateView.checkPending ? content.Window.window : null
+        function onAfterAnimating() {
+            Qt.callLater(firmwareUpdateView.startCheck)
         }
     }
 

@@ -66,7 +66,8 @@ Item {
             verify(!view.updating())
             view.open()
             compare(Qt.rect(view.x, view.y, view.width, view.height), Qt.rect(183, 103, 582, 334))
-            compare(view.deviceID, "QK")
+            compare(view.deviceID, "", "the check waits for the view's first frame")
+            tryCompare(view, "deviceID", "QK", 5000)
         }
 
         function test_layout() {
@@ -196,6 +197,7 @@ Item {
         function test_errorKnownAtOpeningShowsOnlyOk() {
             for (const opening of ["first", "again"]) {
                 view.open()
+                tryCompare(view, "deviceID", "QK", 5000, opening)
                 compare(view.stateName, "isNotHaveToUpdate", opening)
                 verify(view.errorStatus, opening)
                 compare(part("statusText").text, "Update data is corrupted.", opening)

@@ -195,7 +195,7 @@ ShellTestCase {
             return
         }
         tryVerify(() => view.visible, 10000)
-        compare(view.deviceID, "QK")
+        tryCompare(view, "deviceID", "QK", 5000)
         const start = findChild(view.contentItem, "startButton")
         verify(start !== null)
         tryVerify(() => start.visible, 30000, "START offered")
