@@ -32,15 +32,6 @@ ShellTestCase {
         return false
     }
 
-    function guideView() {
-        const content = shell.guideButton.parent
-        for (let i = 0; i < content.children.length; ++i) {
-            if (content.children[i].layers !== undefined)
-                return content.children[i]
-        }
-        return null
-    }
-
     function test_tagsSitOnTheirControls_data() {
         const rows = []
         for (const mixer of ["QK10", "QK20", "QK10 collaboration"])
@@ -78,10 +69,10 @@ ShellTestCase {
             }
             QKTestRig.saveScreenshot(shell, "guide_" + data.mixer.replace(" ", "_") + "_" + data.language
                                             + "_page" + page)
-            shell.guideButton.checked = false
-            tryCompare(guide, "visible", false, 5000)
+            hideGuide()
         }
         shell.settingsView.currentLanguage = "en_US"
-        compare(found, [], found.join("\n"))
+        found.forEach(offence => console.warn(offence))
+        compare(found.length, 0, "offences, listed above")
     }
 }

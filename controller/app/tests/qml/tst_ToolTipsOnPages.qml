@@ -43,7 +43,7 @@ ShellTestCase {
         let shown = 0
         for (let page = 0; page <= 6; ++page) {
             shell.selectPage(page)
-            shell.guideButton.checked = false
+            hideGuide()
             waitForRendering(shell.contentItem)
             for (const entry of tipped(shell.contentItem, [])) {
                 entry.tip.delay = 0
@@ -68,7 +68,8 @@ ShellTestCase {
         }
         mouseMove(shell.contentItem, 2, 2)
         verify(shown > 10, shown + " tips shown")
-        compare(found, [], found.join("\n"))
+        found.forEach(offence => console.warn(offence))
+        compare(found.length, 0, "offences, listed above")
     }
 
     function becomesTrueWithin(condition, timeout) {
