@@ -8,22 +8,25 @@ function intersects(a, b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
 }
 
+// Where along one side the letters start, from the alignment, the
+// paddings before and after, the side's length and what the letters take.
+function start(aligned, centre, end, before, after, length, used) {
+    const room = length - before - after
+    if (aligned === centre)
+        return before + (room - used) / 2
+    if (aligned === end)
+        return before + room - used
+    return before
+}
+
 // Where a text's letters are.
 function paintedRect(item) {
-    const room = item.width - item.leftPadding - item.rightPadding
-    const wide = Math.min(item.contentWidth, room)
-    let x = item.leftPadding
-    if (item.horizontalAlignment === Qt.AlignHCenter)
-        x += (room - wide) / 2
-    else if (item.horizontalAlignment === Qt.AlignRight)
-        x += room - wide
-    const tall = item.height - item.topPadding - item.bottomPadding
-    const high = Math.min(item.contentHeight, tall)
-    let y = item.topPadding
-    if (item.verticalAlignment === Qt.AlignVCenter)
-        y += (tall - high) / 2
-    else if (item.verticalAlignment === Qt.AlignBottom)
-        y += tall - high
+    const wide = Math.min(item.contentWidth, item.width - item.leftPadding - item.rightPadding)
+    const high = Math.min(item.contentHeight, item.height - item.topPadding - item.bottomPadding)
+    const x = start(item.horizontalAlignment, Qt.AlignHCenter, Qt.AlignRight, item.leftPadding,
+                    item.rightPadding, item.width, wide)
+    const y = start(item.verticalAlignment, Qt.AlignVCenter, Qt.AlignBottom, item.topPadding,
+                    item.bottomPadding, item.height, high)
     return item.mapToItem(null, x, y, wide, high)
 }
 

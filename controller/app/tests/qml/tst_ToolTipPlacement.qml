@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import qktest 1.0
+import "PageItems.js" as PageItems
 import "qrc:/view/common"
 
 // A tool tip opens beside what it describes, inside the window, clear of
@@ -31,10 +32,6 @@ Item {
 
         function rectOf(item) {
             return item.mapToItem(page, 0, 0, item.width, item.height)
-        }
-
-        function intersects(a, b) {
-            return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
         }
 
         function test_theTipKeepsClear_data() {
@@ -68,9 +65,9 @@ Item {
             const place = rectOf(label)
             verify(tip.x >= 0 && tip.y >= 0 && tip.x + tip.width <= page.width
                    && tip.y + tip.height <= page.height, "inside the window: " + tip)
-            verify(!intersects(tip, place), "clear of its label: " + tip)
+            verify(!PageItems.intersects(tip, place), "clear of its label: " + tip)
             for (const neighbour of neighbours)
-                verify(!intersects(tip, rectOf(neighbour)), "clear of " + rectOf(neighbour) + ": " + tip)
+                verify(!PageItems.intersects(tip, rectOf(neighbour)), "clear of " + rectOf(neighbour) + ": " + tip)
             if (data.side === "above")
                 verify(tip.y + tip.height <= place.y, "above: " + tip)
             else if (data.side === "below")

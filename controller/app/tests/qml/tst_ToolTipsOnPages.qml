@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Templates as T
 import QtTest
 import qktest 1.0
+import "PageItems.js" as PageItems
 import "qrc:/view/common/TipPlacement.js" as TipPlacement
 
 // Every tool tip of every page, hovered as a user does on each model: it
@@ -12,10 +13,6 @@ ShellTestCase {
 
     function rectOf(item) {
         return item.mapToItem(null, 0, 0, item.width, item.height)
-    }
-
-    function intersects(a, b) {
-        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
     }
 
     // The shown items that carry a tool tip, with the tip.
@@ -59,7 +56,7 @@ ShellTestCase {
                 if (tip.x < 0 || tip.y < 0 || tip.x + tip.width > shell.width || tip.y + tip.height > shell.height)
                     found.push(what + ": outside the window")
                 const covered = TipPlacement.neighbours(entry.item, overlay).concat([rectOf(entry.item)])
-                                .filter(r => intersects(tip, r))
+                                .filter(r => PageItems.intersects(tip, r))
                 if (covered.length > 0)
                     found.push(what + ": covers " + covered.map(r => r.x + "," + r.y + " " + r.width + "x" + r.height))
             }
