@@ -294,9 +294,12 @@ Item {
         text: "STORE"
         visible: contentView.saveTo
         onClicked: contentView.save()
-        ToolTip.visible: contentView.toolTipOn && hovered
-        ToolTip.delay: 500
-        ToolTip.text: qsTr("14900001")
+
+        GmToolTip {
+            objectName: "storeTip"
+            text: qsTr("14900001")
+            visible: contentView.toolTipOn && storeButton.hovered
+        }
     }
 
     SaveMessagePopup {

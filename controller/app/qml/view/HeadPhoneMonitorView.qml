@@ -430,6 +430,8 @@ ContentView {
         labelText: "USER PRESETS"
         labelX: 51
         labelY: 16
+        // Clear of the + button beside the label.
+        labelRoom: newButton.x - 6 - x - labelX
         labelTipOn: hpView.toolTipOn
         labelTipText: qsTr("622000000")
         editIndex: hpView.editIndex

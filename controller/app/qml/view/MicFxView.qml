@@ -389,6 +389,8 @@ ContentView {
         y: 67
         visible: !micFxView.qk20
         title: "VOICE CHANGER 1"
+        // Clear of the preset list beside the title.
+        titleRoom: voice1List.x - 6 - x - titleX
         source: "qrc:/images/icon_presetvoice1.svg"
         iconWidth: 37
         iconHeight: 29
@@ -411,6 +413,7 @@ ContentView {
         title2: "SE"
         // Clear of the QK20's voice switch and its label.
         title1X: micFxView.qk20 ? 185 : 171
+        titleRoom: micFxView.qk20 ? 0 : voice2List.x - 6 - title1X
         title1Y: voiceRow - titleText.height / 2
         title2Y: seRow - titleText.height / 2
         selectTitle2: micFxView.seChosen

@@ -62,6 +62,22 @@ TestCase {
             shell.firmwareUpdateView.close()
     }
 
+    // The operation guide over the pages.
+    function guideView() {
+        const content = shell.guideButton.parent
+        for (let i = 0; i < content.children.length; ++i) {
+            if (content.children[i].layers !== undefined)
+                return content.children[i]
+        }
+        return null
+    }
+
+    // The guide that a page's first showing opens, switched off and gone.
+    function hideGuide() {
+        shell.guideButton.checked = false
+        tryVerify(() => !guideView().visible, 5000, "the guide gone")
+    }
+
     // The Stream Deck plug-in connected to the shell's server and
     // registered, its first messages taken.
     function registerPlugin() {

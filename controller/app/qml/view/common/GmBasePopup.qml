@@ -172,9 +172,8 @@ Popup {
                     hoverEnabled: true
                     acceptedButtons: Qt.NoButton
                 }
-                ToolTip {
+                GmToolTip {
                     objectName: "nameTip"
-                    delay: 500
                     text: nameField.text
                     visible: nameHover.containsMouse
                              && nameField.text.length * nameField.font.pointSize > nameBox.width

@@ -41,8 +41,8 @@ RadioButton {
         text: radioButton.text
     }
 
-    ToolTip {
-        delay: 500
+    GmToolTip {
+        objectName: "toolTip"
         text: radioButton.toolTipText
         visible: radioButton.toolTipOn && radioButton.hovered && radioButton.toolTipText !== ""
     }

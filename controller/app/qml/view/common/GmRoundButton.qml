@@ -174,8 +174,8 @@ Item {
         onCanceled: roundButton.cancel()
     }
 
-    ToolTip {
-        delay: 500
+    GmToolTip {
+        objectName: "toolTip"
         text: roundButton.toolTipText
         visible: roundButton.visibleTip && mouse.containsMouse && !mouse.pressed
                  && roundButton.toolTipText !== ""

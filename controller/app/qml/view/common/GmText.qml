@@ -23,6 +23,10 @@ Text {
     }
 
     property alias colorText: gmText.color
+    // The widest the text may be before what stands beside it (0: no
+    // limit); a text that needs more is set smaller to fit it. Only a text
+    // given a room takes it as its width.
+    property real room: 0
     property alias paramID: accessor.paramID
     property alias channelNo: accessor.channelNo
 
@@ -48,6 +52,10 @@ Text {
     font.pointSize: VXScreen.optimizePointSize(TextFonts.size(state).pointSize, 72)
     font.bold: TextFonts.size(state).bold
     elide: Text.ElideMiddle
+    fontSizeMode: room > 0 ? Text.HorizontalFit : Text.FixedSize
+    minimumPointSize: 8
+    // Without a room the width returns to the text's own.
+    onRoomChanged: width = room > 0 ? Qt.binding(() => gmText.room) : undefined
 
     function showParameter() {
         if (accessor.isActive())

@@ -45,9 +45,8 @@ GmButtonBase {
         text: toggleButton.text
     }
 
-    ToolTip {
+    GmToolTip {
         objectName: "toolTip"
-        delay: 500
         text: toggleButton.text
         visible: toggleButton.hovered && label.truncated
     }

@@ -28,12 +28,11 @@ GmText {
         acceptedButtons: Qt.NoButton
     }
 
-    ToolTip {
+    GmToolTip {
         id: toolTip
         objectName: "toolTip"
-        delay: 500
         text: tipText.toolTipText
-        x: tipText.placedX
+        preferredX: tipText.placedX
         width: tipText.tooltipWidth
         visible: hover.containsMouse && tipText.toolTipOn && tipText.toolTipText !== ""
     }

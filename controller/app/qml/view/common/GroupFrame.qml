@@ -10,6 +10,7 @@ Rectangle {
     property real titleX: 31
     property real titleY: 21
     property string titleState: "Bold18p"
+    property alias titleRoom: titleText.room
     property color fontColor: "#e6e6e6"
     property color titleColor: fontColor
     property bool borderOnly: false

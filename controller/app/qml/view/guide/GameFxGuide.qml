@@ -15,15 +15,15 @@ GuideLayer {
         { number: 1, textId: QT_TR_NOOP("13240001"), x: 100, y: 93, frames: [[108, 131, 66, 293]] },
         { number: 2, textId: QT_TR_NOOP("13240002"), x: 300, y: 243,
           frames: [[203, 146, 675, 90], [203, 288, 675, 230]] },
-        { number: 3, textId: QT_TR_NOOP("13240003"), x: 610, y: 140, wide: 2,
+        { number: 3, textId: QT_TR_NOOP("13240003"), x: 545, y: 49,
           frames: [[737, 82, 96, 54], [401, 300, 66, 37]] },
         { number: 4, textId: QT_TR_NOOP("13240004"), x: 540, y: 340, frames: [[599, 284, 233, 52]] }
     ]
     qk20Tags: [
-        { number: 1, textId: QT_TR_NOOP("13240005"), x: 236, y: 92, frames: [[172, 77, 62, 62]] },
+        { number: 1, textId: QT_TR_NOOP("13240005"), x: 172, y: 49, frames: [[172, 77, 62, 62]] },
         { number: 2, textId: QT_TR_NOOP("13240002"), x: 240, y: 243,
           frames: [[149, 146, 675, 90], [149, 288, 675, 230]] },
-        { number: 3, textId: QT_TR_NOOP("13240003"), x: 560, y: 140, wide: 2,
+        { number: 3, textId: QT_TR_NOOP("13240003"), x: 509, y: 49,
           frames: [[701, 82, 96, 54], [348, 300, 66, 37]] },
         { number: 4, textId: QT_TR_NOOP("13240004"), x: 490, y: 340, frames: [[547, 284, 233, 52]] }
     ]

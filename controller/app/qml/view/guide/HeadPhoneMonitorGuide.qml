@@ -9,7 +9,7 @@ GuideLayer {
 
     qk10Tags: [
         { number: 1, textId: QT_TR_NOOP("13250001"), x: 480, y: 381, wide: 2, frames: [[160, 438, 648, 70]] },
-        { number: 2, textId: QT_TR_NOOP("13250002"), x: 186, y: 134, wide: 2, frames: [[182, 86, 226, 44]] },
+        { number: 2, textId: QT_TR_NOOP("13250002"), x: 182, y: 48, frames: [[182, 86, 226, 44]] },
         { number: 3, textId: QT_TR_NOOP("13250003"), x: 520, y: 222,
           frames: [[149, 126, 675, 90], [149, 265, 675, 115]] },
         { number: 4, textId: QT_TR_NOOP("13250004"), x: 490, y: 134,
@@ -17,7 +17,7 @@ GuideLayer {
         { number: 5, textId: QT_TR_NOOP("13250005"), x: 480, y: 318, frames: [[547, 262, 233, 52]] }
     ]
     qk20Tags: [
-        { number: 1, textId: QT_TR_NOOP("13250002"), x: 186, y: 134, wide: 2, frames: [[182, 86, 226, 44]] },
+        { number: 1, textId: QT_TR_NOOP("13250002"), x: 182, y: 48, frames: [[182, 86, 226, 44]] },
         { number: 2, textId: QT_TR_NOOP("13250003"), x: 520, y: 243,
           frames: [[149, 146, 675, 90], [149, 288, 675, 230]] },
         { number: 3, textId: QT_TR_NOOP("13250004"), x: 490, y: 140,

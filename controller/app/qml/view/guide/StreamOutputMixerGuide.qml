@@ -25,6 +25,6 @@ GuideLayer {
         { number: 3, textId: QT_TR_NOOP("13260002"), x: 400, y: 348, labelWidth: 120,
           frames: [[370, 130, 59, 211]] },
         { number: 4, textId: QT_TR_NOOP("13260003"), x: 640, y: 84, frames: [[490, 130, 304, 211]] },
-        { number: 5, textId: QT_TR_NOOP("13260005"), x: 261, y: 400, frames: [[261, 440, 152, 54]] }
+        { number: 5, textId: QT_TR_NOOP("13260005"), x: 270, y: 400, frames: [[261, 440, 152, 54]] }
     ]
 }

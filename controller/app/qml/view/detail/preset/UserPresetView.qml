@@ -19,6 +19,7 @@ Item {
     property string labelText: "USER PRESET"
     property alias labelX: label.x
     property alias labelY: label.y
+    property alias labelRoom: label.room
     property alias labelColor: label.color
     property alias labelTipOn: label.toolTipOn
     property alias labelTipText: label.toolTipText
