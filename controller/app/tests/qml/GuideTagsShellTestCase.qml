@@ -3,12 +3,12 @@ import QtTest
 import qktest 1.0
 import "PageItems.js" as PageItems
 
-// The operation guide over the real pages, on each model and in each
-// language: every tag sits on what it explains (it touches one of its
-// outlines) and covers no text of the page, heading, label or caption, nor
-// a control other than those it outlines.
+// The operation guide over the real pages, on each model, in one language:
+// every tag sits on what it explains (it touches one of its outlines) and
+// covers no text of the page, heading, label or caption, nor a control other
+// than those it outlines. One file a language keeps each run short.
 ShellTestCase {
-    name: "GuideTagsOnPages"
+    required property string language
 
     // The gap between two rectangles, 0 when they touch or overlap.
     function gap(a, b) {
@@ -35,8 +35,7 @@ ShellTestCase {
     function test_tagsSitOnTheirControls_data() {
         const rows = []
         for (const mixer of ["QK10", "QK20", "QK10 collaboration"])
-            for (const language of ["en_US", "ja_JP", "zh_CN"])
-                rows.push({ tag: mixer + ", " + language, mixer: mixer, language: language })
+            rows.push({ tag: mixer + ", " + language, mixer: mixer, language: language })
         return rows
     }
 

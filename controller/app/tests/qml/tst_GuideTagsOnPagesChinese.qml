@@ -1,0 +1,6 @@
+import QtQuick
+
+GuideTagsShellTestCase {
+    name: "GuideTagsOnPagesChinese"
+    language: "zh_CN"
+}

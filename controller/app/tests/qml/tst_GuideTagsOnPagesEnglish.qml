@@ -1,0 +1,6 @@
+import QtQuick
+
+GuideTagsShellTestCase {
+    name: "GuideTagsOnPagesEnglish"
+    language: "en_US"
+}

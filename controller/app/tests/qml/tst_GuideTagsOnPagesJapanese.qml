@@ -1,0 +1,6 @@
+import QtQuick
+
+GuideTagsShellTestCase {
+    name: "GuideTagsOnPagesJapanese"
+    language: "ja_JP"
+}
