@@ -34,7 +34,7 @@ class CAMutex {
    public:
     explicit Locker(CAMutex& mutex) : mMutex(mutex), mNeedsRelease(mutex.Lock()) {}
     ~Locker() {
-      if (mNeedsRelease) mMutex.Unlock();
+      if (mNeedsRelease) mMutex.Release();
     }
     Locker(const Locker&) = delete;
     Locker& operator=(const Locker&) = delete;
@@ -53,6 +53,8 @@ class CAMutex {
   void ReleaseLocked();
 
  private:
+  // Unlock for a thread known to own the mutex.
+  void Release();
   bool TryTake(std::thread::id inSelf) {
     std::thread::id free{};
     return mOwner.compare_exchange_strong(free, inSelf, std::memory_order_seq_cst);

@@ -36,7 +36,10 @@ bool CAMutex::Lock() {
 }
 
 void CAMutex::Unlock() {
-  if (!IsOwnedByCurrentThread()) return;
+  if (IsOwnedByCurrentThread()) Release();
+}
+
+void CAMutex::Release() {
   if (HasProcessBarrier()) {
     mOwner.store(std::thread::id(), std::memory_order_release);
     std::atomic_signal_fence(std::memory_order_seq_cst);
