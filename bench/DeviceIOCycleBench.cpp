@@ -6,18 +6,26 @@
 // must be 0; the baseline is a memcpy of the cycle's bytes. Goal: at most
 // 1.3 times the baseline, no allocation.
 // Measured on a Release build (CPU time, the fastest of 5 repetitions in
-// one run beside the baseline; a shared 15-core machine, six runs at load
-// averages of 14 to 16 and of 40): 373 to 506 ns against 290 to 396 ns,
-// 1.03 to 1.74 times, at or below 1.3 in five of the six (1.03, 1.08, 1.26,
-// 1.28, 1.30; 1.74 once), 0 allocations.
-// Before, the IO mutex told the clock of every unlock and an input read
+// one run beside the baseline, pinned to one processor; a shared 15-core
+// machine at load averages of 2.6 to 3.7, nineteen runs): in the four runs
+// that other work left alone, 317 to 320 ns against 256 to 262 ns, 1.21 to
+// 1.25 times; over all nineteen, where other work slowed one side or both,
+// 0.77 to 1.63 times, at or below 1.3 in fourteen; 0 allocations. The
+// program before these mends, in the same hour: 346 to 362 ns against 250
+// to 262 ns in its quiet runs (1.34 to 1.40 times).
+// What is left beside the two copies is the locked instructions the cycle
+// cannot drop: each of the three calls takes the IO mutex once, and the
+// time stamp takes and gives back the status block's lock word; the first
+// of them after a copy waits for the copy's stores to reach the cache.
+// Giving the mutex up with a plain store (a waiter orders every thread
+// instead), reading the status without taking the mutex again, reading no
+// clock while the mute has expired, and skipping the empty second copy,
+// the math library's floor and the input wait's division took some 35 ns
+// off the cycle.
+// Earlier: the IO mutex told the clock of every unlock and an input read
 // took it three times: 689 ns against 270 ns (2.55 times); with the clock
-// told only while a thread waits, 541 ns against 282 ns (1.92 times). What
-// is left beside the two copies is mostly the locked instructions of the
-// mutex and the time stamp's lock word, each of which waits for the copy
-// before it to reach the cache, and the copies themselves, some 8 % slower
-// between the host's buffers and the shared rings than between the
-// baseline's buffers.
+// told only while a thread waits and one hold per read, 365 to 385 ns
+// against 266 to 272 ns (1.34 to 1.41 times) on a quiet machine.
 #include <benchmark/benchmark.h>
 
 #include <atomic>

@@ -12,7 +12,8 @@
 // one run beside the baseline; a shared 15-core machine, three runs at load
 // averages of 29 to 33): the all-data dump 16.7 to 17.7 us against 7.1 to
 // 10.4 us for split and read (1.71 to 2.36 times; four more runs at load
-// averages of 12 to 14 gave 1.59 to 1.99); meter reports 73.8 to 97.5 us
+// averages of 12 to 14 gave 1.59 to 1.99; one at 2.7, 7.91 us against
+// 3.75 us, 2.11 times); meter reports 73.8 to 97.5 us
 // against 28.6 to 60.8 us; the long message 44 to 58 us, 178 to 287 us and
 // 0.73 to 1.14 ms at 64 KiB, 256 KiB and 1 MiB against 44 to 96 us, 273 to
 // 503 us and 1.04 to 1.76 ms, linear in its size. A profile of the dump

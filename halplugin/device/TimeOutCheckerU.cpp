@@ -8,6 +8,11 @@ void TimeOutCheckerU::setTimeoutMS(UInt32 inMilliseconds) {
                   std::memory_order_release);
 }
 
-bool TimeOutCheckerU::isTimeout() const {
-  return CAHostTimeBase::GetTheCurrentTime() >= mDeadline.load(std::memory_order_acquire);
+bool TimeOutCheckerU::isTimeout() {
+  UInt64 deadline = mDeadline.load(std::memory_order_acquire);
+  if (deadline == 0) return true;
+  if (CAHostTimeBase::GetTheCurrentTime() < deadline) return false;
+  mDeadline.compare_exchange_strong(deadline, 0, std::memory_order_acq_rel,
+                                    std::memory_order_relaxed);
+  return true;
 }

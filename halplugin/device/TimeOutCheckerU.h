@@ -2,8 +2,9 @@
 // The IO mute deadline: copies stay off until the host time reaches it.
 // Zero when built, which reads as expired. Set by property and notification
 // threads and read by the IO thread: the deadline is one atomic word, and
-// the host time never goes back, so an expiry read from it stays expired
-// until the next setTimeoutMS without a flag that a racing set could lose.
+// the first check past it swaps it for 0, the expired mark, so the IO
+// thread reads no clock while nothing is muted. The swap expects the
+// deadline it read: a racing setTimeoutMS wins and its mute is not lost.
 
 #include <MacTypes.h>
 
@@ -13,7 +14,7 @@ class TimeOutCheckerU {
  public:
   // From now on isTimeout answers false until inMilliseconds have passed.
   void setTimeoutMS(UInt32 inMilliseconds);
-  bool isTimeout() const;
+  bool isTimeout();
 
  private:
   std::atomic<UInt64> mDeadline{0};

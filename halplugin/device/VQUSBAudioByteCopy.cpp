@@ -34,6 +34,8 @@ __attribute__((target("avx2"))) void CopyAVX2(unsigned char* outTo, const unsign
 }  // namespace
 
 void VQUSBAudioByteCopy::Copy(void* outTo, const void* inFrom, size_t inBytes) {
+  // A window that does not wrap leaves the second part empty.
+  if (inBytes == 0) return;
   constexpr uintptr_t kPage = 4096;
   constexpr uintptr_t kNear = 64;
   const uintptr_t distance =

@@ -22,8 +22,12 @@ UInt32 VQUSBAudioRing::StartFrame(Float64 inSampleTime) const {
       inSampleTime < -kLimit) {
     return 0;
   }
+  // The floor without a call into the math library: the cut rounds toward
+  // zero, one less for a negative time with a fraction.
+  SInt64 whole = SInt64(inSampleTime);
+  if (Float64(whole) > inSampleTime) --whole;
   // One division: the remainder of a negative time is negative or 0.
-  const SInt64 remainder = SInt64(std::floor(inSampleTime)) % SInt64{mFrames};
+  const SInt64 remainder = whole % SInt64{mFrames};
   return UInt32(remainder < 0 ? remainder + mFrames : remainder);
 }
 

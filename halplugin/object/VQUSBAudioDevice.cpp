@@ -323,12 +323,10 @@ std::span<const VQUSBAudioDeviceProperties::Override> VQUSBAudioDevice::Property
 }
 
 UInt32 VQUSBAudioDevice::_HW_GetTransferredOffset() const {
-  CAMutex::Locker io(mIOMutex);
   return mStatusBlock ? LoadShared<UInt32>(mStatusBlock, kStatusInputWritePosition) : 0;
 }
 
 bool VQUSBAudioDevice::_HW_GetIsErrorFlagSet() const {
-  CAMutex::Locker io(mIOMutex);
   return mStatusBlock && LoadShared<UInt8>(mStatusBlock, kStatusStreamingError) != 0;
 }
 
@@ -475,8 +473,6 @@ void VQUSBAudioDevice::ReadInputData(UInt32 inFrameCount, Float64 inSampleTime, 
   if (!outBuffer || !mMuteTimer.isTimeout()) return;
   const UInt32 rate = UInt32(GetSampleRateShadow());
   if (rate == 0) return;
-  const UInt32 bound =
-      UInt32(std::min<UInt64>(UInt64{inFrameCount} * 7000 / rate, kInputWaitMaxTries));
   UInt32 ringFrames = 0;
   UInt32 missing = 0;
   bool late = false;
@@ -501,6 +497,9 @@ void VQUSBAudioDevice::ReadInputData(UInt32 inFrameCount, Float64 inSampleTime, 
       }
     }
     platform::clock::sleepFor(kInputWaitSleepNanos);
+    // Worked out only here: nearly every cycle copies without a wait.
+    const UInt32 bound =
+        UInt32(std::min<UInt64>(UInt64{inFrameCount} * 7000 / rate, kInputWaitMaxTries));
     if (++tries >= bound) {
       syslog(LOG_NOTICE, "[* U %d, %d, %d *]\n", int(missing), int(inFrameCount), int(rate));
       late = true;

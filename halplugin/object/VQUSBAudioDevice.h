@@ -111,6 +111,7 @@ class VQUSBAudioDevice : public VQUSBAudioObject {
   UInt32 _HW_GetExtendSampleBufferSize();
   // Retained for the caller, or null.
   CFDictionaryRef _HW_GetChannelNames();
+  // With the IO mutex held: the IO thread reads them inside its one hold.
   UInt32 _HW_GetTransferredOffset() const;
   bool _HW_GetIsErrorFlagSet() const;
 

@@ -1,8 +1,8 @@
 #pragma once
 // A named mutex that its owner may lock again: a nested Lock does nothing
 // and answers false, so the matching Unlock is skipped by the caller (the
-// Locker does that). A free mutex is taken and given up with one atomic
-// operation each, the IO cycle's case. A thread waiting for a held one waits
+// Locker does that). A free mutex is taken with one locked instruction and
+// given up with a plain store, the IO cycle's case. A thread waiting for a held one waits
 // on the platform clock, so a holder that sleeps on the clock (a call into
 // the kernel) does not hold up the clock's advance; the clock is told of an
 // unlock only while such a thread waits.
@@ -34,7 +34,7 @@ class CAMutex {
    public:
     explicit Locker(CAMutex& mutex) : mMutex(mutex), mNeedsRelease(mutex.Lock()) {}
     ~Locker() {
-      if (mNeedsRelease) mMutex.Unlock();
+      if (mNeedsRelease) mMutex.Release();
     }
     Locker(const Locker&) = delete;
     Locker& operator=(const Locker&) = delete;
@@ -53,18 +53,19 @@ class CAMutex {
   void ReleaseLocked();
 
  private:
-  bool TryTake() {
+  // Unlock for a thread known to own the mutex.
+  void Release();
+  bool TryTake(std::thread::id inSelf) {
     std::thread::id free{};
-    return mOwner.compare_exchange_strong(free, std::this_thread::get_id(),
-                                          std::memory_order_seq_cst);
+    return mOwner.compare_exchange_strong(free, inSelf, std::memory_order_seq_cst);
   }
 
   const std::string mName;
   std::mutex mState;
   std::condition_variable mFreed;
   // The owner, no thread while free. A waiter counts itself in mWaiters
-  // before it tries to take the mutex; an unlock frees the mutex before it
-  // reads mWaiters. Both sequentially consistent: an unlock either sees the
+  // and orders every thread before it tries to take the mutex; an unlock
+  // frees the mutex before it reads mWaiters. So an unlock either sees the
   // waiter and notifies under mState, or the waiter sees the mutex free.
   std::atomic<std::thread::id> mOwner{};
   std::atomic<unsigned> mWaiters{0};

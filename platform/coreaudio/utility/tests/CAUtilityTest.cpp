@@ -73,6 +73,28 @@ TEST(CAMutexTest, ThreadsBlockedOnTheVirtualClock_GetTheMutexWhenItIsFreed) {
   clk::useRealClock();
 }
 
+// Unlocks that race with threads about to wait: a wake-up lost between an
+// unlock's store and its read of the waiters would leave a thread parked
+// for good, and a hand-off without ordering would lose increments.
+TEST(CAMutexTest, ContendedLocksAndUnlocks_LoseNoWakeUpAndNoUpdate) {
+  CAMutex mutex("contended");
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 5000;
+  int count = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kRounds; ++i) {
+        CAMutex::Locker locker(mutex);
+        ++count;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(count, kThreads * kRounds);
+  EXPECT_FALSE(mutex.IsOwnedByCurrentThread());
+}
+
 class CAGuardTest : public testing::Test {
  protected:
   void SetUp() override { clk::useVirtualClock(); }
