@@ -2,10 +2,10 @@
 // A named mutex that its owner may lock again: a nested Lock does nothing
 // and answers false, so the matching Unlock is skipped by the caller (the
 // Locker does that). A free mutex is taken with one locked instruction and
-// given up with a plain store, the IO cycle's case. A thread waiting for a held one waits
-// on the platform clock, so a holder that sleeps on the clock (a call into
-// the kernel) does not hold up the clock's advance; the clock is told of an
-// unlock only while such a thread waits.
+// given up with a plain store, the IO cycle's case. A thread waiting for a
+// held one waits on the platform clock, so a holder that sleeps on the clock
+// (a call into the kernel) does not hold up the clock's advance; the clock
+// is told of an unlock only while such a thread waits.
 
 #include <atomic>
 #include <condition_variable>
