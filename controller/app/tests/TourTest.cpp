@@ -705,11 +705,16 @@ TEST_P(Tour, EveryPageAndEditorInJapaneseAndChinese) {
     click(kSettingsHardware);
     settled();
     look(app, language + "-settings-hardware");
+    // The view shows at once and its answer buttons once the mixer's check
+    // is done: the QK20 has the firmware the application carries.
+    const QPoint answer = model() == "QK20" ? kFirmwareOk : kFirmwareCancel;
     click(kFirmwareInstall);
-    ASSERT_TRUE(eventually([&] { return firmwarePanelShows(); }));
+    ASSERT_TRUE(eventually([&] {
+      return firmwarePanelShows() && qGray(pixels().pixel(answer + QPoint(0, 15))) < 100;
+    }));
     settled();
     look(app, language + "-firmware-view");
-    click(model() == "QK20" ? kFirmwareOk : kFirmwareCancel);
+    click(answer);
     ASSERT_TRUE(eventually([&] { return !firmwarePanelShows(); }));
     click(kSettingsApplication);
     settled();

@@ -26,8 +26,8 @@ bool wordTooWide(const QQuickItem& item) {
   if (wrap != QTextOption::WordWrap && wrap != QTextOption::WrapAtWordBoundaryOrAnywhere)
     return false;
   const QFontMetricsF metrics(item.property("font").value<QFont>());
-  const qreal room = item.width() - item.property("leftPadding").toReal() -
-                     item.property("rightPadding").toReal();
+  const qreal room =
+      item.width() - item.property("leftPadding").toReal() - item.property("rightPadding").toReal();
   for (const QString& word : words(item.property("text").toString()))
     if (metrics.horizontalAdvance(word) > room + 0.5) return true;
   return false;
@@ -35,11 +35,7 @@ bool wordTooWide(const QQuickItem& item) {
 
 QString place(const QQuickItem& item) {
   const QRectF at = item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
-  return QStringLiteral("at %1,%2 %3x%4")
-      .arg(at.x())
-      .arg(at.y())
-      .arg(at.width())
-      .arg(at.height());
+  return QStringLiteral("at %1,%2 %3x%4").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height());
 }
 
 // Quoted on one line.
