@@ -1,10 +1,11 @@
 // The QK Controller as a user runs it, model by model: the staged executable,
 // started as scripts/run starts it, on the X server of scripts/with-xvfb, on a
 // simulated computer whose root is a fresh copy of the stage tree, with a real
-// home of its own that must stay empty. The test sees the windows only
-// through the server and works them through the server's XTest input; it
-// plays the mixer through the application's simulation console
-// (ControllerConsole.h) and a Stream Deck plug-in through streamdeck-client.
+// home of its own that must stay empty. The test sees the windows through the
+// server and works them through the server's XTest input; it plays the mixer,
+// and asks which texts do not fit, through the application's simulation
+// console (ControllerConsole.h), and plays a Stream Deck plug-in through
+// streamdeck-client.
 // The application is another process on real time, so the test polls,
 // within a bounded real time. The pictures are left in tour_screenshots/.
 

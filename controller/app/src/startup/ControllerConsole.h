@@ -20,12 +20,15 @@
 //                                            elided or wrapped inside a word
 //                                            though it has room
 //                                            (TextsThatDoNotFit.h), a line
-//                                            each: "<window title>: <what>
-//                                            \"<text>\" at <x>,<y> <w>x<h>";
-//                                            "no window" while there is none
-//                                            to read, "no answer" when the
-//                                            windows' thread gave none within
-//                                            30 s; then "end"
+//                                            each: "<window title>: elided:
+//                                            \"<text>\" (<width> of <implicit
+//                                            width>) at <x>,<y> <w>x<h>" or
+//                                            "<window title>: wrapped inside
+//                                            a word: \"<text>\" at <x>,<y>
+//                                            <w>x<h>"; "no window" while
+//                                            there is none to read, "no
+//                                            answer" when the windows' thread
+//                                            gave none within 30 s; then "end"
 // When the application has ended (stopControllerConsole), the stores every
 // mixer received follow as "<location> store <settings category>" lines, then
 // "end". Not part of the application on its platform.
