@@ -54,17 +54,15 @@ void collect(const QQuickItem& item, QStringList& found) {
     const bool toolTipped = item.property("toolTipText") == text &&
                             !(toolTipOn.isValid() && !toolTipOn.toBool()) &&
                             item.property("wrapMode").toInt() == QTextOption::NoWrap;
+    // Each line is put together by one arg(), so that a "%2" in a text stays.
     if (truncated.toBool() && !toolTipped)
       found.append(QStringLiteral("elided: %1 (%2 of %3) %4")
-                       .arg(quoted(text.toString()))
-                       .arg(item.width())
-                       .arg(item.implicitWidth())
-                       .arg(place(item)));
+                       .arg(quoted(text.toString()), QString::number(item.width()),
+                            QString::number(item.implicitWidth()), place(item)));
     else if (item.property("lineCount").toInt() > 1 &&
              (item.property("wrapMode").toInt() == QTextOption::WrapAnywhere || wordTooWide(item)))
-      found.append(QStringLiteral("wrapped inside a word: %1 %2")
-                       .arg(quoted(text.toString()))
-                       .arg(place(item)));
+      found.append(
+          QStringLiteral("wrapped inside a word: %1 %2").arg(quoted(text.toString()), place(item)));
   }
   for (const QQuickItem* child : item.childItems()) collect(*child, found);
 }

@@ -29,6 +29,8 @@ Item {
                 { tag: "fits on one line", text: "GAME EFFECT", width: 200, props: {}, found: "" },
                 { tag: "elided", text: "VOICE CHANGER", width: 60, props: { elide: Text.ElideRight },
                   found: "elided: \"VOICE CHANGER\"" },
+                { tag: "elided with a per cent sign", text: "GAIN 100%2", width: 40,
+                  props: { elide: Text.ElideRight }, found: "elided: \"GAIN 100%2\" (40 of " },
                 { tag: "elided with its whole text in its tool tip", text: "Immersive", width: 40,
                   props: { elide: Text.ElideMiddle, toolTipText: "Immersive" }, found: "" },
                 { tag: "elided while its tool tip is off", text: "Immersive", width: 40,
