@@ -88,6 +88,14 @@ constexpr QPoint kMicEqEdit{751, 280};
 constexpr QRect kTitleBar{170, 8, 240, 34};
 constexpr QPoint kVoiceChangerEditQK10{726, 122};
 constexpr QPoint kVoiceChangerEditQK20{748, 186};
+// The voice changer editor's blocks after the first, by their tab titles.
+struct Tab {
+  const char* name;
+  QPoint title;
+};
+constexpr Tab kVoiceChangerTabs[] = {
+    {"fx2", {441, 136}}, {"reverb", {611, 136}}, {"tone", {781, 136}}};
+constexpr QRect kVoiceChangerBlock{160, 175, 650, 320};
 
 template <class Predicate>
 bool eventually(Predicate pred, std::chrono::milliseconds patience = kPatience) {
@@ -740,6 +748,13 @@ TEST_P(Tour, EveryPageAndEditorInJapaneseAndChinese) {
       ASSERT_TRUE(clickUntilChanged(editor.edit, kTitleBar)) << name;
       settled();
       look(app, name);
+      if (editor.page == 2) {
+        for (const Tab& tab : kVoiceChangerTabs) {
+          ASSERT_TRUE(clickUntilChanged(tab.title, kVoiceChangerBlock)) << tab.name;
+          settled();
+          look(app, name + "-" + tab.name);
+        }
+      }
       if (editor.page == 3) {
         ASSERT_TRUE(clickUntilChanged(kChatSpaceEdit, kTitleBar));
         settled();
