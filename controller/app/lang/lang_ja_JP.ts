@@ -184,11 +184,13 @@
     <name>HeadPhoneMonitorGuide</name>
     <message>
         <source>13250001</source>
-        <translation>ヘッドホンで聞く自分の声の音量を調整する</translation>
+        <translation>ヘッドホンで聞く自分の声の
+音量を調整する</translation>
     </message>
     <message>
         <source>13250002</source>
-        <translation>ヘッドホンの音質を調整する機能のオン/オフ</translation>
+        <translation>ヘッドホンの音質を調整する機能の
+オン/オフ</translation>
     </message>
     <message>
         <source>13250003</source>
@@ -342,7 +344,8 @@
     </message>
     <message>
         <source>13230007</source>
-        <translation>割り当てたエフェクトのオン/オフを切り替える</translation>
+        <translation>割り当てたエフェクトの
+オン/オフを切り替える</translation>
     </message>
     <message>
         <source>13230008</source>
@@ -586,11 +589,13 @@
     <name>StreamOutputMixerGuide</name>
     <message>
         <source>13260001</source>
-        <translation>配信エフェクトのオン/オフ</translation>
+        <translation>配信エフェクトの
+オン/オフ</translation>
     </message>
     <message>
         <source>13260002</source>
-        <translation>音声をミュートする</translation>
+        <translation>音声を
+ミュートする</translation>
     </message>
     <message>
         <source>13260003</source>

@@ -81,6 +81,7 @@ int main(int argc, char* argv[]) {
   useFoldersOfSimulatedComputer();
 
   auto application = std::make_unique<QGuiApplication>(argc, argv);
+  if (console != nullptr) letControllerConsoleSeeWindows(application.get());
   qputenv("QML_USE_GLYPHCACHE_WORKAROUND", "1");
   qputenv("QT_ENABLE_GLYPH_CHACHE_WORKAROUND", "1");
   QSurfaceFormat::setDefaultFormat(QQuick3D::idealSurfaceFormat());

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "BridgeRig.h"
+#include "TextsThatDoNotFit.h"
 #include "WithoutFileRights.h"
 
 namespace {
@@ -249,6 +250,10 @@ QString QKTestRig::saveScreenshot(QObject* itemOrWindow, const QString& name) {
   const QImage shot = window->grabWindow();
   const QString path = screenshots_.filePath(name + ".png");
   return !shot.isNull() && shot.save(path) ? path : QString();
+}
+
+QStringList QKTestRig::textsThatDoNotFit(QObject* item) {
+  return ::textsThatDoNotFit(qobject_cast<QQuickItem*>(item));
 }
 
 QColor QKTestRig::serverPixel(QObject* itemOrWindow, qreal x, qreal y) {

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 #include <memory>
@@ -118,6 +119,9 @@ class QKTestRig : public QObject {
   // The window of the item (or the window itself) grabbed as the scene
   // graph draws it, saved as <name>.png; the file's path, empty on failure.
   Q_INVOKABLE QString saveScreenshot(QObject* itemOrWindow, const QString& name);
+  // The visible texts below the item that are elided or wrapped inside a
+  // word though they have room (TextsThatDoNotFit.h), a line each.
+  Q_INVOKABLE QStringList textsThatDoNotFit(QObject* item);
   // What the X server shows at the point of the item (or window); invalid
   // when it shows nothing there.
   Q_INVOKABLE QColor serverPixel(QObject* itemOrWindow, qreal x, qreal y);

@@ -1,10 +1,11 @@
 // The QK Controller as a user runs it, model by model: the staged executable,
 // started as scripts/run starts it, on the X server of scripts/with-xvfb, on a
 // simulated computer whose root is a fresh copy of the stage tree, with a real
-// home of its own that must stay empty. The test sees the windows only
-// through the server and works them through the server's XTest input; it
-// plays the mixer through the application's simulation console
-// (ControllerConsole.h) and a Stream Deck plug-in through streamdeck-client.
+// home of its own that must stay empty. The test sees the windows through the
+// server and works them through the server's XTest input; it plays the mixer,
+// and asks which texts do not fit, through the application's simulation
+// console (ControllerConsole.h), and plays a Stream Deck plug-in through
+// streamdeck-client.
 // The application is another process on real time, so the test polls,
 // within a bounded real time. The pictures are left in tour_screenshots/.
 
@@ -83,6 +84,18 @@ constexpr QPoint kFirmwareOk{474, 373};
 constexpr QPoint kFirmwareStart{553, 373};
 constexpr QRect kHomeLevelSlider{700, 480, 240, 35};
 constexpr QRect kStoreButton{816, 8, 98, 34};
+constexpr QPoint kMicEqEdit{751, 280};
+constexpr QRect kTitleBar{170, 8, 240, 34};
+constexpr QPoint kVoiceChangerEditQK10{726, 122};
+constexpr QPoint kVoiceChangerEditQK20{748, 186};
+// The voice changer editor's blocks after the first, by their tab titles.
+struct Tab {
+  const char* name;
+  QPoint title;
+};
+constexpr Tab kVoiceChangerTabs[] = {
+    {"fx2", {441, 136}}, {"reverb", {611, 136}}, {"tone", {781, 136}}};
+constexpr QRect kVoiceChangerBlock{160, 175, 650, 320};
 
 template <class Predicate>
 bool eventually(Predicate pred, std::chrono::milliseconds patience = kPatience) {
@@ -180,25 +193,29 @@ int exitStatusOf(pid_t pid) {
 
 class RunningController {
  public:
+  // The system's locale, which the first start takes the language from, is
+  // the test's own unless one is given ("ja_JP.UTF-8").
   RunningController(const fs::path& root, const fs::path& home, const fs::path& runtime,
-                    const std::string& machine) {
+                    const std::string& machine, const std::string& locale = "") {
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     // Mesa's software GL driver keeps memory reachable from its globals; loaded
     // first, it is not unloaded at exit and that memory is not reported lost.
     if (!asan.empty()) asan += ":verify_asan_link_order=0";
-    const Started started =
-        startProgram({kExecutable.string()}, {{"VELMOR_SIM_ROOT", root.string()},
-                                              {"VELMOR_MACHINE_FILE", machine},
-                                              {"VELMOR_SIM_CONSOLE", "1"},
-                                              {"HOME", home.string()},
-                                              {"XDG_CONFIG_HOME", (home / ".config").string()},
-                                              {"XDG_DATA_HOME", (home / ".local/share").string()},
-                                              {"XDG_CACHE_HOME", (home / ".cache").string()},
-                                              {"XDG_RUNTIME_DIR", runtime.string()},
-                                              {"LD_PRELOAD", MESA_SOFTWARE_GL_DRIVER},
-                                              {"ASAN_OPTIONS", asan},
-                                              {"QSG_RENDER_LOOP", "basic"},
-                                              {"LIBGL_ALWAYS_SOFTWARE", "1"}});
+    std::map<std::string, std::string> environment{
+        {"VELMOR_SIM_ROOT", root.string()},
+        {"VELMOR_MACHINE_FILE", machine},
+        {"VELMOR_SIM_CONSOLE", "1"},
+        {"HOME", home.string()},
+        {"XDG_CONFIG_HOME", (home / ".config").string()},
+        {"XDG_DATA_HOME", (home / ".local/share").string()},
+        {"XDG_CACHE_HOME", (home / ".cache").string()},
+        {"XDG_RUNTIME_DIR", runtime.string()},
+        {"LD_PRELOAD", MESA_SOFTWARE_GL_DRIVER},
+        {"ASAN_OPTIONS", asan},
+        {"QSG_RENDER_LOOP", "basic"},
+        {"LIBGL_ALWAYS_SOFTWARE", "1"}};
+    if (!locale.empty()) environment["LC_ALL"] = environment["LANG"] = locale;
+    const Started started = startProgram({kExecutable.string()}, environment);
     pid_ = started.pid;
     toApp_ = started.toChild;
     fromApp_ = std::make_unique<LineReader>(started.fromChild);
@@ -213,9 +230,14 @@ class RunningController {
 
   // A console command's one-line answer.
   std::string ask(const std::string& command) {
-    const std::string line = command + "\n";
-    EXPECT_EQ(::write(toApp_, line.data(), line.size()), ssize_t(line.size()));
+    send(command);
     return fromApp_->next().value_or("(no answer)");
+  }
+  // The texts of the windows that do not fit, as the texts command reports
+  // them.
+  std::vector<std::string> textsThatDoNotFit() {
+    send("texts");
+    return fromApp_->untilEnd();
   }
   std::optional<int> parameter(int id) {
     const std::string answer =
@@ -232,6 +254,11 @@ class RunningController {
   }
 
  private:
+  void send(const std::string& command) {
+    const std::string line = command + "\n";
+    EXPECT_EQ(::write(toApp_, line.data(), line.size()), ssize_t(line.size()));
+  }
+
   pid_t pid_ = -1;
   bool ended_ = false;
   int toApp_ = -1;
@@ -324,6 +351,12 @@ class Tour : public testing::TestWithParam<const char*> {
     x.windowPixels(shown).save(
         QString::fromStdString((kShots / (model() + "-" + name + ".png")).string()));
   }
+  // Saved, and the application reports no text of its windows elided or
+  // wrapped inside a word where it has room.
+  void look(RunningController& app, const std::string& name) {
+    save(window, name);
+    EXPECT_EQ(app.textsThatDoNotFit(), std::vector<std::string>{}) << name;
+  }
   QImage pixels() { return x.windowPixels(window); }
   void click(QPoint inWindow) { x.click(x.windowOrigin(window) + inWindow); }
   // Clicked, and the picture has changed from what it was.
@@ -371,16 +404,22 @@ class Tour : public testing::TestWithParam<const char*> {
   // reached it), once its picture holds still.
   bool selectPage(int index) {
     const QPoint at = kPages[index].menuButton;
-    const QRect button(at - QPoint(20, 20), QSize(40, 40));
-    bool shown = index == page_;
-    for (int attempt = 0; !shown && attempt < 5; ++attempt) {
-      const QImage before = pixels().copy(button);
-      click(at);
-      shown = eventually([&] { return pixels().copy(button) != before; }, std::chrono::seconds(5));
-    }
+    const bool shown =
+        index == page_ || clickUntilChanged(at, QRect(at - QPoint(20, 20), QSize(40, 40)));
     page_ = index;
     settled();
     return shown;
+  }
+  // Clicked, again should a click not have reached it (a tool tip that it
+  // closed takes it), until the area shows something else.
+  bool clickUntilChanged(QPoint at, QRect area) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const QImage before = pixels().copy(area);
+      click(at);
+      if (eventually([&] { return pixels().copy(area) != before; }, std::chrono::seconds(10)))
+        return true;
+    }
+    return false;
   }
   // The not-connected view: black with its grey message box.
   bool notConnectedShows() {
@@ -395,6 +434,15 @@ class Tour : public testing::TestWithParam<const char*> {
   bool pageShows() {
     const QImage now = pixels();
     return !now.isNull() && qGray(now.pixel(20, 20)) > 8;
+  }
+  // A start of the application: its window, once the first page shows and
+  // holds still.
+  bool firstPageShows() {
+    page_ = 0;
+    if (!eventually([&] { return (window = x.findWindow(kTitle)) != 0; })) return false;
+    if (!eventually([&] { return pageShows(); })) return false;
+    settled();
+    return true;
   }
 
   fs::path root;
@@ -430,19 +478,19 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
     const Page& page = kPages[index];
     ASSERT_TRUE(selectPage(index)) << page.name;
     if (guideShows()) {
-      save(window, "guide-" + std::string(page.name));
+      look(app, "guide-" + std::string(page.name));
       click(kAwayFromControls);
       ASSERT_TRUE(eventually([&] { return !guideShows(); })) << page.name;
       settled();
     }
-    save(window, "page-" + std::string(page.name));
+    look(app, "page-" + std::string(page.name));
   }
   click(kSettingsHardware);
   settled();
-  save(window, "settings-hardware");
+  look(app, "settings-hardware");
   click(kSettingsApplication);
   settled();
-  save(window, "settings-application");
+  look(app, "settings-application");
   const QImage applicationSection = pixels();
 
   // The firmware update view from the settings page's INSTALL: how long it
@@ -477,17 +525,17 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
   ASSERT_TRUE(selectPage(3));
   ASSERT_TRUE(clickAndSee(kGameFxEdit));
   settled();
-  save(window, "game-effect-editor");
+  look(app, "game-effect-editor");
   ASSERT_TRUE(clickAndSee(kChatSpaceEdit));
   settled();
-  save(window, "chat-space-editor");
+  look(app, "chat-space-editor");
   ASSERT_TRUE(clickAndSee(kSubEditorBack));
   settled();
   ASSERT_TRUE(clickAndSee(kEditorCancel));
   ASSERT_TRUE(selectPage(4));
   ASSERT_TRUE(clickAndSee(kMonitorEqEdit));
   settled();
-  save(window, "monitor-eq-editor");
+  look(app, "monitor-eq-editor");
   ASSERT_TRUE(clickAndSee(kEditorCancel));
   settled();
 
@@ -637,6 +685,87 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
   EXPECT_EQ(namesBelow(home), std::vector<std::string>{});
   EXPECT_EQ(namesBelow(runtime), std::vector<std::string>{});
   EXPECT_EQ(stageListing(), stageBefore);
+}
+
+// The other languages, each the first start on a system in its locale: every
+// page with its guide, the settings page's two sections, the firmware view and
+// the editors, looked at by name and language, with no text elided or wrapped
+// inside a word where it has room.
+TEST_P(Tour, EveryPageAndEditorInJapaneseAndChinese) {
+  for (const std::string language : {"ja_JP", "zh_CN"}) {
+    SCOPED_TRACE(language);
+    fs::remove_all(userLibrary() / "Preferences");
+    ASSERT_TRUE(eventually([&] { return x.findWindow(kTitle) == 0; }));
+    RunningController app(root, home, runtime, fs::path(MACHINES_DIR) / (model() + ".json"),
+                          language + ".UTF-8");
+    ASSERT_TRUE(firstPageShows());
+    passFirmwareCheck(language + "-firmware-check");
+    for (int index = 0; index < int(std::size(kPages)); ++index) {
+      const std::string name = language + "-" + kPages[index].name;
+      ASSERT_TRUE(selectPage(index)) << name;
+      if (guideShows()) {
+        look(app, name + "-guide");
+        click(kAwayFromControls);
+        ASSERT_TRUE(eventually([&] { return !guideShows(); })) << name;
+        settled();
+      }
+      look(app, name);
+    }
+    click(kSettingsHardware);
+    settled();
+    look(app, language + "-settings-hardware");
+    // The view shows at once and its answer buttons once the mixer's check
+    // is done: the QK20 has the firmware the application carries.
+    const QPoint answer = model() == "QK20" ? kFirmwareOk : kFirmwareCancel;
+    click(kFirmwareInstall);
+    ASSERT_TRUE(eventually([&] {
+      return firmwarePanelShows() && qGray(pixels().pixel(answer + QPoint(0, 15))) < 100;
+    }));
+    settled();
+    look(app, language + "-firmware-view");
+    click(answer);
+    ASSERT_TRUE(eventually([&] { return !firmwarePanelShows(); }));
+    click(kSettingsApplication);
+    settled();
+    look(app, language + "-settings-application");
+
+    // Each editor from its page's EDIT button, closed by its CANCEL.
+    struct Editor {
+      int page;
+      QPoint edit;
+      const char* name;
+    };
+    const Editor editors[] = {
+        {1, kMicEqEdit, "mic-eq-editor"},
+        {2, model() == "QK20" ? kVoiceChangerEditQK20 : kVoiceChangerEditQK10,
+         "voice-changer-editor"},
+        {3, kGameFxEdit, "game-effect-editor"},
+        {4, kMonitorEqEdit, "monitor-eq-editor"},
+    };
+    for (const Editor& editor : editors) {
+      const std::string name = language + "-" + editor.name;
+      ASSERT_TRUE(selectPage(editor.page)) << name;
+      ASSERT_TRUE(clickUntilChanged(editor.edit, kTitleBar)) << name;
+      settled();
+      look(app, name);
+      if (editor.page == 2) {
+        for (const Tab& tab : kVoiceChangerTabs) {
+          ASSERT_TRUE(clickUntilChanged(tab.title, kVoiceChangerBlock)) << tab.name;
+          settled();
+          look(app, name + "-" + tab.name);
+        }
+      }
+      if (editor.page == 3) {
+        ASSERT_TRUE(clickUntilChanged(kChatSpaceEdit, kTitleBar));
+        settled();
+        look(app, language + "-chat-space-editor");
+        ASSERT_TRUE(clickUntilChanged(kSubEditorBack, kTitleBar));
+        settled();
+      }
+      ASSERT_TRUE(clickUntilChanged(kEditorCancel, kTitleBar)) << name;
+      settled();
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, Tour, testing::Values("QK10", "QK20", "QK10-collab"),

@@ -2,13 +2,22 @@
 
 #include <sim/SimulatedMixer.h>
 
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <future>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "TextsThatDoNotFit.h"
 
 namespace {
 
@@ -41,7 +50,64 @@ std::optional<sim::MeterSignal> meterSignal(const std::string& word) {
   return sim::MeterSignal{.db = int16_t(std::lround(db * 10))};
 }
 
+// The GUI thread's object that the console posts its reads of the windows
+// to, while the application object lives.
+std::mutex windowsLock;
+QObject* windowsContext = nullptr;  // guarded by windowsLock
+
+class WindowsContext : public QObject {
+ public:
+  explicit WindowsContext(QObject* parent) : QObject(parent) {
+    const std::lock_guard held(windowsLock);
+    windowsContext = this;
+  }
+  // Reads posted to it before this are dropped by QObject's destructor.
+  ~WindowsContext() override {
+    const std::lock_guard held(windowsLock);
+    windowsContext = nullptr;
+  }
+};
+
+// On the GUI thread: the texts that do not fit, window by window.
+std::vector<std::string> textsOfWindows() {
+  std::vector<std::string> lines;
+  bool anyWindow = false;
+  for (QWindow* shown : QGuiApplication::topLevelWindows()) {
+    auto* window = qobject_cast<QQuickWindow*>(shown);
+    if (window == nullptr || !window->isVisible()) continue;
+    anyWindow = true;
+    for (const QString& text : textsThatDoNotFit(window->contentItem()))
+      lines.push_back((window->title() + ": " + text).toStdString());
+  }
+  if (!anyWindow) lines.emplace_back("no window");
+  return lines;
+}
+
+// From the console's thread, within a bounded wait.
+std::vector<std::string> askWindowsForTexts() {
+  auto answer = std::make_shared<std::promise<std::vector<std::string>>>();
+  std::future<std::vector<std::string>> answered = answer->get_future();
+  {
+    const std::lock_guard held(windowsLock);
+    if (windowsContext == nullptr) return {"no window"};
+    QMetaObject::invokeMethod(
+        windowsContext, [answer] { answer->set_value(textsOfWindows()); }, Qt::QueuedConnection);
+  }
+  if (answered.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+    return {"no answer"};
+  try {
+    return answered.get();
+  } catch (const std::future_error&) {
+    // The application went before the read ran.
+    return {"no window"};
+  }
+}
+
 }  // namespace
+
+void letControllerConsoleSeeWindows(QCoreApplication* application) {
+  new WindowsContext(application);
+}
 
 std::shared_ptr<SimulationConsole> startControllerConsole(SimulatedComputer* computer,
                                                           const sim::Machine& machine) {
@@ -91,6 +157,11 @@ std::shared_ptr<SimulationConsole> startControllerConsole(SimulatedComputer* com
       return true;
     }
     return false;
+  };
+  commands["texts"] = [](SimulatedComputer&, uint32_t, std::istream&) {
+    for (const std::string& line : askWindowsForTexts()) std::printf("%s\n", line.c_str());
+    std::printf("end\n");
+    return true;
   };
   return SimulationConsole::startIfAsked(computer, std::move(commands));
 }

@@ -15,6 +15,20 @@
 //   plug <location>                          the machine's mixer of that
 //                                            location plugged in again (a
 //                                            fresh one): "ok", or why not
+//   texts                                    every visible text of the
+//                                            application's windows that is
+//                                            elided or wrapped inside a word
+//                                            though it has room
+//                                            (TextsThatDoNotFit.h), a line
+//                                            each: "<window title>: elided:
+//                                            \"<text>\" (<width> of <implicit
+//                                            width>) at <x>,<y> <w>x<h>" or
+//                                            "<window title>: wrapped inside
+//                                            a word: \"<text>\" at <x>,<y>
+//                                            <w>x<h>"; "no window" while
+//                                            there is none to read, "no
+//                                            answer" when the windows' thread
+//                                            gave none within 30 s; then "end"
 // When the application has ended (stopControllerConsole), the stores every
 // mixer received follow as "<location> store <settings category>" lines, then
 // "end". Not part of the application on its platform.
@@ -24,7 +38,12 @@
 
 #include <memory>
 
+class QCoreApplication;
+
 // Null unless the environment asks for it.
 std::shared_ptr<sim::SimulationConsole> startControllerConsole(sim::SimulatedComputer* computer,
                                                                const sim::Machine& machine);
+// On the GUI thread once the application object is made: from then until it
+// is destroyed the texts command reads its windows.
+void letControllerConsoleSeeWindows(QCoreApplication* application);
 void stopControllerConsole(sim::SimulationConsole& console, const sim::Machine& machine);

@@ -6,45 +6,11 @@ import "PageItems.js" as PageItems
 
 // Every text the shell's pages show, on each model and in each language:
 // none is elided (unless its tool tip shows it whole), none that wraps
-// breaks inside a word, and none runs into another text or under a
-// control that is not its own. A text's implicit width is what it needs on one
-// line. The pictures are left for the eye.
+// breaks inside a word (the rule the tour's texts command applies too,
+// QKTestRig.textsThatDoNotFit), and none runs into another text or under a
+// control that is not its own. The pictures are left for the eye.
 ShellTestCase {
     name: "TextsFit"
-
-    TextMetrics { id: metrics }
-
-    // A word of a wrapped text that its box cannot hold is broken inside.
-    function wordTooWide(item) {
-        if (item.wrapMode !== Text.Wrap && item.wrapMode !== Text.WordWrap)
-            return false
-        metrics.font = item.font
-        const room = item.width - item.leftPadding - item.rightPadding
-        return item.text.split(/\s+/).some(word => {
-            metrics.text = word
-            return metrics.advanceWidth > room + 0.5
-        })
-    }
-
-    // What the offending texts are, for the message: a line per text.
-    function offences(item, found) {
-        if (!item.visible || item.opacity === 0)
-            return found
-        if (item.text !== undefined && item.truncated !== undefined && typeof item.text === "string"
-                && item.text !== "") {
-            // A one-line preset name too long for its place shows whole in
-            // its tool tip.
-            const toolTipped = item.toolTipText === item.text && item.toolTipOn !== false
-                               && item.wrapMode === Text.NoWrap
-            if (item.truncated && !toolTipped)
-                found.push("elided: \"" + item.text + "\" (" + item.width + " of " + item.implicitWidth + ")")
-            else if (item.lineCount > 1 && (item.wrapMode === Text.WrapAnywhere || wordTooWide(item)))
-                found.push("wrapped inside a word: \"" + item.text + "\"")
-        }
-        for (let i = 0; i < item.children.length; ++i)
-            offences(item.children[i], found)
-        return found
-    }
 
     function holds(outer, inner) {
         return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.width >= inner.x + inner.width
@@ -105,7 +71,7 @@ ShellTestCase {
             hideGuide()
             waitForRendering(shell.contentItem)
             QKTestRig.saveScreenshot(shell, "texts_" + data.mixer.replace(" ", "_") + "_" + data.language + "_page" + page)
-            for (const offence of offences(shell.contentItem, []).concat(overlaps(shell.contentItem)))
+            for (const offence of [...QKTestRig.textsThatDoNotFit(shell.contentItem), ...overlaps(shell.contentItem)])
                 found.push("page " + page + ": " + offence)
         }
         // The pages' editors, opened as their EDIT buttons open them.
@@ -125,7 +91,7 @@ ShellTestCase {
             waitForRendering(shell.contentItem)
             QKTestRig.saveScreenshot(shell, "texts_" + data.mixer.replace(" ", "_") + "_" + data.language
                                             + "_editor" + entry.page)
-            for (const offence of offences(editor.contentItem, []).concat(overlaps(editor.contentItem)))
+            for (const offence of [...QKTestRig.textsThatDoNotFit(editor.contentItem), ...overlaps(editor.contentItem)])
                 found.push("editor of page " + entry.page + ": " + offence)
             editor.close()
             tryVerify(() => !editor.visible, 5000)
