@@ -35,7 +35,6 @@ Window {
     property alias splashCompleted: splashView.completed
     readonly property bool busy: busyOverlay.running
     property int meterFrame: 0
-    property bool deviceLayerAsked: false
     // The background row in use: its index in the style's rows of seven.
     property int backgroundRow: 0
     property var loadedStyles: []
@@ -397,9 +396,13 @@ Window {
     // (a mixer whose audio device the audio server has not published yet):
     // it starts once the splash has faded in and that frame is drawn.
     Connections {
-        target: splashView.fadedIn && !window.deviceLayerAsked ? window : null
+        id: deviceLayerStart
+
+        property bool asked: false
+
+        target: splashView.fadedIn && !deviceLayerStart.asked ? window : null
         function onAfterAnimating() {
-            window.deviceLayerAsked = true
+            deviceLayerStart.asked = true
             Qt.callLater(paramBridge.startDeviceLayer)
         }
     }
