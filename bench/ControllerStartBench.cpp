@@ -19,16 +19,20 @@
 //
 // Run: scripts/with-xvfb build/bench/controller_start_bench
 //
-// Release, -DVELMOR_SANITIZE=none, on the shared machine at a load average
-// of 13 to 22, the fastest of three runs with their range, the figures to
-// read beside each other:
-//   start to first frame: main window 3,946 ms (3,946 - 4,361; mapped 962 -
-//   1,404), empty window 138 ms (138 - 165; mapped 121 - 144); the splash
-//   not seen (0 of 15 starts): the first frame waits for the main thread's
-//   first device listings, in which the bulk plug-in looks 2 s for the
-//   QK20's audio device while the audio server's plug-in makes its start's
-//   3 s wait, and the port's opening waits 500 ms; by then the splash is
-//   over
+// Release, -DVELMOR_SANITIZE=none, three runs at a load average of 2 to 6,
+// the fastest with the range, the figures to read beside each other:
+//   start to first frame: main window 983 ms (983 - 1,188; mapped 918 -
+//   1,119), empty window 154 ms (154 - 168; mapped 136 - 143); the splash
+//   seen in 15 of 15 starts, at 1,253 - 1,496 ms, and the first frame is
+//   the splash: the shell draws nothing beneath it and starts the device
+//   layer once it has faded in. The first listing's waits then come during
+//   the splash: the bulk plug-in looks for the QK20's audio device until
+//   the audio server's plug-in has made its start's 3 s wait (the server
+//   starts with the application), and the port's opening waits 500 ms; the
+//   home page shows some 4 s after start. Before, in the same session:
+//   4,068 ms (4,068 - 4,131; mapped 987 - 994), the splash never seen: the
+//   main thread made those waits while loading, before its first frame, and
+//   the splash was over by then (at a load of 13 to 22: 3,946 ms)
 //   click to frame: firmware view 13.3 ms (13.3 - 16.4), application section
 //   13.8 ms (13.8 - 18.2); before the view's check waited for its first
 //   frame, 577 - 587 ms (the check opens the mixer's port, 500 ms of it)
@@ -53,11 +57,11 @@
 //   empty window    mapped after   200 -   250 ms, first frame at   250 -   310 ms
 // The main window is mapped once the shell's objects are made (every page
 // and editor, with their images decoded, GmImage's at 8 times their size:
-// see gm_image_texture_bench), and shows nothing of its own for three
-// seconds more: samples of the main thread then find it in the device
-// listings' waits named above, and last in the software renderer's first
-// frame. The sanitizers' start-up and the model plug-ins' loading are in
-// both figures.
+// see gm_image_texture_bench); before the device layer waited for the
+// splash it showed nothing of its own for three seconds more: samples of
+// the main thread then found it in the device listings' waits named above,
+// and last in the software renderer's first frame. The sanitizers' start-up
+// and the model plug-ins' loading are in both figures.
 #include <PlatformQtTesting/XServerProbe.h>
 #include <benchmark/benchmark.h>
 #include <signal.h>

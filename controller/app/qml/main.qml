@@ -392,6 +392,21 @@ Window {
         }
     }
 
+    // The device layer's first listing can hold the main thread for seconds
+    // (a mixer whose audio device the audio server has not published yet):
+    // it starts once the splash has faded in and that frame is drawn.
+    Connections {
+        id: deviceLayerStart
+
+        property bool asked: false
+
+        target: splashView.fadedIn && !deviceLayerStart.asked ? window : null
+        function onAfterAnimating() {
+            deviceLayerStart.asked = true
+            Qt.callLater(paramBridge.startDeviceLayer)
+        }
+    }
+
     Loader {
         id: streamDeckLoader
     }
@@ -436,9 +451,12 @@ Window {
             yScale: window.scaleSize
         }
 
+        // What the splash covers is drawn from its end on, so the first frame
+        // is the splash alone.
         Image {
             id: backgroundImage
 
+            visible: window.splashCompleted
             width: 960
             height: 540
             sourceSize: Qt.size(960 * window.scaleSize, 540 * window.scaleSize)
@@ -524,11 +542,12 @@ Window {
             width: 74
             height: 109
             source: "qrc:/images/collab_svg/collab_tab.svg"
-            visible: Style.current.collabo && menuPanel.activeButtonIndex !== 0
+            visible: Style.current.collabo && menuPanel.activeButtonIndex !== 0 && window.splashCompleted
         }
 
         MenuPanel {
             id: menuPanel
+            visible: window.splashCompleted
             presetListEditing: (activeButtonIndex === 3 && gameFxView.editIndex !== -1)
                                || (activeButtonIndex === 4 && headPhoneMonitorView.editIndex !== -1)
             onActiveButtonIndexChanged: window.pageChanged(activeButtonIndex)
@@ -540,13 +559,14 @@ Window {
 
         QKMeterMenu {
             id: qkMeterMenu
+            visible: window.splashCompleted
             onAroundTopQKMeterWindow: window.updateQkMeterWindow = true
             onOpenQKMeterWindow: window.openMeterWindow()
         }
 
         GmGuideButton {
             id: guideButton
-            visible: menuPanel.activeButtonIndex < 6
+            visible: menuPanel.activeButtonIndex < 6 && window.splashCompleted
         }
 
         GmGuideView {
@@ -562,6 +582,8 @@ Window {
             id: splashView
             visible: !window.splashCompleted
             timerOn.onTriggered: {
+                // A window that never drew its splash still finds its mixer.
+                paramBridge.startDeviceLayer()
                 window.splashCompleted = true
                 window.loadStreamDeck()
                 if (window.instanceValid)

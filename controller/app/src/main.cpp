@@ -19,6 +19,7 @@
 
 #include "ApplicationCount.h"
 #include "ControllerConsole.h"
+#include "ParameterModelBridge.h"
 #include "PreventAppNap.h"
 
 #ifndef QKCONTROLLER_ROOT_URL
@@ -102,6 +103,8 @@ int main(int argc, char* argv[]) {
         if (object == nullptr && created == root) QCoreApplication::exit(-1);
       },
       Qt::QueuedConnection);
+  // The shell starts the device layer once its splash is drawn.
+  ParameterModelBridge::setDeviceLayerStartDeferred(true);
   engine->load(*url);
   // A root that failed to load ends the loop with -1; the process still ends
   // normally, so the loop's result is not passed on.

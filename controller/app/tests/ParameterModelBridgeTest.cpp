@@ -66,6 +66,26 @@ TEST_P(BridgeOverMixer, BindsThenTellsTheObserversAtTheFirstFirmwareVersion) {
   EXPECT_NE(bridge->info(), nullptr);
 }
 
+// The application's bridge: its device layer looks for mixers only once the
+// shell asks.
+TEST_P(BridgeOverMixer, ADeferredDeviceLayerFindsTheMixerOnceStarted) {
+  PluggedMixer mixer = plugMixer(GetParam().name);
+  ParameterModelBridge::setDeviceLayerStartDeferred(true);
+  startBridge();
+  ParameterModelBridge::setDeviceLayerStartDeferred(false);
+  registerObservers();
+  runFor(2000 * kMs);
+  EXPECT_EQ(addRemoveSignals, 0);
+  EXPECT_FALSE(bridge->instanceValid());
+  EXPECT_TRUE(requestsIn(mixer.side->joined()).empty());
+  onMainAdvancing([&] { bridge->startDeviceLayer(); });
+  ASSERT_TRUE(runUntil([&] { return ready(); }));
+  EXPECT_EQ(log, (std::vector<std::string>{"parameter added", "meter added", "preset added"}));
+  runFor(500 * kMs);
+  EXPECT_EQ(addRemoveSignals, 2);
+  EXPECT_EQ(countOf(requestsIn(mixer.side->joined()), HostRequestKind::GetVersion), 1u);
+}
+
 TEST_P(BridgeOverMixer, UnpluggingTellsEveryRegistryAndClearsTheBinding) {
   PluggedMixer mixer = plugMixer(GetParam().name);
   startBridge();

@@ -90,10 +90,20 @@ std::vector<uint32_t> windows(XServerProbe& x) {
   return x.findWindows(kTitle);
 }
 
-// A pixel of the window away from the not-connected view's logo and box.
-QRgb cornerPixel(XServerProbe& x, uint32_t window) {
-  const QImage pixels = x.windowPixels(window);
+// A pixel of the window away from the splash's and the not-connected view's
+// logo and box; black while nothing is drawn.
+QRgb cornerPixel(const QImage& pixels) {
   return pixels.isNull() ? qRgb(0, 0, 0) : pixels.pixel(20, 20);
+}
+
+// The splash: the window black at the corner, the maker's logo lit along
+// the middle of its place, (300, 230) to (662, 309).
+bool splashShows(const QImage& pixels) {
+  if (pixels.width() < 960 || pixels.height() < 540 || qGray(cornerPixel(pixels)) > 8) return false;
+  for (int px = 300; px < 662; ++px) {
+    if (qGray(pixels.pixel(px, 270)) > 64) return true;
+  }
+  return false;
 }
 
 // The shell refuses to close while its splash shows, so the request is
@@ -126,16 +136,25 @@ class StartUp : public ::testing::Test {
   Computer computer;
 };
 
-TEST_F(StartUp, BindsTheQK20OfItsMachineAndKeepsItsSettingsBelowTheSimulatedRoot) {
+TEST_F(StartUp,
+       DrawsItsSplashFirstThenBindsTheQK20OfItsMachineAndKeepsItsSettingsBelowTheSimulatedRoot) {
   ASSERT_TRUE(x.isConnected());
   Launch run = start(computer, kExecutable, QStringLiteral(QK20_MACHINE_FILE));
   ASSERT_TRUE(waitUntil([&] { return !windows(x).empty() || run.ended(); }));
   ASSERT_FALSE(run.ended()) << run.process->readAllStandardError().toStdString();
   const uint32_t window = windows(x).front();
-  // The splash covers the window in black until the shell has learnt the
-  // mixer's model; then the QK20's home page shows on its background.
-  EXPECT_TRUE(waitUntil([&] { return qGray(cornerPixel(x, window)) > 8 || run.ended(); }));
+  // The first thing drawn is the splash, while the shell looks for the
+  // mixer; once it has learnt the mixer's model, the QK20's home page shows
+  // on its background.
+  bool splashSeen = false;
+  EXPECT_TRUE(waitUntil([&] {
+    const QImage pixels = x.windowPixels(window);
+    if (qGray(cornerPixel(pixels)) > 8) return true;
+    splashSeen = splashSeen || splashShows(pixels);
+    return run.ended();
+  }));
   EXPECT_FALSE(run.ended());
+  EXPECT_TRUE(splashSeen);
   x.windowPixels(window).save(QStringLiteral(STARTUP_SCREENSHOT_DIR "/qkcontroller-qk20.png"));
 
   closeAndWait(x, run);

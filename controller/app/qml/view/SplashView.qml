@@ -3,12 +3,13 @@ import "qrc:/view/common"
 
 // The start-up splash: a black layer that fades in with the maker's logo.
 // The shell continues its start-up when `timerOn` ends and sets `completed`
-// once the splash is over.
+// once the splash is over; `fadedIn` once the logo is fully shown.
 Rectangle {
     id: splash
 
     property alias timerOn: timer
     property bool completed: false
+    property bool fadedIn: false
 
     width: 960
     height: 540
@@ -19,6 +20,7 @@ Rectangle {
         from: 0
         to: 1
         duration: 500
+        onFinished: splash.fadedIn = true
     }
 
     GmImage {

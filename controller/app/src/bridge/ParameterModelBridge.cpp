@@ -25,6 +25,7 @@ constexpr int kRecordFieldLength = 8;
 
 ParameterModelBridge* g_instance = nullptr;
 bool g_validityCheckArmed = false;
+bool g_deviceLayerStartDeferred = false;
 int g_validityCheckMs = ParameterModelBridge::kValidityCheckMs;
 int g_meterIntervalMs = ParameterModelBridge::kMeterIntervalMs;
 
@@ -44,6 +45,12 @@ ParameterModelBridge::ParameterModelBridge(QObject* parent) : QObject(parent) {
     manager_ = nullptr;
     return;
   }
+  if (!g_deviceLayerStartDeferred) startDeviceLayer();
+}
+
+void ParameterModelBridge::startDeviceLayer() {
+  if (manager_ == nullptr || deviceLayerStarted_) return;
+  deviceLayerStarted_ = true;
   manager_->registerNotification(this);
   manager_->initialize();
 }
@@ -62,8 +69,10 @@ ParameterModelBridge::~ParameterModelBridge() {
     instanceValid_ = false;
   }
   if (manager_ != nullptr) {
-    manager_->unregisterNotification(this);
-    manager_->terminate();
+    if (deviceLayerStarted_) {
+      manager_->unregisterNotification(this);
+      manager_->terminate();
+    }
     delete manager_;
     manager_ = nullptr;
   }
@@ -80,6 +89,10 @@ void ParameterModelBridge::setIntervalsForTesting(int validityCheckMs, int meter
 
 void ParameterModelBridge::rearmValidityCheckForTesting() {
   g_validityCheckArmed = false;
+}
+
+void ParameterModelBridge::setDeviceLayerStartDeferred(bool deferred) {
+  g_deviceLayerStartDeferred = deferred;
 }
 
 void ParameterModelBridge::notifyInstanceAddRemoveChangeStart() {}

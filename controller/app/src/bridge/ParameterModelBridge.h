@@ -51,6 +51,14 @@ class ParameterModelBridge : public QObject, public IInstanceAddRemoveNotificati
   static void setIntervalsForTesting(int validityCheckMs, int meterIntervalMs);
   static void rearmValidityCheckForTesting();
 
+  // The application's bridges leave their device layer stopped until
+  // startDeviceLayer: its first listing may wait seconds for a mixer's audio
+  // device, and the shell draws its splash first. Otherwise a bridge starts
+  // it when constructed.
+  static void setDeviceLayerStartDeferred(bool deferred);
+  // Loads the device layer's plug-ins and starts device discovery; once.
+  Q_INVOKABLE void startDeviceLayer();
+
   void notifyInstanceAddRemoveChangeStart() override;
   void notifyInstanceAdded(IInstance* inst) override;
   void notifyInstanceRemoved(IInstance* inst) override;
@@ -149,6 +157,7 @@ class ParameterModelBridge : public QObject, public IInstanceAddRemoveNotificati
   bool loadPreset(const QVariant& path, Load load);
 
   InstanceManager* manager_ = nullptr;
+  bool deviceLayerStarted_ = false;
   HardwareWrapper* hardware_ = nullptr;
   bool firmwareVersionReceived_ = false;
   MyValue* firmwareVersionValue_ = nullptr;
