@@ -64,8 +64,31 @@ bool SimulatedComputer::serveAudio(std::string& error) {
       platform::coreaudio::AudioObjectRegistry::shared());
   // The server starts beside the application, as the system's runs beside
   // it: its plug-in waits a few seconds before it looks for devices.
-  audioStart_ = platform::clock::startThread([this] { audioServer_->loadPlugIns(); });
+  audioServed_ = false;
+  audioStart_ = platform::clock::startThread([this] {
+    audioServer_->loadPlugIns();
+    const std::lock_guard held(audioServedMutex_);
+    audioServed_ = true;
+    for (const std::function<void()>& served : audioServedCalls_) served();
+    audioServedCalls_.clear();
+  });
   return true;
+}
+
+void SimulatedComputer::whenAudioServed(std::function<void()> served) {
+  {
+    const std::lock_guard held(audioServedMutex_);
+    if (!audioServed_) {
+      audioServedCalls_.push_back(std::move(served));
+      return;
+    }
+  }
+  served();
+}
+
+void SimulatedComputer::dropAudioServedCalls() {
+  const std::lock_guard held(audioServedMutex_);
+  audioServedCalls_.clear();
 }
 
 void SimulatedComputer::handleReboots(const Plugged& plugged, uint32_t locationID, bool handle) {

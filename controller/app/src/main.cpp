@@ -105,11 +105,22 @@ int main(int argc, char* argv[]) {
       Qt::QueuedConnection);
   // The shell starts the device layer once its splash is drawn.
   ParameterModelBridge::setDeviceLayerStartDeferred(true);
+  // A real audio server has run since the computer started; the simulated
+  // one starts beside the application, and the device layer's first listing
+  // waits for it, so that it finds each mixer's audio device at once.
+  if (computer != nullptr) {
+    ParameterModelBridge::holdDeviceLayerStart();
+    computer->whenAudioServed([context = application.get()] {
+      QMetaObject::invokeMethod(context, &ParameterModelBridge::releaseDeviceLayerStart,
+                                Qt::QueuedConnection);
+    });
+  }
   engine->load(*url);
   // A root that failed to load ends the loop with -1; the process still ends
   // normally, so the loop's result is not passed on.
   QCoreApplication::exec();
 
+  if (computer != nullptr) computer->dropAudioServedCalls();
   url.reset();
   engine.reset();
   application.reset();

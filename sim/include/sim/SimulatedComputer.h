@@ -9,6 +9,7 @@
 
 #include <PlatformCoreAudio/AudioServer.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -57,6 +58,13 @@ class SimulatedComputer {
   // was off. Waits on the calling thread.
   bool reconnect(uint32_t locationID, uint64_t offNanos);
 
+  // Calls served once the audio server's plug-ins have started and
+  // published the devices plugged by then (on the thread that started them),
+  // or at once when they have or the computer serves no audio. After
+  // dropAudioServedCalls returns, no call is under way and none comes.
+  void whenAudioServed(std::function<void()> served);
+  void dropAudioServedCalls();
+
   // The device in the kernel registry; null when none is there.
   IOUSBHostDevice* usbHostDevice(uint32_t locationID) const;
   // The device's end of each of its MIDI ports; empty when none is there.
@@ -81,6 +89,9 @@ class SimulatedComputer {
   // Goes after the devices: it has seen their audio devices go by then.
   std::unique_ptr<platform::coreaudio::AudioServer> audioServer_;
   std::thread audioStart_;  // loads the server's plug-ins
+  std::mutex audioServedMutex_;
+  bool audioServed_ = true;  // until the server starts; guarded by audioServedMutex_
+  std::vector<std::function<void()>> audioServedCalls_;  // guarded by audioServedMutex_
   UsbBus bus_;
   UsbMidiDriver midiDriver_;
   // A reboot's thread plugs the device in again while others may unplug.

@@ -26,6 +26,7 @@ constexpr int kRecordFieldLength = 8;
 ParameterModelBridge* g_instance = nullptr;
 bool g_validityCheckArmed = false;
 bool g_deviceLayerStartDeferred = false;
+bool g_deviceLayerStartHeld = false;
 int g_validityCheckMs = ParameterModelBridge::kValidityCheckMs;
 int g_meterIntervalMs = ParameterModelBridge::kMeterIntervalMs;
 
@@ -49,7 +50,8 @@ ParameterModelBridge::ParameterModelBridge(QObject* parent) : QObject(parent) {
 }
 
 void ParameterModelBridge::startDeviceLayer() {
-  if (manager_ == nullptr || deviceLayerStarted_) return;
+  deviceLayerAsked_ = true;
+  if (manager_ == nullptr || deviceLayerStarted_ || g_deviceLayerStartHeld) return;
   deviceLayerStarted_ = true;
   manager_->registerNotification(this);
   manager_->initialize();
@@ -93,6 +95,15 @@ void ParameterModelBridge::rearmValidityCheckForTesting() {
 
 void ParameterModelBridge::setDeviceLayerStartDeferred(bool deferred) {
   g_deviceLayerStartDeferred = deferred;
+}
+
+void ParameterModelBridge::holdDeviceLayerStart() {
+  g_deviceLayerStartHeld = true;
+}
+
+void ParameterModelBridge::releaseDeviceLayerStart() {
+  g_deviceLayerStartHeld = false;
+  if (g_instance != nullptr && g_instance->deviceLayerAsked_) g_instance->startDeviceLayer();
 }
 
 void ParameterModelBridge::notifyInstanceAddRemoveChangeStart() {}

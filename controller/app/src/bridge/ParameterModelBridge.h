@@ -56,6 +56,11 @@ class ParameterModelBridge : public QObject, public IInstanceAddRemoveNotificati
   // device, and the shell draws its splash first. Otherwise a bridge starts
   // it when constructed.
   static void setDeviceLayerStartDeferred(bool deferred);
+  // While held, startDeviceLayer only marks the start as asked for; the
+  // release starts an asked bridge's device layer. For a computer whose
+  // audio server is still starting beside the application.
+  static void holdDeviceLayerStart();
+  static void releaseDeviceLayerStart();
   // Loads the device layer's plug-ins and starts device discovery; once.
   Q_INVOKABLE void startDeviceLayer();
 
@@ -158,6 +163,7 @@ class ParameterModelBridge : public QObject, public IInstanceAddRemoveNotificati
 
   InstanceManager* manager_ = nullptr;
   bool deviceLayerStarted_ = false;
+  bool deviceLayerAsked_ = false;
   HardwareWrapper* hardware_ = nullptr;
   bool firmwareVersionReceived_ = false;
   MyValue* firmwareVersionValue_ = nullptr;
