@@ -25,11 +25,12 @@
 //   1,119), empty window 154 ms (154 - 168; mapped 136 - 143); the splash
 //   seen in 15 of 15 starts, at 1,253 - 1,496 ms, and the first frame is
 //   the splash: the shell draws nothing beneath it and starts the device
-//   layer once it has faded in. The first listing's waits then come during
-//   the splash: the bulk plug-in looks for the QK20's audio device until
-//   the audio server's plug-in has made its start's 3 s wait (the server
-//   starts with the application), and the port's opening waits 500 ms; the
-//   home page shows some 4 s after start. Before, in the same session:
+//   layer once it has faded in and the simulated audio server's plug-in has
+//   made its start's 3 s wait (the server starts with the application; a
+//   real one has run since boot). The bulk plug-in then finds the QK20's
+//   audio device at once, the port's opening waits 500 ms, and the home
+//   page shows some 4 s after start (a later run: 1,091 ms, mapped 1,023,
+//   the splash in 5 of 5 starts at 1,365 ms). Before, in the same session:
 //   4,068 ms (4,068 - 4,131; mapped 987 - 994), the splash never seen: the
 //   main thread made those waits while loading, before its first frame, and
 //   the splash was over by then (at a load of 13 to 22: 3,946 ms)
