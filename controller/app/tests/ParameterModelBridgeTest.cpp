@@ -67,7 +67,7 @@ TEST_P(BridgeOverMixer, BindsThenTellsTheObserversAtTheFirstFirmwareVersion) {
 }
 
 // The application's bridge: its device layer looks for mixers only once the
-// shell asks.
+// shell asks and nothing holds the start.
 TEST_P(BridgeOverMixer, ADeferredDeviceLayerFindsTheMixerOnceStarted) {
   PluggedMixer mixer = plugMixer(GetParam().name);
   ParameterModelBridge::setDeviceLayerStartDeferred(true);
@@ -78,7 +78,13 @@ TEST_P(BridgeOverMixer, ADeferredDeviceLayerFindsTheMixerOnceStarted) {
   EXPECT_EQ(addRemoveSignals, 0);
   EXPECT_FALSE(bridge->instanceValid());
   EXPECT_TRUE(requestsIn(mixer.side->joined()).empty());
+  // Asked while held (the audio server still starting), it starts on release.
+  ParameterModelBridge::holdDeviceLayerStart();
   onMainAdvancing([&] { bridge->startDeviceLayer(); });
+  runFor(1000 * kMs);
+  EXPECT_EQ(addRemoveSignals, 0);
+  EXPECT_TRUE(requestsIn(mixer.side->joined()).empty());
+  onMainAdvancing([] { ParameterModelBridge::releaseDeviceLayerStart(); });
   ASSERT_TRUE(runUntil([&] { return ready(); }));
   EXPECT_EQ(log, (std::vector<std::string>{"parameter added", "meter added", "preset added"}));
   runFor(500 * kMs);
