@@ -569,6 +569,8 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
   const QImage meterBefore = x.windowPixels(meterWindow);
   EXPECT_EQ(app.ask("meter " + std::string(kMixer) + " meter_pc_in -3"), "ok");
   EXPECT_TRUE(eventually([&] { return x.windowPixels(meterWindow) != meterBefore; }));
+  // The ripples grown, for the picture.
+  settled(meterWindow);
   save(meterWindow, "meter-window");
   EXPECT_EQ(app.ask("meter " + std::string(kMixer) + " meter_pc_in -100"), "ok");
 
