@@ -18,7 +18,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <chrono>
 #include <cstdlib>
@@ -201,6 +205,10 @@ class RunningController {
     // Mesa's software GL driver keeps memory reachable from its globals; loaded
     // first, it is not unloaded at exit and that memory is not reported lost.
     if (!asan.empty()) asan += ":verify_asan_link_order=0";
+    // No QSG_RENDER_LOOP: the render loop Qt picks, as under scripts/run.
+    // Its basic loop draws every window with one GL context, made for the
+    // main window's opaque visual, and the translucent meter window's frames
+    // then never reach the server.
     std::map<std::string, std::string> environment{
         {"VELMOR_SIM_ROOT", root.string()},
         {"VELMOR_MACHINE_FILE", machine},
@@ -212,7 +220,7 @@ class RunningController {
         {"XDG_RUNTIME_DIR", runtime.string()},
         {"LD_PRELOAD", MESA_SOFTWARE_GL_DRIVER},
         {"ASAN_OPTIONS", asan},
-        {"QSG_RENDER_LOOP", "basic"},
+        {"QSG_RENDER_LOOP", ""},
         {"LIBGL_ALWAYS_SOFTWARE", "1"}};
     if (!locale.empty()) environment["LC_ALL"] = environment["LANG"] = locale;
     const Started started = startProgram({kExecutable.string()}, environment);
@@ -341,6 +349,26 @@ class Tour : public testing::TestWithParam<const char*> {
                  fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     stageBefore = stageListing();
     ASSERT_TRUE(x.isConnected());
+    machine = fs::path(MACHINES_DIR) / (model() + ".json");
+    // The QK20 of sim/machines has the firmware the application carries; the
+    // tour's reports an older main program, so that its firmware view offers
+    // the update as the QK10s' views do.
+    if (model() == "QK20") {
+      QFile original(QString::fromStdString(machine.string()));
+      ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+      QJsonObject json = QJsonDocument::fromJson(original.readAll()).object();
+      QJsonArray devices = json["devices"].toArray();
+      QJsonObject mixer = devices[0].toObject();
+      mixer["firmwareVersion"] = QJsonArray{QJsonObject{{"name", "BOOT"}, {"version", "V1.00"}},
+                                            QJsonObject{{"name", "MAIN"}, {"version", "V1.50.6"}},
+                                            QJsonObject{{"name", "DICE"}, {"version", "V1.12"}}};
+      devices[0] = mixer;
+      json["devices"] = devices;
+      machine = folder_ / "QK20-older-firmware.json";
+      QFile copy(QString::fromStdString(machine.string()));
+      ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+      copy.write(QJsonDocument(json).toJson());
+    }
   }
   void TearDown() override { fs::remove_all(folder_); }
 
@@ -367,11 +395,12 @@ class Tour : public testing::TestWithParam<const char*> {
   }
   // Waits for the picture to hold still, as a user waits before looking;
   // meters may keep moving, so after a few seconds it is taken as it is.
-  void settled() {
+  void settled() { settled(window); }
+  void settled(uint32_t shown) {
     QImage before;
     eventually(
         [&] {
-          const QImage now = pixels();
+          const QImage now = x.windowPixels(shown);
           const bool same = !now.isNull() && now == before;
           before = now;
           std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -380,7 +409,7 @@ class Tour : public testing::TestWithParam<const char*> {
         std::chrono::seconds(4));
   }
   // The firmware update view the start-up's firmware check opens when the
-  // application carries newer firmware than the mixer's (the QK10s here).
+  // application carries newer firmware than the mixer's, as it does here.
   bool firmwareViewShows() {
     const QImage now = pixels();
     return !now.isNull() && now.pixel(470, 315) == qRgb(0, 0, 0) &&
@@ -391,8 +420,12 @@ class Tour : public testing::TestWithParam<const char*> {
     const QImage now = pixels();
     return !now.isNull() && qGray(now.pixel(200, 120)) > 100;
   }
+  // The view shows at once and its answer buttons once the mixer's check is
+  // done.
+  bool firmwareAnswerShows(QPoint answer) {
+    return firmwarePanelShows() && qGray(pixels().pixel(answer + QPoint(0, 15))) < 100;
+  }
   void passFirmwareCheck(const std::string& name) {
-    if (model() == "QK20") return;
     ASSERT_TRUE(eventually([&] { return firmwareViewShows(); })) << name;
     settled();
     save(window, name);
@@ -448,6 +481,7 @@ class Tour : public testing::TestWithParam<const char*> {
   fs::path root;
   fs::path home;
   fs::path runtime;
+  fs::path machine;
   Listing stageBefore;
   XServerProbe x;
   uint32_t window = 0;
@@ -458,7 +492,7 @@ class Tour : public testing::TestWithParam<const char*> {
 };
 
 TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
-  RunningController app(root, home, runtime, fs::path(MACHINES_DIR) / (model() + ".json"));
+  RunningController app(root, home, runtime, machine.string());
   ASSERT_TRUE(eventually([&] { return (window = x.findWindow(kTitle)) != 0; }));
   // The splash covers the window in black until the mixer is bound.
   ASSERT_TRUE(eventually([&] { return pageShows(); }));
@@ -507,9 +541,9 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
       "firmware_view_ms",
       int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - installClicked)
               .count()));
+  ASSERT_TRUE(eventually([&] { return firmwareAnswerShows(kFirmwareCancel); }));
   settled();
-  // The QK20 has the firmware the application carries: the view says so.
-  click(model() == "QK20" ? kFirmwareOk : kFirmwareCancel);
+  click(kFirmwareCancel);
   ASSERT_TRUE(eventually([&] { return !firmwarePanelShows(); }));
   settled();
   // What the user does while the view is on its way is not lost: Escape,
@@ -569,16 +603,30 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
   EXPECT_EQ(app.ask("meter " + std::string(kMixer) + " meter_pc_in -100"), "ok");
   settled();
   // A window of its own, the first time centred over the main one, and the
-  // tab shrunk to its short form. Being translucent the window has no pixels
-  // of its own for the probe; the picture is of the screen around it.
+  // tab shrunk to its short form. It is translucent: the server holds its
+  // pixels with their alpha, clear outside its rounded background (until its
+  // first frame, a copy of what lay beneath), and its disc takes a level as
+  // the tab's does.
   const QImage tabBefore = pixels().copy(kMeterTabArea);
   click(kMeterWindowButton);
-  EXPECT_TRUE(eventually(
-      [&] { return x.findWindow(kMeterTitle) != 0 && pixels().copy(kMeterTabArea) != tabBefore; }));
-  settled();
-  x.screenPixels()
-      .copy(QRect(x.windowOrigin(window) + QPoint(280, 120), QSize(400, 300)))
-      .save(QString::fromStdString((kShots / (model() + "-meter-window.png")).string()));
+  uint32_t meterWindow = 0;
+  const auto meterWindowDrawn = [&] {
+    const QImage now = x.windowPixels(meterWindow);
+    return now.hasAlphaChannel() && qAlpha(now.pixel(now.width() - 1, 0)) == 0 &&
+           qAlpha(now.pixel(now.width() / 2, now.height() - 2)) == 255;
+  };
+  EXPECT_TRUE(eventually([&] {
+    return (meterWindow = x.findWindow(kMeterTitle)) != 0 &&
+           pixels().copy(kMeterTabArea) != tabBefore && meterWindowDrawn();
+  }));
+  settled(meterWindow);
+  const QImage meterBefore = x.windowPixels(meterWindow);
+  EXPECT_EQ(app.ask("meter " + std::string(kMixer) + " meter_pc_in -3"), "ok");
+  EXPECT_TRUE(eventually([&] { return x.windowPixels(meterWindow) != meterBefore; }));
+  // The ripples grown, for the picture.
+  settled(meterWindow);
+  save(meterWindow, "meter-window");
+  EXPECT_EQ(app.ask("meter " + std::string(kMixer) + " meter_pc_in -100"), "ok");
 
   // A Stream Deck plug-in on the port the controller keeps in its settings
   // switches the gate and turns the microphone monitor level. Until a
@@ -631,32 +679,46 @@ TEST_P(Tour, AUserRunsTheControllerOnTheMixer) {
 
   // A firmware update run from the firmware view, where the mixer's is older
   // than the one the application carries: the mixer reboots, is bound again
-  // and its meters move again.
-  if (model() != "QK20") {
-    ASSERT_TRUE(selectPage(6));
-    click(kSettingsHardware);
-    settled();
-    click(kFirmwareInstall);
-    ASSERT_TRUE(eventually([&] { return firmwarePanelShows(); }));
-    settled();
-    // START and CANCEL leave a gap where OK shows at the end.
-    const QRgb noOk = pixels().pixel(kFirmwareOk);
-    click(kFirmwareStart);
-    ASSERT_TRUE(
-        eventually([&] { return pixels().pixel(kFirmwareOk) != noOk; }, std::chrono::minutes(3)));
-    settled();
-    save(window, "firmware-updated");
-    click(kFirmwareOk);
-    ASSERT_TRUE(eventually([&] { return !firmwarePanelShows() && pageShows(); }));
-    // Bound again the shell shows the home page; the tour goes there through
-    // the menu whatever it shows.
-    ASSERT_TRUE(selectPage(1));
-    ASSERT_TRUE(selectPage(0));
-    const QImage barBefore = pixels().copy(kHomeMicInputMeter);
-    EXPECT_EQ(app.ask("meter " + std::string(kMixer) + " meter_mic_input -20"), "ok");
-    EXPECT_TRUE(eventually([&] { return pixels().copy(kHomeMicInputMeter) != barBefore; }));
-    save(window, "meter-level-after-the-update");
-  }
+  // and its meters move again. Opened once more, the view finds the mixer up
+  // to date and offers only OK.
+  ASSERT_TRUE(selectPage(6));
+  click(kSettingsHardware);
+  settled();
+  click(kFirmwareInstall);
+  ASSERT_TRUE(eventually([&] { return firmwarePanelShows(); }));
+  settled();
+  // START and CANCEL leave a gap where OK shows at the end.
+  const QRgb noOk = pixels().pixel(kFirmwareOk);
+  click(kFirmwareStart);
+  ASSERT_TRUE(
+      eventually([&] { return pixels().pixel(kFirmwareOk) != noOk; }, std::chrono::minutes(3)));
+  settled();
+  save(window, "firmware-updated");
+  click(kFirmwareOk);
+  ASSERT_TRUE(eventually([&] { return !firmwarePanelShows() && pageShows(); }));
+  // Bound again the shell shows the home page; the tour goes there through
+  // the menu whatever it shows.
+  ASSERT_TRUE(selectPage(1));
+  ASSERT_TRUE(selectPage(0));
+  const QImage barBefore = pixels().copy(kHomeMicInputMeter);
+  EXPECT_EQ(app.ask("meter " + std::string(kMixer) + " meter_mic_input -20"), "ok");
+  EXPECT_TRUE(eventually([&] { return pixels().copy(kHomeMicInputMeter) != barBefore; }));
+  save(window, "meter-level-after-the-update");
+  ASSERT_TRUE(selectPage(6));
+  click(kSettingsHardware);
+  settled();
+  click(kFirmwareInstall);
+  const auto onlyOk = [&] {
+    const QImage now = pixels();
+    return now.pixel(kFirmwareOk) != noOk && now.pixel(kFirmwareStart) == noOk;
+  };
+  ASSERT_TRUE(eventually([&] { return firmwarePanelShows() && onlyOk(); }));
+  settled();
+  EXPECT_TRUE(onlyOk());
+  save(window, "firmware-up-to-date");
+  click(kFirmwareOk);
+  ASSERT_TRUE(eventually([&] { return !firmwarePanelShows(); }));
+  settled();
 
   // An unstored change on the mixer; closing asks, SAVE stores and ends.
   ASSERT_TRUE(selectPage(0));
@@ -714,16 +776,11 @@ TEST_P(Tour, EveryPageAndEditorInJapaneseAndChinese) {
     click(kSettingsHardware);
     settled();
     look(app, language + "-settings-hardware");
-    // The view shows at once and its answer buttons once the mixer's check
-    // is done: the QK20 has the firmware the application carries.
-    const QPoint answer = model() == "QK20" ? kFirmwareOk : kFirmwareCancel;
     click(kFirmwareInstall);
-    ASSERT_TRUE(eventually([&] {
-      return firmwarePanelShows() && qGray(pixels().pixel(answer + QPoint(0, 15))) < 100;
-    }));
+    ASSERT_TRUE(eventually([&] { return firmwareAnswerShows(kFirmwareCancel); }));
     settled();
     look(app, language + "-firmware-view");
-    click(answer);
+    click(kFirmwareCancel);
     ASSERT_TRUE(eventually([&] { return !firmwarePanelShows(); }));
     click(kSettingsApplication);
     settled();

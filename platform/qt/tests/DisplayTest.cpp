@@ -1,7 +1,7 @@
 // Qt on a real display (the X server of scripts/with-xvfb) through the clock
-// event dispatcher: what the server holds is what the window painted, and
-// input the server synthesizes reaches the widgets, on real and on virtual
-// time alike.
+// event dispatcher: what the server holds is what the window painted, a
+// translucent window's with its alpha, and input the server synthesizes
+// reaches the widgets, on real and on virtual time alike.
 
 #include <PlatformClock/PlatformClock.h>
 #include <PlatformQt/ClockEventDispatcher.h>
@@ -130,6 +130,30 @@ TEST_P(OnDisplay, AQtQuickWindowRendersFramesThatReachTheServer) {
   }));
   save(x.windowPixels(id), GetParam() == Clock::Real ? "quick-real" : "quick-virtual");
   EXPECT_GE(window->property("ticks").toInt(), 2);
+}
+
+TEST_P(OnDisplay, ATranslucentWindowIsReadBackWithItsAlpha) {
+  QQmlApplicationEngine engine;
+  engine.loadData(R"(
+    import QtQuick
+    import QtQuick.Window
+    Window {
+      width: 200; height: 120; visible: true; title: "translucent test"
+      color: "transparent"
+      Rectangle { width: 100; height: 120; color: "#1e90ff" }
+    })");
+  ASSERT_EQ(engine.rootObjects().size(), 1);
+  auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
+  ASSERT_NE(window, nullptr);
+  const uint32_t id = uint32_t(window->winId());
+  ASSERT_TRUE(runQtLoopUntil([&] {
+    const QImage pixels = x.windowPixels(id);
+    return pixels.size() == QSize(200, 120) && pixels.pixelColor(50, 60) == QColor("#1e90ff");
+  }));
+  const QImage pixels = x.windowPixels(id);
+  EXPECT_TRUE(pixels.hasAlphaChannel());
+  EXPECT_EQ(qAlpha(pixels.pixel(150, 60)), 0);
+  save(pixels, GetParam() == Clock::Real ? "translucent-real" : "translucent-virtual");
 }
 
 INSTANTIATE_TEST_SUITE_P(Clocks, OnDisplay, testing::Values(Clock::Real, Clock::Virtual),

@@ -34,7 +34,9 @@ XServerProbe::~XServerProbe() {
 QImage XServerProbe::windowPixels(uint32_t window) {
   auto geometry =
       owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
-  if (geometry == nullptr || geometry->depth != 24) return {};
+  // 24 bits: an opaque window; 32: a translucent one, its pixels
+  // premultiplied by their alpha as the server composites them.
+  if (geometry == nullptr || (geometry->depth != 24 && geometry->depth != 32)) return {};
   auto image =
       owned(xcb_get_image_reply(connection_,
                                 xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
@@ -45,7 +47,8 @@ QImage XServerProbe::windowPixels(uint32_t window) {
   const int height = geometry->height;
   const int length = xcb_get_image_data_length(image.get());
   if (length < width * height * 4) return {};
-  QImage pixels(width, height, QImage::Format_RGB32);
+  QImage pixels(width, height,
+                geometry->depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
   const uint8_t* data = xcb_get_image_data(image.get());
   for (int y = 0; y < height; ++y)
     std::memcpy(pixels.scanLine(y), data + size_t(y) * size_t(width) * 4, size_t(width) * 4);

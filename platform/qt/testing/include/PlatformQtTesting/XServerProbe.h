@@ -23,7 +23,8 @@ class XServerProbe {
   // False when there is no server or it lacks XTest.
   bool isConnected() const { return connected_; }
 
-  // The window's pixels as the server holds them; null when it has none.
+  // The window's pixels as the server holds them, with their alpha for a
+  // translucent window; null when it has none.
   QImage windowPixels(uint32_t window);
   // The whole screen's pixels, every monitor of it; null without a server.
   QImage screenPixels();
