@@ -758,8 +758,7 @@ TEST_P(Tour, EveryPageAndEditorInJapaneseAndChinese) {
     SCOPED_TRACE(language);
     fs::remove_all(userLibrary() / "Preferences");
     ASSERT_TRUE(eventually([&] { return x.findWindow(kTitle) == 0; }));
-    RunningController app(root, home, runtime, fs::path(MACHINES_DIR) / (model() + ".json"),
-                          language + ".UTF-8");
+    RunningController app(root, home, runtime, machine.string(), language + ".UTF-8");
     ASSERT_TRUE(firstPageShows());
     passFirmwareCheck(language + "-firmware-check");
     for (int index = 0; index < int(std::size(kPages)); ++index) {
