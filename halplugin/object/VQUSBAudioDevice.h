@@ -223,7 +223,6 @@ class VQUSBAudioDevice : public VQUSBAudioObject {
   TimeOutCheckerU mMuteTimer;
 
   // The notification thread.
-  CAPThread mObserverThread;
   CAGuard mObserverStartGuard{"observer thread start guard"};
   CAGuard mObserverStopGuard{"observer thread stop guard"};
   std::atomic<bool> mObserverStop{false};
@@ -232,4 +231,7 @@ class VQUSBAudioDevice : public VQUSBAudioObject {
   CFRunLoopRef mObserverRunLoop = nullptr;
   CFMachPortRef mNotificationPort = nullptr;
   CFRunLoopSourceRef mNotificationPortSource = nullptr;
+  // Declared last, so that it is joined before the guards its last unlock
+  // touches are destroyed.
+  CAPThread mObserverThread;
 };
