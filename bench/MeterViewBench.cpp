@@ -1,26 +1,64 @@
 // The QK Controller's meters on a real display (run under scripts/with-xvfb:
 // Xvfb, Qt's xcb platform, Mesa's software OpenGL, the basic render loop).
 //
+// The staged controller's processor use: the staged executable started as
+// a user starts it (see StagedController.h), its share of one core over
+// 30 s once the QK20 is bound and the home page shows, idle, with the meter
+// tab open, and with the meter window open, beside the same main over a
+// root that only opens an empty window; the simulated mixer's meters are
+// silent, as scripts/run starts it. Counters: the whole process
+// ("core_percent", with the simulated computer's kernel driver, audio
+// server and mixer, which on the hardware run outside it), its main thread
+// alone ("gui_thread_percent"), and the wake-ups of all its threads a second
+// ("wakeups_per_second", voluntary context switches).
+//
 // Frame: one paint of the surround meter's ripple canvas (85 x 85) holding
 // its most ripples, 14 (two a channel), from the request to the swapped
 // frame, in CPU time of the process; baseline the same frame of the empty
 // canvas.
 //
-// CPU per second: a simulated QK20 streams its meters to the bridge, which
-// ticks every 50 ms; the open meter tab, the meter window (at its design
-// size) and six bar meters (redrawn every 40 ms) follow it, beside the bridge
-// and the device layer's meter path alone (the same mixer, no meter on
-// screen; the path by itself is measured by meter_path_bench). Each
-// iteration is one second of wall time; its time is the process's CPU
+// CPU per second: a simulated QK20 in this process streams its meters to the
+// bridge, which ticks every 50 ms; the open meter tab, the meter window (at
+// its design size) and six bar meters (redrawn every 40 ms) follow it,
+// beside the bridge and the device layer's meter path alone (the same mixer,
+// no meter on screen; the path by itself is measured by meter_path_bench).
+// Each iteration is one second of wall time; its time is the process's CPU
 // seconds in that second. Counters: ticks and frames (swapped by the main
 // window and the meter window) a second.
 //
 // Run: scripts/with-xvfb <test stage>/Applications/DeviceTest.app/Contents/MacOS/meter_view_bench
 //
-// Baseline note (Release; 15-core development machine shared with other
-// builds, figures moving by up to a half with its load; CPU seconds per
-// second, so 10 ms is 1 % of one core; the mixer's levels move at every
-// tick). The frames, over three to six runs:
+// Staged controller, Release, -DVELMOR_SANITIZE=none, on the shared
+// 15-core machine at a load average of 1 to 2, one run of each: share of a
+// core, process / main thread, and the threads' wake-ups a second:
+//   home page idle     1.47 % / 1.0 %    129
+//   meter tab          1.53 % / 1.1 %    127
+//   meter window       1.8 % / 1.27 %    128
+//   empty window       0.17 % / 0 %      16 (the simulated computer's threads)
+// Before, the code of the same hour in this benchmark (load 2 to 12):
+// idle 2.47 / 1.07 % (241), tab 2.7 / 1.5 % (244), window 3.0 / 1.47 %
+// (248), empty window 0.73 / 0 % (7.7). What went:
+// - the kernel driver's wait for a frame edge at each 128 ms sample spun
+//   through nearly a whole frame (its timer, armed just after one edge,
+//   fires just after another); the simulated frame clock now lets a reader
+//   that polls for an edge sleep until 200 us before it: its work loop from
+//   0.7 to 0.17 %, and the empty window from 0.7 to 0.2 %;
+// - the socket notifiers' watcher woke twice at every wait of the main
+//   thread, some 120 times a second; it now keeps its poll while nothing is
+//   ready;
+// - a silent disc stepped and sent out ripples that never show, and the
+//   pages off screen redrew their ten bars every 40 ms.
+// What is left, none of it a hot spot: on the main thread some 66 wake-ups
+// a second (the bridge's 50 ms tick, the shell's 40 ms meter timer, the
+// mixer's meter reports through the device layer), each a pass of the loop
+// (the platform plug-in's, the run loop's, the sockets') and a little QML;
+// the simulated mixer's reply thread and the MIDI receive thread that carry
+// the reports (some 0.25 %); the driver's last 200 us before each edge.
+//
+// The meters in this process (Release; 15-core development machine shared
+// with other builds, figures moving by up to a half with its load; CPU
+// seconds per second, so 10 ms is 1 % of one core; the mixer's levels move
+// at every tick). The frames, over three to six runs:
 //   frame, 14 ripples        1.8 - 2.4 ms
 //   frame, empty canvas      1.45 - 2.05 ms
 // The CPU a second, two runs at a load average of 3 to 7 (a run of the
@@ -31,6 +69,10 @@
 //   meter window              111 - 114 ms   20 frames
 //   six bar meters            135 - 141 ms   20 frames
 //   meter path alone         21.1 - 21.8 ms
+// One run after the silent disc's and the frame clock's mends, at a load
+// average of 1 to 2 (the levels move, so the silent path is not taken):
+// frames 1.93 and 1.77 ms; all three 979 ms (55 frames), tab 159, window
+// 77, six bars 152, meter path 13.5 ms.
 // A canvas painted in the window's polish step (as a requested paint is)
 // asks for one more frame when its texture changes, so each repaint drew its
 // window twice: 40 frames a second, the tab 190 - 260 ms, the window 110 -
@@ -55,12 +97,21 @@
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTimer>
+#include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "GlDriverPreload.h"
 #include "QKTestRig.h"
+#include "StagedController.h"
 
 namespace {
 
@@ -143,7 +194,15 @@ Window {
             ripples: Array.from({ length: ripples }, (_, k) => ({
                 x: 42.5 + 30 * channel.origin.x, y: 42.5 + 30 * channel.origin.y,
                 radius: 6 + 4 * k, level: 0.3 + 0.1 * i, lifetime: 400, alpha: 0.8 })) }))
-        meter.updateMeter(1)
+        // Painted as asked, with or without ripples: a tick would leave
+        // the empty canvas alone.
+        for (let i = 0; i < meter.children.length; ++i) {
+            const canvas = meter.children[i]
+            if (canvas.objectName === "rippleCanvas") {
+                canvas.requestPaint()
+                canvas.ensurePolished()
+            }
+        }
     }
 }
 )";
@@ -258,6 +317,134 @@ METER_SECONDS(TheMeterTab, kTab);
 METER_SECONDS(TheMeterWindow, kWindow);
 METER_SECONDS(SixBarMeters, kSixBars);
 METER_SECONDS(TheMeterPathAloneBaseline, "");
+
+// What is on screen while the staged controller's CPU is measured.
+enum class MeterShown { None, Tab, Window };
+
+std::string procFile(pid_t pid, const std::string& under) {
+  return "/proc/" + std::to_string(pid) + "/" + under;
+}
+
+// The processor time (user and system) that the process, or one of its
+// threads, has used so far, from its stat file.
+std::chrono::duration<double> cpuTimeOf(const std::string& statFile) {
+  std::ifstream stat(statFile);
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const size_t nameEnd = text.rfind(')');
+  if (nameEnd == std::string::npos) return {};
+  // The fields after the command name, which is in parentheses.
+  std::istringstream fields(text.substr(nameEnd + 2));
+  std::string field;
+  unsigned long long user = 0;
+  unsigned long long system = 0;
+  for (int index = 3; fields >> field; ++index) {
+    if (index == 14) user = std::stoull(field);
+    if (index == 15) {
+      system = std::stoull(field);
+      break;
+    }
+  }
+  return std::chrono::duration<double>(double(user + system) / double(::sysconf(_SC_CLK_TCK)));
+}
+
+// What the process has used so far: its time, its main thread's (the QML,
+// and the drawing on the basic render loop), and how often each thread has
+// waited.
+struct ProcessUse {
+  std::chrono::duration<double> cpu{};
+  std::chrono::duration<double> mainThread{};
+  std::map<std::string, unsigned long long> waits;  // by thread id
+};
+
+ProcessUse processUse(pid_t pid) {
+  ProcessUse use;
+  use.cpu = cpuTimeOf(procFile(pid, "stat"));
+  use.mainThread = cpuTimeOf(procFile(pid, "task/" + std::to_string(pid) + "/stat"));
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(procFile(pid, "task"), error)) {
+    const std::string id = task.path().filename().string();
+    std::ifstream status(procFile(pid, "task/" + id + "/status"));
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+        use.waits[id] = std::stoull(line.substr(line.find(':') + 1));
+    }
+  }
+  return use;
+}
+
+// The waits between the two of the threads there at both.
+unsigned long long waitsBetween(const ProcessUse& before, const ProcessUse& after) {
+  unsigned long long waits = 0;
+  for (const auto& [id, count] : after.waits) {
+    const auto earlier = before.waits.find(id);
+    if (earlier != before.waits.end()) waits += count - earlier->second;
+  }
+  return waits;
+}
+
+// The controller's share of one core over 30 s, with the meter tab or
+// window open as asked.
+void BM_StagedControllerCpu(benchmark::State& state, MeterShown shown, const char* executable) {
+  staged::XServerProbe x;
+  if (!staged::rootPainted(state, x)) return;
+  constexpr auto kMeasured = std::chrono::seconds(30);
+  double percent = 0;
+  double guiPercent = 0;
+  double wakeups = 0;
+  for (auto _ : state) {
+    staged::FreshRoot computer;
+    const pid_t child = staged::launch(executable, computer);
+    const uint32_t window = staged::homePageShown(x);
+    const QPoint origin = x.windowOrigin(window);
+    if (shown != MeterShown::None) x.click(origin + QPoint(29, 512));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The pop-out of the open tab; the window is looked for a while.
+    if (shown == MeterShown::Window) x.click(origin + QPoint(151, 452));
+    bool meterWindowShown = false;
+    for (int tries = 0; tries < 50 && !meterWindowShown; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      meterWindowShown = x.findWindow("QK Meter") != 0;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const ProcessUse before = processUse(child);
+    std::this_thread::sleep_for(kMeasured);
+    const ProcessUse after = processUse(child);
+    staged::stop(child);
+    if (window == 0 || meterWindowShown != (shown == MeterShown::Window)) {
+      state.SkipWithError("the window or the meter window was not as asked");
+      return;
+    }
+    const double measured = std::chrono::duration<double>(kMeasured).count();
+    // A bound QK20 sends meters 20 times a second, each report waking the
+    // threads that carry it; a controller that barely wakes never bound it.
+    const double waits = double(waitsBetween(before, after)) / measured;
+    if (executable != std::string_view(EMPTY_ROOT_EXECUTABLE) && waits < 20) {
+      state.SkipWithError("the QK20 was not bound: no meter reports arrived");
+      return;
+    }
+    const auto used = after.cpu - before.cpu;
+    state.SetIterationTime(used.count());
+    percent += 100 * used.count() / measured;
+    guiPercent += 100 * (after.mainThread - before.mainThread).count() / measured;
+    wakeups += waits;
+    staged::waitUntilGone(x);
+  }
+  state.counters["core_percent"] = benchmark::Counter(percent, benchmark::Counter::kAvgIterations);
+  state.counters["gui_thread_percent"] =
+      benchmark::Counter(guiPercent, benchmark::Counter::kAvgIterations);
+  state.counters["wakeups_per_second"] =
+      benchmark::Counter(wakeups, benchmark::Counter::kAvgIterations);
+}
+
+#define STAGED_SECONDS(name, shown, executable)                                  \
+  BENCHMARK_CAPTURE(BM_StagedControllerCpu, name, MeterShown::shown, executable) \
+      ->UseManualTime()                                                          \
+      ->Iterations(1)                                                            \
+      ->Unit(benchmark::kMillisecond)
+STAGED_SECONDS(HomePageIdle, None, QKCONTROLLER_EXECUTABLE);
+STAGED_SECONDS(MeterTab, Tab, QKCONTROLLER_EXECUTABLE);
+STAGED_SECONDS(MeterWindow, Window, QKCONTROLLER_EXECUTABLE);
+STAGED_SECONDS(EmptyWindowBaseline, None, EMPTY_ROOT_EXECUTABLE);
 
 }  // namespace
 

@@ -6,6 +6,20 @@ namespace sim {
 
 namespace clk = platform::clock;
 
+namespace {
+
+// One thread's run of reads of one frame.
+struct PollingRun {
+  const FrameClock* clock = nullptr;
+  uint64_t frame = 0;
+  uint64_t lastReadEnd = 0;
+  int reads = 0;
+};
+
+thread_local PollingRun t_run;
+
+}  // namespace
+
 FrameClock::FrameClock(uint64_t firstFrame) : firstFrame_(firstFrame) {}
 
 void FrameClock::startIfNew(uint64_t now) {
@@ -48,6 +62,10 @@ uint64_t FrameClock::elapsedDeviceNanos(uint64_t now) const {
 uint64_t FrameClock::timeOf(uint64_t frame, uint64_t offsetNanos) {
   std::lock_guard<std::mutex> lock(mutex_);
   startIfNew(clk::nowNanos());
+  return timeOfLocked(frame, offsetNanos);
+}
+
+uint64_t FrameClock::timeOfLocked(uint64_t frame, uint64_t offsetNanos) const {
   const uint64_t target = (frame > firstFrame_ ? frame - firstFrame_ : 0) * 1'000'000 + offsetNanos;
   const long double scale = 1.0L + static_cast<long double>(driftPPM_) / 1e6L;
   const long double delta =
@@ -72,14 +90,29 @@ void FrameClock::readTakes(uint64_t nanos) {
   }
 }
 
+uint64_t FrameClock::pollingWakeTime(uint64_t frame, uint64_t start, uint64_t now) {
+  // Straight after: no more than a read's own cost between the two.
+  const bool straightAfter = start <= t_run.lastReadEnd + readDelayNanos_;
+  if (t_run.clock == this && t_run.frame == frame && straightAfter) {
+    ++t_run.reads;
+  } else {
+    t_run = {this, frame, 0, 1};
+  }
+  t_run.lastReadEnd = now;
+  if (t_run.reads < kPollingReads) return 0;
+  const uint64_t edge = timeOfLocked(frame + 1, 0);
+  return edge > now + kWakeBeforeEdgeNanos ? edge - kWakeBeforeEdgeNanos : 0;
+}
+
 uint64_t FrameClock::frameNumber(uint64_t* time) {
   uint64_t delay;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     delay = readDelayNanos_;
   }
+  const uint64_t start = clk::nowNanos();
   if (delay) readTakes(delay);
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   const uint64_t now = clk::nowNanos();
   startIfNew(now);
   uint64_t frame = firstFrame_ + elapsedDeviceNanos(now) / 1'000'000;
@@ -94,6 +127,12 @@ uint64_t FrameClock::frameNumber(uint64_t* time) {
       reported = now - jitterNanos_ + jitterState_ % (2 * jitterNanos_ + 1);
     }
     *time = reported;
+  }
+  const uint64_t wake = delay ? pollingWakeTime(frame, start, now) : 0;
+  lock.unlock();
+  if (wake) {
+    clk::sleepUntil(wake);
+    t_run.lastReadEnd = clk::nowNanos();
   }
   return frame;
 }

@@ -84,4 +84,57 @@ TEST(FrameClock_Faults, ASlowReadTakesPlatformTime) {
   EXPECT_EQ(time - before, 20'000u);
 }
 
+// A reader on its own thread that reads until the frame after the first it
+// read: how many reads it made, and the time of the read that saw the edge.
+struct EdgeWait {
+  int reads = 0;
+  uint64_t seenAt = 0;
+};
+
+EdgeWait waitForTheNextFrame(sim::FrameClock& clock, uint64_t advance) {
+  EdgeWait wait;
+  std::thread reader([&] {
+    const uint64_t first = clock.frameNumber();
+    uint64_t time = 0;
+    do {
+      ++wait.reads;
+    } while (clock.frameNumber(&time) == first);
+    wait.seenAt = time;
+  });
+  EXPECT_TRUE(clk::waitForThread(reader.get_id()));
+  clk::advance(advance);
+  reader.join();
+  return wait;
+}
+
+TEST(FrameClock_Polling, AReaderWaitingForTheNextFrameSleepsUntilShortlyBeforeItsEdge) {
+  clk::useVirtualClock();
+  sim::FrameClock clock(100);
+  const uint64_t edge = clock.timeOf(101);
+  const EdgeWait wait = waitForTheNextFrame(clock, 2'000'000);
+  // Read by read, a frame would take 1,000 reads; the sleep leaves the run
+  // that tells a waiting reader and the last stretch before the edge.
+  const int lastStretch =
+      int(sim::FrameClock::kWakeBeforeEdgeNanos / sim::FrameClock::kDefaultReadNanos);
+  EXPECT_LE(wait.reads, sim::FrameClock::kPollingReads + lastStretch + 2);
+  EXPECT_GE(wait.seenAt, edge - 1);
+  EXPECT_LE(wait.seenAt, edge + sim::FrameClock::kDefaultReadNanos);
+}
+
+TEST(FrameClock_Polling, ReadsThatSettleAFrameNumberTakeTheirOwnCostAlone) {
+  clk::useVirtualClock();
+  sim::FrameClock clock(100);
+  const uint64_t before = clk::nowNanos();
+  // The longest settling the driver does: eleven reads in a row.
+  constexpr int kReads = 11;
+  uint64_t last = 0;
+  std::thread reader([&] {
+    for (int i = 0; i < kReads; ++i) clock.frameNumber(&last);
+  });
+  ASSERT_TRUE(clk::waitForThread(reader.get_id()));
+  clk::advance(kReads * sim::FrameClock::kDefaultReadNanos);
+  reader.join();
+  EXPECT_EQ(last - before, kReads * sim::FrameClock::kDefaultReadNanos);
+}
+
 }  // namespace

@@ -41,8 +41,7 @@ SocketNotifierSet::~SocketNotifierSet() {
       ending_ = true;
     }
     changed_.notify_all();
-    const uint64_t one = 1;
-    (void)!::write(wakeFd_, &one, sizeof one);
+    endPoll();
     watcher_.join();
   }
   if (wakeFd_ >= 0) ::close(wakeFd_);
@@ -53,6 +52,7 @@ void SocketNotifierSet::add(QSocketNotifier* notifier) {
   const int fd = int(notifier->socket());
   if (fd < 0 || registered(notifier)) return;
   entries_.push_back({notifier, fd, notifier->type()});
+  ++entriesVersion_;
   if (!watcher_.joinable()) {
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd_ < 0) {
@@ -64,7 +64,13 @@ void SocketNotifierSet::add(QSocketNotifier* notifier) {
 }
 
 void SocketNotifierSet::remove(QSocketNotifier* notifier) {
-  std::erase_if(entries_, [&](const Entry& entry) { return entry.notifier == notifier; });
+  if (std::erase_if(entries_, [&](const Entry& entry) { return entry.notifier == notifier; }))
+    ++entriesVersion_;
+}
+
+void SocketNotifierSet::endPoll() {
+  const uint64_t one = 1;
+  (void)!::write(wakeFd_, &one, sizeof one);
 }
 
 bool SocketNotifierSet::registered(QSocketNotifier* notifier) const {
@@ -100,35 +106,41 @@ bool SocketNotifierSet::activateReady() {
 
 void SocketNotifierSet::startWatching() {
   if (wakeFd_ < 0 || entries_.empty()) return;
+  bool unpark = false;
   {
     std::lock_guard held(lock_);
-    watched_ = pollSet();
+    if (watchedVersion_ != entriesVersion_) {
+      watched_ = pollSet();
+      watchedVersion_ = entriesVersion_;
+      // A watcher in its poll takes the new set at once.
+      if (!parked_) endPoll();
+    }
     ++round_;
     watching_ = true;
+    unpark = parked_;
   }
-  changed_.notify_all();
+  if (unpark) changed_.notify_all();
 }
 
 void SocketNotifierSet::stopWatching() {
   if (wakeFd_ < 0) return;
-  bool wasWatching = false;
-  {
-    std::lock_guard held(lock_);
-    wasWatching = watching_;
-    watching_ = false;
-  }
-  if (wasWatching) {
-    const uint64_t one = 1;
-    (void)!::write(wakeFd_, &one, sizeof one);
-  }
+  std::lock_guard held(lock_);
+  watching_ = false;
 }
 
 void SocketNotifierSet::watch() {
   std::unique_lock held(lock_);
+  // Parked until the first round, and after a ready descriptor until the
+  // round after it: the thread handles it before its next wait.
+  bool park = true;
+  uint64_t parkedRound = 0;
   for (;;) {
-    changed_.wait(held, [&] { return ending_ || watching_; });
+    if (park) {
+      parked_ = true;
+      changed_.wait(held, [&] { return ending_ || round_ != parkedRound; });
+      parked_ = false;
+    }
     if (ending_) return;
-    const uint64_t round = round_;
     std::vector<pollfd> fds = watched_;
     fds.push_back({wakeFd_, POLLIN, 0});
     held.unlock();
@@ -147,11 +159,13 @@ void SocketNotifierSet::watch() {
     (void)!::read(wakeFd_, &count, sizeof count);
     held.lock();
     // The wake-up under the lock: once stopWatching has the lock no wake-up
-    // of an earlier round follows.
-    if (anyReady && watching_ && round_ == round) {
+    // of its round follows.
+    if (anyReady && watching_) {
       watching_ = false;
       CFRunLoopWakeUp(runLoop_);
     }
+    park = anyReady;
+    parkedRound = round_;
   }
 }
 

@@ -147,4 +147,38 @@ TEST(SocketNotifiers, ADescriptorReadyWhileTheLoopWaitsEndsTheWaitWithoutTheCloc
   EXPECT_EQ(trace.lines(), std::vector<std::string>{"0 readable"});
 }
 
+// The watcher keeps its poll from one wait to the next while nothing is
+// ready. A post ends a wait with the watcher in that poll; a notifier made
+// by the posted call is watched in the loop's next wait.
+TEST(SocketNotifiers, ANotifierMadeBetweenTwoWaitsEndsTheNextOne) {
+  Pipe quiet;
+  Pipe later;
+  Trace trace(1'000'000);
+  std::thread poster;
+  std::thread writer;
+  runOnVirtualTime([&] {
+    new QSocketNotifier(quiet.fds[0], QSocketNotifier::Read, QCoreApplication::instance());
+    const std::thread::id loop = std::this_thread::get_id();
+    poster = std::thread([&, loop] {
+      EXPECT_TRUE(clk::waitForThread(loop));
+      QMetaObject::invokeMethod(QCoreApplication::instance(), [&, loop] {
+        auto* notifier =
+            new QSocketNotifier(later.fds[0], QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(notifier, &QSocketNotifier::activated, [&, notifier] {
+          trace.add("readable");
+          notifier->setEnabled(false);
+          QCoreApplication::quit();
+        });
+        writer = std::thread([&later, loop] {
+          EXPECT_TRUE(clk::waitForThread(loop));
+          EXPECT_EQ(::write(later.fds[1], "x", 1), 1);
+        });
+      });
+    });
+  });
+  poster.join();
+  writer.join();
+  EXPECT_EQ(trace.lines(), std::vector<std::string>{"0 readable"});
+}
+
 }  // namespace

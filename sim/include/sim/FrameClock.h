@@ -9,6 +9,13 @@
 // own thread under the virtual clock sets the cost to 0. The clock starts
 // counting when it is first used, and a drift change goes on from the frame
 // reached, never back.
+//
+// A reader that has read the same frame many times in a row, each read
+// straight after the last, is waiting for the next frame's edge (as the
+// kernel driver does at each of its samples). Such a read, once it has found
+// its frame, lasts until shortly before that edge: the wait sleeps through
+// most of the frame instead of spinning through it, and the edge is still
+// seen within a read or so of its time. Reads of no cost never last longer.
 
 #include <cstdint>
 #include <mutex>
@@ -18,6 +25,12 @@ namespace sim {
 class FrameClock {
  public:
   static constexpr uint64_t kDefaultReadNanos = 1'000;
+  // Reads of one frame in a row that make a reader one waiting for an edge:
+  // more than any settling of a read takes.
+  static constexpr int kPollingReads = 16;
+  // How long before the edge such a reader is let go on: more than a sleep
+  // on the real clock usually overruns by on a busy machine.
+  static constexpr uint64_t kWakeBeforeEdgeNanos = 200'000;
 
   // Frame numbers start at firstFrame when the clock is first used.
   explicit FrameClock(uint64_t firstFrame = 0x10000);
@@ -36,9 +49,13 @@ class FrameClock {
 
  private:
   static void readTakes(uint64_t nanos);
+  // Where a read of frame that began at start may sleep until: 0 unless its
+  // thread is waiting for the next edge.
+  uint64_t pollingWakeTime(uint64_t frame, uint64_t start, uint64_t now);
   // Under the lock.
   void startIfNew(uint64_t now);
   uint64_t elapsedDeviceNanos(uint64_t now) const;
+  uint64_t timeOfLocked(uint64_t frame, uint64_t offsetNanos) const;
 
   mutable std::mutex mutex_;
   bool started_ = false;

@@ -62,10 +62,16 @@ ContentView {
         firmwareText.text = "Firmware : " + GmUtility.firmVersion()
     }
 
+    // On the shell's meter tick. A page off screen leaves its bars as they
+    // are, and brings them up to date when it shows again.
     function updateMeter() {
+        if (!visible)
+            return
         micInputMeter.updateValue()
         micOutputMeter.updateValue()
     }
+
+    onVisibleChanged: updateMeter()
 
     function closeConfirmation() {
         if (qk20)

@@ -225,10 +225,16 @@ ContentView {
         closeMessage()
     }
 
+    // On the shell's meter tick. A page off screen leaves its bars as they
+    // are, and brings them up to date when it shows again.
     function updateMeter() {
+        if (!visible)
+            return
         inputMeter.updateValue()
         outputMeter.updateValue()
     }
+
+    onVisibleChanged: updateMeter()
 
     // RESET discards the areas whose changed flag is set; of them this page
     // owns the microphone, bit 0 of the category.

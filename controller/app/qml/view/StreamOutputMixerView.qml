@@ -22,13 +22,19 @@ ContentView {
     name: "STREAMING OUTPUT MIXER"
     markParamID: VXParamID.PARAM_DIRTY_FLAG_STREAMING
 
+    // On the shell's meter tick. A page off screen leaves its bars as they
+    // are, and brings them up to date when it shows again.
     function updateMeter() {
+        if (!visible)
+            return
         micRow.updateMeter()
         voiceRow.updateMeter()
         gameRow.updateMeter()
         outputLeft.updateValue()
         outputRight.updateValue()
     }
+
+    onVisibleChanged: updateMeter()
 
     function monitorOff() {
         monitorButton.setValue(0)

@@ -110,13 +110,42 @@ TestCase {
         compare(SurroundMeter.shows({ radius: data.radius, alpha: data.alpha }), data.shows)
     }
 
-    function test_aSilentChannelsRipplesNeverShow() {
+    // Its ripples would never show: it keeps none, and a ripple that shows
+    // lives on when its channel falls silent.
+    function test_aSilentChannelSendsOutNoRipples() {
         const origin = SurroundMeter.origin(90)
         let ripples = []
         for (let count = 1; count <= 40; ++count) {
             ripples = SurroundMeter.stepRipples(ripples, origin, 0.000864834, 85, count)
-            verify(!ripples.some(SurroundMeter.shows), "tick " + count)
+            compare(ripples.length, 0, "tick " + count)
         }
+        ripples = SurroundMeter.stepRipples([], origin, 0.7, 85, 10)
+        for (let count = 11; count <= 25; ++count)
+            ripples = SurroundMeter.stepRipples(ripples, origin, 0.000864834, 85, count)
+        compare(ripples.length, 1)
+        verify(ripples.every(SurroundMeter.shows))
+    }
+
+    // Largest one step before its end: 7/8 of a quarter of the width times
+    // its level, 0.25 pixels at 0.01345 on an 85-pixel disc.
+    function test_whetherARippleOfALevelEverShows_data() {
+        return [
+            { tag: "-60 dB", level: 0.000864834, shows: false },
+            { tag: "just too quiet", level: 0.0134, shows: false },
+            { tag: "just loud enough", level: 0.0135, shows: true },
+            { tag: "full", level: 1, shows: true }
+        ]
+    }
+
+    function test_whetherARippleOfALevelEverShows(data) {
+        compare(SurroundMeter.canShow(data.level, 85), data.shows)
+        let ripple = SurroundMeter.newRipple(SurroundMeter.origin(0), data.level, 85)
+        let shown = false
+        while (ripple.lifetime > 0) {
+            shown = shown || SurroundMeter.shows(ripple)
+            ripple = SurroundMeter.stepRipple(ripple, SurroundMeter.origin(0), 85)
+        }
+        compare(shown, data.shows, "over its whole life")
     }
 
     function test_aChannelSendsARippleEveryTenthTickAndKeepsAtMostTwo() {

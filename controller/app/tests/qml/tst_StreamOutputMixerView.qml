@@ -4,6 +4,7 @@ import vxframework 1.0
 import vqkapp 1.0
 import qktest 1.0
 import "qrc:/view"
+import "qrc:/view/common"
 import "qrc:/view/common/style"
 
 // The stream output mixer page on the display over a simulated QK10 and
@@ -44,6 +45,11 @@ Item {
     Component {
         id: viewComponent
         StreamOutputMixerView {}
+    }
+
+    Component {
+        id: probeComponent
+        GmMeter {}
     }
 
     TestCase {
@@ -374,6 +380,29 @@ Item {
                 return meters.every((meter, i) => meter.position === expected[i])
             }, 15000, "each meter its channel")
             verify(expected[0] > expected[7], "the channels are told apart")
+        }
+
+        // Off screen the page leaves its bars on the tick; shown again, they
+        // take the mixer's levels at once.
+        function test_aPageOffScreenBringsItsBarsUpToDateWhenShown() {
+            open("QK20")
+            setOnMixer(VXParamID.PARAM_STREAMING_MIC_MUTE, 0)
+            const db = Array(68).fill(-600)
+            db[52] = -20
+            verify(QKTestRig.setMeterValues(Array(68).fill(2026), db))
+            const meter = child(view.micRow, "meterL")
+            tryVerify(() => { view.updateMeter(); return meter.position > 100 }, 15000)
+            view.visible = false
+            verify(QKTestRig.setMeterValues(Array(68).fill(2026), Array(68).fill(-600)))
+            // A bar of the same channel on screen sees the silence arrive.
+            const probe = createTemporaryObject(probeComponent, root,
+                                                { paramID: meter.paramID, channelNo: meter.channelNo })
+            tryVerify(() => { probe.updateValue(); return probe.position < 5 }, 15000)
+            const held = meter.position
+            view.updateMeter()
+            compare(meter.position, held, "off screen")
+            view.visible = true
+            compare(meter.position, probe.position, "shown")
         }
     }
 }

@@ -160,6 +160,7 @@ Item {
             const frame = page.frame
             tryVerify(() => page.frame > frame + 30, 15000)
             compare(paints, 0, "silent")
+            compare(menu.view.disc.rippleCount, 0, "silent channels send out no ripples")
             streamDistinctLevels()
             tryVerify(() => paints > 5, 15000, "streaming")
             canvas.painted.disconnect(count)

@@ -10,6 +10,11 @@
 // on any wake-up: under the virtual clock the woken thread is in line and an
 // advance waits until it has handled the descriptor, while the wait itself is
 // an ordinary clock wait that holds no advance back.
+//
+// The watcher stays in its poll from one wait to the next while no
+// descriptor is ready and the set is unchanged, so a wait that a timer or a
+// post ends costs it nothing: it wakes when a descriptor is ready, when the
+// set changes, and after a ready one to wait for the thread's next wait.
 
 #include <CoreFoundation/CFRunLoop.h>
 #include <poll.h>
@@ -53,15 +58,19 @@ class SocketNotifierSet {
   std::vector<pollfd> pollSet() const;
   bool registered(QSocketNotifier* notifier) const;
   void watch();
+  void endPoll();
 
   const CFRunLoopRef runLoop_;
-  std::vector<Entry> entries_;  // in registration order
+  std::vector<Entry> entries_;   // in registration order
+  uint64_t entriesVersion_ = 0;  // a new one for each change of entries_
 
   std::mutex lock_;  // guards what follows
   std::condition_variable changed_;
   std::vector<pollfd> watched_;
-  uint64_t round_ = 0;  // a new one for each startWatching
+  uint64_t watchedVersion_ = 0;  // the entries' version watched_ was made from
+  uint64_t round_ = 0;           // a new one for each startWatching
   bool watching_ = false;
+  bool parked_ = false;  // the watcher waits for the next round, not in its poll
   bool ending_ = false;
   int wakeFd_ = -1;  // an eventfd that ends the watcher's poll
   std::thread watcher_;

@@ -7,7 +7,8 @@ import "SurroundMeter.js" as SurroundMeter
 // tenth tick, sized by its level. The disc is repainted on a tick only while
 // it is shown and a ripple shows or showed at the last paint: silent meters
 // and a hidden disc cost no frame of their window, and a hidden disc no
-// ripple work either.
+// ripple work either. Silent channels send out no ripples (theirs would
+// never show), so a tick of silent meters only counts.
 Item {
     id: meter
 
@@ -54,7 +55,7 @@ Item {
     // A hidden disc sends out no ripples.
     function updateMeter(count) {
         timerCount = count
-        if (!shown())
+        if (!shown() || (rippleCount === 0 && !sendsOut(count)))
             return
         for (let i = 0; i < channels.length; ++i) {
             const channel = channels[i]
@@ -64,6 +65,12 @@ Item {
         }
         channelsChanged()
         repaint()
+    }
+
+    // Some channel sends out a ripple at this tick.
+    function sendsOut(count) {
+        return count % SurroundMeter.spawnEvery === 0
+               && levels.some(level => SurroundMeter.canShow(level, width))
     }
 
     Canvas {

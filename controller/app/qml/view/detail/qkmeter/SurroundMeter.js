@@ -52,7 +52,8 @@ function stepRipple(ripple, channelOrigin, width) {
 }
 
 // A channel's ripples at tick `count`: each one a tick on, the spent ones
-// dropped and, every tenth tick, a new one at the channel's level.
+// dropped and, every tenth tick, a new one at the channel's level, unless
+// one of that level would never show: a silent channel keeps none.
 function stepRipples(ripples, channelOrigin, level, width, count) {
     const next = []
     for (const ripple of ripples) {
@@ -60,7 +61,7 @@ function stepRipples(ripples, channelOrigin, level, width, count) {
         if (stepped.lifetime > 0)
             next.push(stepped)
     }
-    if (count % spawnEvery === 0)
+    if (count % spawnEvery === 0 && canShow(level, width))
         next.push(newRipple(channelOrigin, level, width))
     return next
 }
@@ -69,6 +70,13 @@ function stepRipples(ripples, channelOrigin, level, width, count) {
 // faded, does not (silent meters' ripples stay that small).
 function shows(ripple) {
     return ripple.radius >= 0.25 && ripple.alpha > 0
+}
+
+// A ripple born at this level on a disc `width` wide shows at some time:
+// at its largest, the last step it lives through, it does.
+function canShow(level, width) {
+    const origin = { x: 0, y: 0 }
+    return shows(stepRipple({ level: level, lifetime: 2 * tickMs }, origin, width))
 }
 
 // The style key of a ripple's colour.
