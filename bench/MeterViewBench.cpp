@@ -1,5 +1,6 @@
 // The QK Controller's meters on a real display (run under scripts/with-xvfb:
-// Xvfb, Qt's xcb platform, Mesa's software OpenGL, the basic render loop).
+// Xvfb, Qt's xcb platform, Mesa's software OpenGL; the staged controller on
+// the render loop Qt picks, the meters in this process on the basic one).
 //
 // The staged controller's processor use: the staged executable started as
 // a user starts it (see StagedController.h), its share of one core over
@@ -35,6 +36,14 @@
 //   meter tab          1.53 % / 1.1 %    127
 //   meter window       1.8 % / 1.27 %    128
 //   empty window       0.17 % / 0 %      16 (the simulated computer's threads)
+// On the render loop Qt picks (the figures above are the basic loop's, where
+// the meter window's frames never reach the screen), at a load of 6 to 8:
+// idle 1.67 / 1.27 % (126), tab 1.63 / 1.27 % (126), window 1.87 / 1.4 %
+// (125), empty window 0.17 % (15.6). These are silent meters: with one
+// meter source (the microphone input, on the home page) given the console's
+// moving test signal, the process took some 45 % of a core, nearly all of
+// it the renderer's (a whole-window frame in software GL at each step of the
+// bar, its eight rasterizer threads some 5 % each).
 // Before, the code of the same hour in this benchmark (load 2 to 12):
 // idle 2.47 / 1.07 % (241), tab 2.7 / 1.5 % (244), window 3.0 / 1.47 %
 // (248), empty window 0.73 / 0 % (7.7). What went:
